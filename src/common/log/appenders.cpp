@@ -1,0 +1,66 @@
+#include "common/log/appenders.h"
+
+#include <log4cplus/layout.h>
+#include <log4cplus/spi/loggingevent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "common/log/layouts.h"
+#include "util/ipcpipe/namedpipeserver.h"
+
+namespace vantorq::logging {
+
+const char* AnsiColourForAttribute(std::uint8_t attribute) {
+  switch (attribute) {
+    case 10: return "\x1b[92m";  // bright green
+    case 14: return "\x1b[93m";  // bright yellow
+    case 12: return "\x1b[91m";  // bright red
+    case 13: return "\x1b[95m";  // bright magenta
+    default: return "\x1b[0m";   // grey: the terminal's normal text
+  }
+}
+
+ColoredConsoleAppender::ColoredConsoleAppender()
+    : ColoredConsoleAppender(std::cout, ::isatty(STDOUT_FILENO) == 1) {}
+
+ColoredConsoleAppender::ColoredConsoleAppender(std::ostream& out, bool useColours)
+    : colours_{{0, 7}, {10000, 7}, {20000, 10}, {30000, 14}, {40000, 12}, {50000, 13}},
+      out_(out),
+      useColours_(useColours) {}
+
+ColoredConsoleAppender::~ColoredConsoleAppender() { destructorImpl(); }
+
+std::uint8_t ColoredConsoleAppender::AttributeFor(int level) const {
+  auto it = colours_.find(level);
+  return it == colours_.end() ? 7 : it->second;
+}
+
+void ColoredConsoleAppender::append(const log4cplus::spi::InternalLoggingEvent& event) {
+  std::lock_guard guard(lock_);
+  std::ostringstream text;
+  layout->formatAndAppend(text, event);
+  if (useColours_) out_ << AnsiColourForAttribute(AttributeFor(event.getLogLevel()));
+  out_ << text.str();
+  if (useColours_) out_ << AnsiColourForAttribute(7);
+}
+
+PipeAppender::PipeAppender(const std::string& pipeName)
+    : pipe_(std::make_unique<util::NamedPipeServer>(pipeName)) {
+  // Gives a waiting reader the chance to connect before the first records.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+PipeAppender::~PipeAppender() { destructorImpl(); }
+
+void PipeAppender::append(const log4cplus::spi::InternalLoggingEvent& event) {
+  std::lock_guard guard(lock_);
+  std::ostringstream text;
+  layout->formatAndAppend(text, event);
+  pipe_->Write(text.str(), std::to_string(event.getLogLevel()));
+}
+
+}  // namespace vantorq::logging

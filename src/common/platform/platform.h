@@ -1,0 +1,81 @@
+#pragma once
+// Small services over the operating system: thread names, the process clock,
+// the processor's brand text, key-code translation and the error message box.
+
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace vantorq {
+
+using ThreadId = std::uint32_t;
+
+// The kernel's id of the calling thread.
+ThreadId CurrentThreadId();
+
+// Names a started thread: registers the name for logs and tells the OS.
+void SetThreadName(std::thread& thread, const std::string& name);
+void RegisterThreadName(ThreadId id, const std::string& name);
+// id == ThreadId(-1) means the calling thread. The OS keeps at most 15 bytes.
+void SetDebuggerThreadName(ThreadId id, const std::string& name);
+// The registered name, or the id in decimal followed by "<u>".
+std::string GetThreadName(ThreadId id);
+// The calling thread's name as the log layouts print it.
+std::string GetCurrentThreadName();
+
+class Stopwatch {
+ public:
+  Stopwatch();
+  double GetElapsedSeconds() const;
+  void Restart();
+
+ private:
+  std::int64_t start_;  // nanoseconds of the monotonic clock
+};
+
+// The process clock: started at the first call, never restarted.
+const Stopwatch& GetGlobalStopwatch();
+
+// Clears a one-byte flag on destruction when this guard had set it.
+class ReentryGuard {
+ public:
+  explicit ReentryGuard(volatile std::uint8_t* flag);
+  ~ReentryGuard();
+  ReentryGuard(const ReentryGuard&) = delete;
+  ReentryGuard& operator=(const ReentryGuard&) = delete;
+  bool Entered() const { return set_; }
+
+ private:
+  volatile std::uint8_t* flag_;
+  bool set_;
+};
+
+namespace platform {
+
+// The processor brand text; filled before main runs, empty when not reported.
+extern const std::string CpuBrand;
+
+// Writes caption and text to standard error and the log; never blocks.
+// Throws utf8::exception for invalid UTF-8. Returns the pressed button (0 = OK).
+int ShowErrorMessageBox(const std::string& text, const std::string& caption);
+
+// GLFW key code to the Windows virtual-key code the embedded browser expects.
+int ToWindowsKeyCode(int glfwKey);
+
+// Vendor decision of the GPU test: only a vendor text decided by "NVIDIA".
+bool IsNvidiaVendor(const std::string& vendor);
+
+bool IsDebuggerAttached();
+
+// Folder for per-user runtime files (lock file, log pipe): $XDG_RUNTIME_DIR,
+// else a private 0700 folder under the temporary folder.
+std::string GetUserRuntimeDirectory();
+
+// Named operating-system text, e.g. "Debian GNU/Linux 12 (bookworm)".
+std::string GetOperatingSystemName();
+
+// The running executable's full path.
+std::string GetExecutablePath();
+
+}  // namespace platform
+}  // namespace vantorq

@@ -1,0 +1,5 @@
+#include "config/gamedata.h"
+
+namespace vantorq::config {
+void UpdateGlobalGamedata() {}
+}  // namespace vantorq::config

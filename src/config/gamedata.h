@@ -1,0 +1,5 @@
+#pragma once
+namespace vantorq::config {
+// Copies the values the game reads every frame out of the configuration.
+void UpdateGlobalGamedata();
+}  // namespace vantorq::config

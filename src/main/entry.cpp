@@ -1,0 +1,99 @@
+#include "main/entry.h"
+
+#include <tclap/ArgException.h>
+
+#include <exception>
+#include <iostream>
+#include <sstream>
+
+#include "common/log/log.h"
+#include "common/platform/platform.h"
+#include "common/platform/runtimeerror.h"
+#include "common/platform/singleinstance.h"
+#include "config/commandline.h"
+#include "config/paths.h"
+#include "exception/crashreporter.h"
+
+namespace vantorq {
+
+namespace {
+constexpr const char* kStartErrorCaption = "Unable to start Vantorq - Morvath";
+
+int RunInsideExceptionWrapper(int argc, char* argv[], InternalMainFunction internalMain) {
+  crashreport::FirstChanceExceptionCatcher catcher;
+  int exitResult = -1;
+  try {
+    try {
+      internalMain(argc, argv);
+      exitResult = 0;
+    } catch (const std::exception&) {
+      catcher.stdException = true;
+      catcher.exceptionText = ExceptionToString(std::current_exception());
+      throw;
+    } catch (...) {
+      catcher.unknownException = true;
+      catcher.exceptionText = ExceptionToString(std::current_exception());
+      throw;
+    }
+  } catch (...) {
+    crashreport::ReportEscapedException(catcher);
+  }
+  if (exitResult == -1) crashreport::Uninstall();
+  return exitResult;
+}
+}  // namespace
+
+int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
+  platform::SingleInstanceLock instance;
+  if (instance.HeldElsewhere()) {
+    platform::ShowErrorMessageBox(
+        "only once instance of Vantorq can run at the same time\n\nError code: 1",
+        kStartErrorCaption);
+    return 0;
+  }
+
+  GetGlobalStopwatch();
+  try {
+    config::GetLogFilePath();
+  } catch (const std::exception& e) {
+    // Nothing can be logged without the folder; say so where a player sees it.
+    std::cerr << kStartErrorCaption << ": unable to create the log folder [path: 'logs', reason: '"
+              << e.what() << "']" << std::endl;
+    return 1;
+  }
+  RegisterThreadName(CurrentThreadId(), "main");
+  SetDebuggerThreadName(ThreadId(-1), "main");
+  logging::InitializeDefaultLogging();
+
+  try {
+    bootstrap::BuildCommandline(argc, argv);
+  } catch (const TCLAP::ExitException& exit) {
+    // --help and --version have printed their text.
+    return exit.getExitStatus();
+  } catch (const std::exception&) {
+    VANTORQ_LOG_ERROR(ExceptionToString(std::current_exception()));
+    return -1;
+  }
+
+  if (config::GetCommandLineSwitch(config::option::kDisableGlobalExceptionHandler)) {
+    internalMain(argc, argv);
+    return 0;
+  }
+  return RunInsideExceptionWrapper(argc, argv, internalMain);
+}
+
+int arg_main(int argc, char* argv[]) { return RunEntry(argc, argv, &InternalMain); }
+
+namespace bootstrap {
+void BuildCommandline(int argc, char* argv[]) {
+  try {
+    config::ParseCommandLine(argc, argv);
+  } catch (const TCLAP::ExitException&) {
+    throw;
+  } catch (const std::exception&) {
+    VANTORQ_THROW_NESTED("[params] unable to parse command line, add --help for usage");
+  }
+}
+}  // namespace bootstrap
+
+}  // namespace vantorq

@@ -1,0 +1,27 @@
+#pragma once
+// The process entry: one instance at a time, the process clock, the main
+// thread's name, early logging, the command line, then the game inside the
+// global exception wrapper.
+
+namespace vantorq {
+
+using InternalMainFunction = void (*)(int argc, char* argv[]);
+
+// Exit code: 0 after a normal run, a second instance or a help request;
+// -1 after a parse error or an exception that ended the game.
+int arg_main(int argc, char* argv[]);
+
+// arg_main with another main function (test programs use it).
+int RunEntry(int argc, char* argv[], InternalMainFunction internalMain);
+
+// Start-up, the game's frame loop and the shutdown.
+void InternalMain(int argc, char* argv[]);
+
+namespace bootstrap {
+void BuildCommandline(int argc, char* argv[]);
+void StartCustomLogging();
+void WaitForDebugger();
+void InitCurl();
+}  // namespace bootstrap
+
+}  // namespace vantorq

@@ -1,0 +1,126 @@
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "common/log/log.h"
+#include "common/platform/platform.h"
+#include "common/platform/runtimeerror.h"
+#include "common/profiler/profiler.h"
+#include "common/telemetry/telemetrycollector.h"
+#include "config/commandline.h"
+#include "config/configloader.h"
+#include "config/gamedata.h"
+#include "config/paths.h"
+#include "exception/crashreporter.h"
+#include "game/steam/steam.h"
+#include "gui/cef/cef.h"
+#include "main/entry.h"
+#include "sound/wwise.h"
+#include "window/window.h"
+
+namespace vantorq {
+
+namespace {
+constexpr std::uint16_t kProfilerPort = 28077;
+
+// The whole command line as the kernel keeps it, arguments joined by blanks.
+std::string ProcessCommandLine() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!raw.empty() && raw.back() == '\0') raw.pop_back();
+  for (char& c : raw) {
+    if (c == '\0') c = ' ';
+  }
+  return raw;
+}
+}  // namespace
+
+namespace bootstrap {
+
+void StartCustomLogging() {
+  logging::ConfigureLogging(config::ReadLogSettings());
+  VANTORQ_LOG_INFO("[log4c] Log4cplus Initialized (" << logging::LibraryVersion() << ")");
+}
+
+void WaitForDebugger() {
+  if (!config::ReadWaitForKeyAtStartup()) return;
+  VANTORQ_LOG_DEBUG("Waiting For Debugger, press F10 to continue... ");
+  // No global key state here: go on once a debugger is attached, or when a
+  // line arrives on a terminal's standard input.
+  bool terminal = ::isatty(STDIN_FILENO) == 1;
+  while (!platform::IsDebuggerAttached()) {
+    if (terminal) {
+      std::string line;
+      std::getline(std::cin, line);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  VANTORQ_LOG_DEBUG("continue.");
+}
+
+void InitCurl() {
+  CURLcode code = curl_global_init(CURL_GLOBAL_ALL);
+  if (code != CURLE_OK) VANTORQ_LOG_ERROR("unable to init curl '" << curl_easy_strerror(code) << "'");
+}
+
+}  // namespace bootstrap
+
+void InternalMain(int, char*[]) {
+  config::LoadGameConfig();
+  config::UpdateGlobalGamedata();
+  logging::RemoveAllOutputs();
+
+  profiler::RegisterThread("Main");
+  profiler::StartListen(kProfilerPort);
+
+  if (!config::GetCommandLineSwitch(config::option::kDisableCrashReport)) {
+    if (!crashreport::Install()) std::cerr << crashreport::GetLastErrorText() << std::endl;
+  }
+
+  bootstrap::StartCustomLogging();
+  bootstrap::WaitForDebugger();
+  bootstrap::InitCurl();
+
+  const auto& platformInfo = config::GetPlatformInfo();
+  VANTORQ_LOG_DEBUG("[main] Executing in: '" << platformInfo.workingDirectory.string() << "' as '"
+                                              << platformInfo.executableName.string() << "' (x64)");
+  VANTORQ_LOG_DEBUG("[main] Args: " << ProcessCommandLine());
+  VANTORQ_LOG_DEBUG("[main] Version: vantorq " << config::GetVersionString() << " (commit: "
+                                               << config::GetBuildCommit() << ", "
+                                               << config::GetBuildDate() << ")");
+
+  telemetry::TelemetryCollector::Get().Start_();
+  steam::InitSteam();
+  wwise::InitWWise();
+  cef::InitCef();
+
+  VANTORQ_LOG_DEBUG("[main] Starting Game");
+  {
+    std::unique_ptr<Window> window;
+    try {
+      window = std::make_unique<Window>();
+    } catch (const RuntimeError& e) {
+      VANTORQ_LOG_FATAL(e.GetMessage());
+    }
+    if (window) window->RunFrameLoop();
+  }
+
+  config::SaveGameConfig();
+  cef::DoMessageLoopWork();
+  cef::CefShutdown();
+  wwise::TermWWise();
+  telemetry::TelemetryCollector::Get().Shutdown_();
+  curl_global_cleanup();
+  profiler::StopListen();
+  VANTORQ_LOG_DEBUG("[main] shutting down logging system");
+  logging::ShutdownLogging();
+}
+
+}  // namespace vantorq

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "common/log/log.h"
+#include "common/platform/assert.h"
+#include "common/platform/runtimeerror.h"
+#include "logcapture.h"
+
+namespace vantorq {
+namespace {
+
+std::exception_ptr Capture(void (*thrower)()) {
+  try {
+    thrower();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+[[noreturn]] void ThrowRuntime() { throw RuntimeError("x", "F", 13, "ns::Fn"); }
+[[noreturn]] void ThrowNestedStd() {
+  try {
+    throw std::runtime_error("y");
+  } catch (...) {
+    std::throw_with_nested(RuntimeError("outer", "a.cpp", 1, "f"));
+  }
+}
+[[noreturn]] void ThrowPlainStd() { throw std::logic_error("plain"); }
+[[noreturn]] void ThrowInt() { throw 42; }
+[[noreturn]] void ThrowIntNested() {
+  try {
+    throw 42;
+  } catch (...) {
+    std::throw_with_nested(RuntimeError("outer", "a.cpp", 1, "f"));
+  }
+}
+[[noreturn]] void ThrowChainOfThree() {
+  try {
+    try {
+      throw RuntimeError("inner", "c.cpp", 3, "h");
+    } catch (...) {
+      std::throw_with_nested(RuntimeError("middle", "b.cpp", 2, "g"));
+    }
+  } catch (...) {
+    std::throw_with_nested(RuntimeError("outer", "a.cpp", 1, "f"));
+  }
+}
+
+struct WriteExceptionCase {
+  const char* name;
+  void (*thrower)();
+  const char* expected;
+};
+
+void PrintTo(const WriteExceptionCase& c, std::ostream* out) { *out << c.name; }
+
+class WriteExceptionTest : public ::testing::TestWithParam<WriteExceptionCase> {};
+
+TEST_P(WriteExceptionTest, WritesTheChain) {
+  EXPECT_EQ(ExceptionToString(Capture(GetParam().thrower)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, WriteExceptionTest,
+    ::testing::Values(
+        WriteExceptionCase{"RuntimeErrorAlone", &ThrowRuntime, "F(13): x"},
+        WriteExceptionCase{"NestedStandard", &ThrowNestedStd, "a.cpp(1): outer\n<because> y"},
+        WriteExceptionCase{"PlainStandard", &ThrowPlainStd, "plain"},
+        WriteExceptionCase{"NotAnException", &ThrowInt, "\n<unknown failure>"},
+        WriteExceptionCase{"UnknownNested", &ThrowIntNested,
+                           "a.cpp(1): outer\n\n<because of an unknown failure>"},
+        WriteExceptionCase{"ThreeLevels", &ThrowChainOfThree,
+                           "a.cpp(1): outer\n<because> b.cpp(2): middle\n<because> c.cpp(3): inner"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RuntimeErrorTest, WhatIsTheMessageAlone) {
+  RuntimeError e("failure [id: 'a']", "file.cpp", 7, "vantorq::Fn");
+  EXPECT_STREQ(e.what(), "failure [id: 'a']");
+  RuntimeError copy = e;
+  EXPECT_EQ(copy.file, e.file);
+  EXPECT_EQ(copy.line, 7);
+}
+
+namespace inner {
+struct Thrower {
+  template <typename T>
+  static void Throw(T value) {
+    VANTORQ_THROW("bad value [value: " << value << ", name: '" << "n" << "']");
+  }
+};
+}  // namespace inner
+
+TEST(RuntimeErrorTest, ThrowMacroRecordsSiteAndQualifiedName) {
+  try {
+    inner::Thrower::Throw(5);
+    FAIL();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.message, "bad value [value: 5, name: 'n']");
+    EXPECT_STREQ(e.function, "vantorq::{anonymous}::inner::Thrower::Throw");
+    EXPECT_NE(std::string(e.file).find("errors_test.cpp"), std::string::npos);
+    EXPECT_GT(e.line, 0);
+  }
+}
+
+TEST(RuntimeErrorTest, QualifiedFunctionNames) {
+  struct Case {
+    const char* pretty;
+    const char* expected;
+  } cases[] = {
+      {"void vantorq::file::detail::Write(const std::filesystem::path&, const std::string&)",
+       "vantorq::file::detail::Write"},
+      {"vantorq::Foo::Foo(int)", "vantorq::Foo::Foo"},
+      {"std::vector<std::pair<int, int> > vantorq::Bar::Get() const", "vantorq::Bar::Get"},
+      {"void vantorq::X<T>::Run(T) [with T = int]", "vantorq::X<T>::Run"},
+      {"int main()", "main"},
+      {"void vantorq::Op::operator()(int)", "vantorq::Op::operator()"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(detail::QualifiedFunctionName(c.pretty), c.expected) << c.pretty;
+  }
+}
+
+TEST(AssertTest, FailedCheckLogsOneErrorAndGoesOn) {
+  test::LogCapture capture;
+  bool after = false;
+  int end = 1, begin = 2;
+  VANTORQ_ASSERT(end > begin, "invalid range");
+  after = true;
+  ASSERT_TRUE(after);
+  auto errors = capture.AtLevel(logging::kError);
+  ASSERT_EQ(errors.size(), 1u);
+  const auto& text = errors[0].message;
+  EXPECT_EQ(text.rfind("Assertion 'end > begin' failed in ", 0), 0u) << text;
+  EXPECT_NE(text.find("errors_test.cpp line "), std::string::npos);
+  EXPECT_NE(text.find(": invalid range"), std::string::npos);
+  // The record carries the reporting function's location, not the check's.
+  EXPECT_NE(errors[0].file.find("assert.cpp"), std::string::npos);
+}
+
+TEST(AssertTest, PassingCheckLogsNothing) {
+  test::LogCapture capture;
+  VANTORQ_ASSERT(1 + 1 == 2, "math");
+  EXPECT_TRUE(capture.Records().empty());
+}
+
+}  // namespace
+}  // namespace vantorq

@@ -1,0 +1,47 @@
+#pragma once
+// Starts a real program as a child process and collects its output.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vantorq::test {
+
+struct ChildResult {
+  int exitCode = -1;      // 0..255 when the child exited
+  int signal = 0;         // the terminating signal, 0 when it exited
+  bool timedOut = false;  // killed after the time limit
+  std::string out;
+  std::string err;
+};
+
+class ChildProcess {
+ public:
+  ChildProcess(std::filesystem::path program, std::vector<std::string> args);
+
+  ChildProcess& WorkingDirectory(std::filesystem::path dir);
+  ChildProcess& Env(const std::string& name, const std::string& value);
+
+  // Starts the child; Wait collects its output and status.
+  void Start();
+  ChildResult Wait(std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // Start and Wait.
+  ChildResult Run(std::chrono::milliseconds limit = std::chrono::seconds(60));
+  bool Running() const { return pid_ > 0; }
+  int Pid() const { return pid_; }
+
+  ~ChildProcess();
+
+ private:
+  std::filesystem::path program_;
+  std::vector<std::string> args_;
+  std::filesystem::path workdir_;
+  std::map<std::string, std::string> env_;
+  int pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+};
+
+}  // namespace vantorq::test
