@@ -68,7 +68,7 @@ void InitializeDefaultLogging() {
 
 void ConfigureLogging(const LogSettings& settings) {
   EnsureLoggingLibraryInitialized();
-  Root().removeAppender(kSilentOutputName);
+  if (Root().getAppender(kSilentOutputName)) Root().removeAppender(kSilentOutputName);
   log4cplus::helpers::LogLog::getLogLog()->setInternalDebugging(settings.selfDebug);
 
   if (settings.console.enabled) {

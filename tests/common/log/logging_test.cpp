@@ -1,0 +1,188 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <log4cplus/logger.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <regex>
+
+#include "common/log/log.h"
+#include "config/paths.h"
+#include "logcapture.h"
+
+namespace vantorq::logging {
+namespace {
+
+std::vector<std::string> OutputNames() {
+  std::vector<std::string> names;
+  for (auto& appender : log4cplus::Logger::getRoot().getAllAppenders()) {
+    names.push_back(appender->getName());
+  }
+  return names;
+}
+
+// Every test starts and ends with a root logger without outputs.
+class LoggingSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { log4cplus::Logger::getRoot().removeAllAppenders(); }
+  void TearDown() override { log4cplus::Logger::getRoot().removeAllAppenders(); }
+  test::TempWorkdir dir_;
+};
+
+TEST_F(LoggingSetupTest, LevelNames) {
+  struct Case {
+    const char* name;
+    int level;
+    bool valid;
+  } cases[] = {{"trace", 0, true},     {"debug", 10000, true}, {"info", 20000, true},
+               {"warn", 30000, true},  {"error", 40000, true}, {"fatal", 50000, true},
+               {"Info", 0, false},     {"INFO", 0, false},     {"", 0, false},
+               {"verbose", 0, false}};
+  for (const auto& c : cases) {
+    test::LogCapture capture;
+    EXPECT_EQ(GetLevelForString(c.name), c.level) << c.name;
+    auto warnings = capture.AtLevel(kWarn);
+    if (c.valid) {
+      EXPECT_TRUE(warnings.empty()) << c.name;
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << c.name;
+      EXPECT_EQ(warnings[0].message, std::string("invalid log level [level: ") + c.name + "]");
+    }
+  }
+}
+
+TEST_F(LoggingSetupTest, DefaultsAttachOnlyTheFileOutput) {
+  ConfigureLogging(LogSettings{});
+  EXPECT_EQ(OutputNames(), std::vector<std::string>{"file"});
+}
+
+TEST_F(LoggingSetupTest, EverySwitchOffAttachesNothing) {
+  LogSettings settings;
+  settings.file.enabled = false;
+  ConfigureLogging(settings);
+  EXPECT_TRUE(OutputNames().empty());
+  VANTORQ_LOG_ERROR("dropped without an output");
+}
+
+TEST_F(LoggingSetupTest, ConsoleThresholdDropsLowerLevels) {
+  LogSettings settings;
+  settings.console = {true, "warn"};
+  std::ostringstream captured;
+  auto* old = std::cout.rdbuf(captured.rdbuf());
+  ConfigureLogging(settings);
+  VANTORQ_LOG_INFO("quiet info");
+  VANTORQ_LOG_WARN("loud warning");
+  VANTORQ_LOG_FATAL("loud fatal");
+  log4cplus::Logger::getRoot().removeAllAppenders();
+  std::cout.rdbuf(old);
+  auto text = captured.str();
+  EXPECT_EQ(text.find("quiet info"), std::string::npos);
+  EXPECT_NE(text.find("loud warning"), std::string::npos);
+  EXPECT_NE(text.find("loud fatal"), std::string::npos);
+  // The file still takes every record.
+  auto file = test::ReadWholeFile(config::GetLogFilePath());
+  EXPECT_NE(file.find("quiet info"), std::string::npos);
+}
+
+TEST_F(LoggingSetupTest, EarlyAndFullSetUpShareOneFileAndRestartTheCounter) {
+  auto path = config::GetLogFilePath();
+  EXPECT_EQ(path, config::GetLogFilePath());
+  EXPECT_TRUE(std::regex_match(path.filename().string(),
+                               std::regex(R"(\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.\d{3}\.log)")));
+  std::ostringstream console;
+  auto* old = std::cout.rdbuf(console.rdbuf());
+  InitializeDefaultLogging();
+  VANTORQ_LOG_DEBUG("early one");
+  VANTORQ_LOG_DEBUG("early two");
+  RemoveAllOutputs();
+  VANTORQ_LOG_DEBUG("between set-ups");
+  ConfigureLogging(LogSettings{});
+  VANTORQ_LOG_INFO("full one");
+  log4cplus::Logger::getRoot().removeAllAppenders();
+  std::cout.rdbuf(old);
+
+  EXPECT_NE(console.str().find("DEBUG - early one\n"), std::string::npos);
+  auto file = test::ReadWholeFile(path);
+  std::istringstream lines(file);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  ASSERT_EQ(all.size(), 3u) << file;
+  EXPECT_EQ(all[0].rfind("0    ", 0), 0u);
+  EXPECT_NE(all[0].find(" DEBUG early one"), std::string::npos);
+  EXPECT_EQ(all[1].rfind("1    ", 0), 0u);
+  EXPECT_EQ(all[2].rfind("0    ", 0), 0u);
+  EXPECT_NE(all[2].find(" INFO full one"), std::string::npos);
+  EXPECT_EQ(file.find("between set-ups"), std::string::npos);
+}
+
+TEST_F(LoggingSetupTest, InvalidFileLevelWarnsAndTakesEverything) {
+  LogSettings settings;
+  settings.console = {true, "trace"};
+  settings.file = {true, "verbose"};
+  std::ostringstream console;
+  auto* old = std::cout.rdbuf(console.rdbuf());
+  ConfigureLogging(settings);
+  VANTORQ_LOG_DEBUG("low record");
+  log4cplus::Logger::getRoot().removeAllAppenders();
+  std::cout.rdbuf(old);
+  EXPECT_NE(console.str().find("invalid log level [level: verbose]"), std::string::npos);
+  EXPECT_NE(test::ReadWholeFile(config::GetLogFilePath()).find("low record"), std::string::npos);
+}
+
+TEST_F(LoggingSetupTest, RecordsCarryFileLineAndSignature) {
+  test::LogCapture capture;
+  VANTORQ_LOG_INFO("where " << 1);
+  auto records = capture.Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].message, "where 1");
+  EXPECT_NE(records[0].file.find("logging_test.cpp"), std::string::npos);
+  EXPECT_GT(records[0].line, 0);
+  EXPECT_NE(records[0].function.find("RecordsCarryFileLineAndSignature_Test::TestBody()"),
+            std::string::npos);
+}
+
+TEST_F(LoggingSetupTest, NetworkOutputReachesALoopbackListener) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  LogSettings settings;
+  settings.file.enabled = false;
+  settings.network = {true, "info"};
+  settings.networkHost = "127.0.0.1";
+  settings.networkPort = ntohs(address.sin_port);
+  ConfigureLogging(settings);
+  EXPECT_EQ(OutputNames(), std::vector<std::string>{"network"});
+
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 10000), 1);
+  int peer = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  VANTORQ_LOG_WARN("over the wire");
+  std::string received;
+  pollfd reading{peer, POLLIN, 0};
+  while (received.find("over the wire") == std::string::npos && ::poll(&reading, 1, 10000) == 1) {
+    char buffer[1024];
+    ssize_t n = ::read(peer, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  log4cplus::Logger::getRoot().removeAllAppenders();
+  ::close(peer);
+  ::close(listener);
+  EXPECT_NE(received.find("over the wire"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorq::logging

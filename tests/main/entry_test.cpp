@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "childprocess.h"
+#include "logcapture.h"
+
+namespace vantorq {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs programs in a private working and runtime folder, so parallel tests
+// never share a lock file or a log folder.
+class EntryTest : public ::testing::Test {
+ protected:
+  test::ChildProcess Program(const char* path, std::vector<std::string> args = {}) {
+    test::ChildProcess child(path, std::move(args));
+    child.WorkingDirectory(dir_.Path()).Env("XDG_RUNTIME_DIR", dir_.Path().string());
+    return child;
+  }
+  std::string LogText() {
+    for (auto& entry : std::filesystem::directory_iterator(dir_.Path() / "logs")) {
+      return test::ReadWholeFile(entry.path());
+    }
+    return {};
+  }
+  test::TempWorkdir dir_;
+};
+
+TEST_F(EntryTest, ASecondInstanceEndsAtOnceAndLeavesTheFirstRunning) {
+  auto first = Program(VANTORQ_PROBE);
+  first.Start();
+  for (int i = 0; i < 3000 && !std::filesystem::exists(dir_.Path() / "started"); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir_.Path() / "started"));
+
+  auto second = Program(VANTORQ_PROBE).Run();
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_NE(second.err.find("Unable to start Vantorq - Morvath"), std::string::npos);
+  EXPECT_NE(second.err.find("only once instance of Vantorq can run at the same time\n\nError code: 1"),
+            std::string::npos);
+  EXPECT_TRUE(first.Running());
+
+  dir_.WriteFile("release", "1");
+  auto firstResult = first.Wait();
+  EXPECT_EQ(firstResult.exitCode, 0);
+
+  // Once the first has ended, a new start runs normally.
+  std::filesystem::remove(dir_.Path() / "started");
+  auto third = Program(VANTORQ_PROBE).Run();
+  EXPECT_EQ(third.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "started"));
+}
+
+TEST_F(EntryTest, ParseErrorsEndWithMinusOneAndLogTheChain) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* cause;
+  } cases[] = {{{"--foo"}, "Couldn't find match for argument"},
+               {{"--world", "forest"}, "Couldn't find delimiter for this argument!"},
+               {{"--disable-telemetry", "--disable-telemetry"}, "Argument already set!"}};
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir_.Path() / "logs");
+    auto result = Program(VANTORQ_GAME, c.args).Run();
+    EXPECT_EQ(result.exitCode, 255) << c.args[0];
+    auto log = LogText();
+    // The wrapping error names its throw site, then its cause follows.
+    auto at = log.find("): [params] unable to parse command line, add --help for usage");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find(" ERROR "), std::string::npos) << log;
+    EXPECT_NE(log.find("<because> ", at), std::string::npos) << log;
+    EXPECT_NE(log.find(c.cause), std::string::npos) << log;
+    // It ends before any configuration is read.
+    EXPECT_EQ(log.find("[config]"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "assets"));
+  }
+}
+
+TEST_F(EntryTest, HelpAndVersionPrintAndEndWithZero) {
+  auto help = Program(VANTORQ_GAME, {"--help"}).Run();
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--disable-global-exception-handler"), std::string::npos);
+  EXPECT_NE(help.out.find("Vantorq command-line arguments"), std::string::npos);
+  auto version = Program(VANTORQ_GAME, {"--version"}).Run();
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_NE(version.out.find("none"), std::string::npos);
+}
+
+TEST_F(EntryTest, ANormalRunLogsItsStartUpAndShutdownInOrder) {
+  auto result = Program(VANTORQ_GAME, {"--skip-logos"}).Run(120s);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  auto log = LogText();
+  std::size_t at = 0;
+  for (const char* line :
+       {"INFO [log4c] Log4cplus Initialized (", "DEBUG [main] Executing in: '",
+        "DEBUG [main] Args: ", "DEBUG [main] Version: vantorq ", "DEBUG [main] Starting Game",
+        "DEBUG [main] shutting down logging system"}) {
+    auto next = log.find(line, at);
+    EXPECT_NE(next, std::string::npos) << line << "\n" << log;
+    if (next != std::string::npos) at = next;
+  }
+  EXPECT_NE(log.find("--skip-logos"), std::string::npos);
+  EXPECT_NE(log.find("main            "), std::string::npos);
+}
+
+TEST_F(EntryTest, ALogFolderThatCannotBeMadeEndsWithAnError) {
+  dir_.WriteFile("logs", "a file where the folder should be");
+  auto result = Program(VANTORQ_GAME).Run();
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_NE(result.err.find("unable to create the log folder"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace vantorq
