@@ -10,5 +10,15 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd "$BUILD"
-with_display ctest --output-on-failure -j "$JOBS" "$@"
+(cd "$BUILD" && with_display ctest --output-on-failure -j "$JOBS" "$@")
+
+# The threaded suites once more under ThreadSanitizer (only when no filter was given).
+if [ $# -eq 0 ]; then
+  TSAN="$ROOT/build/tsan"
+  cmake -S "$ROOT" -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTORQ_SANITIZE=thread >/dev/null
+  if ninja -C "$TSAN" -t targets all | grep -q "^vantorq_tsan_tests:"; then
+    cmake --build "$TSAN" -j "$JOBS" --target vantorq_tsan_tests
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+    (cd "$TSAN" && with_display ctest --output-on-failure -j "$JOBS" -L tsan)
+  fi
+fi
