@@ -124,13 +124,19 @@ TEST_F(WWiseSoundTest, ABankThatDoesNotLoadIsSkippedWithAWarning) {
   EXPECT_TRUE(log.Contains("already loaded"));
 }
 
-TEST_F(WWiseSoundTest, ALinkLoopInTheBankFolderIsWalkedOnce) {
+TEST_F(WWiseSoundTest, LinksInTheBankFolderNeitherLoopNorCrash) {
   WriteBank("Init.bnk");
   WriteBank("sub/b.bnk");
   fs::create_directory_symlink("..", kBanks / "sub" / "up");
+  fs::create_symlink("missing.bnk", kBanks / "gone.bnk");
   WWiseSound sound;
   EXPECT_THAT(backend->CallTexts("LoadBank"),
               ElementsAre("LoadBank(Init.bnk, -1)", "LoadBank(sub/b.bnk, -1)"));
+  // A link to nothing is no file: reported, not loaded.
+  auto warnings = log.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message,
+            "unknown filesystem entry [path: " + (kBanks / "gone.bnk").string() + "]");
 }
 
 TEST_F(WWiseSoundTest, TheShippedBanksLoad) {

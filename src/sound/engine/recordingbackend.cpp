@@ -240,9 +240,9 @@ BankLoadResult RecordingBackend::LoadBank(const std::string& name, MemoryPoolId 
     Record("LoadBank", arguments, false);
     return result;
   }
-  // Banks carry no audio here; reading them through checks they are readable.
-  std::ostringstream content;
-  content << in.rdbuf();
+  // Banks carry no audio here; reading their start checks they are readable.
+  char head[4096];
+  in.read(head, sizeof head);
   if (in.bad()) {
     Monitor("LoadBank: unable to read bank file '" + file.generic_string() + "'");
     Record("LoadBank", arguments, false);
