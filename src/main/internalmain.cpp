@@ -18,10 +18,10 @@
 #include "config/gamedata.h"
 #include "config/paths.h"
 #include "exception/crashreporter.h"
-#include "game/steam/steam.h"
+#include "game/steam/steaminit.h"
 #include "gui/cef/cef.h"
 #include "main/entry.h"
-#include "sound/wwise.h"
+#include "sound/thinwrapper/wwisewrapper.h"
 #include "window/window.h"
 
 namespace vantorq {

@@ -1,0 +1,58 @@
+#include "sound/engine/soundengine.h"
+
+#include "sound/engine/recordingbackend.h"
+
+namespace vantorq::soundengine {
+
+namespace {
+std::unique_ptr<SoundBackend>& Installed() {
+  static std::unique_ptr<SoundBackend> backend;
+  return backend;
+}
+}  // namespace
+
+SoundBackend& GetBackend() {
+  auto& backend = Installed();
+  // No audio device is driven in this build: the game gets a backend that
+  // keeps the engine's state but no growing record of calls.
+  if (!backend) backend = std::make_unique<RecordingBackend>(false);
+  return *backend;
+}
+
+std::unique_ptr<SoundBackend> ReplaceBackend(std::unique_ptr<SoundBackend> backend) {
+  std::swap(Installed(), backend);
+  return backend;
+}
+
+UniqueId GetIDFromString(std::string_view name) {
+  constexpr std::uint32_t kOffsetBasis = 2166136261u;
+  constexpr std::uint32_t kPrime = 16777619u;
+  std::uint32_t hash = kOffsetBasis;
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte - 'A' + 'a');
+    hash *= kPrime;
+    hash ^= byte;
+  }
+  return hash;
+}
+
+const char* ModuleName(Module module) {
+  switch (module) {
+    case Module::kMemoryManager:
+      return "memory manager";
+    case Module::kStreamManager:
+      return "stream manager";
+    case Module::kStreamDevice:
+      return "stream device";
+    case Module::kSoundEngine:
+      return "sound engine";
+    case Module::kMusicEngine:
+      return "music engine";
+    case Module::kAuthoringLink:
+      return "authoring link";
+  }
+  return "unknown module";
+}
+
+}  // namespace vantorq::soundengine

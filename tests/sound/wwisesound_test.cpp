@@ -1,0 +1,255 @@
+#include "sound/wwisesound.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "common/log/log.h"
+#include "logcapture.h"
+#include "sound/engine/soundengine.h"
+#include "sound/wwiseplatform.h"
+#include "soundtestbackend.h"
+
+namespace vantorq {
+namespace {
+
+namespace fs = std::filesystem;
+using soundengine::GetIDFromString;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
+
+const fs::path kBanks = "assets/sounds/vantorq/GeneratedSoundBanks/Windows";
+
+class WWiseSoundTest : public ::testing::Test {
+ protected:
+  WWiseSoundTest() { WWisePlatform::Init(); }
+  ~WWiseSoundTest() override { WWisePlatform::Term(); }
+
+  void WriteBank(const fs::path& relative) const { dir.WriteFile(kBanks / relative, "bank"); }
+  std::map<std::uint32_t, std::string> BanksByName(
+      std::initializer_list<std::pair<const char*, const char*>> stemAndName) {
+    std::map<std::uint32_t, std::string> banks;
+    for (auto [stem, name] : stemAndName) banks[GetIDFromString(stem)] = name;
+    return banks;
+  }
+
+  test::TempWorkdir dir;
+  test::ScopedRecordingBackend backend;
+  test::LogCapture log;
+};
+
+TEST_F(WWiseSoundTest, SetsUpTheEngineInOrderWithTheConfiguredVolumes) {
+  WriteBank("Init.bnk");
+  backend->ClearCalls();
+  WWiseSound sound(WWiseSoundSettings{true, 0.8f, 0.5f, 0.25f, false});
+  EXPECT_THAT(
+      backend->CallTexts(),
+      ElementsAre("SetCurrentLanguage(English(US))",
+                  "SetBankBasePath(assets/sounds/vantorq/GeneratedSoundBanks/Windows)",
+                  "SetLocalOutput(3)", "SetListenerSpatialization(0, true)",
+                  "SetRTPCValue(0xDAFAFC77, 0.5, global, 0, 4, false)",
+                  "SetRTPCValue(0xE7F119BB, 0.25, global, 0, 4, false)",
+                  "SetRTPCValue(0xDF59D459, 0.8, global, 0, 4, false)", "LoadBank(Init.bnk, -1)"));
+  for (const auto& call : backend->Calls()) EXPECT_TRUE(call.succeeded) << call.Text();
+  EXPECT_EQ(backend->Language(), "English(US)");
+  EXPECT_EQ(sound.GetBankFolder(), kBanks);
+  EXPECT_EQ(log.Count("[wwise] loading soundbanks"), 1u);
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
+}
+
+TEST_F(WWiseSoundTest, DefaultSettingsGiveFullVolumeUnmutedWithEvents) {
+  WWiseSound sound;
+  EXPECT_EQ(backend->RTPCValue(WWiseSound::kMasterVolumeRtpc), 1.0f);
+  EXPECT_EQ(backend->RTPCValue(WWiseSound::kSfxVolumeRtpc), 1.0f);
+  EXPECT_EQ(backend->RTPCValue(WWiseSound::kMusicVolumeRtpc), 1.0f);
+  EXPECT_TRUE(sound.EventsEnabled());
+  EXPECT_FALSE(sound.IsMuted());
+}
+
+TEST_F(WWiseSoundTest, LoadsInitFirstThenEveryBankByItsRelativePath) {
+  WriteBank("a.bnk");
+  WriteBank("sub/deeper/c.bnk");
+  WriteBank("Init.bnk");
+  WriteBank("sub/b.bnk");
+  WriteBank("D.BNK");      // capitals: not a bank name the pattern accepts
+  WriteBank("e.bnk.bak");  // only names ending in .bnk
+  WriteBank("sub/notes.txt");
+  WWiseSound sound;
+  EXPECT_THAT(backend->CallTexts("LoadBank"),
+              ElementsAre("LoadBank(Init.bnk, -1)", "LoadBank(a.bnk, -1)",
+                          "LoadBank(sub/b.bnk, -1)", "LoadBank(sub/deeper/c.bnk, -1)"));
+  EXPECT_EQ(
+      sound.GetLoadedBanks(),
+      BanksByName(
+          {{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"b", "sub/b.bnk"}, {"c", "sub/deeper/c.bnk"}}));
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
+}
+
+TEST_F(WWiseSoundTest, AMissingInitBankWarnsOnceAndTheOthersStillLoad) {
+  WriteBank("a.bnk");
+  WriteBank("sub/b.bnk");
+  WWiseSound sound;
+  auto warnings = log.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message, "[WWISE] unable to load sound bank 'Init.bnk'");
+  EXPECT_EQ(sound.GetLoadedBanks(), BanksByName({{"a", "a.bnk"}, {"b", "sub/b.bnk"}}));
+}
+
+TEST_F(WWiseSoundTest, AMissingBankFolderWarnsForInitOnly) {
+  WWiseSound sound;
+  EXPECT_THAT(backend->CallTexts("LoadBank"), ElementsAre("LoadBank(Init.bnk, -1)"));
+  auto warnings = log.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message, "[WWISE] unable to load sound bank 'Init.bnk'");
+  EXPECT_THAT(sound.GetLoadedBanks(), IsEmpty());
+}
+
+TEST_F(WWiseSoundTest, ABankThatDoesNotLoadIsSkippedWithAWarning) {
+  WriteBank("Init.bnk");
+  WriteBank("a.bnk");
+  WriteBank("sub/a.bnk");  // same bank id as a.bnk: the engine refuses it
+  WriteBank("z.bnk");
+  WWiseSound sound;
+  auto warnings = log.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message, "[WWISE] unable to load sound bank 'sub/a.bnk'");
+  EXPECT_EQ(sound.GetLoadedBanks(),
+            BanksByName({{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"z", "z.bnk"}}));
+  // The engine's own reason goes to the debug output.
+  EXPECT_TRUE(log.Contains("already loaded"));
+}
+
+TEST_F(WWiseSoundTest, LinksInTheBankFolderNeitherLoopNorCrash) {
+  WriteBank("Init.bnk");
+  WriteBank("sub/b.bnk");
+  fs::create_directory_symlink("..", kBanks / "sub" / "up");
+  fs::create_symlink("missing.bnk", kBanks / "gone.bnk");
+  WWiseSound sound;
+  EXPECT_THAT(backend->CallTexts("LoadBank"),
+              ElementsAre("LoadBank(Init.bnk, -1)", "LoadBank(sub/b.bnk, -1)"));
+  // A link to nothing is no file: reported, not loaded.
+  auto warnings = log.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message,
+            "unknown filesystem entry [path: " + (kBanks / "gone.bnk").string() + "]");
+}
+
+TEST_F(WWiseSoundTest, TheShippedBanksLoad) {
+  fs::create_directories(dir.Path() / "assets");
+  fs::copy(test::SourceDir() / "assets" / "sounds", dir.Path() / "assets" / "sounds",
+           fs::copy_options::recursive);
+  WWiseSound sound;
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
+  EXPECT_GE(sound.GetLoadedBanks().size(), 2u);
+  EXPECT_EQ(sound.GetLoadedBanks().count(GetIDFromString("Init")), 1u);
+}
+
+TEST_F(WWiseSoundTest, MuteAtStartKeepsTheMasterVolumeForUnmuting) {
+  WWiseSound sound(WWiseSoundSettings{true, 0.7f, 1.0f, 1.0f, true});
+  EXPECT_EQ(backend->RTPCValue(WWiseSound::kMasterVolumeRtpc), 0.0f);
+  EXPECT_TRUE(sound.IsMuted());
+
+  sound.SetMute(false);
+  EXPECT_EQ(backend->RTPCValue(WWiseSound::kMasterVolumeRtpc), 0.7f);
+
+  sound.SetMute(true);
+  backend->ClearCalls();
+  sound.SetMasterVolume(0.3f);  // muted: only kept
+  EXPECT_THAT(backend->CallTexts(), IsEmpty());
+  EXPECT_EQ(backend->RTPCValue(WWiseSound::kMasterVolumeRtpc), 0.0f);
+  EXPECT_EQ(sound.GetMasterVolume(), 0.3f);
+
+  sound.SetMute(false);
+  EXPECT_EQ(backend->RTPCValue(WWiseSound::kMasterVolumeRtpc), 0.3f);
+}
+
+TEST_F(WWiseSoundTest, TheOptionsScreenSettersSetTheGlobalParameters) {
+  WWiseSound sound;
+  backend->ClearCalls();
+  sound.SetMasterVolume(0.9f);
+  sound.SetSfxVolume(0.4f);
+  sound.SetMusicVolume(0.0f);
+  sound.SetMute(true);
+  EXPECT_THAT(backend->CallTexts(),
+              ElementsAre("SetRTPCValue(0xDF59D459, 0.9, global, 0, 4, false)",
+                          "SetRTPCValue(0xDAFAFC77, 0.4, global, 0, 4, false)",
+                          "SetRTPCValue(0xE7F119BB, 0, global, 0, 4, false)",
+                          "SetRTPCValue(0xDF59D459, 0, global, 0, 4, false)"));
+}
+
+TEST_F(WWiseSoundTest, PostEventReturnsThePlayingIdOrWarns) {
+  WWiseSound sound;
+  ASSERT_TRUE(backend->RegisterGameObj(7, "player", 1));
+  log.Clear();
+  auto playing = sound.PostEvent(123, 7);
+  EXPECT_NE(playing, 0u);
+  EXPECT_TRUE(backend->IsPlaying(playing));
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
+
+  backend->FailPostEvent();
+  EXPECT_EQ(sound.PostEvent(4000000000u, 7), 0u);
+  EXPECT_EQ(sound.PostEvent(5, 8), 0u);  // an object the engine does not know
+  auto warnings = log.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].message, "[WWISE] unable to play event id 4000000000");
+  EXPECT_EQ(warnings[1].message, "[WWISE] unable to play event id 5");
+}
+
+TEST_F(WWiseSoundTest, WithEventsOffNothingIsPostedButEverythingElseWorks) {
+  WWiseSound sound(WWiseSoundSettings{false, 1.0f, 1.0f, 1.0f, false});
+  ASSERT_TRUE(backend->RegisterGameObj(7, "player", 1));
+  log.Clear();
+  EXPECT_EQ(sound.PostEvent(123, 7), 0u);
+  EXPECT_EQ(sound.PostEvent(124, 7), 0u);
+  EXPECT_THAT(backend->CallTexts("PostEvent"), IsEmpty());
+  EXPECT_THAT(log.Records(), IsEmpty());
+  sound.SetSfxVolume(0.5f);
+  sound.SetPosition(7, 64.0f, 64.0f);
+  EXPECT_EQ(backend->RTPCValue(WWiseSound::kSfxVolumeRtpc), 0.5f);
+  EXPECT_TRUE(backend->Position(7).has_value());
+}
+
+struct PositionCase {
+  float x, y;
+  soundengine::Vector3 expected;
+};
+
+void PrintTo(const PositionCase& c, std::ostream* out) { *out << "(" << c.x << ", " << c.y << ")"; }
+
+class WWiseSoundPositionTest : public WWiseSoundTest,
+                               public ::testing::WithParamInterface<PositionCase> {};
+
+TEST_P(WWiseSoundPositionTest, PixelsBecomeMetresOf64Pixels) {
+  WWiseSound sound;
+  ASSERT_TRUE(backend->RegisterGameObj(3, "crate", 1));
+  sound.SetPosition(3, GetParam().x, GetParam().y);
+  auto placed = backend->Position(3);
+  ASSERT_TRUE(placed.has_value());
+  EXPECT_EQ(placed->position, GetParam().expected);
+  EXPECT_EQ(placed->front, (soundengine::Vector3{0.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(placed->top, (soundengine::Vector3{0.0f, 0.0f, 1.0f}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, WWiseSoundPositionTest,
+                         ::testing::Values(PositionCase{128.0f, -64.0f, {2.0f, -1.0f, 0.0f}},
+                                           PositionCase{0.0f, 0.0f, {0.0f, 0.0f, 0.0f}},
+                                           PositionCase{32.0f, 6400.0f, {0.5f, 100.0f, 0.0f}}));
+
+TEST(WWiseSoundWithoutEngineTest, ConstructsAndWarnsWhenTheEngineIsDown) {
+  test::TempWorkdir dir;
+  test::ScopedRecordingBackend backend;
+  test::LogCapture log;
+  WWiseSound sound;
+  EXPECT_EQ(log.Count("[WWISE] unable to load sound bank 'Init.bnk'"), 1u);
+  EXPECT_EQ(sound.PostEvent(1, 2), 0u);
+  sound.SetPosition(2, 1.0f, 1.0f);  // no crash; the engine refuses it
+  EXPECT_FALSE(backend->Position(2).has_value());
+}
+
+}  // namespace
+}  // namespace vantorq
