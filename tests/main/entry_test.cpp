@@ -40,8 +40,9 @@ TEST_F(EntryTest, ASecondInstanceEndsAtOnceAndLeavesTheFirstRunning) {
   auto second = Program(VANTORQ_PROBE).Run();
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_NE(second.err.find("Unable to start Vantorq - Morvath"), std::string::npos);
-  EXPECT_NE(second.err.find("only once instance of Vantorq can run at the same time\n\nError code: 1"),
-            std::string::npos);
+  EXPECT_NE(
+      second.err.find("only once instance of Vantorq can run at the same time\n\nError code: 1"),
+      std::string::npos);
   EXPECT_TRUE(first.Running());
 
   dir_.WriteFile("release", "1");

@@ -83,7 +83,8 @@ TempWorkdir::~TempWorkdir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-void TempWorkdir::WriteFile(const std::filesystem::path& relative, const std::string& content) const {
+void TempWorkdir::WriteFile(const std::filesystem::path& relative,
+                            const std::string& content) const {
   auto full = path_ / relative;
   std::filesystem::create_directories(full.parent_path());
   std::ofstream out(full, std::ios::binary);

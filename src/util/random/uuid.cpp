@@ -10,7 +10,8 @@ namespace vantorq {
 std::string GenerateUuid() {
   // A fresh engine per call, seeded from the OS's random source.
   std::random_device device;
-  std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+  std::seed_seq seed{device(), device(), device(), device(),
+                     device(), device(), device(), device()};
   std::mt19937 engine(seed);
 
   std::array<std::uint8_t, 16> bytes{};

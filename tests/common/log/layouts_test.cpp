@@ -33,27 +33,40 @@ TEST_P(LayoutLineTest, FormatsColumns) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, LayoutLineTest,
     ::testing::Values(
-        LineCase{"Padded", {0, 12.5, "telemetry", "src/common/telemetry/collector", 346, "INFO", "m"},
+        LineCase{"Padded",
+                 {0, 12.5, "telemetry", "src/common/telemetry/collector", 346, "INFO", "m"},
                  false,
                  "0    12.500   telemetry       collector (346)                m\n"},
-        LineCase{"FileLayoutAddsLevel", {3, 0.0, "main", "a/b.cpp", 7, "WARN", "w"}, true,
+        LineCase{"FileLayoutAddsLevel",
+                 {3, 0.0, "main", "a/b.cpp", 7, "WARN", "w"},
+                 true,
                  "3    0.000    main            b.cpp (7)                      WARN w\n"},
-        LineCase{"LongThreadNameIsCut", {0, 1.0, "abcdefghijklmnopqrst", "f", 1, "", "x"}, false,
+        LineCase{"LongThreadNameIsCut",
+                 {0, 1.0, "abcdefghijklmnopqrst", "f", 1, "", "x"},
+                 false,
                  "0    1.000    abcdefghijkl... f (1)                          x\n"},
         LineCase{"LongLocationIsCut",
                  {0, 1.0, "t", "abcdefghijklmnopqrstuvwx.cpp", 1234, "", "x"},
                  false,
                  "0    1.000    t               abcdefghijklmnopqrstuvwx.cp... x\n"},
-        LineCase{"SlashWinsOverLaterBackslash", {0, 1.0, "t", "a\\b/c\\d.cpp", 5, "", "x"}, false,
+        LineCase{"SlashWinsOverLaterBackslash",
+                 {0, 1.0, "t", "a\\b/c\\d.cpp", 5, "", "x"},
+                 false,
                  "0    1.000    t               c\\d.cpp (5)                    x\n"},
-        LineCase{"BackslashOnly", {0, 1.0, "t", "c:\\src\\e.cpp", 5, "", "x"}, false,
+        LineCase{"BackslashOnly",
+                 {0, 1.0, "t", "c:\\src\\e.cpp", 5, "", "x"},
+                 false,
                  "0    1.000    t               e.cpp (5)                      x\n"},
-        LineCase{"ThreeLines", {12345, 1.0, "t", "f", 1, "", "a\nb\nc"}, false,
+        LineCase{"ThreeLines",
+                 {12345, 1.0, "t", "f", 1, "", "a\nb\nc"},
+                 false,
                  "12345 1.000    t               f (1)                          a\n" + kPrefix +
                      "b\n" + kPrefix + "c\n"},
-        LineCase{"TrailingNewline", {0, 1.0, "t", "f", 1, "", "a\n"}, false,
-                 "0    1.000    t               f (1)                          a\n" + kPrefix +
-                     "\n"}),
+        LineCase{
+            "TrailingNewline",
+            {0, 1.0, "t", "f", 1, "", "a\n"},
+            false,
+            "0    1.000    t               f (1)                          a\n" + kPrefix + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayoutTest, TruncateWithEllipsis) {
@@ -87,7 +100,7 @@ TEST(ColoredConsoleTest, WrapsEachRecordInItsLevelColour) {
     int level;
     std::uint8_t attribute;
     const char* sequence;
-  } cases[] = {{0, 7, "\x1b[0m"},      {10000, 7, "\x1b[0m"},  {20000, 10, "\x1b[92m"},
+  } cases[] = {{0, 7, "\x1b[0m"},       {10000, 7, "\x1b[0m"},   {20000, 10, "\x1b[92m"},
                {30000, 14, "\x1b[93m"}, {40000, 12, "\x1b[91m"}, {50000, 13, "\x1b[95m"}};
   for (const auto& c : cases) {
     std::ostringstream out;

@@ -38,9 +38,9 @@ TEST_F(LoggingSetupTest, LevelNames) {
     const char* name;
     int level;
     bool valid;
-  } cases[] = {{"trace", 0, true},     {"debug", 10000, true}, {"info", 20000, true},
-               {"warn", 30000, true},  {"error", 40000, true}, {"fatal", 50000, true},
-               {"Info", 0, false},     {"INFO", 0, false},     {"", 0, false},
+  } cases[] = {{"trace", 0, true},    {"debug", 10000, true}, {"info", 20000, true},
+               {"warn", 30000, true}, {"error", 40000, true}, {"fatal", 50000, true},
+               {"Info", 0, false},    {"INFO", 0, false},     {"", 0, false},
                {"verbose", 0, false}};
   for (const auto& c : cases) {
     test::LogCapture capture;

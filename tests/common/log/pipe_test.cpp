@@ -23,8 +23,10 @@ class PipeTest : public ::testing::Test {
   }
   void TearDown() override {
     log4cplus::Logger::getRoot().removeAllAppenders();
-    if (oldRuntime_.empty()) ::unsetenv("XDG_RUNTIME_DIR");
-    else ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+    if (oldRuntime_.empty())
+      ::unsetenv("XDG_RUNTIME_DIR");
+    else
+      ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
   }
 
   // Reads until the text holds `count` terminators or nothing more comes.
@@ -32,7 +34,9 @@ class PipeTest : public ::testing::Test {
     std::string text;
     auto records = [&] {
       std::size_t n = 0;
-      for (auto at = text.find("#$#(#()"); at != std::string::npos; at = text.find("#$#(#()", at + 1)) ++n;
+      for (auto at = text.find("#$#(#()"); at != std::string::npos;
+           at = text.find("#$#(#()", at + 1))
+        ++n;
       return n;
     };
     pollfd waiting{fd, POLLIN, 0};

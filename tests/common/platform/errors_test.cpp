@@ -71,8 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteExceptionCase{"NotAnException", &ThrowInt, "\n<unknown failure>"},
         WriteExceptionCase{"UnknownNested", &ThrowIntNested,
                            "a.cpp(1): outer\n\n<because of an unknown failure>"},
-        WriteExceptionCase{"ThreeLevels", &ThrowChainOfThree,
-                           "a.cpp(1): outer\n<because> b.cpp(2): middle\n<because> c.cpp(3): inner"}),
+        WriteExceptionCase{
+            "ThreeLevels", &ThrowChainOfThree,
+            "a.cpp(1): outer\n<because> b.cpp(2): middle\n<because> c.cpp(3): inner"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RuntimeErrorTest, WhatIsTheMessageAlone) {
@@ -87,7 +88,9 @@ namespace inner {
 struct Thrower {
   template <typename T>
   static void Throw(T value) {
-    VANTORQ_THROW("bad value [value: " << value << ", name: '" << "n" << "']");
+    VANTORQ_THROW("bad value [value: " << value << ", name: '"
+                                       << "n"
+                                       << "']");
   }
 };
 }  // namespace inner
