@@ -32,6 +32,7 @@ std::vector<std::string> SplitAtChar(std::string_view text, char delimiter, bool
 
 std::vector<std::string> SplitRegex(const std::string& text, const std::string& pattern) {
   std::vector<std::string> pieces;
+  if (text.empty()) return pieces;
   std::regex expression(pattern, std::regex::ECMAScript);
   std::sregex_token_iterator it(text.begin(), text.end(), expression, -1);
   for (std::sregex_token_iterator end; it != end; ++it) pieces.push_back(it->str());
