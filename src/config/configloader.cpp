@@ -21,7 +21,9 @@ std::filesystem::path FilePathFromOption(const char* option, const char* fallbac
   return GetConfigFilePath(name.empty() ? fallback : name);
 }
 
-std::filesystem::path ConfigFilePath() { return FilePathFromOption(option::kConfigFile, "config.json"); }
+std::filesystem::path ConfigFilePath() {
+  return FilePathFromOption(option::kConfigFile, "config.json");
+}
 std::filesystem::path UserConfigFilePath() {
   return FilePathFromOption(option::kUserConfigFile, "userconfig.json");
 }
@@ -62,7 +64,8 @@ void LoadUserFile() {
   try {
     std::error_code ec;
     auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status) || status.type() == std::filesystem::file_type::unknown) return;
+    if (!std::filesystem::exists(status) || status.type() == std::filesystem::file_type::unknown)
+      return;
 
     DataStore loaded;
     loaded.Load(path);
@@ -70,8 +73,8 @@ void LoadUserFile() {
     UserConfig = loaded;
   } catch (const RuntimeError&) {
     VANTORQ_LOG_WARN("[config] " << ExceptionToString(std::current_exception()));
-    VANTORQ_LOG_WARN("[config] the user configuration '" << path.string()
-                                                         << "' is not used and will not be overwritten in this run");
+    VANTORQ_LOG_WARN("[config] the user configuration '"
+                     << path.string() << "' is not used and will not be overwritten in this run");
     UserConfigValid = false;
   }
 }

@@ -93,7 +93,8 @@ DataStore BuildDefaultConfig() {
   // Difficulty: one curve per quantity, one range per level and quantity.
   const char* damageCurve =
       "0 0 0.103333 0.035 0.146667 0.235 0.27 0.255 0.331667 0.395 0.421053 0.421053 0.486667 0.57 "
-      "0.578947 0.578947 0.648333 0.725 0.736842 0.736842 0.81 0.89 0.894737 0.894737 0.947368 0.947368 "
+      "0.578947 0.578947 0.648333 0.725 0.736842 0.736842 0.81 0.89 0.894737 0.894737 0.947368 "
+      "0.947368 "
       "1 1 -1 1 -1 1 -1 1 -1 1 -1 1 -1 1";
   add("game.cvar.difficulty.curve.damage", damageCurve);
   add("game.cvar.difficulty.curve.health", damageCurve);
@@ -110,8 +111,8 @@ DataStore BuildDefaultConfig() {
     const char* health;
   };
   const LevelRange levels[] = {
-      {"1 3", "0.8 1.5", "0.5 3"}, {"1 3", "1 2", "1 4"},     {"2 5", "2 8", "2 16"},
-      {"2 6", "4 16", "8 32"},     {"3 7", "8 32", "16 64"},  {"4 8", "16 64", "32 128"},
+      {"1 3", "0.8 1.5", "0.5 3"}, {"1 3", "1 2", "1 4"},    {"2 5", "2 8", "2 16"},
+      {"2 6", "4 16", "8 32"},     {"3 7", "8 32", "16 64"}, {"4 8", "16 64", "32 128"},
       {"5 9", "32 128", "64 256"},
   };
   for (int n = 0; n < 7; ++n) {
@@ -135,17 +136,28 @@ DataStore BuildDefaultConfig() {
 
   // Bought tiers of the permanent upgrades.
   for (const char* upgrade : {
-           "utility.max_health",           "utility.dash.cooldown",
-           "utility.dash.distance",        "utility.healorb_multiply",
-           "utility.merchant.discount",    "utility.combo.duration",
-           "utility.magnet.radius",        "utility.money.keep",
-           "defense.armor.flat_bonus",     "defense.armor.multiplier",
-           "defense.piercing_reduction",   "defense.crit_reduction.chance",
-           "defense.crit_redction.multiplier", "defense.damage.multiplier",
-           "attack.armor.penetration",     "attack.armor.reduction",
-           "attack.piercing",              "attack.crit.chance",
-           "attack.crit.multiplier",       "attack.damage.multiplier",
-           "attack.damage.flat_bonus",     "attack.speed",
+           "utility.max_health",
+           "utility.dash.cooldown",
+           "utility.dash.distance",
+           "utility.healorb_multiply",
+           "utility.merchant.discount",
+           "utility.combo.duration",
+           "utility.magnet.radius",
+           "utility.money.keep",
+           "defense.armor.flat_bonus",
+           "defense.armor.multiplier",
+           "defense.piercing_reduction",
+           "defense.crit_reduction.chance",
+           "defense.crit_redction.multiplier",
+           "defense.damage.multiplier",
+           "attack.armor.penetration",
+           "attack.armor.reduction",
+           "attack.piercing",
+           "attack.crit.chance",
+           "attack.crit.multiplier",
+           "attack.damage.multiplier",
+           "attack.damage.flat_bonus",
+           "attack.speed",
        }) {
     add(std::string("game.cvar.progress.") + upgrade, DataValue(0));
   }
@@ -161,7 +173,8 @@ DataStore BuildDefaultConfig() {
   bind("down", "GLFW_KEY_S", "GAMEPAD_VBTN_LA_DOWN");
   bind("primary", "GLFW_MOUSE_BUTTON_LEFT", "GAMEPAD_VBTN_RT");
   bind("secondary", "GLFW_MOUSE_BUTTON_RIGHT", "GAMEPAD_VBTN_LT");
-  for (int slot = 0; slot < 10; ++slot) bind("slot" + std::to_string(slot), DataValue(DigitKey(slot)), "");
+  for (int slot = 0; slot < 10; ++slot)
+    bind("slot" + std::to_string(slot), DataValue(DigitKey(slot)), "");
   bind("next_slot", "MOUSE_SCROLL_DOWN", "GAMEPAD_DPAD_RIGHT");
   bind("prev_slot", "MOUSE_SCROLL_UP", "GAMEPAD_DPAD_LEFT");
   bind("use", "GLFW_KEY_E", "GAMEPAD_X");
@@ -175,9 +188,11 @@ DataStore BuildDefaultConfig() {
   bind("menu.select", "GLFW_KEY_ENTER", "GAMEPAD_A");
   bind("menu.back", "GLFW_KEY_ESCAPE", "GAMEPAD_B, GAMEPAD_MENU");
   bind("menu.ingame", "GLFW_KEY_ESCAPE", "GAMEPAD_MENU");
-  bind("menu.inventory", DataValue(static_cast<Key>(static_cast<int>(Key::A) + ('I' - 'A'))), "GAMEPAD_Y");
+  bind("menu.inventory", DataValue(static_cast<Key>(static_cast<int>(Key::A) + ('I' - 'A'))),
+       "GAMEPAD_Y");
   bind("menu.stats", DataValue(static_cast<Key>(static_cast<int>(Key::A) + ('C' - 'A'))), "");
-  bind("menu.archivements", DataValue(static_cast<Key>(static_cast<int>(Key::A) + ('M' - 'A'))), "");
+  bind("menu.archivements", DataValue(static_cast<Key>(static_cast<int>(Key::A) + ('M' - 'A'))),
+       "");
 
   // Options and interface.
   add("game.options.firstrun", DataValue(true));

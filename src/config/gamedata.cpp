@@ -59,13 +59,13 @@ int GetMaxDifficultyLevel() {
       rest.remove_prefix(1);
       auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), level);
       std::size_t digits = static_cast<std::size_t>(ptr - rest.data());
-      bool wellFormed = ec == std::errc() && digits > 0 && rest[0] != '-' && digits + 1 < rest.size() &&
-                        rest[digits] == '.';
+      bool wellFormed = ec == std::errc() && digits > 0 && rest[0] != '-' &&
+                        digits + 1 < rest.size() && rest[digits] == '.';
       if (!wellFormed) level = -1;
     }
     if (level < 0) {
-      VANTORQ_THROW("invalid difficulty level key, expected '" << kLevelPrefix << ".<level>.<quantity>' [key: '"
-                                                               << it->first << "']");
+      VANTORQ_THROW("invalid difficulty level key, expected '"
+                    << kLevelPrefix << ".<level>.<quantity>' [key: '" << it->first << "']");
     }
     max = std::max(max, level);
   }

@@ -25,7 +25,8 @@ class ConfigLoaderTest : public ::testing::Test {
 
   std::size_t Warnings(const std::string& text) const {
     std::size_t count = 0;
-    for (const auto& r : log.AtLevel(logging::kWarn)) count += r.message.find(text) != std::string::npos;
+    for (const auto& r : log.AtLevel(logging::kWarn))
+      count += r.message.find(text) != std::string::npos;
     return count;
   }
 
@@ -46,11 +47,13 @@ TEST_F(ConfigLoaderTest, NoFilesGiveTheDefaultsAndSaveOnlyChanges) {
   GetValue("game.cvar.volume.music") = DataValue(0.5f);
   (void)GetValue("some.unknown.key").as<int>();
   SaveGameConfig();
-  EXPECT_EQ(dir.ReadFile(kUser), "[\n  {\"game.cvar.volume.music\": \"0.5\"},\n  {\"some.unknown.key\": \"\"}\n]");
+  EXPECT_EQ(dir.ReadFile(kUser),
+            "[\n  {\"game.cvar.volume.music\": \"0.5\"},\n  {\"some.unknown.key\": \"\"}\n]");
 }
 
 TEST_F(ConfigLoaderTest, UserFileOverridesConfigFileOverridesDefaults) {
-  dir.WriteFile(kConfig, R"([{"window.monitor": "1"}, {"game.cvar.volume.music": "0.3", "foo.bar": "x"}])");
+  dir.WriteFile(kConfig,
+                R"([{"window.monitor": "1"}, {"game.cvar.volume.music": "0.3", "foo.bar": "x"}])");
   dir.WriteFile(kUser, R"([{"window.monitor": "2", "user.only": "u"}])");
   LoadGameConfig();
 
@@ -91,17 +94,23 @@ TEST_F(ConfigLoaderTest, CompleteConfigFileIsNotRewrittenAndUsesTheCommandLineNa
 }
 
 TEST_F(ConfigLoaderTest, WrongTypesWarnAndReadAsZero) {
-  dir.WriteFile(kUser, R"([{"window.size": "big", "window.mode": "windowed", "opengl.vsync": "yes"}])");
+  dir.WriteFile(kUser,
+                R"([{"window.size": "big", "window.mode": "windowed", "opengl.vsync": "yes"}])");
   LoadGameConfig();
   EXPECT_EQ(GetValue("window.size").as<glm::ivec2>(), glm::ivec2(0, 0));
   EXPECT_EQ(GetValue("window.mode").as<WindowMode>(), WindowMode::Windowed);
   EXPECT_FALSE(GetValue("opengl.vsync").as<bool>());
-  EXPECT_EQ(Warnings("unable to parse datastore value 'big' to type 'glm::vec<2,int,0>' retuning default value '0 0'"),
+  EXPECT_EQ(Warnings("unable to parse datastore value 'big' to type 'glm::vec<2,int,0>' retuning "
+                     "default value '0 0'"),
             1u);
-  EXPECT_EQ(Warnings("unable to map enum value 'windowed' to type 'enum vantorq::WindowMode' retuning default value "
+  EXPECT_EQ(Warnings("unable to map enum value 'windowed' to type 'enum vantorq::WindowMode' "
+                     "retuning default value "
                      "'static_cast<enum vantorq::WindowMode>(0)'"),
             1u);
-  EXPECT_EQ(Warnings("unable to parse datastore value 'yes' to type 'bool' retuning default value 'false'"), 1u);
+  EXPECT_EQ(
+      Warnings(
+          "unable to parse datastore value 'yes' to type 'bool' retuning default value 'false'"),
+      1u);
 }
 
 TEST_F(ConfigLoaderTest, BrokenConfigFileKeepsDefaultsAndIsNotWritten) {
@@ -124,7 +133,8 @@ TEST_F(ConfigLoaderTest, BrokenConfigFileKeepsDefaultsAndIsNotWritten) {
 }
 
 TEST_F(ConfigLoaderTest, BrokenUserFileIsIgnoredAndNeverOverwritten) {
-  const std::string cases[] = {"[{\"window.monitor\": \"1\"", "{\"window.monitor\": \"1\"}", "[{\"a\": 1}]"};
+  const std::string cases[] = {"[{\"window.monitor\": \"1\"", "{\"window.monitor\": \"1\"}",
+                               "[{\"a\": 1}]"};
   for (const auto& broken : cases) {
     SCOPED_TRACE(broken);
     log.Clear();
@@ -150,7 +160,9 @@ TEST_F(ConfigLoaderTest, ConfigFileThatCannotBeCompletedStillApplies) {
   EXPECT_EQ(GetValue("window.monitor").as<int>(), 2);
   EXPECT_EQ(BaseConfig["window.monitor"].as<int>(), 2);
   EXPECT_EQ(LiveConfig.size(), 185u);
-  EXPECT_EQ(Warnings("[config] unable to add the missing default keys to 'assets/config/config.json'"), 1u);
+  EXPECT_EQ(
+      Warnings("[config] unable to add the missing default keys to 'assets/config/config.json'"),
+      1u);
   EXPECT_EQ(dir.ReadFile(kConfig), partial);
 }
 
@@ -160,8 +172,9 @@ TEST_F(ConfigLoaderTest, SaveKeepsStartKeysAndDropsRevertedOnes) {
   GetValue("game.cvar.volume.music") = DataValue(0.5f);
   GetValue("game.cvar.volume.sfx") = DataValue(0.4f);
   SaveGameConfig();
-  EXPECT_EQ(dir.ReadFile(kUser),
-            "[\n  {\"game.cvar.volume.music\": \"0.5\"},\n  {\"game.cvar.volume.sfx\": \"0.4\"}\n]");
+  EXPECT_EQ(
+      dir.ReadFile(kUser),
+      "[\n  {\"game.cvar.volume.music\": \"0.5\"},\n  {\"game.cvar.volume.sfx\": \"0.4\"}\n]");
 
   // Back to the base text: a key the file held at start stays, others go.
   GetValue("game.cvar.volume.music") = DataValue(1.0f);

@@ -21,7 +21,8 @@ void RemoveLevelKeys() {
   LiveConfig = kept;
 }
 
-void AddLevel(int level, const std::string& amount, const std::string& damage, const std::string& health) {
+void AddLevel(int level, const std::string& amount, const std::string& damage,
+              const std::string& health) {
   std::string prefix = kLevelPrefix + std::to_string(level);
   LiveConfig[prefix + ".amount"] = DataValue(amount);
   LiveConfig[prefix + ".damage"] = DataValue(damage);
@@ -31,17 +32,35 @@ void AddLevel(int level, const std::string& amount, const std::string& damage, c
 TEST(GamedataTest, ChoosesTheLevelRangesOfTheSelectedLevel) {
   struct Case {
     std::string current;
-    int maxLevel;     // levels 0..maxLevel exist; -1 none
-    bool defaults;    // built-in level keys
+    int maxLevel;   // levels 0..maxLevel exist; -1 none
+    bool defaults;  // built-in level keys
     glm::vec2 damage, health, amount;
     std::string warning;
   };
   const Case cases[] = {
       {"1", 6, true, {1, 2}, {1, 4}, {1, 3}, ""},
-      {"9", 6, true, {32, 128}, {64, 256}, {5, 9}, "invalid difficulty level 9, clampint to [0, 6]"},
-      {"-2", 6, true, {0.8f, 1.5f}, {0.5f, 3}, {1, 3}, "invalid difficulty level -2, clampint to [0, 6]"},
+      {"9",
+       6,
+       true,
+       {32, 128},
+       {64, 256},
+       {5, 9},
+       "invalid difficulty level 9, clampint to [0, 6]"},
+      {"-2",
+       6,
+       true,
+       {0.8f, 1.5f},
+       {0.5f, 3},
+       {1, 3},
+       "invalid difficulty level -2, clampint to [0, 6]"},
       {"10", 10, false, {100, 101}, {102, 103}, {104, 105}, ""},
-      {"11", 10, false, {100, 101}, {102, 103}, {104, 105}, "invalid difficulty level 11, clampint to [0, 10]"},
+      {"11",
+       10,
+       false,
+       {100, 101},
+       {102, 103},
+       {104, 105},
+       "invalid difficulty level 11, clampint to [0, 10]"},
       {"9", 10, false, {9, 10}, {11, 12}, {13, 14}, ""},
       {"3", -1, false, {0, 0}, {0, 0}, {0, 0}, "invalid difficulty level 3, clampint to [0, 0]"},
   };
@@ -79,9 +98,10 @@ TEST(GamedataTest, ChoosesTheLevelRangesOfTheSelectedLevel) {
 }
 
 TEST(GamedataTest, MalformedLevelKeyIsReportedByName) {
-  const std::string bad[] = {"game.cvar.difficulty.level.level", "game.cvar.difficulty.level.level.x.damage",
-                             "game.cvar.difficulty.level.levels", "game.cvar.difficulty.level.level.3",
-                             "game.cvar.difficulty.level.level.99999999999.damage"};
+  const std::string bad[] = {
+      "game.cvar.difficulty.level.level", "game.cvar.difficulty.level.level.x.damage",
+      "game.cvar.difficulty.level.levels", "game.cvar.difficulty.level.level.3",
+      "game.cvar.difficulty.level.level.99999999999.damage"};
   for (const auto& key : bad) {
     SCOPED_TRACE(key);
     detail::ResetToDefaults(LiveConfig);

@@ -22,11 +22,13 @@ void Read(const std::filesystem::path& path, std::ios::openmode mode, Container&
   auto size = std::filesystem::file_size(path);
   container.resize(static_cast<std::size_t>(size));
   in.read(reinterpret_cast<char*>(container.data()), static_cast<std::streamsize>(size));
-  if (!in && (mode & std::ios::binary)) VANTORQ_THROW("failed reading from '" << path.string() << "'");
+  if (!in && (mode & std::ios::binary))
+    VANTORQ_THROW("failed reading from '" << path.string() << "'");
 }
 
 template void Read<std::string>(const std::filesystem::path&, std::ios::openmode, std::string&);
-template void Read<std::vector<char>>(const std::filesystem::path&, std::ios::openmode, std::vector<char>&);
+template void Read<std::vector<char>>(const std::filesystem::path&, std::ios::openmode,
+                                      std::vector<char>&);
 template void Read<std::vector<unsigned char>>(const std::filesystem::path&, std::ios::openmode,
                                                std::vector<unsigned char>&);
 
@@ -86,7 +88,7 @@ void WriteReplacing(const std::filesystem::path& path, std::string_view data) {
   Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) {
     VANTORQ_THROW("unable to open file for writing '" << temporary.string() << "' [reason: '"
-                                                       << std::strerror(errno) << "']");
+                                                      << std::strerror(errno) << "']");
   }
   bool ok = WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
   int error = errno;
@@ -94,13 +96,15 @@ void WriteReplacing(const std::filesystem::path& path, std::string_view data) {
   if (!ok) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    VANTORQ_THROW("failed writing to'" << temporary.string() << "' [reason: '" << std::strerror(error) << "']");
+    VANTORQ_THROW("failed writing to'" << temporary.string() << "' [reason: '"
+                                       << std::strerror(error) << "']");
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     error = errno;
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    VANTORQ_THROW("failed writing to'" << path.string() << "' [reason: '" << std::strerror(error) << "']");
+    VANTORQ_THROW("failed writing to'" << path.string() << "' [reason: '" << std::strerror(error)
+                                       << "']");
   }
   // Make the rename itself last across a power cut.
   std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
@@ -108,7 +112,8 @@ void WriteReplacing(const std::filesystem::path& path, std::string_view data) {
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
-std::filesystem::path MakeRelativePath(const std::filesystem::path& path, const std::filesystem::path& base) {
+std::filesystem::path MakeRelativePath(const std::filesystem::path& path,
+                                       const std::filesystem::path& base) {
   if (path.native() == base.native()) return "./";
   if (path.empty() || base.empty()) {
     throw std::runtime_error("path or base was empty; couldn't generate relative path");

@@ -23,7 +23,8 @@ void Read(const std::filesystem::path& path, std::ios::openmode mode, Container&
 void Write(const std::filesystem::path& path, const char* data, std::size_t length);
 }  // namespace detail
 
-std::string ReadString(const std::filesystem::path& path, std::ios::openmode mode = std::ios::in | std::ios::binary);
+std::string ReadString(const std::filesystem::path& path,
+                       std::ios::openmode mode = std::ios::in | std::ios::binary);
 
 // Replaces the file's content as one step: the bytes go to "<path>.tmp" in the
 // same folder, are flushed to the disk and then renamed over the file, so the
@@ -34,6 +35,7 @@ void WriteReplacing(const std::filesystem::path& path, std::string_view data);
 // The path relative to base, elements joined with "/"; "./" for equal paths;
 // the path itself when the two start differently (absolute against relative).
 // Throws std::runtime_error when either is empty.
-std::filesystem::path MakeRelativePath(const std::filesystem::path& path, const std::filesystem::path& base);
+std::filesystem::path MakeRelativePath(const std::filesystem::path& path,
+                                       const std::filesystem::path& base);
 
 }  // namespace vantorq::file

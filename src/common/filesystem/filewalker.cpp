@@ -5,7 +5,8 @@
 
 namespace vantorq {
 
-FileWalker::FileWalker(std::filesystem::path base, bool recursive) : base_(std::move(base)), recursive_(recursive) {}
+FileWalker::FileWalker(std::filesystem::path base, bool recursive)
+    : base_(std::move(base)), recursive_(recursive) {}
 
 void FileWalker::AddCallback(const std::string& pattern, Callback callback, bool relative) {
   filters_.push_back({std::regex(pattern, std::regex::ECMAScript), std::move(callback), relative});
@@ -14,7 +15,9 @@ void FileWalker::AddCallback(const std::string& pattern, Callback callback, bool
 void FileWalker::IterateFiles(const std::filesystem::path& path) {
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status) || status.type() == std::filesystem::file_type::unknown) return;
+  if (ec || !std::filesystem::exists(status) ||
+      status.type() == std::filesystem::file_type::unknown)
+    return;
   if (!std::filesystem::is_directory(status)) return;
 
   for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {

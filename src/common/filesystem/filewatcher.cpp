@@ -69,7 +69,8 @@ void FileWatcher::Poll() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (changes_.size() >= kMaxQueuedChanges) {
         // The stored time stays, so this change is found again next time.
-        VANTORQ_LOG_WARN("file watcher queue too large, loosing change events. poll more regulary.");
+        VANTORQ_LOG_WARN(
+            "file watcher queue too large, loosing change events. poll more regulary.");
         continue;
       }
       changes_.push_back({path, storedTime});

@@ -17,13 +17,27 @@ void AppendJsonString(std::string& out, std::string_view text) {
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (byte < 0x20) {
           char escape[8];
@@ -79,7 +93,9 @@ std::string DataStore::ToFileText() const {
   return text;
 }
 
-void DataStore::Save(const std::filesystem::path& path) const { file::WriteReplacing(path, ToFileText()); }
+void DataStore::Save(const std::filesystem::path& path) const {
+  file::WriteReplacing(path, ToFileText());
+}
 
 void DataStore::Merge(const DataStore& other) {
   for (const auto& [key, value] : other.entries_) {
@@ -96,7 +112,9 @@ bool DataStore::Add(const std::string& key, DataValue value) {
   return entries_.emplace(key, std::move(value)).second;
 }
 
-bool DataStore::Contains(std::string_view key) const { return entries_.find(key) != entries_.end(); }
+bool DataStore::Contains(std::string_view key) const {
+  return entries_.find(key) != entries_.end();
+}
 
 DataStore DataStore::CollectMissing(const DataStore& other) const {
   DataStore missing;
@@ -111,7 +129,8 @@ const DataValue* DataStore::Find(std::string_view key) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-std::pair<DataStore::iterator, DataStore::iterator> DataStore::PrefixRange(std::string_view prefix) {
+std::pair<DataStore::iterator, DataStore::iterator> DataStore::PrefixRange(
+    std::string_view prefix) {
   auto first = entries_.lower_bound(prefix);
   auto last = first;
   while (last != entries_.end() && std::string_view(last->first).starts_with(prefix)) ++last;

@@ -56,7 +56,9 @@ class DataStore {
   const_iterator begin() const { return entries_.begin(); }
   const_iterator end() const { return entries_.end(); }
 
-  friend bool operator==(const DataStore& a, const DataStore& b) { return a.entries_ == b.entries_; }
+  friend bool operator==(const DataStore& a, const DataStore& b) {
+    return a.entries_ == b.entries_;
+  }
 
  private:
   Map entries_;

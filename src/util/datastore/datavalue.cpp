@@ -30,7 +30,9 @@ bool Parse(util::NumberReader& in, unsigned short& v) { return in.Read(v); }
 bool Parse(util::NumberReader& in, float& v) { return in.Read(v); }
 bool Parse(util::NumberReader& in, glm::vec2& v) { return in.Read(v.x) && in.Read(v.y); }
 bool Parse(util::NumberReader& in, glm::ivec2& v) { return in.Read(v.x) && in.Read(v.y); }
-bool Parse(util::NumberReader& in, glm::vec3& v) { return in.Read(v.x) && in.Read(v.y) && in.Read(v.z); }
+bool Parse(util::NumberReader& in, glm::vec3& v) {
+  return in.Read(v.x) && in.Read(v.y) && in.Read(v.z);
+}
 bool Parse(util::NumberReader& in, std::vector<glm::vec2>& points) {
   while (true) {
     glm::vec2 point(0.0f);
@@ -46,8 +48,9 @@ T Convert(const std::string& text) {
   T value{};
   util::NumberReader reader(text);
   if (!Parse(reader, value)) {
-    VANTORQ_LOG_WARN("unable to parse datastore value '" << text << "' to type '" << TypeNameOf<T>
-                                                         << "' retuning default value '" << Text(value) << "'");
+    VANTORQ_LOG_WARN("unable to parse datastore value '"
+                     << text << "' to type '" << TypeNameOf<T> << "' retuning default value '"
+                     << Text(value) << "'");
   }
   return value;
 }
@@ -56,9 +59,10 @@ template <class E>
 E ConvertEnum(const std::string& text, const std::map<std::string, E>& names) {
   auto it = names.find(text);
   if (it != names.end()) return it->second;
-  VANTORQ_LOG_WARN("unable to map enum value '" << text << "' to type '" << TypeNameOf<E>
-                                                << "' retuning default value 'static_cast<" << TypeNameOf<E>
-                                                << ">(0)'");
+  VANTORQ_LOG_WARN("unable to map enum value '"
+                   << text << "' to type '"
+                   << TypeNameOf<E> << "' retuning default value 'static_cast<"
+                   << TypeNameOf<E> << ">(0)'");
   return static_cast<E>(0);
 }
 
@@ -66,7 +70,8 @@ template <class E>
 std::string NameOf(const E& value, const std::map<E, std::string>& names) {
   auto it = names.find(value);
   if (it != names.end()) return it->second;
-  VANTORQ_LOG_WARN("invalid enum mapping. please rebuild enum mapping for enum '" << TypeNameOf<E> << "'");
+  VANTORQ_LOG_WARN("invalid enum mapping. please rebuild enum mapping for enum '"
+                   << TypeNameOf<E> << "'");
   return {};
 }
 
@@ -80,39 +85,72 @@ DataValue::DataValue(glm::ivec2 value) : text_(Text(value)) {}
 DataValue::DataValue(glm::vec3 value) : text_(Text(value)) {}
 DataValue::DataValue(Key value) { FromValue(value); }
 
-template <> bool DataValue::as<bool>() const { return Convert<bool>(text_); }
-template <> int DataValue::as<int>() const { return Convert<int>(text_); }
-template <> unsigned short DataValue::as<unsigned short>() const { return Convert<unsigned short>(text_); }
-template <> float DataValue::as<float>() const { return Convert<float>(text_); }
-template <> glm::vec2 DataValue::as<glm::vec2>() const { return Convert<glm::vec2>(text_); }
-template <> glm::ivec2 DataValue::as<glm::ivec2>() const { return Convert<glm::ivec2>(text_); }
-template <> glm::vec3 DataValue::as<glm::vec3>() const { return Convert<glm::vec3>(text_); }
+template <>
+bool DataValue::as<bool>() const {
+  return Convert<bool>(text_);
+}
+template <>
+int DataValue::as<int>() const {
+  return Convert<int>(text_);
+}
+template <>
+unsigned short DataValue::as<unsigned short>() const {
+  return Convert<unsigned short>(text_);
+}
+template <>
+float DataValue::as<float>() const {
+  return Convert<float>(text_);
+}
+template <>
+glm::vec2 DataValue::as<glm::vec2>() const {
+  return Convert<glm::vec2>(text_);
+}
+template <>
+glm::ivec2 DataValue::as<glm::ivec2>() const {
+  return Convert<glm::ivec2>(text_);
+}
+template <>
+glm::vec3 DataValue::as<glm::vec3>() const {
+  return Convert<glm::vec3>(text_);
+}
 template <>
 std::vector<glm::vec2> DataValue::as<std::vector<glm::vec2>>() const {
   return Convert<std::vector<glm::vec2>>(text_);
 }
-template <> WindowMode DataValue::as<WindowMode>() const { return ConvertEnum(text_, StringToWindowModeMap()); }
-template <> WindowState DataValue::as<WindowState>() const {
+template <>
+WindowMode DataValue::as<WindowMode>() const {
+  return ConvertEnum(text_, StringToWindowModeMap());
+}
+template <>
+WindowState DataValue::as<WindowState>() const {
   return ConvertEnum(text_, StringToWindowStateMap());
 }
-template <> rendering::DrawLayer DataValue::as<rendering::DrawLayer>() const {
+template <>
+rendering::DrawLayer DataValue::as<rendering::DrawLayer>() const {
   return ConvertEnum(text_, rendering::StringToDrawLayerMap());
 }
-template <> CursorID DataValue::as<CursorID>() const { return ConvertEnum(text_, StringToCursorIDMap()); }
+template <>
+CursorID DataValue::as<CursorID>() const {
+  return ConvertEnum(text_, StringToCursorIDMap());
+}
 
-template <> DataValue& DataValue::FromValue<WindowMode>(const WindowMode& value) {
+template <>
+DataValue& DataValue::FromValue<WindowMode>(const WindowMode& value) {
   text_ = NameOf(value, WindowModeToStringMap());
   return *this;
 }
-template <> DataValue& DataValue::FromValue<WindowState>(const WindowState& value) {
+template <>
+DataValue& DataValue::FromValue<WindowState>(const WindowState& value) {
   text_ = NameOf(value, WindowStateToStringMap());
   return *this;
 }
-template <> DataValue& DataValue::FromValue<rendering::DrawLayer>(const rendering::DrawLayer& value) {
+template <>
+DataValue& DataValue::FromValue<rendering::DrawLayer>(const rendering::DrawLayer& value) {
   text_ = NameOf(value, rendering::DrawLayerToStringMap());
   return *this;
 }
-template <> DataValue& DataValue::FromValue<Key>(const Key& value) {
+template <>
+DataValue& DataValue::FromValue<Key>(const Key& value) {
   text_ = NameOf(value, KeyToStringMap());
   return *this;
 }

@@ -50,22 +50,38 @@ class DataValue {
   std::string text_;
 };
 
-template <> bool DataValue::as<bool>() const;
-template <> int DataValue::as<int>() const;
-template <> unsigned short DataValue::as<unsigned short>() const;
-template <> float DataValue::as<float>() const;
-template <> glm::vec2 DataValue::as<glm::vec2>() const;
-template <> glm::ivec2 DataValue::as<glm::ivec2>() const;
-template <> glm::vec3 DataValue::as<glm::vec3>() const;
-template <> std::vector<glm::vec2> DataValue::as<std::vector<glm::vec2>>() const;
-template <> WindowMode DataValue::as<WindowMode>() const;
-template <> WindowState DataValue::as<WindowState>() const;
-template <> rendering::DrawLayer DataValue::as<rendering::DrawLayer>() const;
-template <> CursorID DataValue::as<CursorID>() const;
+template <>
+bool DataValue::as<bool>() const;
+template <>
+int DataValue::as<int>() const;
+template <>
+unsigned short DataValue::as<unsigned short>() const;
+template <>
+float DataValue::as<float>() const;
+template <>
+glm::vec2 DataValue::as<glm::vec2>() const;
+template <>
+glm::ivec2 DataValue::as<glm::ivec2>() const;
+template <>
+glm::vec3 DataValue::as<glm::vec3>() const;
+template <>
+std::vector<glm::vec2> DataValue::as<std::vector<glm::vec2>>() const;
+template <>
+WindowMode DataValue::as<WindowMode>() const;
+template <>
+WindowState DataValue::as<WindowState>() const;
+template <>
+rendering::DrawLayer DataValue::as<rendering::DrawLayer>() const;
+template <>
+CursorID DataValue::as<CursorID>() const;
 
-template <> DataValue& DataValue::FromValue<WindowMode>(const WindowMode&);
-template <> DataValue& DataValue::FromValue<WindowState>(const WindowState&);
-template <> DataValue& DataValue::FromValue<rendering::DrawLayer>(const rendering::DrawLayer&);
-template <> DataValue& DataValue::FromValue<Key>(const Key&);
+template <>
+DataValue& DataValue::FromValue<WindowMode>(const WindowMode&);
+template <>
+DataValue& DataValue::FromValue<WindowState>(const WindowState&);
+template <>
+DataValue& DataValue::FromValue<rendering::DrawLayer>(const rendering::DrawLayer&);
+template <>
+DataValue& DataValue::FromValue<Key>(const Key&);
 
 }  // namespace vantorq

@@ -25,9 +25,10 @@ struct Pairs {
 };
 
 const Pairs<WindowMode>& WindowModePairs() {
-  static const Pairs<WindowMode> pairs{{{WindowMode::Windowed, "Windowed"},
-                                        {WindowMode::Fullscreen, "Fullscreen"},
-                                        {WindowMode::BorderlessFullscreen, "BorderlessFullscreen"}}};
+  static const Pairs<WindowMode> pairs{
+      {{WindowMode::Windowed, "Windowed"},
+       {WindowMode::Fullscreen, "Fullscreen"},
+       {WindowMode::BorderlessFullscreen, "BorderlessFullscreen"}}};
   return pairs;
 }
 

@@ -17,9 +17,9 @@ namespace vantorq {
 template <class T>
 struct TypeName;
 
-#define VANTORQ_TYPE_NAME(type, text) \
-  template <>                         \
-  struct TypeName<type> {             \
+#define VANTORQ_TYPE_NAME(type, text)          \
+  template <>                                  \
+  struct TypeName<type> {                      \
     static constexpr const char* value = text; \
   }
 

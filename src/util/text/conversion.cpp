@@ -14,7 +14,8 @@ std::string ToString<bool>(bool value) {
 template <>
 std::string ToString<double>(double value) {
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 6);
+  auto result =
+      std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 6);
   return std::string(buffer, result.ptr);
 }
 

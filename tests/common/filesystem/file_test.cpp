@@ -30,7 +30,8 @@ TEST(FileTest, ReadsAndWritesWholeFiles) {
   EXPECT_EQ(file::ReadString("empty.txt"), "");
   dir.WriteFile("bytes.bin", std::string("a\0b\r\n", 5));
   EXPECT_EQ(file::ReadString("bytes.bin"), std::string("a\0b\r\n", 5));
-  EXPECT_EQ(ErrorOf([] { file::ReadString("missing.txt"); }), "unable to open file for reading 'missing.txt'");
+  EXPECT_EQ(ErrorOf([] { file::ReadString("missing.txt"); }),
+            "unable to open file for reading 'missing.txt'");
 
   file::detail::Write("out.txt", "hello", 5);
   EXPECT_EQ(dir.ReadFile("out.txt"), "hello");
@@ -55,7 +56,8 @@ TEST(FileTest, MakesRelativePaths) {
       {"rel/a.txt", "/data", "rel/a.txt"},
       {"assets/sounds/x/y.bnk", "assets/sounds", "x/y.bnk"},
   };
-  for (const auto& c : cases) EXPECT_EQ(file::MakeRelativePath(c.path, c.base).string(), c.expected) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(file::MakeRelativePath(c.path, c.base).string(), c.expected) << c.path;
   EXPECT_THROW(file::MakeRelativePath("", "/data"), std::runtime_error);
 }
 
@@ -85,8 +87,11 @@ TEST(FileWalkerTest, OffersMatchingFilesToEachFilter) {
     std::vector<std::string> found;
     std::vector<std::string> everything;
     FileWalker walker("banks", c.recursive);
-    walker.AddCallback(c.pattern, [&](const std::filesystem::path& p) { found.push_back(p.string()); }, c.relative);
-    walker.AddCallback("", [&](const std::filesystem::path& p) { everything.push_back(p.string()); });
+    walker.AddCallback(
+        c.pattern, [&](const std::filesystem::path& p) { found.push_back(p.string()); },
+        c.relative);
+    walker.AddCallback("",
+                       [&](const std::filesystem::path& p) { everything.push_back(p.string()); });
     walker.IterateFiles("banks");
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, c.expected);

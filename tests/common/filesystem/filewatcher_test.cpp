@@ -22,7 +22,8 @@ std::int64_t WriteTime(const std::filesystem::path& p) {
 // Puts new content with a later time in place in one step, so the watcher
 // never sees a half-done change; the time is moved ahead so that a change
 // shows even on file systems with coarse clocks.
-void Replace(const std::filesystem::path& p, const std::string& content, std::chrono::seconds ahead) {
+void Replace(const std::filesystem::path& p, const std::string& content,
+             std::chrono::seconds ahead) {
   auto next = p;
   next += ".next";
   std::ofstream(next, std::ios::binary) << content;

@@ -30,7 +30,8 @@ TEST(DataStoreTest, SavesOneSortedLinePerEntry) {
   store["\xC3\xA4"] = DataValue("after ascii");
   store.Save("out.json");
   EXPECT_EQ(dir.ReadFile("out.json"),
-            "[\n  {\"a\": \"1\"},\n  {\"a.b\": \"x\"},\n  {\"b\": \"2\"},\n  {\"\xC3\xA4\": \"after ascii\"}\n]");
+            "[\n  {\"a\": \"1\"},\n  {\"a.b\": \"x\"},\n  {\"b\": \"2\"},\n  {\"\xC3\xA4\": "
+            "\"after ascii\"}\n]");
 
   DataStore empty;
   empty.Save("empty.json");
@@ -44,9 +45,10 @@ TEST(DataStoreTest, EscapesAndRoundTripsAnyText) {
   store["c"] = DataValue(std::string("\b\t\n\f\r\x01\x1f", 7));
   store["u"] = DataValue("gr\xC3\xBC\xC3\x9F\x7F");
   store.Save("config.json");
-  EXPECT_EQ(dir.ReadFile("config.json"),
-            "[\n  {\"c\": \"\\b\\t\\n\\f\\r\\u0001\\u001F\"},\n  {\"q\": \"say \\\"hi\\\"\\\\ /{}[]\"},\n"
-            "  {\"u\": \"gr\xC3\xBC\xC3\x9F\x7F\"}\n]");
+  EXPECT_EQ(
+      dir.ReadFile("config.json"),
+      "[\n  {\"c\": \"\\b\\t\\n\\f\\r\\u0001\\u001F\"},\n  {\"q\": \"say \\\"hi\\\"\\\\ /{}[]\"},\n"
+      "  {\"u\": \"gr\xC3\xBC\xC3\x9F\x7F\"}\n]");
   DataStore loaded;
   loaded.Load("config.json");
   EXPECT_EQ(loaded, store);
@@ -88,7 +90,8 @@ TEST(DataStoreTest, LoadsArraysOfObjectsAndRejectsEverythingElse) {
   EXPECT_EQ(store.size(), 2u);
   EXPECT_EQ(store["a"].GetText(), "3");
   EXPECT_EQ(store["b"].GetText(), "2");
-  EXPECT_NE(LoadError("missing.json").find("unable to open file for reading 'missing.json'"), std::string::npos);
+  EXPECT_NE(LoadError("missing.json").find("unable to open file for reading 'missing.json'"),
+            std::string::npos);
 }
 
 TEST(DataStoreTest, SaveReplacesTheFileWholeOrNotAtAll) {

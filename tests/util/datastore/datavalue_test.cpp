@@ -174,8 +174,10 @@ TEST(DataValueTest, EnumTablesRoundTrip) {
   LogCapture log;
   roundTrip(WindowModeToStringMap(), StringToWindowModeMap(), WindowMode{});
   roundTrip(WindowStateToStringMap(), StringToWindowStateMap(), WindowState{});
-  roundTrip(rendering::DrawLayerToStringMap(), rendering::StringToDrawLayerMap(), rendering::DrawLayer{});
-  for (const auto& [name, value] : StringToCursorIDMap()) EXPECT_EQ(DataValue(name).as<CursorID>(), value);
+  roundTrip(rendering::DrawLayerToStringMap(), rendering::StringToDrawLayerMap(),
+            rendering::DrawLayer{});
+  for (const auto& [name, value] : StringToCursorIDMap())
+    EXPECT_EQ(DataValue(name).as<CursorID>(), value);
   for (const auto& [value, name] : KeyToStringMap()) EXPECT_EQ(DataValue(value).GetText(), name);
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
 
@@ -191,8 +193,9 @@ TEST(DataValueTest, EnumTablesRoundTrip) {
     std::string name;
     int value;
   };
-  const Named layers[] = {{"FgParalax", 8}, {"After_InFrontOfActionLayers", 17}, {"BackObjects1", 38},
-                          {"AFTER_BackObjects15", 67}, {"INVALID", 71}, {"LAST", 72}};
+  const Named layers[] = {{"FgParalax", 8},     {"After_InFrontOfActionLayers", 17},
+                          {"BackObjects1", 38}, {"AFTER_BackObjects15", 67},
+                          {"INVALID", 71},      {"LAST", 72}};
   for (const auto& l : layers) {
     EXPECT_EQ(static_cast<int>(rendering::StringToDrawLayerMap().at(l.name)), l.value) << l.name;
   }
@@ -212,8 +215,10 @@ TEST(DataValueTest, UnknownEnumNamesAndValuesWarn) {
     std::string typeName;
   };
   const Case cases[] = {
-      {[] { return static_cast<int>(DataValue("windowed").as<WindowMode>()); }, "enum vantorq::WindowMode"},
-      {[] { return static_cast<int>(DataValue("").as<WindowState>()); }, "enum vantorq::WindowState"},
+      {[] { return static_cast<int>(DataValue("windowed").as<WindowMode>()); },
+       "enum vantorq::WindowMode"},
+      {[] { return static_cast<int>(DataValue("").as<WindowState>()); },
+       "enum vantorq::WindowState"},
       {[] { return static_cast<int>(DataValue("fgparalax").as<rendering::DrawLayer>()); },
        "enum vantorq::rendering::DrawLayer"},
       {[] { return static_cast<int>(DataValue("Aim9").as<CursorID>()); }, "enum vantorq::CursorID"},
@@ -223,8 +228,8 @@ TEST(DataValueTest, UnknownEnumNamesAndValuesWarn) {
     EXPECT_EQ(c.read(), 0);
     ASSERT_EQ(log.AtLevel(logging::kWarn).size(), 1u);
     EXPECT_NE(log.AtLevel(logging::kWarn)[0].message.find("' to type '" + c.typeName +
-                                                           "' retuning default value 'static_cast<" +
-                                                           c.typeName + ">(0)'"),
+                                                          "' retuning default value 'static_cast<" +
+                                                          c.typeName + ">(0)'"),
               std::string::npos);
   }
 
@@ -238,8 +243,10 @@ TEST(DataValueTest, UnknownEnumNamesAndValuesWarn) {
   auto warnings = log.AtLevel(logging::kWarn);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].message,
-            "invalid enum mapping. please rebuild enum mapping for enum 'enum vantorq::rendering::DrawLayer'");
-  EXPECT_EQ(warnings[1].message, "invalid enum mapping. please rebuild enum mapping for enum 'enum vantorq::Key'");
+            "invalid enum mapping. please rebuild enum mapping for enum 'enum "
+            "vantorq::rendering::DrawLayer'");
+  EXPECT_EQ(warnings[1].message,
+            "invalid enum mapping. please rebuild enum mapping for enum 'enum vantorq::Key'");
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ TEST(ImageTest, LoadsRgbaRowsFromTheTop) {
   auto image = LoadImage("p.png");
   EXPECT_EQ(image.width, 2);
   EXPECT_EQ(image.height, 2);
-  const std::vector<unsigned char> expected = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const std::vector<unsigned char> expected = {255, 0, 0,   255, 0,   255, 0,   255,
+                                               0,   0, 255, 255, 255, 255, 255, 255};
   EXPECT_EQ(image.data, expected);
 }
 
@@ -27,7 +28,8 @@ TEST(ImageTest, NamesTheFileAndReasonOnFailure) {
     LoadImage("not.png");
     ADD_FAILURE();
   } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.GetMessage().rfind("can't load image [path: 'not.png', reason: '", 0), 0u) << e.GetMessage();
+    EXPECT_EQ(e.GetMessage().rfind("can't load image [path: 'not.png', reason: '", 0), 0u)
+        << e.GetMessage();
     EXPECT_EQ(e.GetMessage().back(), ']');
   }
   EXPECT_THROW(LoadImage("missing.png"), RuntimeError);

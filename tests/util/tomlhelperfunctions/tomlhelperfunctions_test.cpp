@@ -10,7 +10,8 @@ namespace {
 
 TEST(TomlHelperTest, ValuesAsText) {
   std::istringstream in(
-      "f = 0.5\ni = 10\nb = true\ns = \"text\"\nbig = 1234567.0\na = [1, 2]\nd = 1979-05-27\n[t]\nx = 1\n");
+      "f = 0.5\ni = 10\nb = true\ns = \"text\"\nbig = 1234567.0\na = [1, 2]\nd = "
+      "1979-05-27\n[t]\nx = 1\n");
   auto table = cpptoml::parser(in).parse();
   EXPECT_EQ(toml::GetValueAsString(table->get("f")), "0.5");
   EXPECT_EQ(toml::GetValueAsString(table->get("i")), "10");
