@@ -149,6 +149,16 @@ TEST_F(ConfigLoaderTest, BrokenUserFileIsIgnoredAndNeverOverwritten) {
   }
 }
 
+TEST_F(ConfigLoaderTest, FoldersInPlaceOfTheFilesAreReportedNotFatal) {
+  std::filesystem::create_directories(kConfig);
+  std::filesystem::create_directories(kUser);
+  LoadGameConfig();
+  EXPECT_EQ(LiveConfig.size(), 185u);
+  EXPECT_FALSE(UserConfigValid);
+  EXPECT_EQ(Warnings("unable to parse config file 'assets/config/config.json'"), 1u);
+  EXPECT_EQ(Warnings("unable to parse config file 'assets/config/userconfig.json'"), 1u);
+}
+
 TEST_F(ConfigLoaderTest, ConfigFileThatCannotBeCompletedStillApplies) {
   const std::string partial = R"([{"window.mode": "Windowed", "window.monitor": "2"}])";
   dir.WriteFile(kConfig, partial);

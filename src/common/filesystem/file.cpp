@@ -1,6 +1,7 @@
 #include "common/filesystem/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +91,9 @@ void WriteReplacing(const std::filesystem::path& path, std::string_view data) {
     VANTORQ_THROW("unable to open file for writing '" << temporary.string() << "' [reason: '"
                                                       << std::strerror(errno) << "']");
   }
+  // The replacement keeps the permissions of the file it replaces.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) ::fchmod(fd.get(), existing.st_mode & 07777);
   bool ok = WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
   int error = errno;
   ok = (::close(fd.release()) == 0) && ok;

@@ -40,6 +40,9 @@ void FileWatcher::AddFile(const std::filesystem::path& path) {
 }
 
 void FileWatcher::Run() {
+  // The thread waits for the lock until it has its name, so that its first
+  // log records already carry it.
+  std::lock_guard<std::mutex> lock(mutex_);
   thread_ = std::thread([this] { Poll(); });
   SetThreadName(thread_, "file watcher");
 }
@@ -53,6 +56,7 @@ bool FileWatcher::PopChange(FileChange& change) {
 }
 
 void FileWatcher::Poll() {
+  { std::lock_guard<std::mutex> named(mutex_); }
   while (running_) {
     // The list is only added to before the thread starts, so it is walked
     // without the lock; the lock guards the queue.

@@ -74,7 +74,9 @@ void LoadDocument(const std::string& text, DataStore::Map& entries) {
 void DataStore::Load(const std::filesystem::path& path) {
   try {
     LoadDocument(file::ReadString(path, std::ios::in | std::ios::binary), entries_);
-  } catch (const RuntimeError&) {
+  } catch (const std::exception&) {
+    // File-system errors too (a folder in the file's place): the caller sees
+    // one kind of failure that names the file.
     VANTORQ_THROW_NESTED("unable to parse config file '" << path.string() << "'");
   }
 }
