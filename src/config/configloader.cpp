@@ -1,8 +1,153 @@
 #include "config/configloader.h"
 
+#include <filesystem>
+
+#include "common/platform/runtimeerror.h"
+#include "config/commandline.h"
+#include "config/defaultconfig.h"
+#include "config/paths.h"
+
 namespace vantorq::config {
-void LoadGameConfig() { VANTORQ_LOG_DEBUG("[config] using built-in defaults"); }
-void SaveGameConfig() {}
-logging::LogSettings ReadLogSettings() { return {}; }
-bool ReadWaitForKeyAtStartup() { return false; }
+
+DataStore LiveConfig;
+DataStore BaseConfig;
+DataStore UserConfig;
+bool UserConfigValid = true;
+
+namespace {
+
+std::filesystem::path FilePathFromOption(const char* option, const char* fallback) {
+  std::string name = GetCommandLineValue(option);
+  return GetConfigFilePath(name.empty() ? fallback : name);
+}
+
+std::filesystem::path ConfigFilePath() {
+  return FilePathFromOption(option::kConfigFile, "config.json");
+}
+std::filesystem::path UserConfigFilePath() {
+  return FilePathFromOption(option::kUserConfigFile, "userconfig.json");
+}
+
+void LoadConfigFile(const DataStore& defaults) {
+  const auto path = ConfigFilePath();
+  try {
+    DataStore loaded;
+    loaded.Load(path);
+
+    DataStore missing = loaded.CollectMissing(defaults);
+    if (!missing.empty()) {
+      loaded.Merge(missing);
+      // The file's own values count even when it cannot be completed (a
+      // read-only install, for one).
+      try {
+        loaded.Save(path);
+      } catch (const RuntimeError&) {
+        VANTORQ_LOG_WARN("[config] unable to add the missing default keys to '"
+                         << path.string() << "', using its values all the same: "
+                         << ExceptionToString(std::current_exception()));
+      }
+    }
+
+    for (const auto& [key, value] : defaults.CollectMissing(loaded)) {
+      VANTORQ_LOG_WARN("unused config option: " << key);
+    }
+
+    BaseConfig = loaded;
+    LiveConfig = loaded;
+  } catch (const RuntimeError&) {
+    VANTORQ_LOG_WARN("[config] " << ExceptionToString(std::current_exception()));
+  }
+}
+
+void LoadUserFile() {
+  const auto path = UserConfigFilePath();
+  try {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status) || status.type() == std::filesystem::file_type::unknown)
+      return;
+
+    DataStore loaded;
+    loaded.Load(path);
+    LiveConfig.Merge(loaded);
+    UserConfig = loaded;
+  } catch (const RuntimeError&) {
+    VANTORQ_LOG_WARN("[config] " << ExceptionToString(std::current_exception()));
+    VANTORQ_LOG_WARN("[config] the user configuration '"
+                     << path.string() << "' is not used and will not be overwritten in this run");
+    UserConfigValid = false;
+  }
+}
+
+}  // namespace
+
+void LoadGameConfig() {
+  const DataStore defaults = detail::BuildDefaultConfig();
+  LiveConfig = defaults;
+  BaseConfig = defaults;
+  UserConfig.clear();
+  LoadConfigFile(defaults);
+  UserConfigValid = true;
+  LoadUserFile();
+}
+
+void SaveGameConfig() {
+  if (!UserConfigValid) return;
+  try {
+    DataStore toSave = UserConfig;
+    DataStore changed = GetChangedEntries();
+    DataStore stale = GetStaleEntries(toSave);
+    toSave.Merge(changed);
+    toSave.Merge(stale);
+    toSave.Save(UserConfigFilePath());
+  } catch (const RuntimeError&) {
+    VANTORQ_LOG_WARN("[config] " << ExceptionToString(std::current_exception()));
+  }
+}
+
+DataValue& GetValue(const std::string& key) { return LiveConfig[key]; }
+
+std::pair<DataStore::iterator, DataStore::iterator> GetValuesWithPrefix(std::string_view prefix) {
+  return LiveConfig.PrefixRange(prefix);
+}
+
+DataStore GetChangedEntries() {
+  DataStore changed;
+  for (const auto& [key, value] : LiveConfig) {
+    const DataValue* base = BaseConfig.Find(key);
+    if (base == nullptr || !(*base == value)) changed.Add(key, value);
+  }
+  return changed;
+}
+
+DataStore GetStaleEntries(const DataStore& store) {
+  DataStore stale;
+  for (const auto& [key, value] : LiveConfig) {
+    const DataValue* held = store.Find(key);
+    if (held != nullptr && !(*held == value)) stale.Add(key, value);
+  }
+  return stale;
+}
+
+logging::LogSettings ReadLogSettings() {
+  logging::LogSettings settings;
+  settings.selfDebug = GetValue("debug.log.self_debug").as<bool>();
+  auto output = [](const std::string& name) {
+    logging::OutputSettings out;
+    out.enabled = GetValue("log." + name + ".enabled").as<bool>();
+    out.level = GetValue("log." + name + ".level").GetText();
+    return out;
+  };
+  settings.console = output("console");
+  settings.file = output("file");
+  settings.pipe = output("pipe");
+  settings.network = output("network");
+  settings.pipeName = GetValue("log.pipe.name").GetText();
+  settings.networkHost = GetValue("log.network.host").GetText();
+  settings.networkPort = GetValue("log.network.port").as<unsigned short>();
+  return settings;
+}
+
+bool ReadWaitForKeyAtStartup() { return GetValue("debug.startup.wait_for_key").as<bool>(); }
+
 }  // namespace vantorq::config

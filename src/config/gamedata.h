@@ -1,5 +1,46 @@
 #pragma once
+// Configuration values copied out of the live store for fast use: the ambient
+// light, the two currencies, three debug flags and the difficulty of the run.
+// Changes in the store reach the copy at the next UpdateGlobalGamedata.
+
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
 namespace vantorq::config {
-// Copies the values the game reads every frame out of the configuration.
-void UpdateGlobalGamedata();
+
+// One quantity that scales with the difficulty.
+struct DifficultyFactor {
+  std::vector<glm::vec2> curve;  // progress -> weight, shared by all levels
+  glm::vec2 levelRange{0.0f};    // x the minimum, y the maximum factor of the level
+};
+
+struct GlobalGamedata {
+  glm::vec3 ambientLight{0.0f};
+  int coins = 0;
+  int circuits = 0;
+  DifficultyFactor damage;
+  DifficultyFactor health;
+  DifficultyFactor amount;
+  bool updateVisibleArea = false;
+  bool drawAabb = false;
+  bool keyIndicator = false;
+};
+
+extern GlobalGamedata globalGamedata;
+
+// Fills every field from the live store, the difficulty included.
+void UpdateGlobalGamedata(GlobalGamedata& data = globalGamedata);
+
+namespace detail {
+// Fills the three difficulty factors for `game.cvar.difficulty.level.current`,
+// clamped to the levels that exist.
+void UpdateDifficulty(GlobalGamedata& data);
+// The highest level number among the keys
+// "game.cvar.difficulty.level.level.<n>.<quantity>"; 0 when there is none.
+// Throws RuntimeError naming a key of that prefix that has no such form.
+int GetMaxDifficultyLevel();
+}  // namespace detail
+
 }  // namespace vantorq::config

@@ -1,0 +1,146 @@
+#include "common/filesystem/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "common/platform/runtimeerror.h"
+
+namespace vantorq::file {
+
+namespace detail {
+
+template <class Container>
+void Read(const std::filesystem::path& path, std::ios::openmode mode, Container& container) {
+  std::ifstream in(path, mode | std::ios::in);
+  if (!in.is_open()) VANTORQ_THROW("unable to open file for reading '" << path.string() << "'");
+  auto size = std::filesystem::file_size(path);
+  container.resize(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(container.data()), static_cast<std::streamsize>(size));
+  if (!in && (mode & std::ios::binary))
+    VANTORQ_THROW("failed reading from '" << path.string() << "'");
+}
+
+template void Read<std::string>(const std::filesystem::path&, std::ios::openmode, std::string&);
+template void Read<std::vector<char>>(const std::filesystem::path&, std::ios::openmode,
+                                      std::vector<char>&);
+template void Read<std::vector<unsigned char>>(const std::filesystem::path&, std::ios::openmode,
+                                               std::vector<unsigned char>&);
+
+void Write(const std::filesystem::path& path, const char* data, std::size_t length) {
+  std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) VANTORQ_THROW("unable to open file for writing '" << path.string() << "'");
+  out.write(data, static_cast<std::streamsize>(length));
+  out.flush();
+  if (!out) VANTORQ_THROW("failed writing to'" << path.string() << "'");
+}
+
+}  // namespace detail
+
+std::string ReadString(const std::filesystem::path& path, std::ios::openmode mode) {
+  std::string text;
+  detail::Read(path, mode, text);
+  return text;
+}
+
+namespace {
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+}  // namespace
+
+void WriteReplacing(const std::filesystem::path& path, std::string_view data) {
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+
+  Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) {
+    VANTORQ_THROW("unable to open file for writing '" << temporary.string() << "' [reason: '"
+                                                      << std::strerror(errno) << "']");
+  }
+  // The replacement keeps the permissions of the file it replaces.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) ::fchmod(fd.get(), existing.st_mode & 07777);
+  bool ok = WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
+  int error = errno;
+  ok = (::close(fd.release()) == 0) && ok;
+  if (!ok) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    VANTORQ_THROW("failed writing to'" << temporary.string() << "' [reason: '"
+                                       << std::strerror(error) << "']");
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = errno;
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    VANTORQ_THROW("failed writing to'" << path.string() << "' [reason: '" << std::strerror(error)
+                                       << "']");
+  }
+  // Make the rename itself last across a power cut.
+  std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+std::filesystem::path MakeRelativePath(const std::filesystem::path& path,
+                                       const std::filesystem::path& base) {
+  if (path.native() == base.native()) return "./";
+  if (path.empty() || base.empty()) {
+    throw std::runtime_error("path or base was empty; couldn't generate relative path");
+  }
+  auto pathIt = path.begin();
+  auto baseIt = base.begin();
+  if (*pathIt != *baseIt) return path;
+  while (pathIt != path.end() && baseIt != base.end() && *pathIt == *baseIt) {
+    ++pathIt;
+    ++baseIt;
+  }
+  std::string result;
+  for (; baseIt != base.end(); ++baseIt) {
+    if (*baseIt != "." && *baseIt != "/" && !baseIt->empty()) result += "../";
+  }
+  bool first = true;
+  for (; pathIt != path.end(); ++pathIt) {
+    if (*pathIt == "." || *pathIt == "/" || pathIt->empty()) continue;
+    if (!first) result += "/";
+    result += pathIt->string();
+    first = false;
+  }
+  return result;
+}
+
+}  // namespace vantorq::file

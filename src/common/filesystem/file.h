@@ -1,0 +1,41 @@
+#pragma once
+// Whole-file reads and writes.
+
+#include <cstddef>
+#include <filesystem>
+#include <ios>
+#include <string>
+#include <string_view>
+
+namespace vantorq::file {
+
+namespace detail {
+// Fills the container (std::string or std::vector<char>/<unsigned char>)
+// with the whole file. Throws RuntimeError "unable to open file for reading
+// '<path>'" or, in binary mode, "failed reading from '<path>'".
+template <class Container>
+void Read(const std::filesystem::path& path, std::ios::openmode mode, Container& container);
+
+// Writes the bytes as the whole new content of the file, in place. Throws
+// RuntimeError "unable to open file for writing '<path>'" or "failed writing
+// to'<path>'". A failure may leave a truncated file: files the game rewrites
+// go through WriteReplacing instead.
+void Write(const std::filesystem::path& path, const char* data, std::size_t length);
+}  // namespace detail
+
+std::string ReadString(const std::filesystem::path& path,
+                       std::ios::openmode mode = std::ios::in | std::ios::binary);
+
+// Replaces the file's content as one step: the bytes go to "<path>.tmp" in the
+// same folder, are flushed to the disk and then renamed over the file, so the
+// old file stays whole when anything fails on the way. Throws RuntimeError
+// like detail::Write, naming the path that failed.
+void WriteReplacing(const std::filesystem::path& path, std::string_view data);
+
+// The path relative to base, elements joined with "/"; "./" for equal paths;
+// the path itself when the two start differently (absolute against relative).
+// Throws std::runtime_error when either is empty.
+std::filesystem::path MakeRelativePath(const std::filesystem::path& path,
+                                       const std::filesystem::path& base);
+
+}  // namespace vantorq::file

@@ -1,0 +1,30 @@
+#pragma once
+// Names of the enumerations that appear in configuration values, data files
+// and log lines. Each table is built on first use and never changes.
+
+#include <map>
+#include <string>
+
+#include "graphics/pipeline/drawlayer.h"
+#include "input/keys.h"
+#include "window/cursorid.h"
+#include "window/windowmode.h"
+
+namespace vantorq {
+
+const std::map<WindowMode, std::string>& WindowModeToStringMap();
+const std::map<std::string, WindowMode>& StringToWindowModeMap();
+const std::map<WindowState, std::string>& WindowStateToStringMap();
+const std::map<std::string, WindowState>& StringToWindowStateMap();
+// GLFW key tokens; code 348 is "GLFW_KEY_MENU".
+const std::map<Key, std::string>& KeyToStringMap();
+// The key's token, or the empty text when it has none.
+std::string KeyToString(Key key);
+const std::map<std::string, CursorID>& StringToCursorIDMap();
+
+namespace rendering {
+const std::map<DrawLayer, std::string>& DrawLayerToStringMap();
+const std::map<std::string, DrawLayer>& StringToDrawLayerMap();
+}  // namespace rendering
+
+}  // namespace vantorq

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/filesystem/file.h"
+#include "common/filesystem/filewalker.h"
+#include "common/platform/runtimeerror.h"
+#include "logcapture.h"
+
+namespace vantorq {
+namespace {
+
+using test::LogCapture;
+using test::TempWorkdir;
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& e) {
+    return e.GetMessage();
+  }
+  return "";
+}
+
+TEST(FileTest, ReadsAndWritesWholeFiles) {
+  TempWorkdir dir;
+  dir.WriteFile("empty.txt", "");
+  EXPECT_EQ(file::ReadString("empty.txt"), "");
+  dir.WriteFile("bytes.bin", std::string("a\0b\r\n", 5));
+  EXPECT_EQ(file::ReadString("bytes.bin"), std::string("a\0b\r\n", 5));
+  EXPECT_EQ(ErrorOf([] { file::ReadString("missing.txt"); }),
+            "unable to open file for reading 'missing.txt'");
+
+  file::detail::Write("out.txt", "hello", 5);
+  EXPECT_EQ(dir.ReadFile("out.txt"), "hello");
+  EXPECT_EQ(ErrorOf([] { file::detail::Write("no/folder/out.txt", "x", 1); }),
+            "unable to open file for writing 'no/folder/out.txt'");
+
+  file::WriteReplacing("out.txt", "replaced");
+  EXPECT_EQ(dir.ReadFile("out.txt"), "replaced");
+  file::WriteReplacing("new.txt", "");
+  EXPECT_EQ(dir.ReadFile("new.txt"), "");
+}
+
+TEST(FileTest, MakesRelativePaths) {
+  struct Case {
+    std::string path, base, expected;
+  };
+  const Case cases[] = {
+      {"/data/banks", "/data/banks", "./"},
+      {"/data/banks/sfx/hit.bnk", "/data/banks", "sfx/hit.bnk"},
+      {"/data/other/x.txt", "/data/banks", "../other/x.txt"},
+      {"/data/banks/a.bnk", "/data/banks/", "a.bnk"},
+      {"rel/a.txt", "/data", "rel/a.txt"},
+      {"assets/sounds/x/y.bnk", "assets/sounds", "x/y.bnk"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(file::MakeRelativePath(c.path, c.base).string(), c.expected) << c.path;
+  EXPECT_THROW(file::MakeRelativePath("", "/data"), std::runtime_error);
+}
+
+TEST(FileWalkerTest, OffersMatchingFilesToEachFilter) {
+  TempWorkdir dir;
+  dir.WriteFile("banks/a.bnk", "");
+  dir.WriteFile("banks/a.bnk.bak", "");
+  dir.WriteFile("banks/sub/b.bnk", "");
+  dir.WriteFile("banks/sub/deeper/c.txt", "");
+  ASSERT_EQ(::mkfifo("banks/pipe", 0600), 0);
+
+  struct Case {
+    bool recursive;
+    std::string pattern;
+    bool relative;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {false, "", true, {"a.bnk", "a.bnk.bak"}},
+      {true, "", true, {"a.bnk", "a.bnk.bak", "sub/b.bnk", "sub/deeper/c.txt"}},
+      {true, ".*\\.bnk$", true, {"a.bnk", "sub/b.bnk"}},
+      {true, "deeper", false, {"banks/sub/deeper/c.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    LogCapture log;
+    std::vector<std::string> found;
+    std::vector<std::string> everything;
+    FileWalker walker("banks", c.recursive);
+    walker.AddCallback(
+        c.pattern, [&](const std::filesystem::path& p) { found.push_back(p.string()); },
+        c.relative);
+    walker.AddCallback("",
+                       [&](const std::filesystem::path& p) { everything.push_back(p.string()); });
+    walker.IterateFiles("banks");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.expected);
+    EXPECT_EQ(everything.size(), c.recursive ? 4u : 2u);
+    EXPECT_EQ(log.Count("unknown filesystem entry [path: banks/pipe]"), 1u);
+  }
+
+  LogCapture log;
+  FileWalker missing("nothing-here", true);
+  missing.AddCallback("", [](const std::filesystem::path&) { ADD_FAILURE(); });
+  missing.IterateFiles("nothing-here");
+  EXPECT_TRUE(log.Records().empty());
+}
+
+}  // namespace
+}  // namespace vantorq

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/commandline.h"
+#include "config/configloader.h"
+#include "logcapture.h"
+
+namespace vantorq::config {
+namespace {
+
+using test::LogCapture;
+using test::TempWorkdir;
+
+const char* kConfig = "assets/config/config.json";
+const char* kUser = "assets/config/userconfig.json";
+
+class ConfigLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    commandLineValues.clear();
+    std::filesystem::create_directories("assets/config");
+  }
+  void TearDown() override { commandLineValues.clear(); }
+
+  std::size_t Warnings(const std::string& text) const {
+    std::size_t count = 0;
+    for (const auto& r : log.AtLevel(logging::kWarn))
+      count += r.message.find(text) != std::string::npos;
+    return count;
+  }
+
+  TempWorkdir dir;
+  LogCapture log;
+};
+
+TEST_F(ConfigLoaderTest, NoFilesGiveTheDefaultsAndSaveOnlyChanges) {
+  LoadGameConfig();
+  EXPECT_EQ(LiveConfig.size(), 185u);
+  EXPECT_EQ(BaseConfig.size(), 185u);
+  EXPECT_TRUE(UserConfig.empty());
+  EXPECT_TRUE(UserConfigValid);
+  EXPECT_FALSE(std::filesystem::exists(kConfig));
+  EXPECT_FALSE(std::filesystem::exists(kUser));
+  EXPECT_EQ(Warnings("unable to parse config file 'assets/config/config.json'"), 1u);
+
+  GetValue("game.cvar.volume.music") = DataValue(0.5f);
+  (void)GetValue("some.unknown.key").as<int>();
+  SaveGameConfig();
+  EXPECT_EQ(dir.ReadFile(kUser),
+            "[\n  {\"game.cvar.volume.music\": \"0.5\"},\n  {\"some.unknown.key\": \"\"}\n]");
+}
+
+TEST_F(ConfigLoaderTest, UserFileOverridesConfigFileOverridesDefaults) {
+  dir.WriteFile(kConfig,
+                R"([{"window.monitor": "1"}, {"game.cvar.volume.music": "0.3", "foo.bar": "x"}])");
+  dir.WriteFile(kUser, R"([{"window.monitor": "2", "user.only": "u"}])");
+  LoadGameConfig();
+
+  EXPECT_EQ(GetValue("window.monitor").as<int>(), 2);
+  EXPECT_FLOAT_EQ(GetValue("game.cvar.volume.music").as<float>(), 0.3f);
+  EXPECT_EQ(GetValue("window.pos").GetText(), "100 100");
+  EXPECT_EQ(BaseConfig["window.monitor"].GetText(), "1");
+  EXPECT_EQ(UserConfig.size(), 2u);
+  EXPECT_EQ(GetValue("foo.bar").GetText(), "x");
+  EXPECT_EQ(GetValue("user.only").GetText(), "u");
+  EXPECT_EQ(Warnings("unused config option: foo.bar"), 1u);
+  EXPECT_EQ(Warnings("user.only"), 0u);
+
+  // The configuration file now holds every default, its own values kept.
+  DataStore rewritten;
+  rewritten.Load(kConfig);
+  EXPECT_EQ(rewritten.size(), 186u);
+  EXPECT_EQ(rewritten["window.monitor"].GetText(), "1");
+  EXPECT_EQ(rewritten["foo.bar"].GetText(), "x");
+}
+
+TEST_F(ConfigLoaderTest, CompleteConfigFileIsNotRewrittenAndUsesTheCommandLineNames) {
+  commandLineValues[option::kConfigFile] = "other.json";
+  commandLineValues[option::kUserConfigFile] = "otheruser.json";
+  dir.WriteFile("assets/config/other.json", R"([{"window.mode": "Windowed"}])");
+  LoadGameConfig();
+  EXPECT_EQ(GetValue("window.mode").as<WindowMode>(), WindowMode::Windowed);
+  EXPECT_EQ(BaseConfig["window.mode"].as<WindowMode>(), WindowMode::Windowed);
+  auto completed = dir.ReadFile("assets/config/other.json");
+
+  LoadGameConfig();
+  EXPECT_EQ(dir.ReadFile("assets/config/other.json"), completed);
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
+
+  GetValue("window.monitor") = DataValue(3);
+  SaveGameConfig();
+  EXPECT_EQ(dir.ReadFile("assets/config/otheruser.json"), "[\n  {\"window.monitor\": \"3\"}\n]");
+}
+
+TEST_F(ConfigLoaderTest, WrongTypesWarnAndReadAsZero) {
+  dir.WriteFile(kUser,
+                R"([{"window.size": "big", "window.mode": "windowed", "opengl.vsync": "yes"}])");
+  LoadGameConfig();
+  EXPECT_EQ(GetValue("window.size").as<glm::ivec2>(), glm::ivec2(0, 0));
+  EXPECT_EQ(GetValue("window.mode").as<WindowMode>(), WindowMode::Windowed);
+  EXPECT_FALSE(GetValue("opengl.vsync").as<bool>());
+  EXPECT_EQ(Warnings("unable to parse datastore value 'big' to type 'glm::vec<2,int,0>' retuning "
+                     "default value '0 0'"),
+            1u);
+  EXPECT_EQ(Warnings("unable to map enum value 'windowed' to type 'enum vantorq::WindowMode' "
+                     "retuning default value "
+                     "'static_cast<enum vantorq::WindowMode>(0)'"),
+            1u);
+  EXPECT_EQ(
+      Warnings(
+          "unable to parse datastore value 'yes' to type 'bool' retuning default value 'false'"),
+      1u);
+}
+
+TEST_F(ConfigLoaderTest, BrokenConfigFileKeepsDefaultsAndIsNotWritten) {
+  const std::string broken = "[{\"window.monitor\": \"1\"},\n {\"opengl.vsync\": \"true\"";
+  dir.WriteFile(kConfig, broken);
+  dir.WriteFile(kUser, R"([{"window.state": "Maximized"}])");
+  LoadGameConfig();
+
+  EXPECT_EQ(Warnings("unable to parse config file 'assets/config/config.json'"), 1u);
+  EXPECT_EQ(Warnings("invalid json around '"), 1u);
+  EXPECT_EQ(dir.ReadFile(kConfig), broken);
+  EXPECT_EQ(GetValue("window.monitor").as<int>(), 0);
+  EXPECT_EQ(GetValue("window.state").as<WindowState>(), WindowState::Maximized);
+  EXPECT_TRUE(UserConfigValid);
+
+  SaveGameConfig();
+  DataStore saved;
+  saved.Load(kUser);
+  EXPECT_EQ(saved["window.state"].GetText(), "Maximized");
+}
+
+TEST_F(ConfigLoaderTest, BrokenUserFileIsIgnoredAndNeverOverwritten) {
+  const std::string cases[] = {"[{\"window.monitor\": \"1\"", "{\"window.monitor\": \"1\"}",
+                               "[{\"a\": 1}]"};
+  for (const auto& broken : cases) {
+    SCOPED_TRACE(broken);
+    log.Clear();
+    dir.WriteFile(kUser, broken);
+    LoadGameConfig();
+    EXPECT_FALSE(UserConfigValid);
+    EXPECT_EQ(Warnings("unable to parse config file 'assets/config/userconfig.json'"), 1u);
+    EXPECT_EQ(GetValue("window.monitor").as<int>(), 0);
+    GetValue("window.monitor") = DataValue(5);
+    SaveGameConfig();
+    EXPECT_EQ(dir.ReadFile(kUser), broken);
+  }
+}
+
+TEST_F(ConfigLoaderTest, FoldersInPlaceOfTheFilesAreReportedNotFatal) {
+  std::filesystem::create_directories(kConfig);
+  std::filesystem::create_directories(kUser);
+  LoadGameConfig();
+  EXPECT_EQ(LiveConfig.size(), 185u);
+  EXPECT_FALSE(UserConfigValid);
+  EXPECT_EQ(Warnings("unable to parse config file 'assets/config/config.json'"), 1u);
+  EXPECT_EQ(Warnings("unable to parse config file 'assets/config/userconfig.json'"), 1u);
+}
+
+TEST_F(ConfigLoaderTest, ConfigFileThatCannotBeCompletedStillApplies) {
+  const std::string partial = R"([{"window.mode": "Windowed", "window.monitor": "2"}])";
+  dir.WriteFile(kConfig, partial);
+  // A folder where the replacement file would be written makes the rewrite fail.
+  std::filesystem::create_directories(std::string(kConfig) + ".tmp");
+  LoadGameConfig();
+
+  EXPECT_EQ(GetValue("window.mode").as<WindowMode>(), WindowMode::Windowed);
+  EXPECT_EQ(GetValue("window.monitor").as<int>(), 2);
+  EXPECT_EQ(BaseConfig["window.monitor"].as<int>(), 2);
+  EXPECT_EQ(LiveConfig.size(), 185u);
+  EXPECT_EQ(
+      Warnings("[config] unable to add the missing default keys to 'assets/config/config.json'"),
+      1u);
+  EXPECT_EQ(dir.ReadFile(kConfig), partial);
+}
+
+TEST_F(ConfigLoaderTest, SaveKeepsStartKeysAndDropsRevertedOnes) {
+  dir.WriteFile(kUser, R"([{"game.cvar.volume.sfx": "0.2"}])");
+  LoadGameConfig();
+  GetValue("game.cvar.volume.music") = DataValue(0.5f);
+  GetValue("game.cvar.volume.sfx") = DataValue(0.4f);
+  SaveGameConfig();
+  EXPECT_EQ(
+      dir.ReadFile(kUser),
+      "[\n  {\"game.cvar.volume.music\": \"0.5\"},\n  {\"game.cvar.volume.sfx\": \"0.4\"}\n]");
+
+  // Back to the base text: a key the file held at start stays, others go.
+  GetValue("game.cvar.volume.music") = DataValue(1.0f);
+  GetValue("game.cvar.volume.sfx") = DataValue(1.0f);
+  SaveGameConfig();
+  EXPECT_EQ(dir.ReadFile(kUser), "[\n  {\"game.cvar.volume.sfx\": \"1\"}\n]");
+}
+
+TEST_F(ConfigLoaderTest, FailedSaveLeavesTheUserFileWhole) {
+  const std::string before = "[\n  {\"window.monitor\": \"1\"}\n]";
+  dir.WriteFile(kUser, before);
+  LoadGameConfig();
+  GetValue("window.monitor") = DataValue(4);
+  std::filesystem::create_directories(std::string(kUser) + ".tmp");
+  SaveGameConfig();
+  EXPECT_EQ(Warnings("unable to open file for writing 'assets/config/userconfig.json.tmp'"), 1u);
+  EXPECT_EQ(dir.ReadFile(kUser), before);
+}
+
+TEST_F(ConfigLoaderTest, LogSettingsFollowTheLogKeys) {
+  LoadGameConfig();
+  auto defaults = ReadLogSettings();
+  EXPECT_FALSE(defaults.console.enabled);
+  EXPECT_TRUE(defaults.file.enabled);
+  EXPECT_EQ(defaults.networkHost, "localhost");
+  EXPECT_EQ(defaults.networkPort, 11000);
+  EXPECT_FALSE(ReadWaitForKeyAtStartup());
+
+  GetValue("log.console.enabled") = DataValue(true);
+  GetValue("log.console.level") = DataValue("info");
+  GetValue("log.file.enabled") = DataValue(false);
+  GetValue("log.pipe.name") = DataValue("p");
+  GetValue("log.network.port") = DataValue(12345);
+  GetValue("debug.log.self_debug") = DataValue(true);
+  GetValue("debug.startup.wait_for_key") = DataValue(true);
+  auto settings = ReadLogSettings();
+  EXPECT_TRUE(settings.console.enabled);
+  EXPECT_EQ(settings.console.level, "info");
+  EXPECT_FALSE(settings.file.enabled);
+  EXPECT_EQ(settings.pipeName, "p");
+  EXPECT_EQ(settings.networkPort, 12345);
+  EXPECT_TRUE(settings.selfDebug);
+  EXPECT_TRUE(ReadWaitForKeyAtStartup());
+}
+
+}  // namespace
+}  // namespace vantorq::config
