@@ -8,6 +8,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <utf8.h>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
-#include <utf8.h>
 
 #include "common/log/log.h"
 
