@@ -141,16 +141,15 @@ void EventQueue::DispatchQueuedEvents() {
 
 void EventQueue::ProcessPending() {
   if (depth_ > 0) return;
+  // Nothing below calls a handler, so the lists cannot grow while they are
+  // applied; clearing them keeps their storage for the next delivery.
   // Connections first, so one made and ended in the same delivery is removed again.
-  auto connections = std::move(pendingConnections_);
+  for (auto& connection : pendingConnections_) ConnectInternal(std::move(connection));
   pendingConnections_.clear();
-  for (auto& connection : connections) ConnectInternal(std::move(connection));
-  auto disconnections = std::move(pendingDisconnections_);
+  for (ConnectionBase* connection : pendingDisconnections_) DisconnectInternal(connection);
   pendingDisconnections_.clear();
-  for (ConnectionBase* connection : disconnections) DisconnectInternal(connection);
-  auto events = std::move(queuedDuringDelivery_);
+  for (EventBase* event : queuedDuringDelivery_) InsertByPriority(queued_, event);
   queuedDuringDelivery_.clear();
-  for (EventBase* event : events) InsertByPriority(queued_, event);
 }
 
 std::size_t EventQueue::ConnectionCount(EventTypeKey key) const {

@@ -94,6 +94,36 @@ TEST(GlobalEventQueueTest, ThreadsQueueConnectAndDisconnectWhileTheMainThreadDis
   }
 }
 
+// Handlers of global events run with the mutex held; they may still queue,
+// connect and disconnect on the global queue from the same thread.
+TEST(GlobalEventQueueTest, HandlersMayUseTheGlobalQueueDuringDispatch) {
+  struct Chain {
+    std::vector<int> heard;
+    ScopedConnection extra;
+    void OnWorker(const WorkerEvent& e) {
+      heard.push_back(e.sequence);
+      if (e.sequence == 0) {
+        WorkerEvent next;
+        next.sequence = 1;
+        QueueGlobalEvent(next);
+        extra = GlobalEventQueue::Connect(this, &Chain::OnExtra);
+      }
+    }
+    void OnExtra(const ExitEvent&) { extra.Reset(); }
+  } chain;
+  ScopedConnection c = GlobalEventQueue::Connect(&chain, &Chain::OnWorker);
+  WorkerEvent first;
+  first.sequence = 0;
+  QueueGlobalEvent(first);
+  GlobalEventQueue::DispatchQueuedEvents();
+  EXPECT_EQ(chain.heard, std::vector<int>{0});
+  GlobalEventQueue::DispatchQueuedEvents();
+  EXPECT_EQ(chain.heard, (std::vector<int>{0, 1}));
+  QueueGlobalEvent(ExitEvent{});
+  GlobalEventQueue::DispatchQueuedEvents();
+  EXPECT_FALSE(chain.extra.IsConnected());
+}
+
 // A process-wide handle constructed before the global queue is destroyed after it
 // at exit; its destructor must not touch the destroyed queue (the sanitizers and
 // the exit status of this test's process check that).
