@@ -29,8 +29,7 @@ std::filesystem::path GetLogFilePath() {
   static const std::string name = [] {
     auto now = std::chrono::system_clock::now();
     auto seconds = std::chrono::system_clock::to_time_t(now);
-    auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     return FormatLogFileName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,

@@ -16,16 +16,11 @@ namespace vantorq::logging {
 
 const char* AnsiColourForAttribute(std::uint8_t attribute) {
   switch (attribute) {
-    case 10:
-      return "\x1b[92m";  // bright green
-    case 14:
-      return "\x1b[93m";  // bright yellow
-    case 12:
-      return "\x1b[91m";  // bright red
-    case 13:
-      return "\x1b[95m";  // bright magenta
-    default:
-      return "\x1b[0m";  // grey: the terminal's normal text
+    case 10: return "\x1b[92m";  // bright green
+    case 14: return "\x1b[93m";  // bright yellow
+    case 12: return "\x1b[91m";  // bright red
+    case 13: return "\x1b[95m";  // bright magenta
+    default: return "\x1b[0m";   // grey: the terminal's normal text
   }
 }
 

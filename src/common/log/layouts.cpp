@@ -33,8 +33,8 @@ std::string IndentContinuationLines(const std::string& message) {
   bool first = true;
   while (true) {
     auto newline = message.find('\n', start);
-    std::string piece = message.substr(
-        start, newline == std::string::npos ? std::string::npos : newline + 1 - start);
+    std::string piece = message.substr(start, newline == std::string::npos ? std::string::npos
+                                                                            : newline + 1 - start);
     if (!first) out += kContinuationPrefix;
     out += piece;
     first = false;
@@ -45,19 +45,17 @@ std::string IndentContinuationLines(const std::string& message) {
 }
 
 std::string FormatDefaultLine(const LineFields& f) {
-  return fmt::format(
-      "{: <4} {: <8.3f} {: <15} {: <30} {}\n", f.counter, f.seconds,
-      TruncateWithEllipsis(f.thread, 15),
-      TruncateWithEllipsis(fmt::format("{} ({})", FileNameOfPath(f.file), f.line), 30),
-      IndentContinuationLines(f.message));
+  return fmt::format("{: <4} {: <8.3f} {: <15} {: <30} {}\n", f.counter, f.seconds,
+                     TruncateWithEllipsis(f.thread, 15),
+                     TruncateWithEllipsis(fmt::format("{} ({})", FileNameOfPath(f.file), f.line), 30),
+                     IndentContinuationLines(f.message));
 }
 
 std::string FormatFileLine(const LineFields& f) {
-  return fmt::format(
-      "{: <4} {: <8.3f} {: <15} {: <30} {} {}\n", f.counter, f.seconds,
-      TruncateWithEllipsis(f.thread, 15),
-      TruncateWithEllipsis(fmt::format("{} ({})", FileNameOfPath(f.file), f.line), 30), f.levelName,
-      IndentContinuationLines(f.message));
+  return fmt::format("{: <4} {: <8.3f} {: <15} {: <30} {} {}\n", f.counter, f.seconds,
+                     TruncateWithEllipsis(f.thread, 15),
+                     TruncateWithEllipsis(fmt::format("{} ({})", FileNameOfPath(f.file), f.line), 30),
+                     f.levelName, IndentContinuationLines(f.message));
 }
 
 LineFields DefaultLogLayout::FieldsOf(const log4cplus::spi::InternalLoggingEvent& event) {

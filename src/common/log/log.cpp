@@ -132,21 +132,11 @@ void LogAt(int level, const std::stringstream& text, const char* file, int line,
 }
 }  // namespace
 
-void LogDebug(const std::stringstream& t, const char* f, int l, const char* fn) {
-  LogAt(kDebug, t, f, l, fn);
-}
-void LogInfo(const std::stringstream& t, const char* f, int l, const char* fn) {
-  LogAt(kInfo, t, f, l, fn);
-}
-void LogWarn(const std::stringstream& t, const char* f, int l, const char* fn) {
-  LogAt(kWarn, t, f, l, fn);
-}
-void LogError(const std::stringstream& t, const char* f, int l, const char* fn) {
-  LogAt(kError, t, f, l, fn);
-}
-void LogFatal(const std::stringstream& t, const char* f, int l, const char* fn) {
-  LogAt(kFatal, t, f, l, fn);
-}
+void LogDebug(const std::stringstream& t, const char* f, int l, const char* fn) { LogAt(kDebug, t, f, l, fn); }
+void LogInfo(const std::stringstream& t, const char* f, int l, const char* fn) { LogAt(kInfo, t, f, l, fn); }
+void LogWarn(const std::stringstream& t, const char* f, int l, const char* fn) { LogAt(kWarn, t, f, l, fn); }
+void LogError(const std::stringstream& t, const char* f, int l, const char* fn) { LogAt(kError, t, f, l, fn); }
+void LogFatal(const std::stringstream& t, const char* f, int l, const char* fn) { LogAt(kFatal, t, f, l, fn); }
 }  // namespace detail
 
 }  // namespace vantorq::logging

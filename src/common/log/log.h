@@ -63,14 +63,14 @@ void LogFatal(const std::stringstream& text, const char* file, int line, const c
 
 }  // namespace vantorq::logging
 
-#define VANTORQ_LOG_AT(level, streamExpr)                                         \
-  do {                                                                            \
-    if (::vantorq::logging::IsEnabledFor(level)) {                                \
-      std::ostringstream vantorqLogText_;                                         \
-      vantorqLogText_ << streamExpr;                                              \
-      ::vantorq::logging::Write(level, vantorqLogText_.str(), __FILE__, __LINE__, \
-                                __PRETTY_FUNCTION__);                             \
-    }                                                                             \
+#define VANTORQ_LOG_AT(level, streamExpr)                                                  \
+  do {                                                                                     \
+    if (::vantorq::logging::IsEnabledFor(level)) {                                         \
+      std::ostringstream vantorqLogText_;                                                  \
+      vantorqLogText_ << streamExpr;                                                       \
+      ::vantorq::logging::Write(level, vantorqLogText_.str(), __FILE__, __LINE__,          \
+                                __PRETTY_FUNCTION__);                                      \
+    }                                                                                      \
   } while (false)
 
 #define VANTORQ_LOG_TRACE(streamExpr) VANTORQ_LOG_AT(::vantorq::logging::kTrace, streamExpr)

@@ -10,13 +10,13 @@ void internal_assert(const std::stringstream& text);
 void BreakIfDebuggerAttached();
 }  // namespace vantorq::platform::detail
 
-#define VANTORQ_ASSERT(condition, message)                                                        \
-  do {                                                                                            \
-    if (!(condition)) {                                                                           \
-      std::stringstream vantorqAssertText_;                                                       \
+#define VANTORQ_ASSERT(condition, message)                                                   \
+  do {                                                                                       \
+    if (!(condition)) {                                                                      \
+      std::stringstream vantorqAssertText_;                                                  \
       vantorqAssertText_ << "Assertion '" << #condition << "' failed in " << __FILE__ << " line " \
-                         << __LINE__ << ": " << message;                                          \
-      ::vantorq::platform::detail::internal_assert(vantorqAssertText_);                           \
-      ::vantorq::platform::detail::BreakIfDebuggerAttached();                                     \
-    }                                                                                             \
+                         << __LINE__ << ": " << message;                                     \
+      ::vantorq::platform::detail::internal_assert(vantorqAssertText_);                      \
+      ::vantorq::platform::detail::BreakIfDebuggerAttached();                                \
+    }                                                                                        \
   } while (false)

@@ -60,8 +60,7 @@ std::string QualifiedFunctionName(const char* prettyFunction) {
   int depth = 0;
   std::size_t open = std::string::npos;
   for (std::size_t i = close + 1; i-- > 0;) {
-    if (text[i] == ')')
-      ++depth;
+    if (text[i] == ')') ++depth;
     else if (text[i] == '(' && --depth == 0) {
       open = i;
       break;
@@ -74,10 +73,8 @@ std::string QualifiedFunctionName(const char* prettyFunction) {
   std::size_t begin = 0;
   for (std::size_t i = open; i-- > 0;) {
     char c = text[i];
-    if (c == '>')
-      ++angle;
-    else if (c == '<')
-      --angle;
+    if (c == '>') ++angle;
+    else if (c == '<') --angle;
     else if (c == ' ' && angle == 0) {
       begin = i + 1;
       break;

@@ -44,19 +44,18 @@ const char* InternFunctionName(const char* prettyFunction);
 
 #define VANTORQ_FUNCTION_NAME (::vantorq::detail::InternFunctionName(__PRETTY_FUNCTION__))
 
-#define VANTORQ_THROW(streamExpr)                                              \
-  do {                                                                         \
-    std::ostringstream vantorqThrowText_;                                      \
-    vantorqThrowText_ << streamExpr;                                           \
-    throw ::vantorq::RuntimeError(vantorqThrowText_.str(), __FILE__, __LINE__, \
-                                  VANTORQ_FUNCTION_NAME);                      \
+#define VANTORQ_THROW(streamExpr)                                                        \
+  do {                                                                                   \
+    std::ostringstream vantorqThrowText_;                                                \
+    vantorqThrowText_ << streamExpr;                                                     \
+    throw ::vantorq::RuntimeError(vantorqThrowText_.str(), __FILE__, __LINE__, VANTORQ_FUNCTION_NAME); \
   } while (false)
 
 // Adds context to the exception being handled: the caught one becomes the cause.
-#define VANTORQ_THROW_NESTED(streamExpr)                                                        \
-  do {                                                                                          \
-    std::ostringstream vantorqThrowText_;                                                       \
-    vantorqThrowText_ << streamExpr;                                                            \
+#define VANTORQ_THROW_NESTED(streamExpr)                                                 \
+  do {                                                                                   \
+    std::ostringstream vantorqThrowText_;                                                \
+    vantorqThrowText_ << streamExpr;                                                     \
     std::throw_with_nested(::vantorq::RuntimeError(vantorqThrowText_.str(), __FILE__, __LINE__, \
-                                                   VANTORQ_FUNCTION_NAME));                     \
+                                                   VANTORQ_FUNCTION_NAME));              \
   } while (false)

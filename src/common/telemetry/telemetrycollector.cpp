@@ -9,9 +9,7 @@ TelemetryCollector& TelemetryCollector::Get() {
   return collector;
 }
 
-void TelemetryCollector::Start_() {
-  VANTORQ_LOG_DEBUG("[telemetry] collector started (no sender)");
-}
+void TelemetryCollector::Start_() { VANTORQ_LOG_DEBUG("[telemetry] collector started (no sender)"); }
 void TelemetryCollector::Shutdown_() { VANTORQ_LOG_DEBUG("[telemetry] collector shut down"); }
 
 }  // namespace vantorq::telemetry
