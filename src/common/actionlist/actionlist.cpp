@@ -1,0 +1,7 @@
+#include "common/actionlist/actionlist.h"
+
+namespace vantorq::actionlist {
+
+ActionInterfaceInternal::~ActionInterfaceInternal() = default;
+
+}  // namespace vantorq::actionlist

@@ -1,0 +1,190 @@
+#include "eventsystem/eventqueue.h"
+
+#include <algorithm>
+
+#include "common/log/log.h"
+
+namespace vantorq::eventsystem {
+
+// ---------------------------------------------------------------- ScopedConnection
+
+ScopedConnection::ScopedConnection(ConnectionBase* connection, DisconnectFunction disconnect)
+    : disconnect_(std::move(disconnect)), connection_(connection) {}
+
+ScopedConnection::ScopedConnection(ScopedConnection&& other) noexcept
+    : disconnect_(std::move(other.disconnect_)),
+      connection_(std::exchange(other.connection_, nullptr)) {}
+
+ScopedConnection& ScopedConnection::operator=(ScopedConnection&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    disconnect_ = std::move(other.disconnect_);
+    connection_ = std::exchange(other.connection_, nullptr);
+  }
+  return *this;
+}
+
+ScopedConnection::~ScopedConnection() { Reset(); }
+
+void ScopedConnection::Reset() {
+  if (ConnectionBase* connection = std::exchange(connection_, nullptr)) disconnect_(connection);
+  disconnect_ = nullptr;
+}
+
+// ---------------------------------------------------------------- EventPool
+
+void EventPool::Return(EventBase* event) {
+  free_[event->GetType()].push_back(std::unique_ptr<EventBase>(event));
+}
+
+std::size_t EventPool::FreeCount(EventTypeKey key) const {
+  auto it = free_.find(key);
+  return it == free_.end() ? 0 : it->second.size();
+}
+
+// ---------------------------------------------------------------- EventQueue
+
+EventQueue::EventQueue() : EventQueue(&LocalPool()) {}
+
+EventQueue::EventQueue(EventPool* pool) : pool_(pool), life_(std::make_shared<char>(0)) {
+  connections_.rehash(8);
+  connections_.max_load_factor(1.0f);
+}
+
+EventQueue::~EventQueue() {
+  life_.reset();
+  for (EventBase* event : queued_) pool_->Return(event);
+  for (EventBase* event : queuedDuringDelivery_) pool_->Return(event);
+}
+
+EventPool& EventQueue::LocalPool() {
+  // Created on first use and kept to the end of the process, after every queue.
+  static EventPool pool;
+  return pool;
+}
+
+ConnectionBase* EventQueue::ConnectDeferred(std::unique_ptr<ConnectionBase> connection) {
+  if (depth_ < 1) return ConnectInternal(std::move(connection));
+  ConnectionBase* raw = connection.get();
+  pendingConnections_.push_back(std::move(connection));
+  return raw;
+}
+
+ConnectionBase* EventQueue::ConnectInternal(std::unique_ptr<ConnectionBase> connection) {
+  ConnectionBase* raw = connection.get();
+  connections_[raw->GetEventType()].push_back(std::move(connection));
+  return raw;
+}
+
+void EventQueue::Disconnect(ConnectionBase* connection) {
+  if (depth_ <= 0) {
+    DisconnectInternal(connection);
+    return;
+  }
+  // The receiver may be gone once its handle is; it must not hear the rest of
+  // this delivery.
+  connection->enabled = false;
+  pendingDisconnections_.push_back(connection);
+}
+
+void EventQueue::DisconnectInternal(ConnectionBase* connection) {
+  auto it = connections_.find(connection->GetEventType());
+  if (it == connections_.end()) {
+    VANTORQ_LOG_WARN("invalid disconnect, event type never registered");
+    return;
+  }
+  auto& list = it->second;
+  if (list.empty())
+    VANTORQ_LOG_WARN("invalid disconnect, all events for type already disconnected");
+  const std::size_t before = list.size();
+  std::erase_if(list, [connection](const auto& owned) { return owned.get() == connection; });
+  if (list.size() == before) VANTORQ_LOG_WARN("invalid disconnect, event was not registered");
+}
+
+void EventQueue::Dispatch(const EventBase& event) {
+  ++depth_;
+  if (auto it = connections_.find(event.GetType()); it != connections_.end()) {
+    auto& list = it->second;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i]->enabled) list[i]->Invoke(event);
+    }
+  }
+  --depth_;
+}
+
+void EventQueue::Post(const EventBase& event) {
+  ++depth_;
+  Dispatch(event);
+  --depth_;
+  ProcessPending();
+}
+
+void EventQueue::InsertByPriority(std::vector<EventBase*>& list, EventBase* event) {
+  auto at = std::upper_bound(
+      list.begin(), list.end(), event->GetPriority(),
+      [](int priority, const EventBase* e) { return priority < e->GetPriority(); });
+  list.insert(at, event);
+}
+
+void EventQueue::DispatchQueuedEvents() {
+  ++depth_;
+  const std::size_t n = queued_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    EventBase* event = queued_[i];
+    Dispatch(*event);
+    pool_->Return(event);
+  }
+  queued_.clear();
+  --depth_;
+  ProcessPending();
+}
+
+void EventQueue::ProcessPending() {
+  if (depth_ > 0) return;
+  // Nothing below calls a handler, so the lists cannot grow while they are
+  // applied; clearing them keeps their storage for the next delivery.
+  // Connections first, so one made and ended in the same delivery is removed again.
+  for (auto& connection : pendingConnections_) ConnectInternal(std::move(connection));
+  pendingConnections_.clear();
+  for (ConnectionBase* connection : pendingDisconnections_) DisconnectInternal(connection);
+  pendingDisconnections_.clear();
+  for (EventBase* event : queuedDuringDelivery_) InsertByPriority(queued_, event);
+  queuedDuringDelivery_.clear();
+}
+
+std::size_t EventQueue::ConnectionCount(EventTypeKey key) const {
+  auto it = connections_.find(key);
+  return it == connections_.end() ? 0 : it->second.size();
+}
+
+// ---------------------------------------------------------------- GlobalEventQueue
+
+GlobalEventQueue::~GlobalEventQueue() {
+  // Handles that outlive the record (process-wide statics) must not touch it.
+  queue.life_.reset();
+}
+
+GlobalEventQueue& GlobalEventQueue::Get() {
+  static GlobalEventQueue global;
+  return global;
+}
+
+void GlobalEventQueue::Disconnect(ConnectionBase* connection) {
+  GlobalEventQueue& global = Get();
+  std::lock_guard lock(global.mutex);
+  global.queue.Disconnect(connection);
+}
+
+void GlobalEventQueue::DispatchQueuedEvents() {
+  GlobalEventQueue& global = Get();
+  std::lock_guard lock(global.mutex);
+  global.queue.DispatchQueuedEvents();
+}
+
+// ---------------------------------------------------------------- ScopedEventHandler
+
+ScopedEventHandler::~ScopedEventHandler() {
+  for (auto& connection : connections_) connection.Reset();
+}
+
+}  // namespace vantorq::eventsystem
