@@ -67,8 +67,7 @@ void WaitForDebugger() {
 
 void InitCurl() {
   CURLcode code = curl_global_init(CURL_GLOBAL_ALL);
-  if (code != CURLE_OK)
-    VANTORQ_LOG_ERROR("unable to init curl '" << curl_easy_strerror(code) << "'");
+  if (code != CURLE_OK) VANTORQ_LOG_ERROR("unable to init curl '" << curl_easy_strerror(code) << "'");
 }
 
 }  // namespace bootstrap
@@ -84,8 +83,7 @@ void InternalMain(int, char*[]) {
   if (!config::GetCommandLineSwitch(config::option::kDisableCrashReport)) {
     auto options = crashreport::MakeInstallOptions(
         config::GetCommandLineSwitch(config::option::kForceCrashReportSend));
-    if (crashreport::Install(options) != 0)
-      std::cerr << crashreport::GetLastErrorText() << std::endl;
+    if (crashreport::Install(options) != 0) std::cerr << crashreport::GetLastErrorText() << std::endl;
   }
 
   bootstrap::StartCustomLogging();
@@ -94,10 +92,10 @@ void InternalMain(int, char*[]) {
 
   const auto& platformInfo = config::GetPlatformInfo();
   VANTORQ_LOG_DEBUG("[main] Executing in: '" << platformInfo.workingDirectory.string() << "' as '"
-                                             << platformInfo.executableName.string() << "' (x64)");
+                                              << platformInfo.executableName.string() << "' (x64)");
   VANTORQ_LOG_DEBUG("[main] Args: " << ProcessCommandLine());
-  VANTORQ_LOG_DEBUG("[main] Version: vantorq " << config::GetVersionString()
-                                               << " (commit: " << config::GetBuildCommit() << ", "
+  VANTORQ_LOG_DEBUG("[main] Version: vantorq " << config::GetVersionString() << " (commit: "
+                                               << config::GetBuildCommit() << ", "
                                                << config::GetBuildDate() << ")");
 
   telemetry::TelemetryCollector::Get().Start_();
