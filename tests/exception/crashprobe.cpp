@@ -42,6 +42,21 @@ __attribute__((noinline)) void ProbeWriteThroughNull() {
 
 __attribute__((noinline)) void ProbeAbort() { std::abort(); }
 
+__attribute__((noinline)) int ProbeDivideByZero() {
+  int zero = std::atoi("0");
+  int result = 1;
+  // The processor's own division: the sanitizer would step around a C++ one.
+  asm volatile("cltd\n\tidivl %1" : "+a"(result) : "r"(zero) : "edx");
+  return result;
+}
+
+__attribute__((noinline)) int ProbeRecurseForever(int depth) {
+  volatile char padding[256];
+  padding[0] = static_cast<char>(depth);
+  if (depth < 0) return 0;  // never: the stack runs out first
+  return ProbeRecurseForever(depth + 1) + padding[0];
+}
+
 __attribute__((noinline)) void ProbeStringToInt() {
   // Thrown inside the C++ runtime library, not in our code.
   std::cout << std::stoi("not a number") << std::endl;
@@ -74,6 +89,8 @@ void ProbeMain(int, char*[]) {
   if (kind == "int") ProbeThrowInt();
   if (kind == "null_write") ProbeWriteThroughNull();
   if (kind == "abort") ProbeAbort();
+  if (kind == "divide_by_zero") ProbeDivideByZero();
+  if (kind == "stack_overflow") ProbeRecurseForever(0);
   if (kind == "stoi") ProbeStringToInt();
   if (kind == "other_thread") ProbeFaultOnOtherThread();
   VANTORQ_LOG_DEBUG("[probe] done");

@@ -104,6 +104,14 @@ TEST_F(CrashProbeTest, EachWayOfFailingIsLoggedWithItsStackAndReported) {
        {"--- seh exception ---", "Unknown SEH exception"},
        "ProbeAbort",
        "signal: SIGABRT (6)"},
+      {"divide_by_zero",
+       {"--- seh exception ---", "Exception INT_DIVIDE_BY_ZERO (0xc0000094) at address 0x"},
+       "ProbeDivideByZero",
+       "signal: SIGFPE (8)"},
+      {"stack_overflow",
+       {"--- seh exception ---", "Exception STACK_OVERFLOW (0xc00000fd) at address 0x"},
+       "ProbeRecurseForever",
+       "signal: SIGSEGV (11)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
