@@ -1,6 +1,7 @@
 #include "exception/firstchanceexceptioncatcher.h"
 
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -87,7 +88,20 @@ std::size_t AppendDecimal(char* buffer, std::size_t at, std::size_t size, long v
   return AppendText(buffer, at, size, forward);
 }
 
+// The game's log file, as an absolute path taken before any fault: a fault
+// on another thread can only append plain text to it.
+char logFilePath[4096] = {};
+
+void WriteToStderrAndLog(const char* text, std::size_t length, int logFd) {
+  ssize_t ignored = ::write(STDERR_FILENO, text, length);
+  if (logFd >= 0) ignored = ::write(logFd, text, length);
+  (void)ignored;
+}
+
+// Async-signal-safe: the fault, its thread and the raw frames.
 void WriteFaultNote(int signo, const siginfo_t* info) {
+  int logFd =
+      logFilePath[0] ? ::open(logFilePath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC) : -1;
   char buffer[256];
   std::size_t at = 0;
   at = AppendText(buffer, at, sizeof(buffer), "[crash] fatal ");
@@ -98,8 +112,19 @@ void WriteFaultNote(int signo, const siginfo_t* info) {
   at = AppendHex(buffer, at, sizeof(buffer),
                  info ? reinterpret_cast<std::uint64_t>(info->si_addr) : 0);
   at = AppendText(buffer, at, sizeof(buffer), ")\n");
-  ssize_t ignored = ::write(STDERR_FILENO, buffer, at);
-  (void)ignored;
+  WriteToStderrAndLog(buffer, at, logFd);
+
+  RawCallstack stack;
+  RawCallstack::CaptureCurrent(stack, 0);
+  for (std::size_t i = 0; i < stack.count; ++i) {
+    at = AppendText(buffer, 0, sizeof(buffer), "  #");
+    at = AppendDecimal(buffer, at, sizeof(buffer), static_cast<long>(i));
+    at = AppendText(buffer, at, sizeof(buffer), " ");
+    at = AppendHex(buffer, at, sizeof(buffer), reinterpret_cast<std::uint64_t>(stack.frames[i]));
+    at = AppendText(buffer, at, sizeof(buffer), "\n");
+    WriteToStderrAndLog(buffer, at, logFd);
+  }
+  if (logFd >= 0) ::close(logFd);
 }
 
 void DieWithDefaultAction(int signo) {
@@ -162,6 +187,13 @@ class SignalGuard {
     alternate.ss_flags = 0;
     hasOldStack_ = ::sigaltstack(&alternate, &oldStack_) == 0;
 
+    try {
+      std::string path = std::filesystem::absolute(config::GetLogFilePath()).string();
+      if (path.size() < sizeof(logFilePath))
+        std::memcpy(logFilePath, path.c_str(), path.size() + 1);
+    } catch (...) {
+      logFilePath[0] = '\0';
+    }
     faultState.jump = jump;
     faultState.handling = 0;
     faultState.guardedThread = ThreadIdForSignal();
@@ -311,6 +343,8 @@ void FirstChanceExceptionCatcher::OnThrownObject(const void* object) {
       info.address = reinterpret_cast<std::uint64_t>(record.stack.frames[0]);
     catchSEH_Handler(&info, &record.stack, nullptr);
   } else {
+    // Only the stack of the catch is left.
+    thrownType_ = DemangleType(abi::__cxa_current_exception_type());
     catchSEH_Handler(&info, nullptr, nullptr);
   }
 }

@@ -38,15 +38,20 @@ bool FindThrowRecord(const void* object, ThrowRecord& record) {
   ThreadRecords& records = threadRecords;
   if (records.used == 0) return false;
   std::size_t latest = (records.next + kRecordsPerThread - 1) % kRecordsPerThread;
-  for (std::size_t i = 0; i < records.used && object; ++i) {
+  if (!object) {
+    record = records.records[latest];
+    return true;
+  }
+  for (std::size_t i = 0; i < records.used; ++i) {
     std::size_t index = (latest + kRecordsPerThread - i) % kRecordsPerThread;
     if (records.records[index].object == object) {
       record = records.records[index];
       return true;
     }
   }
-  record = records.records[latest];
-  return true;
+  // Thrown on another thread and carried here, or thrown too long ago: a
+  // stranger's stack would mislead.
+  return false;
 }
 
 void ClearThrowRecords() {

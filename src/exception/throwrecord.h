@@ -15,8 +15,8 @@ struct ThrowRecord {
 };
 
 // The calling thread's record of the throw of `object` (its most derived
-// address), or its latest throw when object is null or not among the latest.
-// False when this thread has thrown nothing.
+// address), or its latest throw when object is null. False when this thread
+// has no such record (for instance, the object was thrown on another thread).
 bool FindThrowRecord(const void* object, ThrowRecord& record);
 
 // Forgets the calling thread's records.

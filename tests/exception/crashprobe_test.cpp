@@ -219,6 +219,9 @@ TEST_F(CrashProbeTest, AFaultOnAnotherThreadEndsTheProcessWithANote) {
   EXPECT_EQ(run.result.signal, SIGSEGV) << Describe(run);
   EXPECT_NE(run.result.err.find("[crash] fatal SIGSEGV on thread "), std::string::npos)
       << Describe(run);
+  EXPECT_NE(run.result.err.find("  #0 0x"), std::string::npos);
+  // The game's log holds the note too.
+  EXPECT_NE(run.log.find("[crash] fatal SIGSEGV on thread "), std::string::npos) << run.log;
 }
 
 }  // namespace

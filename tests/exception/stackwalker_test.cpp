@@ -242,6 +242,28 @@ TEST(ThrowRecordTest, ThreadsKeepTheirOwnRecords) {
   });
   other.join();
   EXPECT_FALSE(detail::FindThrowRecord(nullptr, record));
+
+  // An exception carried over from another thread has no record here, even
+  // when this thread threw something else since.
+  std::exception_ptr carried;
+  std::thread worker([&] {
+    try {
+      ThrowFromAKnownFunction();
+    } catch (...) {
+      carried = std::current_exception();
+    }
+  });
+  worker.join();
+  try {
+    throw 1;
+  } catch (...) {
+  }
+  try {
+    std::rethrow_exception(carried);
+  } catch (const std::exception& e) {
+    EXPECT_FALSE(detail::FindThrowRecord(dynamic_cast<const void*>(&e), record));
+    EXPECT_TRUE(detail::FindThrowRecord(nullptr, record));
+  }
 }
 
 }  // namespace
