@@ -29,9 +29,18 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Debug information may sit beside the image or in the system's debug folder.
+// Separate debug information is looked up by build id in the system's debug
+// folder only. The library's standard look-up may ask a debug-information
+// server over the network, which a crash report must never do.
+int FindLocalDebugInfo(Dwfl_Module* module, void** userData, const char* moduleName,
+                       Dwarf_Addr base, const char* file, const char* debugLink, GElf_Word crc,
+                       char** debugInfoFile) {
+  return dwfl_build_id_find_debuginfo(module, userData, moduleName, base, file, debugLink, crc,
+                                      debugInfoFile);
+}
+
 char* debugInfoPath = nullptr;
-const Dwfl_Callbacks kCallbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
+const Dwfl_Callbacks kCallbacks = {dwfl_linux_proc_find_elf, FindLocalDebugInfo, nullptr,
                                    &debugInfoPath};
 }  // namespace
 

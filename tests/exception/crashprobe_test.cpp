@@ -2,7 +2,10 @@
 // and checks the evidence it leaves: exit code, log lines with the stack, and
 // the report folder with its dump.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +42,11 @@ class CrashProbeTest : public ::testing::Test {
     fs::permissions(workdir_.Path() / "run", fs::perms::owner_all);
   }
 
-  ProbeRun Run(const std::string& kind, std::vector<std::string> args = {}, bool dumps = true) {
+  ProbeRun Run(const std::string& kind, std::vector<std::string> args = {}, bool dumps = true,
+               const std::string& debugInfoServer = "") {
     test::ChildProcess child(VANTORQ_CRASH_PROBE_PATH, std::move(args));
     child.WorkingDirectory(workdir_.Path())
+        .Env("DEBUGINFOD_URLS", debugInfoServer)
         .Env("VANTORQ_CRASH_PROBE", kind)
         .Env("VANTORQ_CRASH_PROBE_DUMPS", dumps ? "1" : "0")
         .Env("TMPDIR", (workdir_.Path() / "tmp").string())
@@ -205,6 +210,29 @@ TEST_F(CrashProbeTest, ForcedSendingIsMarkedInTheReport) {
   EXPECT_NE(
       test::ReadWholeFile(run.reportFolders.front() / "crashreport.txt").find("flags: 0x462000"),
       std::string::npos);
+}
+
+TEST_F(CrashProbeTest, TheStackWalkAsksNoDebugInformationServer) {
+  // A listener on a loopback port that the system picks, named as the
+  // debug-information server: a crash must not connect to it.
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+  auto run = Run("abort", {}, true, url);
+  EXPECT_EQ(run.result.exitCode, 255) << Describe(run);
+  EXPECT_NE(run.log.find("ProbeAbort"), std::string::npos);
+  int connection = ::accept(listener, nullptr, nullptr);
+  EXPECT_LT(connection, 0) << "the crash report asked " << url;
+  if (connection >= 0) ::close(connection);
+  ::close(listener);
 }
 
 TEST_F(CrashProbeTest, ANormalRunLeavesNoReport) {
