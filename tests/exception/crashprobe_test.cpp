@@ -226,9 +226,9 @@ TEST_F(CrashProbeTest, TheStackWalkAsksNoDebugInformationServer) {
   ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
   const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
 
-  auto run = Run("abort", {}, true, url);
+  auto run = Run("stoi", {}, true, url);
   EXPECT_EQ(run.result.exitCode, 255) << Describe(run);
-  EXPECT_NE(run.log.find("ProbeAbort"), std::string::npos);
+  EXPECT_NE(run.log.find("ProbeStringToInt"), std::string::npos);
   int connection = ::accept(listener, nullptr, nullptr);
   EXPECT_LT(connection, 0) << "the crash report asked " << url;
   if (connection >= 0) ::close(connection);
