@@ -162,7 +162,9 @@ void OnFatalSignal(int signo, siginfo_t* info, void* context) {
   RawCallstack& stack = faultState.stack;
   stack.count = 0;
   stack.firstIsExact = true;
-  std::size_t from = all.count;
+  // When the unwinder did not pass the faulting instruction, every frame is
+  // kept: a few too many beat none.
+  std::size_t from = 0;
   for (std::size_t i = 0; i < all.count; ++i) {
     if (reinterpret_cast<std::uint64_t>(all.frames[i]) == faultState.info.address) {
       from = i + 1;
