@@ -235,6 +235,13 @@ TEST_F(CrashProbeTest, TheStackWalkAsksNoDebugInformationServer) {
   ::close(listener);
 }
 
+TEST_F(CrashProbeTest, WithoutTheWrapperTheExceptionReachesThePlatform) {
+  auto run = Run("runtime_error", {"--disable-global-exception-handler"});
+  EXPECT_EQ(run.result.signal, SIGABRT) << Describe(run);
+  EXPECT_EQ(run.log.find("--- unhandled exception"), std::string::npos);
+  EXPECT_TRUE(run.reportFolders.empty());
+}
+
 TEST_F(CrashProbeTest, ANormalRunLeavesNoReport) {
   auto run = Run("none");
   EXPECT_EQ(run.result.exitCode, 0) << Describe(run);
