@@ -1,23 +1,90 @@
 #pragma once
-// The crash reporter and the record of an exception that ends the game.
+// The game's own crash reporter: it collects files and properties while the
+// game runs and, on request, writes a crash report into a private per-user
+// folder. It sends nothing over the network.
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vantorq::crashreport {
 
-struct FirstChanceExceptionCatcher {
-  bool stdException = false;      // a std::exception ended the game
-  bool unknownException = false;  // anything else ended it
-  std::string exceptionText;      // WriteException's text of the exception
+inline constexpr std::uint32_t kDefaultFlags = 0x460000;
+inline constexpr std::uint32_t kForceSendFlag = 0x2000;
+inline constexpr std::uint32_t kGeneratedReportCode = 1337;
+
+struct InstallOptions {
+  std::string applicationName = "Vantorq - Morvath";
+  std::string emailSubject = "Vantorq Crashreport (direct)";
+  std::uint32_t flags = kDefaultFlags;
+  std::filesystem::path languageFile;
+  // Whether the player allows crash dumps; read when a crash happens. Null
+  // keeps the current policy (allowed unless SetCrashDumpsAllowed said else).
+  std::function<bool()> allowCrashDumps;
 };
 
-// Returns false when the reporter could not be installed (see GetLastErrorText).
-bool Install();
-void Uninstall();
-std::string GetLastErrorText();
+// The record the game installs with; forceSend adds kForceSendFlag.
+InstallOptions MakeInstallOptions(bool forceSend);
 
-// Logs and reports an exception that left the game; called inside the
-// wrapper's handler with the exception being handled.
-void ReportEscapedException(FirstChanceExceptionCatcher& catcher);
+// 0 on success; otherwise GetLastErrorText says why.
+int Install(const InstallOptions& options);
+int Uninstall();
+bool IsInstalled();
+std::string GetLastErrorText();
+// The options of the current installation.
+InstallOptions GetInstallOptions();
+
+// Both fail (non-zero) while the reporter is not installed.
+int AddFile(const std::filesystem::path& path, const std::string& description);
+int AddProperty(const std::string& name, const std::string& value);
+
+struct ExceptionRecord {
+  std::uint32_t code = kGeneratedReportCode;
+};
+// Writes the report (copies of the added files, their descriptions and the
+// properties) into the current report folder. 0 on success.
+int GenerateReport(const ExceptionRecord& record);
+
+// Crash dumps and reports are written only while this answers true.
+void SetCrashDumpsAllowed(std::function<bool()> query);
+bool CrashDumpsAllowed();
+
+// The per-user folder that holds every report: mode 0700, owned by the user,
+// never a link. Throws std::runtime_error when no such folder can be had.
+std::filesystem::path GetReportRootDirectory();
+// A fresh, empty folder for one crash below the root; it becomes the current
+// report folder.
+std::filesystem::path PrepareReportFolder();
+// The current report folder, empty before PrepareReportFolder.
+std::filesystem::path GetReportFolder();
+
+// Creates a file that did not exist, never through a link, mode 0600.
+// Returns the open descriptor or -1 (errno set).
+int CreatePrivateFile(const std::filesystem::path& path);
+
+// Where the game-information telemetry record of a crash goes. The collector
+// is not wired in yet; the record is logged instead.
+void PushCrashTelemetryRecord(const std::string& text);
+
+// Values of the running machine that reports carry; the window fills in the
+// graphics values once it knows them.
+struct HardwareProperties {
+  std::string cpuName;
+  std::string openglGlslVersion;
+  std::string openglRenderer;
+  std::string openglVendor;
+  std::string openglVersion;
+  std::int64_t ramSize = 0;  // MiB
+};
+void SetHardwareProperties(const HardwareProperties& properties);
+HardwareProperties GetHardwareProperties();
 
 }  // namespace vantorq::crashreport
+
+namespace vantorq {
+// Add a file or a property to the crash report. Throw utf8::exception for
+// a text that is not valid UTF-8; otherwise the reporter's result.
+int AddCrashReportFile(const std::filesystem::path& path, const std::string& description);
+int AddCrashReportProperty(const std::string& name, const std::string& value);
+}  // namespace vantorq

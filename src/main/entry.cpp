@@ -13,6 +13,7 @@
 #include "config/commandline.h"
 #include "config/paths.h"
 #include "exception/crashreporter.h"
+#include "exception/firstchanceexceptioncatcher.h"
 
 namespace vantorq {
 
@@ -20,24 +21,12 @@ namespace {
 constexpr const char* kStartErrorCaption = "Unable to start Vantorq - Morvath";
 
 int RunInsideExceptionWrapper(int argc, char* argv[], InternalMainFunction internalMain) {
-  crashreport::FirstChanceExceptionCatcher catcher;
+  FirstChanceExceptionCatcher catcher;
   int exitResult = -1;
-  try {
-    try {
-      internalMain(argc, argv);
-      exitResult = 0;
-    } catch (const std::exception&) {
-      catcher.stdException = true;
-      catcher.exceptionText = ExceptionToString(std::current_exception());
-      throw;
-    } catch (...) {
-      catcher.unknownException = true;
-      catcher.exceptionText = ExceptionToString(std::current_exception());
-      throw;
-    }
-  } catch (...) {
-    crashreport::ReportEscapedException(catcher);
-  }
+  catcher.Run([&] {
+    internalMain(argc, argv);
+    exitResult = 0;
+  });
   if (exitResult == -1) crashreport::Uninstall();
   return exitResult;
 }

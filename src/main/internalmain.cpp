@@ -82,7 +82,9 @@ void InternalMain(int, char*[]) {
   profiler::StartListen(kProfilerPort);
 
   if (!config::GetCommandLineSwitch(config::option::kDisableCrashReport)) {
-    if (!crashreport::Install()) std::cerr << crashreport::GetLastErrorText() << std::endl;
+    auto options = crashreport::MakeInstallOptions(
+        config::GetCommandLineSwitch(config::option::kForceCrashReportSend));
+    if (crashreport::Install(options) != 0) std::cerr << crashreport::GetLastErrorText() << std::endl;
   }
 
   bootstrap::StartCustomLogging();

@@ -1,0 +1,453 @@
+#include "exception/firstchanceexceptioncatcher.h"
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "common/log/log.h"
+#include "common/platform/platform.h"
+#include "common/platform/runtimeerror.h"
+#include "config/commandline.h"
+#include "config/paths.h"
+#include "exception/crashreporter.h"
+#include "exception/throwrecord.h"
+
+#ifndef VANTORQ_BUILD_BRANCH
+#define VANTORQ_BUILD_BRANCH "unknown"
+#endif
+
+namespace vantorq {
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t kSignalCount = std::size(kFatalSignals);
+
+// Shared with the signal handler; written by it only on the guarded thread.
+struct FaultState {
+  std::atomic<long> guardedThread{0};
+  std::atomic<int> handling{0};
+  sigjmp_buf* jump = nullptr;
+  StructuredExceptionInfo info;
+  RawCallstack stack;
+  MachineRegisters registers;
+};
+FaultState faultState;
+
+// Big enough for the unwinder and the sanitizers' handlers.
+alignas(16) char alternateStack[256 * 1024];
+
+long ThreadIdForSignal() { return ::syscall(SYS_gettid); }
+
+// Async-signal-safe text helpers for the note of a fault outside the wrapper.
+std::size_t AppendText(char* buffer, std::size_t at, std::size_t size, const char* text) {
+  while (*text && at + 1 < size) buffer[at++] = *text++;
+  return at;
+}
+std::size_t AppendHex(char* buffer, std::size_t at, std::size_t size, std::uint64_t value) {
+  char digits[19] = "0x";
+  int n = 0;
+  char reversed[16];
+  do {
+    reversed[n++] = "0123456789abcdef"[value & 0xF];
+    value >>= 4;
+  } while (value != 0 && n < 16);
+  int i = 2;
+  while (n > 0) digits[i++] = reversed[--n];
+  digits[i] = '\0';
+  return AppendText(buffer, at, size, digits);
+}
+std::size_t AppendDecimal(char* buffer, std::size_t at, std::size_t size, long value) {
+  char digits[24];
+  int n = 0;
+  unsigned long v =
+      value < 0 ? static_cast<unsigned long>(-value) : static_cast<unsigned long>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0 && n < 22);
+  if (value < 0) at = AppendText(buffer, at, size, "-");
+  char forward[24];
+  int i = 0;
+  while (n > 0) forward[i++] = digits[--n];
+  forward[i] = '\0';
+  return AppendText(buffer, at, size, forward);
+}
+
+// The game's log file, as an absolute path taken before any fault: a fault
+// on another thread can only append plain text to it.
+char logFilePath[4096] = {};
+
+void WriteToStderrAndLog(const char* text, std::size_t length, int logFd) {
+  ssize_t ignored = ::write(STDERR_FILENO, text, length);
+  if (logFd >= 0) ignored = ::write(logFd, text, length);
+  (void)ignored;
+}
+
+// Async-signal-safe: the fault, its thread and the raw frames.
+void WriteFaultNote(int signo, const siginfo_t* info) {
+  int logFd =
+      logFilePath[0] ? ::open(logFilePath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC) : -1;
+  char buffer[256];
+  std::size_t at = 0;
+  at = AppendText(buffer, at, sizeof(buffer), "[crash] fatal ");
+  at = AppendText(buffer, at, sizeof(buffer), SignalName(signo));
+  at = AppendText(buffer, at, sizeof(buffer), " on thread ");
+  at = AppendDecimal(buffer, at, sizeof(buffer), ThreadIdForSignal());
+  at = AppendText(buffer, at, sizeof(buffer), " (address ");
+  at = AppendHex(buffer, at, sizeof(buffer),
+                 info ? reinterpret_cast<std::uint64_t>(info->si_addr) : 0);
+  at = AppendText(buffer, at, sizeof(buffer), ")\n");
+  WriteToStderrAndLog(buffer, at, logFd);
+
+  RawCallstack stack;
+  RawCallstack::CaptureCurrent(stack, 0);
+  for (std::size_t i = 0; i < stack.count; ++i) {
+    at = AppendText(buffer, 0, sizeof(buffer), "  #");
+    at = AppendDecimal(buffer, at, sizeof(buffer), static_cast<long>(i));
+    at = AppendText(buffer, at, sizeof(buffer), " ");
+    at = AppendHex(buffer, at, sizeof(buffer), reinterpret_cast<std::uint64_t>(stack.frames[i]));
+    at = AppendText(buffer, at, sizeof(buffer), "\n");
+    WriteToStderrAndLog(buffer, at, logFd);
+  }
+  if (logFd >= 0) ::close(logFd);
+}
+
+void DieWithDefaultAction(int signo) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signo, &action, nullptr);
+  // Delivered when the handler returns (the signal is blocked until then); a
+  // hardware fault also repeats on return.
+  ::raise(signo);
+}
+
+void OnFatalSignal(int signo, siginfo_t* info, void* context) {
+  if (faultState.handling.exchange(1) != 0 || faultState.jump == nullptr ||
+      faultState.guardedThread.load() != ThreadIdForSignal()) {
+    WriteFaultNote(signo, info);
+    DieWithDefaultAction(signo);
+    return;
+  }
+  faultState.info = DescribeSignal(signo, info, context);
+  faultState.registers.valid = false;
+#if defined(__x86_64__)
+  if (context) {
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    for (int i = 0; i < MachineRegisters::kCount; ++i) {
+      faultState.registers.values[i] = static_cast<std::uint64_t>(uc->uc_mcontext.gregs[i]);
+    }
+    faultState.registers.valid = true;
+  }
+#endif
+  // The stack from the faulting instruction on; the frames of this handler
+  // and the kernel's return path come before it and are left out.
+  RawCallstack all;
+  RawCallstack::CaptureCurrent(all, 0);
+  RawCallstack& stack = faultState.stack;
+  stack.count = 0;
+  stack.firstIsExact = true;
+  // When the unwinder did not pass the faulting instruction, every frame is
+  // kept: a few too many beat none.
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < all.count; ++i) {
+    if (reinterpret_cast<std::uint64_t>(all.frames[i]) == faultState.info.address) {
+      from = i + 1;
+      break;
+    }
+  }
+  stack.frames[stack.count++] = reinterpret_cast<void*>(faultState.info.address);
+  for (std::size_t i = from; i < all.count && stack.count < RawCallstack::kMaxFrames; ++i) {
+    stack.frames[stack.count++] = all.frames[i];
+  }
+  siglongjmp(*faultState.jump, 1);
+}
+
+// Catches the fatal signals of the guarded thread on an alternate stack
+// while it lives; restores the previous handlers after.
+class SignalGuard {
+ public:
+  explicit SignalGuard(sigjmp_buf* jump) {
+    stack_t alternate{};
+    alternate.ss_sp = alternateStack;
+    alternate.ss_size = sizeof(alternateStack);
+    alternate.ss_flags = 0;
+    hasOldStack_ = ::sigaltstack(&alternate, &oldStack_) == 0;
+
+    try {
+      std::string path = std::filesystem::absolute(config::GetLogFilePath()).string();
+      if (path.size() < sizeof(logFilePath))
+        std::memcpy(logFilePath, path.c_str(), path.size() + 1);
+    } catch (...) {
+      logFilePath[0] = '\0';
+    }
+    faultState.jump = jump;
+    faultState.handling = 0;
+    faultState.guardedThread = ThreadIdForSignal();
+    // Loads the unwinder now rather than inside a handler.
+    RawCallstack warmUp;
+    RawCallstack::CaptureCurrent(warmUp, 0);
+
+    struct sigaction action {};
+    action.sa_sigaction = OnFatalSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+      installed_[i] = ::sigaction(kFatalSignals[i], &action, &old_[i]) == 0;
+    }
+  }
+
+  // Later faults are no longer turned into a return to the wrapper.
+  static void Disarm() { faultState.guardedThread = 0; }
+
+  ~SignalGuard() {
+    Disarm();
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+      if (installed_[i]) ::sigaction(kFatalSignals[i], &old_[i], nullptr);
+    }
+    faultState.jump = nullptr;
+    if (hasOldStack_) ::sigaltstack(&oldStack_, nullptr);
+  }
+
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+
+ private:
+  struct sigaction old_[kSignalCount] {};
+  bool installed_[kSignalCount] = {};
+  stack_t oldStack_{};
+  bool hasOldStack_ = false;
+};
+
+std::string DemangleType(const std::type_info* type) {
+  if (!type) return {};
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> text(
+      abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && text ? std::string(text.get()) : std::string(type->name());
+}
+
+std::string ReadProcFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
+const char* MachineRegisters::Name(int index) {
+  static const char* const names[kCount] = {"r8",     "r9",  "r10",    "r11",     "r12", "r13",
+                                            "r14",    "r15", "rdi",    "rsi",     "rbp", "rbx",
+                                            "rdx",    "rax", "rcx",    "rsp",     "rip", "eflags",
+                                            "csgsfs", "err", "trapno", "oldmask", "cr2"};
+  return index >= 0 && index < kCount ? names[index] : "?";
+}
+
+void MyStackTracePrinter::OnCallstackEntry(CallstackEntryType type, const CallstackEntry& entry) {
+  out_ << (entry.name.empty() ? std::string("<not resolvable>") : entry.name);
+  out_ << fmt::format(" [0x{:x} + 0x{:x}]", entry.address, entry.symbolDisplacement);
+  if (!entry.lineFileName.empty())
+    out_ << " (" << entry.lineFileName << ":" << entry.lineNumber << ")";
+  if (type != lastEntry) out_ << "\n";
+}
+
+std::string FormatCrashDump(const StructuredExceptionInfo* info, const RawCallstack* stack,
+                            const MachineRegisters* registers, const std::string& thrownType,
+                            const std::string& exceptionText) {
+  std::ostringstream out;
+  out << "vantorq crash dump\n";
+  out << "version: " << config::GetVersionString() << "\n";
+  out << "process: " << ::getpid() << " " << platform::GetExecutablePath() << "\n";
+  out << "thread: " << CurrentThreadId() << " " << GetCurrentThreadName() << "\n";
+  out << "exception: ";
+  WriteStructuredException(info, out);
+  out << "\n";
+  if (info && info->signal != 0)
+    out << "signal: " << SignalName(info->signal) << " (" << info->signal << ")\n";
+  if (!thrownType.empty()) out << "thrown type: " << thrownType << "\n";
+  if (!exceptionText.empty()) out << "exception text: " << exceptionText << "\n";
+  if (registers && registers->valid) {
+    out << "registers:\n";
+    for (int i = 0; i < MachineRegisters::kCount; ++i) {
+      out << fmt::format("  {:<8} 0x{:016x}\n", MachineRegisters::Name(i), registers->values[i]);
+    }
+  }
+  if (stack) {
+    out << "frames:\n";
+    for (std::size_t i = 0; i < stack->count; ++i) {
+      out << fmt::format("  #{:<3} {}\n", i, stack->frames[i]);
+    }
+  }
+  out << "memory map:\n" << ReadProcFile("/proc/self/maps");
+  return out.str();
+}
+
+void FirstChanceExceptionCatcher::Run(const std::function<void()>& body) {
+  sigjmp_buf jump;
+  SignalGuard guard(&jump);
+  if (sigsetjmp(jump, 1) == 0) {
+    try {
+      try {
+        body();
+      } catch (const std::exception& e) {
+        SignalGuard::Disarm();
+        stdExceptionCaught = true;
+        exceptionText = ExceptionToString(std::current_exception());
+        OnThrownObject(dynamic_cast<const void*>(&e));
+        throw;
+      } catch (...) {
+        SignalGuard::Disarm();
+        unknownExceptionCaught = true;
+        OnThrownObject(nullptr);
+        throw;
+      }
+    } catch (...) {
+      catchCPP_Handler();
+    }
+  } else {
+    SignalGuard::Disarm();
+    catchSEH_Handler(&faultState.info, &faultState.stack, &faultState.registers);
+    catchCPP_Handler();
+  }
+}
+
+void FirstChanceExceptionCatcher::OnThrownObject(const void* object) {
+  detail::ThrowRecord record;
+  StructuredExceptionInfo info;
+  info.code = exceptioncode::kCppException;
+  if (detail::FindThrowRecord(object, record)) {
+    thrownType_ = DemangleType(record.type);
+    if (record.stack.count > 0)
+      info.address = reinterpret_cast<std::uint64_t>(record.stack.frames[0]);
+    catchSEH_Handler(&info, &record.stack, nullptr);
+  } else {
+    // Only the stack of the catch is left.
+    thrownType_ = DemangleType(abi::__cxa_current_exception_type());
+    catchSEH_Handler(&info, nullptr, nullptr);
+  }
+}
+
+void FirstChanceExceptionCatcher::catchSEH_Handler(const StructuredExceptionInfo* info,
+                                                   const RawCallstack* stack,
+                                                   const MachineRegisters* registers) {
+  RawCallstack current;
+  if (!stack) {
+    RawCallstack::CaptureCurrent(current, 1);
+    stack = &current;
+  }
+  AddCrashFiles(info, stack, registers);
+  if (info) exceptionPointers = *info;
+  structuredExceptionSeen = true;
+  try {
+    MyStackTracePrinter printer;
+    printer.WalkCallstack(stack);
+    stackTrace = printer.Text();
+  } catch (const std::exception& e) {
+    stackTrace = std::string("<stack not available: ") + e.what() + ">";
+  }
+  std::ostringstream text;
+  WriteStructuredException(info, text);
+  structuredExceptionText = text.str();
+}
+
+void FirstChanceExceptionCatcher::catchCPP_Handler() {
+  std::string headline;
+  if (stdExceptionCaught) {
+    headline = "--- unhandled exception (catched std::exception&) ---\n" + exceptionText;
+  } else if (unknownExceptionCaught) {
+    headline = "--- unknown exception (catch(...)) ---";
+  } else if (structuredExceptionSeen) {
+    headline = "--- seh exception ---\n" + structuredExceptionText;
+  }
+  if (!headline.empty()) {
+    VANTORQ_LOG_FATAL(headline);
+    VANTORQ_LOG_DEBUG(stackTrace);
+    crashreport::PushCrashTelemetryRecord(headline);
+  }
+
+  if (config::GetCommandLineSwitch(config::option::kDisableCrashReport)) return;
+  if (!crashreport::CrashDumpsAllowed()) return;
+  if (!crashreport::IsInstalled()) return;
+  if (crashreport::GenerateReport(crashreport::ExceptionRecord{}) != 0) {
+    VANTORQ_LOG_WARN("[crash] " << crashreport::GetLastErrorText());
+  }
+}
+
+void FirstChanceExceptionCatcher::AddCrashFiles(const StructuredExceptionInfo* info,
+                                                const RawCallstack* stack,
+                                                const MachineRegisters* registers) {
+  try {
+    AddCrashReportFile(config::GetLogFilePath(), "Game Log");
+    AddCrashReportFile(std::filesystem::path("logs") / "last_cef_run.log", "Chromium Log");
+    AddCrashReportFile(config::GetConfigFilePath("config.json"), "Game Config");
+    AddCrashReportFile(config::GetConfigFilePath("userconfig.json"), "User Config");
+
+    const auto hardware = crashreport::GetHardwareProperties();
+    AddCrashReportProperty("build", config::GetVersionString());
+    AddCrashReportProperty("commit", config::GetBuildCommit());
+    AddCrashReportProperty("branch", VANTORQ_BUILD_BRANCH);
+    AddCrashReportProperty("date", config::GetBuildDate());
+    AddCrashReportProperty("cpu", hardware.cpuName);
+    AddCrashReportProperty("glsl_version", hardware.openglGlslVersion);
+    AddCrashReportProperty("gpu", hardware.openglRenderer);
+    AddCrashReportProperty("vendor", hardware.openglVendor);
+    AddCrashReportProperty("opengl_version", hardware.openglVersion);
+    AddCrashReportProperty("ram", std::to_string(hardware.ramSize));
+  } catch (...) {
+    // Whatever could be added goes out with the report.
+  }
+
+  if (!crashreport::CrashDumpsAllowed()) {
+    VANTORQ_LOG_INFO(
+        "[crash] crash dumps are turned off (game.cvar.allow_crashdumps): no dump and no crash "
+        "report are written");
+    return;
+  }
+  try {
+    auto folder = crashreport::PrepareReportFolder();
+    VANTORQ_LOG_DEBUG("writing tmp files to: " << folder.string());
+    auto dumpPath = folder / "crashdump.dmp";
+    int fd = crashreport::CreatePrivateFile(dumpPath);
+    if (fd < 0) {
+      std::printf("CreateFile failed. Error: %lu \n", static_cast<unsigned long>(errno));
+      std::fflush(stdout);
+      return;
+    }
+    std::string dump = FormatCrashDump(info, stack, registers, thrownType_, exceptionText);
+    if (!WriteAll(fd, dump)) {
+      std::printf("MiniDumpWriteDump failed. Error: %lu \n", static_cast<unsigned long>(errno));
+      std::fflush(stdout);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    AddCrashReportFile(dumpPath, "Minidump");
+  } catch (...) {
+    // The report goes out without the dump.
+  }
+}
+
+}  // namespace vantorq

@@ -1,0 +1,101 @@
+// A small program that runs the real process entry with a main function that
+// fails in the way VANTORQ_CRASH_PROBE names.
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
+#include "config/commandline.h"
+#include "exception/crashreporter.h"
+#include "main/entry.h"
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+__attribute__((noinline)) void ProbeThrowRuntimeError() {
+  VANTORQ_THROW("probe failure [kind: 'runtime']");
+}
+
+__attribute__((noinline)) void ProbeThrowStandardException() {
+  throw std::out_of_range("probe index out of range");
+}
+
+__attribute__((noinline)) void ProbeThrowInt() { throw 42; }
+
+__attribute__((noinline)) void ProbeWriteThroughNull() {
+  // Read at run time so that the compiler cannot see the null.
+  volatile int* target = reinterpret_cast<volatile int*>(std::atoi("0"));
+  *target = 7;
+}
+
+__attribute__((noinline)) void ProbeAbort() { std::abort(); }
+
+__attribute__((noinline)) int ProbeDivideByZero() {
+  int zero = std::atoi("0");
+  int result = 1;
+  // The processor's own division: the sanitizer would step around a C++ one.
+  asm volatile("cltd\n\tidivl %1" : "+a"(result) : "r"(zero) : "edx");
+  return result;
+}
+
+__attribute__((noinline)) int ProbeRecurseForever(int depth) {
+  volatile char padding[256];
+  padding[0] = static_cast<char>(depth);
+  if (depth < 0) return 0;  // never: the stack runs out first
+  return ProbeRecurseForever(depth + 1) + padding[0];
+}
+
+__attribute__((noinline)) void ProbeStringToInt() {
+  // Thrown inside the C++ runtime library, not in our code.
+  std::cout << std::stoi("not a number") << std::endl;
+}
+
+__attribute__((noinline)) void ProbeFaultOnOtherThread() {
+  std::thread worker([] {
+    volatile int* target = reinterpret_cast<volatile int*>(std::atoi("0"));
+    *target = 1;
+  });
+  worker.join();
+}
+
+void ProbeMain(int, char*[]) {
+  using namespace vantorq;
+  if (!config::GetCommandLineSwitch(config::option::kDisableCrashReport)) {
+    auto options = crashreport::MakeInstallOptions(
+        config::GetCommandLineSwitch(config::option::kForceCrashReportSend));
+    if (Env("VANTORQ_CRASH_PROBE_DUMPS") == "0") options.allowCrashDumps = [] { return false; };
+    if (crashreport::Install(options) != 0)
+      std::cerr << crashreport::GetLastErrorText() << std::endl;
+  } else if (Env("VANTORQ_CRASH_PROBE_DUMPS") == "0") {
+    crashreport::SetCrashDumpsAllowed([] { return false; });
+  }
+  VANTORQ_LOG_DEBUG("[probe] running");
+
+  const std::string kind = Env("VANTORQ_CRASH_PROBE");
+  if (kind == "runtime_error") ProbeThrowRuntimeError();
+  if (kind == "std_exception") ProbeThrowStandardException();
+  if (kind == "int") ProbeThrowInt();
+  if (kind == "null_write") ProbeWriteThroughNull();
+  if (kind == "abort") ProbeAbort();
+  if (kind == "divide_by_zero") ProbeDivideByZero();
+  if (kind == "stack_overflow") ProbeRecurseForever(0);
+  if (kind == "stoi") ProbeStringToInt();
+  if (kind == "other_thread") ProbeFaultOnOtherThread();
+  VANTORQ_LOG_DEBUG("[probe] done");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) { return vantorq::RunEntry(argc, argv, &ProbeMain); }
