@@ -24,8 +24,7 @@ int RunInsideExceptionWrapper(int argc, char* argv[], InternalMainFunction inter
   int exitResult = -1;
   try {
     try {
-      internalMain(argc, argv);
-      exitResult = 0;
+      exitResult = internalMain(argc, argv);
     } catch (const std::exception&) {
       catcher.stdException = true;
       catcher.exceptionText = ExceptionToString(std::current_exception());
@@ -76,8 +75,7 @@ int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
   }
 
   if (config::GetCommandLineSwitch(config::option::kDisableGlobalExceptionHandler)) {
-    internalMain(argc, argv);
-    return 0;
+    return internalMain(argc, argv);
   }
   return RunInsideExceptionWrapper(argc, argv, internalMain);
 }
