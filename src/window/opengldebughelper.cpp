@@ -118,7 +118,8 @@ bool IsOwnConversion(const std::string& name) {
   return name == "glSeverityToString" || name == "glSourceToString" || name == "glTypeToString";
 }
 
-#define VANTORQ_GL_ENTRY(name) {#name, reinterpret_cast<const void*>(name)}
+#define VANTORQ_GL_ENTRY(name) \
+  { #name, reinterpret_cast < const void*>(name) }
 
 std::map<std::string, const void*> LoadedEntryPoints() {
   return {
@@ -210,38 +211,60 @@ const std::set<unsigned> OpenGLDebugHelper::IgnoredDebugMessageIds{131184, 13118
 
 std::string glSourceToString(unsigned source) {
   switch (source) {
-    case GL_DEBUG_SOURCE_API: return "API";
-    case GL_DEBUG_SOURCE_WINDOW_SYSTEM: return "WINDOW_SYSTEM";
-    case GL_DEBUG_SOURCE_SHADER_COMPILER: return "SHADER_COMPILER";
-    case GL_DEBUG_SOURCE_THIRD_PARTY: return "THIRD_PARTY";
-    case GL_DEBUG_SOURCE_APPLICATION: return "APPLICATION";
-    case GL_DEBUG_SOURCE_OTHER: return "OTHER";
-    default: return "UNKNOWN";
+    case GL_DEBUG_SOURCE_API:
+      return "API";
+    case GL_DEBUG_SOURCE_WINDOW_SYSTEM:
+      return "WINDOW_SYSTEM";
+    case GL_DEBUG_SOURCE_SHADER_COMPILER:
+      return "SHADER_COMPILER";
+    case GL_DEBUG_SOURCE_THIRD_PARTY:
+      return "THIRD_PARTY";
+    case GL_DEBUG_SOURCE_APPLICATION:
+      return "APPLICATION";
+    case GL_DEBUG_SOURCE_OTHER:
+      return "OTHER";
+    default:
+      return "UNKNOWN";
   }
 }
 
 std::string glTypeToString(unsigned type) {
   switch (type) {
-    case GL_DEBUG_TYPE_ERROR: return "ERROR";
-    case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR: return "DEPRECATION";
-    case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR: return "UNDEFINED_BEHAVIOR";
-    case GL_DEBUG_TYPE_PORTABILITY: return "PORTABILITY";
-    case GL_DEBUG_TYPE_PERFORMANCE: return "PERFORMANCE";
-    case GL_DEBUG_TYPE_OTHER: return "OTHER";
-    case GL_DEBUG_TYPE_MARKER: return "MARKER";
-    case GL_DEBUG_TYPE_PUSH_GROUP: return "PUSH_GROUP";
-    case GL_DEBUG_TYPE_POP_GROUP: return "POP_GROUP";
-    default: return "UNKNOWN";
+    case GL_DEBUG_TYPE_ERROR:
+      return "ERROR";
+    case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR:
+      return "DEPRECATION";
+    case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR:
+      return "UNDEFINED_BEHAVIOR";
+    case GL_DEBUG_TYPE_PORTABILITY:
+      return "PORTABILITY";
+    case GL_DEBUG_TYPE_PERFORMANCE:
+      return "PERFORMANCE";
+    case GL_DEBUG_TYPE_OTHER:
+      return "OTHER";
+    case GL_DEBUG_TYPE_MARKER:
+      return "MARKER";
+    case GL_DEBUG_TYPE_PUSH_GROUP:
+      return "PUSH_GROUP";
+    case GL_DEBUG_TYPE_POP_GROUP:
+      return "POP_GROUP";
+    default:
+      return "UNKNOWN";
   }
 }
 
 std::string glSeverityToString(unsigned severity) {
   switch (severity) {
-    case GL_DEBUG_SEVERITY_NOTIFICATION: return "NOTIFICATION";
-    case GL_DEBUG_SEVERITY_HIGH: return "HIGH";
-    case GL_DEBUG_SEVERITY_MEDIUM: return "MEDIUM";
-    case GL_DEBUG_SEVERITY_LOW: return "LOW";
-    default: return "UNKNOWN";
+    case GL_DEBUG_SEVERITY_NOTIFICATION:
+      return "NOTIFICATION";
+    case GL_DEBUG_SEVERITY_HIGH:
+      return "HIGH";
+    case GL_DEBUG_SEVERITY_MEDIUM:
+      return "MEDIUM";
+    case GL_DEBUG_SEVERITY_LOW:
+      return "LOW";
+    default:
+      return "UNKNOWN";
   }
 }
 
@@ -249,8 +272,8 @@ OpenGLDebugHelper::OpenGLDebugHelper(bool enableDebugLog) : enableDebugLog_(enab
   GLint flags = 0;
   glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
   std::ostringstream context;
-  context << GlText(GL_VERSION) << " (" << ((flags & GL_CONTEXT_FLAG_DEBUG_BIT) ? "debug" : "normal")
-          << ")";
+  context << GlText(GL_VERSION) << " ("
+          << ((flags & GL_CONTEXT_FLAG_DEBUG_BIT) ? "debug" : "normal") << ")";
   context_ = context.str();
   vendor_ = GlText(GL_VENDOR);
   renderer_ = GlText(GL_RENDERER);

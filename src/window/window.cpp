@@ -70,7 +70,8 @@ std::string FormatNoWindowMessage(const std::vector<GlfwError>& errors) {
   text << "Unable to create window\n\n";
   if (!errors.empty()) {
     text << "info:\n";
-    for (const auto& error : errors) text << "glfw: " << error.code << " " << error.description << "\n";
+    for (const auto& error : errors)
+      text << "glfw: " << error.code << " " << error.description << "\n";
     text << "\n";
   }
   text << "Error code: 2\n\n" << kReinstallDrivers;
@@ -79,18 +80,24 @@ std::string FormatNoWindowMessage(const std::vector<GlfwError>& errors) {
 
 const char* WindowModeName(WindowMode mode) {
   switch (mode) {
-    case WindowMode::Windowed: return "Windowed";
-    case WindowMode::Fullscreen: return "Fullscreen";
-    case WindowMode::BorderlessFullscreen: return "BorderlessFullscreen";
+    case WindowMode::Windowed:
+      return "Windowed";
+    case WindowMode::Fullscreen:
+      return "Fullscreen";
+    case WindowMode::BorderlessFullscreen:
+      return "BorderlessFullscreen";
   }
   return "";
 }
 
 const char* WindowStateName(WindowState state) {
   switch (state) {
-    case WindowState::Default: return "Default";
-    case WindowState::Maximized: return "Maximized";
-    case WindowState::Minimized: return "Minimized";
+    case WindowState::Default:
+      return "Default";
+    case WindowState::Maximized:
+      return "Maximized";
+    case WindowState::Minimized:
+      return "Minimized";
   }
   return "";
 }
@@ -207,7 +214,7 @@ void Window::CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode,
   if (mode == WindowMode::Windowed) {
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     VANTORQ_LOG_DEBUG("trying to create a Windowed window, width:" << size.x
-                                                                    << ", height:" << size.y);
+                                                                   << ", height:" << size.y);
     window_ = glfwCreateWindow(size.x, size.y, title_.c_str(), nullptr, nullptr);
     if (window_ != nullptr) {
       glfwSetWindowPos(window_, position.x, position.y);
@@ -247,8 +254,8 @@ void Window::CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode,
   glfwGetWindowPos(window_, &position_.x, &position_.y);
   focused_ = true;
   VANTORQ_LOG_INFO("[glfw] Window Created");
-  VANTORQ_LOG_DEBUG("[glfw] window pos: " << FormatIvec2(position_) << ", size: "
-                                          << FormatIvec2(framebufferSize_)
+  VANTORQ_LOG_DEBUG("[glfw] window pos: " << FormatIvec2(position_)
+                                          << ", size: " << FormatIvec2(framebufferSize_)
                                           << ", mode: " << WindowModeName(mode_)
                                           << ", state: " << WindowStateName(state_));
 
@@ -340,10 +347,17 @@ void Window::SetVSync(bool on) {
 void Window::SetCursorMode(int mode) {
   cursorMode_ = mode;
   switch (mode) {
-    case 0: glfwSetInputMode(window_, GLFW_CURSOR, GLFW_CURSOR_NORMAL); break;
-    case 1: glfwSetInputMode(window_, GLFW_CURSOR, GLFW_CURSOR_HIDDEN); break;
-    case 2: glfwSetInputMode(window_, GLFW_CURSOR, GLFW_CURSOR_DISABLED); break;
-    default: break;
+    case 0:
+      glfwSetInputMode(window_, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+      break;
+    case 1:
+      glfwSetInputMode(window_, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+      break;
+    case 2:
+      glfwSetInputMode(window_, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+      break;
+    default:
+      break;
   }
 }
 
@@ -381,10 +395,18 @@ void Window::SetWindowMode(WindowMode mode) {
 void Window::SetWindowState(WindowState state) {
   state_ = state;
   switch (state) {
-    case WindowState::Default: glfwRestoreWindow(window_); break;
-    case WindowState::Maximized: glfwMaximizeWindow(window_); break;
-    case WindowState::Minimized: glfwIconifyWindow(window_); break;
-    default: VANTORQ_LOG_WARN("[glfw] invalid window state"); break;
+    case WindowState::Default:
+      glfwRestoreWindow(window_);
+      break;
+    case WindowState::Maximized:
+      glfwMaximizeWindow(window_);
+      break;
+    case WindowState::Minimized:
+      glfwIconifyWindow(window_);
+      break;
+    default:
+      VANTORQ_LOG_WARN("[glfw] invalid window state");
+      break;
   }
 }
 
@@ -459,8 +481,8 @@ void Window::ProcessWindowEvent(SystemEvent& event) {
     case SystemEventType::Iconify: {
       WindowState newState = WindowState::Default;
       if (event.flag) {
-        newState = event.Is(SystemEventType::Maximize) ? WindowState::Maximized
-                                                       : WindowState::Minimized;
+        newState =
+            event.Is(SystemEventType::Maximize) ? WindowState::Maximized : WindowState::Minimized;
       }
       if (newState == state_) return;
       if (mode_ == WindowMode::Windowed) windowedState_ = newState;

@@ -10,15 +10,15 @@
 namespace vantorq {
 
 struct WindowSettings {
-  glm::ivec2 position{100, 100};                 // window.pos
-  glm::ivec2 size{1280, 720};                    // window.size
-  WindowMode mode = WindowMode::Fullscreen;      // window.mode
-  WindowState state = WindowState::Default;      // window.state
-  int monitor = 0;                               // window.monitor
-  bool vsync = false;                            // opengl.vsync
-  int antialias = 0;                             // opengl.antialias
-  bool enableDebugLog = true;                    // opengl.enable_debug_log
-  bool debugContext = true;                      // opengl.debug_context
+  glm::ivec2 position{100, 100};             // window.pos
+  glm::ivec2 size{1280, 720};                // window.size
+  WindowMode mode = WindowMode::Fullscreen;  // window.mode
+  WindowState state = WindowState::Default;  // window.state
+  int monitor = 0;                           // window.monitor
+  bool vsync = false;                        // opengl.vsync
+  int antialias = 0;                         // opengl.antialias
+  bool enableDebugLog = true;                // opengl.enable_debug_log
+  bool debugContext = true;                  // opengl.debug_context
 };
 
 WindowSettings ReadWindowSettings();

@@ -329,9 +329,8 @@ TEST_F(WindowTest, FrameLoopRunsUntilTheWindowShouldClose) {
 TEST_F(WindowTest, WindowOperationsAreRemembered) {
   Configure(WindowMode::Windowed, {0, 0}, {320, 240});
   Window window;
-  EXPECT_EQ(window.GetTitle().rfind("Vantorq - Grelline - build: " + config::GetVersionString() +
-                                        ", commit: ",
-                                    0),
+  EXPECT_EQ(window.GetTitle().rfind(
+                "Vantorq - Grelline - build: " + config::GetVersionString() + ", commit: ", 0),
             0u);
   window.SetTitle("other");
   EXPECT_EQ(window.GetTitle(), "other");
@@ -358,8 +357,9 @@ TEST_F(WindowTest, DescribesTheContextAndRoutesDebugMessagesToTheLog) {
   EXPECT_TRUE(log.Contains("[opengl] Vendor: "));
   EXPECT_TRUE(log.Contains("[glad] Initialized"));
   EXPECT_TRUE(log.Contains("[glfw] Window Created"));
-  EXPECT_TRUE(log.Contains("[glfw] window pos: [x:0, y:0], size: [x:320, y:240], mode: Windowed, "
-                           "state: Default"));
+  EXPECT_TRUE(
+      log.Contains("[glfw] window pos: [x:0, y:0], size: [x:320, y:240], mode: Windowed, "
+                   "state: Default"));
   EXPECT_GT(OpenGLLimits.at(0), 0);
   EXPECT_FALSE(platform::IsNvidiaGpu());
   EXPECT_EQ(VideoMemoryInUseAtStart, 0);
@@ -373,7 +373,8 @@ TEST_F(WindowTest, DescribesTheContextAndRoutesDebugMessagesToTheLog) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
   bool reported = false;
   for (const auto& record : log.AtLevel(logging::kWarn)) {
-    if (record.message.rfind("[opengl] source: API, type: ERROR, servity: ", 0) == 0) reported = true;
+    if (record.message.rfind("[opengl] source: API, type: ERROR, servity: ", 0) == 0)
+      reported = true;
   }
   EXPECT_TRUE(reported);
 
@@ -434,8 +435,9 @@ TEST_F(WindowTest, ABrokenCursorImageStopsTheWindowAndNamesTheFile) {
       Window window;
       ADD_FAILURE() << "window opened without " << c.file;
     } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.GetMessage().rfind("can't load image [path: '" + path.string() + "', reason: '", 0),
-                0u)
+      EXPECT_EQ(
+          error.GetMessage().rfind("can't load image [path: '" + path.string() + "', reason: '", 0),
+          0u)
           << error.GetMessage();
     }
   }
@@ -459,8 +461,9 @@ TEST_F(WindowTest, AnInvalidModeCreatesNoWindowAndListsTheGlfwErrors) {
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.GetMessage(), "invalid window mode/state, no window created");
   }
-  EXPECT_TRUE(log.Contains("glfw: 65544 first problem\nglfw: 65543 second problem\n\nError code: "
-                           "2\n\nPlease try to reinstall your Graphics Drivers"));
+  EXPECT_TRUE(
+      log.Contains("glfw: 65544 first problem\nglfw: 65543 second problem\n\nError code: "
+                   "2\n\nPlease try to reinstall your Graphics Drivers"));
   EXPECT_TRUE(log.Contains("[telemetry] game info: Unable to create window"));
 }
 

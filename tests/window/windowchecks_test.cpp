@@ -17,11 +17,8 @@ TEST(FullscreenSize, CapsTheWidthAt1920KeepingTheAspectRatio) {
     glm::ivec2 expected;
   };
   const Case cases[] = {
-      {{2560, 1440}, {1920, 1080}},
-      {{3440, 1440}, {1920, 803}},
-      {{1920, 1200}, {1920, 1200}},
-      {{1280, 1024}, {1280, 1024}},
-      {{3840, 2160}, {1920, 1080}},
+      {{2560, 1440}, {1920, 1080}}, {{3440, 1440}, {1920, 803}},  {{1920, 1200}, {1920, 1200}},
+      {{1280, 1024}, {1280, 1024}}, {{3840, 2160}, {1920, 1080}},
   };
   for (const auto& c : cases) EXPECT_EQ(FullscreenSize(c.mode.x, c.mode.y), c.expected);
 }
@@ -50,7 +47,7 @@ TEST(OpenGLVersionCheck, AcceptsThreeThreeAndNewer) {
     bool ok;
     const char* text;
   };
-  const Case cases[] = {{4, 6, true, "4.6"}, {3, 3, true, "3.3"}, {4, 0, true, "4.0"},
+  const Case cases[] = {{4, 6, true, "4.6"},  {3, 3, true, "3.3"},  {4, 0, true, "4.0"},
                         {3, 2, false, "3.2"}, {2, 1, false, "2.1"}, {3, 0, false, "3.0"}};
   for (const auto& c : cases) {
     std::string text;
@@ -60,11 +57,13 @@ TEST(OpenGLVersionCheck, AcceptsThreeThreeAndNewer) {
 }
 
 TEST(OpenGLEntryPoints, ReportsOnlyTheMissingOnesAndNeverOurOwnConversions) {
-  EXPECT_TRUE(OpenGLDebugHelper::GetMissingFunctions([](const std::string&) { return true; }).empty());
+  EXPECT_TRUE(
+      OpenGLDebugHelper::GetMissingFunctions([](const std::string&) { return true; }).empty());
   EXPECT_EQ(OpenGLDebugHelper::GetMissingFunctions(
                 [](const std::string& name) { return name != "glMapBufferRange"; }),
             std::vector<std::string>{"glMapBufferRange"});
-  const auto none = OpenGLDebugHelper::GetMissingFunctions([](const std::string&) { return false; });
+  const auto none =
+      OpenGLDebugHelper::GetMissingFunctions([](const std::string&) { return false; });
   EXPECT_EQ(none.size(), 79u);
   EXPECT_EQ(none.front(), "glActiveTexture");
   EXPECT_EQ(none.back(), "glViewport");

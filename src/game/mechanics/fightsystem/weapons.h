@@ -28,10 +28,10 @@ class WeaponBase {
   WeaponDefinition definition_;
 };
 
-#define VANTORQ_WEAPON_CLASS(Name)                                       \
-  class Name : public WeaponBase {                                       \
-   public:                                                               \
-    using WeaponBase::WeaponBase;                                        \
+#define VANTORQ_WEAPON_CLASS(Name)                                      \
+  class Name : public WeaponBase {                                      \
+   public:                                                              \
+    using WeaponBase::WeaponBase;                                       \
     const char* ClassName() const override { return "weapon::" #Name; } \
   }
 

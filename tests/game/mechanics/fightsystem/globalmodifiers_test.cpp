@@ -12,7 +12,8 @@ namespace {
 class ChangeRecorder {
  public:
   ChangeRecorder()
-      : previous_(SetStatsChangedSink([this](const StatsChangedEvent& e) { events.push_back(e); })) {}
+      : previous_(
+            SetStatsChangedSink([this](const StatsChangedEvent& e) { events.push_back(e); })) {}
   ~ChangeRecorder() { SetStatsChangedSink(previous_); }
   std::vector<StatsChangedEvent> events;
 
@@ -73,9 +74,24 @@ TEST(GlobalModifiers, EachChangeAnnouncesTheNewRecordOnce) {
 
 TEST(GlobalModifiers, ModifiersRunByPriorityThenInOrderOfAddition) {
   ModifiableStats<GlobalCommonStats> holder;
-  holder.AddModifier([](GlobalCommonStats s) { s.price = s.price * 10.0f; return s; }, 1);
-  holder.AddModifier([](GlobalCommonStats s) { s.price = s.price + 1.0f; return s; }, 0);
-  holder.AddModifier([](GlobalCommonStats s) { s.price = s.price * 3.0f; return s; }, 0);
+  holder.AddModifier(
+      [](GlobalCommonStats s) {
+        s.price = s.price * 10.0f;
+        return s;
+      },
+      1);
+  holder.AddModifier(
+      [](GlobalCommonStats s) {
+        s.price = s.price + 1.0f;
+        return s;
+      },
+      0);
+  holder.AddModifier(
+      [](GlobalCommonStats s) {
+        s.price = s.price * 3.0f;
+        return s;
+      },
+      0);
   // (1 + 1) * 3 * 10 = 60; without a listener the record is computed on read.
   EXPECT_TRUE(holder.IsDirty());
   EXPECT_EQ(holder.Get().price, 60.0f);
@@ -102,10 +118,12 @@ TEST(TimeScaleOverride, SetsTheTimeScaleOnlyWhileEnabledAndOnlyFromExactlyOne) {
 
     // Another change of the time scale wins over the override.
     ModifiableStats<GlobalCommonStats>::ModifierId slow;
-    slow = GlobalModifiers::commonStats.AddModifier([](GlobalCommonStats s) {
-      s.timeScale = 0.5f;
-      return s;
-    }, -1);
+    slow = GlobalModifiers::commonStats.AddModifier(
+        [](GlobalCommonStats s) {
+          s.timeScale = 0.5f;
+          return s;
+        },
+        -1);
     pause.SetEnabled(true);
     EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 0.5f);
     GlobalModifiers::commonStats.RemoveModifier(slow);

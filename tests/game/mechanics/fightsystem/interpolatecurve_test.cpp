@@ -15,10 +15,10 @@ TEST(InterpolateCurve, LooksUpThePairThatEnclosesTheClampedValue) {
   const std::vector<glm::vec2> curve{{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, 3.0f}};
   const CurveCase cases[] = {
       {0.25f, curve, 0.5f},
-      {0.5f, curve, 1.0f},      // the first enclosing pair wins
+      {0.5f, curve, 1.0f},  // the first enclosing pair wins
       {0.75f, curve, 2.0f},
-      {-2.0f, curve, 0.0f},     // clamped to 0
-      {7.0f, curve, 3.0f},      // clamped to 1
+      {-2.0f, curve, 0.0f},                        // clamped to 0
+      {7.0f, curve, 3.0f},                         // clamped to 1
       {0.5f, {{0.6f, 1.0f}, {1.0f, 2.0f}}, 0.0f},  // nothing encloses it
       {0.5f, {{0.0f, 4.0f}}, 0.0f},                // fewer than two points
       {0.5f, {}, 0.0f},
