@@ -449,8 +449,11 @@ void Window::RunFrameLoop() {
 }
 
 void Window::ProcessWindowEvents() {
-  for (std::size_t i = 0; i < windowEvents_.size(); ++i) ProcessWindowEvent(windowEvents_[i]);
-  windowEvents_.clear();
+  // Events pushed while these are handled wait for the next frame; both
+  // buffers keep their storage.
+  std::swap(windowEvents_, processingEvents_);
+  for (auto& event : processingEvents_) ProcessWindowEvent(event);
+  processingEvents_.clear();
 }
 
 void Window::ProcessWindowEvent(SystemEvent& event) {

@@ -131,6 +131,7 @@ class Window : public WindowInterface {
   int cursorMode_ = 0;
   Stopwatch frameClock_;
   std::vector<SystemEvent> windowEvents_;
+  std::vector<SystemEvent> processingEvents_;
   bool maximised_ = false;
   bool imguiStarted_ = false;
   bool imguiFrameOpen_ = false;

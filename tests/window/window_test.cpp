@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -213,6 +214,34 @@ TEST_F(WindowTest, CallbacksBecomeQueuedSystemEvents) {
   }
 }
 
+TEST_F(WindowTest, InputStaysWithTheDebugInterfaceWhileItWantsTheMouse) {
+  Configure(WindowMode::Windowed, {0, 0}, {640, 480});
+  Window window;
+  window.ProcessWindowEvents();
+  GLFWwindow* h = window.GetGlfwWindow();
+  ImGuiIO& io = ImGui::GetIO();
+  io.WantCaptureMouse = true;
+  const float wheel = io.MouseWheel;
+
+  Window::ScrollCallback(h, 0.5, -1.5);
+  Window::CharCallback(h, 'q');
+  Window::KeyCallback(h, 81, 24, 1, 0);
+  Window::MouseButtonCallback(h, 0, 1, 0);
+  Window::CursorPosCallback(h, 3.0, 4.0);
+  Window::FocusCallback(h, 1);
+  Window::CursorEnterCallback(h, 0);
+
+  // The binding saw the input first; the game sees only the window events.
+  EXPECT_FLOAT_EQ(io.MouseWheel - wheel, -1.5f);
+  EXPECT_EQ(io.InputQueueCharacters.Size, 1);
+  const auto& q = window.GetQueuedWindowEvents();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_TRUE(q[0].Is(SystemEventType::Focus));
+  EXPECT_TRUE(q[1].Is(SystemEventType::CursorEnter));
+  EXPECT_FALSE(q[1].flag);
+  io.WantCaptureMouse = false;
+}
+
 TEST_F(WindowTest, FramebufferChangesReportALostMaximiseFirst) {
   // Created maximised; without a window manager GLFW reports it as not
   // maximised at the next framebuffer change.
@@ -324,6 +353,30 @@ TEST_F(WindowTest, FrameLoopRunsUntilTheWindowShouldClose) {
   EXPECT_EQ(glfwWindowShouldClose(window.GetGlfwWindow()), GLFW_TRUE);
   // Already closing: returns at once.
   window.RunFrameLoop();
+}
+
+TEST_F(WindowTest, EventsQueuedWhileProcessingWaitForTheNextFrame) {
+  Configure(WindowMode::Windowed, {0, 0}, {320, 240});
+  Window window;
+  window.ProcessWindowEvents();
+  GLFWwindow* h = window.GetGlfwWindow();
+  std::vector<std::int32_t> seen;
+  window.SetSystemEventSink([&](SystemEvent& event) {
+    seen.push_back(event.type);
+    // Many records, so that the queue has to grow while it is processed.
+    if (event.Is(SystemEventType::Key)) {
+      for (int i = 0; i < 64; ++i) Window::CharCallback(h, 'a' + (i % 26));
+    }
+  });
+  Window::KeyCallback(h, 65, 38, 1, 0);
+  Window::CursorEnterCallback(h, 1);
+  window.ProcessWindowEvents();
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{13, 12}));
+  EXPECT_EQ(window.GetQueuedWindowEvents().size(), 64u);
+  seen.clear();
+  window.ProcessWindowEvents();
+  EXPECT_EQ(seen.size(), 64u);
+  EXPECT_TRUE(window.GetQueuedWindowEvents().empty());
 }
 
 TEST_F(WindowTest, WindowOperationsAreRemembered) {
