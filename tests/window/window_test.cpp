@@ -536,3 +536,26 @@ TEST_F(WindowTest, TooOldOpenGLEndsTheGameWithAFailureCode) {
 
 }  // namespace
 }  // namespace vantorq
+
+namespace vantorq {
+namespace {
+
+TEST(WindowStart, NoDisplayEndsTheGameWithAFailureCode) {
+  test::TempWorkdir workdir;
+  CopyIcons(workdir.Path());
+  test::ChildProcess game(test::BinaryDir() / "bin" / "vantorq", {});
+  game.WorkingDirectory(workdir.Path()).Env("DISPLAY", "");
+  const test::ChildResult result = game.Run(std::chrono::seconds(120));
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+  bool fatal = false;
+  for (const auto& entry : fs::directory_iterator(workdir.Path() / "logs")) {
+    const std::string text = test::ReadWholeFile(entry.path());
+    if (text.find("FATAL unable to initialize glfw") != std::string::npos) fatal = true;
+  }
+  EXPECT_TRUE(fatal);
+}
+
+}  // namespace
+}  // namespace vantorq
