@@ -35,6 +35,17 @@ void CopyIcons(const fs::path& to) {
   }
 }
 
+// Runs the game in `dir` with its own runtime folder, so that its
+// single-instance lock never meets another test's game.
+test::ChildResult RunGame(const fs::path& dir, const std::string& variable,
+                          const std::string& value) {
+  fs::create_directories(dir / "run");
+  fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+  test::ChildProcess game(test::BinaryDir() / "bin" / "vantorq", {});
+  game.WorkingDirectory(dir).Env("XDG_RUNTIME_DIR", (dir / "run").string()).Env(variable, value);
+  return game.Run(std::chrono::seconds(120));
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -521,10 +532,7 @@ TEST_F(WindowTest, AnInvalidModeCreatesNoWindowAndListsTheGlfwErrors) {
 }
 
 TEST_F(WindowTest, TooOldOpenGLEndsTheGameWithAFailureCode) {
-  fs::create_directories("logs");
-  test::ChildProcess game(test::BinaryDir() / "bin" / "vantorq", {});
-  game.WorkingDirectory(workdir_.Path()).Env("MESA_GL_VERSION_OVERRIDE", "3.0");
-  const test::ChildResult result = game.Run(std::chrono::seconds(120));
+  const test::ChildResult result = RunGame(workdir_.Path(), "MESA_GL_VERSION_OVERRIDE", "3.0");
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
@@ -543,13 +551,12 @@ namespace {
 TEST(WindowStart, NoDisplayEndsTheGameWithAFailureCode) {
   test::TempWorkdir workdir;
   CopyIcons(workdir.Path());
-  test::ChildProcess game(test::BinaryDir() / "bin" / "vantorq", {});
-  game.WorkingDirectory(workdir.Path()).Env("DISPLAY", "");
-  const test::ChildResult result = game.Run(std::chrono::seconds(120));
+  const test::ChildResult result = RunGame(workdir.Path(), "DISPLAY", "");
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
   bool fatal = false;
+  ASSERT_TRUE(fs::is_directory(workdir.Path() / "logs"));
   for (const auto& entry : fs::directory_iterator(workdir.Path() / "logs")) {
     const std::string text = test::ReadWholeFile(entry.path());
     if (text.find("FATAL unable to initialize glfw") != std::string::npos) fatal = true;
