@@ -23,16 +23,14 @@ constexpr const char* kStartErrorCaption = "Unable to start Vantorq - Morvath";
 int RunInsideExceptionWrapper(int argc, char* argv[], InternalMainFunction internalMain) {
   FirstChanceExceptionCatcher catcher;
   int exitResult = -1;
-  catcher.Run([&] {
-    internalMain(argc, argv);
-    exitResult = 0;
-  });
+  catcher.Run([&] { exitResult = internalMain(argc, argv); });
   if (exitResult == -1) crashreport::Uninstall();
   return exitResult;
 }
 }  // namespace
 
 int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
+  platform::InstallTerminationHandler();
   platform::SingleInstanceLock instance;
   if (instance.HeldElsewhere()) {
     platform::ShowErrorMessageBox(
@@ -65,8 +63,7 @@ int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
   }
 
   if (config::GetCommandLineSwitch(config::option::kDisableGlobalExceptionHandler)) {
-    internalMain(argc, argv);
-    return 0;
+    return internalMain(argc, argv);
   }
   return RunInsideExceptionWrapper(argc, argv, internalMain);
 }

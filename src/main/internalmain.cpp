@@ -73,7 +73,7 @@ void InitCurl() {
 
 }  // namespace bootstrap
 
-void InternalMain(int, char*[]) {
+int InternalMain(int, char*[]) {
   config::LoadGameConfig();
   config::UpdateGlobalGamedata();
   logging::RemoveAllOutputs();
@@ -105,12 +105,15 @@ void InternalMain(int, char*[]) {
   cef::InitCef();
 
   VANTORQ_LOG_DEBUG("[main] Starting Game");
+  int exitCode = 0;
   {
     std::unique_ptr<Window> window;
     try {
       window = std::make_unique<Window>();
     } catch (const RuntimeError& e) {
       VANTORQ_LOG_FATAL(e.GetMessage());
+      // The shutdown below still runs, but the run did not succeed.
+      exitCode = 1;
     }
     if (window) window->RunFrameLoop();
   }
@@ -124,6 +127,7 @@ void InternalMain(int, char*[]) {
   profiler::StopListen();
   VANTORQ_LOG_DEBUG("[main] shutting down logging system");
   logging::ShutdownLogging();
+  return exitCode;
 }
 
 }  // namespace vantorq

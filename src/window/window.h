@@ -1,10 +1,47 @@
 #pragma once
-// The game window. Construction opens it (throws RuntimeError when it cannot);
-// the frame loop runs until the window should close.
+// The game's one window and the owner of its OpenGL context. Construction
+// opens it from the configuration (throws RuntimeError when it cannot); the
+// frame loop runs until the window should close; destruction saves the
+// windowed geometry into the configuration.
+
+#include <functional>
+#include <glm/vec2.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/platform/platform.h"
+#include "input/systemevent.h"
+#include "window/cursorlist.h"
+#include "window/windowinterface.h"
+#include "window/windowmode.h"
+#include "window/windowsettings.h"
+
+struct GLFWwindow;
+struct GLFWmonitor;
 
 namespace vantorq {
 
-class Window {
+class OpenGLDebugHelper;
+
+struct GlfwError {
+  int code;
+  std::string description;
+};
+// Every GLFW error reported since the process started, in order.
+extern std::vector<GlfwError> GlfwErrors;
+
+// Size of a Fullscreen window on a monitor mode: at most 1920 wide, keeping
+// the aspect ratio.
+glm::ivec2 FullscreenSize(int modeWidth, int modeHeight);
+// Index into the monitor list, or -1 for the primary monitor.
+int ChooseMonitorIndex(int requested, int monitorCount);
+// Text of the "no window" failure.
+std::string FormatNoWindowMessage(const std::vector<GlfwError>& errors);
+const char* WindowModeName(WindowMode mode);
+const char* WindowStateName(WindowState state);
+
+class Window : public WindowInterface {
  public:
   Window();
   ~Window();
@@ -12,6 +49,93 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   void RunFrameLoop();
+  // Applies one queued window event to the window and passes it on.
+  void ProcessWindowEvent(SystemEvent& event);
+  // Processes and empties the window-event queue.
+  void ProcessWindowEvents();
+  void PushWindowEvent(SystemEvent& event);
+  const std::vector<SystemEvent>& GetQueuedWindowEvents() const { return windowEvents_; }
+
+  // Receives every window event that is not dropped (the main loop's filter
+  // takes this place once it exists).
+  void SetSystemEventSink(std::function<void(SystemEvent&)> sink) { sink_ = std::move(sink); }
+
+  GLFWmonitor* GetCurrentMonitor() const;
+  GLFWwindow* GetGlfwWindow() const { return window_; }
+  bool IsFocused() const { return focused_; }
+  const OpenGLDebugHelper& GetOpenGLDebugHelper() const { return *debugHelper_; }
+  glm::ivec2 GetWindowedSize() const { return windowedSize_; }
+  glm::ivec2 GetWindowedPosition() const { return windowedPosition_; }
+  WindowState GetWindowedState() const { return windowedState_; }
+
+  // WindowInterface
+  void Close() override;
+  void SwapBuffers() override;
+  void SetVSync(bool on) override;
+  bool GetVSync() const override { return vsync_; }
+  int GetWidth() const override { return framebufferSize_.x; }
+  int GetHeight() const override { return framebufferSize_.y; }
+  void SetCursorMode(int mode) override;
+  void SetWindowMode(WindowMode mode) override;
+  void SetWindowState(WindowState state) override;
+  void SetCursorPosition(glm::ivec2 position) override;
+  void SetTitle(std::string title) override;
+  glm::ivec2 GetSize() const override { return framebufferSize_; }
+  glm::ivec2 GetPosition() const override { return position_; }
+  int GetCursorMode() const override { return cursorMode_; }
+  WindowMode GetWindowMode() const override { return mode_; }
+  WindowState GetWindowState() const override { return state_; }
+  std::string GetTitle() const override { return title_; }
+  CursorList& GetCursorList() override { return cursorList_; }
+
+  // GLFW callbacks; each finds its window through the user pointer.
+  static void glfw_error_callback(int code, const char* description);
+  static void CloseCallback(GLFWwindow* window);
+  static void FocusCallback(GLFWwindow* window, int focused);
+  static void PositionCallback(GLFWwindow* window, int x, int y);
+  static void SizeCallback(GLFWwindow* window, int width, int height);
+  static void IconifyCallback(GLFWwindow* window, int iconified);
+  static void FramebufferSizeCallback(GLFWwindow* window, int width, int height);
+  static void CharCallback(GLFWwindow* window, unsigned int codepoint);
+  static void CursorPosCallback(GLFWwindow* window, double x, double y);
+  static void MouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
+  static void ScrollCallback(GLFWwindow* window, double x, double y);
+  static void CursorEnterCallback(GLFWwindow* window, int entered);
+  static void KeyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
+
+ private:
+  void Create();
+  void CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode, WindowState state,
+                    int monitor, const WindowSettings& settings);
+  void InitGlad();
+  void CheckEntryPoints();
+  void ReportHardwareInfo();
+  void InstallCallbacks();
+  void Teardown_();
+  [[noreturn]] void FailNoWindow_();
+
+  GLFWwindow* window_ = nullptr;
+  bool glfwInitialised_ = false;
+  bool focused_ = false;
+  bool vsync_ = false;
+  std::unique_ptr<OpenGLDebugHelper> debugHelper_;
+  std::string title_;
+  WindowMode mode_ = WindowMode::Windowed;
+  WindowState state_ = WindowState::Default;
+  glm::ivec2 framebufferSize_{0, 0};
+  glm::ivec2 position_{0, 0};
+  glm::ivec2 windowedSize_{0, 0};
+  glm::ivec2 windowedPosition_{0, 0};
+  WindowState windowedState_ = WindowState::Default;
+  CursorList cursorList_;
+  int cursorMode_ = 0;
+  Stopwatch frameClock_;
+  std::vector<SystemEvent> windowEvents_;
+  std::vector<SystemEvent> processingEvents_;
+  bool maximised_ = false;
+  bool imguiStarted_ = false;
+  bool imguiFrameOpen_ = false;
+  std::function<void(SystemEvent&)> sink_;
 };
 
 }  // namespace vantorq

@@ -23,7 +23,7 @@ GameRun RunGame(const TempWorkdir& dir) {
   game.WorkingDirectory(dir.Path())
       .Env("XDG_RUNTIME_DIR", (dir.Path() / "runtime").string())  // own single-instance lock
       .Env("VANTORQ_NO_DIALOGS", "1");
-  GameRun run{game.Run(std::chrono::seconds(120)), ""};
+  GameRun run{test::RunGameUntilStarted(game, dir.Path()), ""};
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "logs")) {
     if (entry.path().extension() == ".log") {

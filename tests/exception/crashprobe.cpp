@@ -70,7 +70,7 @@ __attribute__((noinline)) void ProbeFaultOnOtherThread() {
   worker.join();
 }
 
-void ProbeMain(int, char*[]) {
+int ProbeMain(int, char*[]) {
   using namespace vantorq;
   if (!config::GetCommandLineSwitch(config::option::kDisableCrashReport)) {
     auto options = crashreport::MakeInstallOptions(
@@ -94,6 +94,7 @@ void ProbeMain(int, char*[]) {
   if (kind == "stoi") ProbeStringToInt();
   if (kind == "other_thread") ProbeFaultOnOtherThread();
   VANTORQ_LOG_DEBUG("[probe] done");
+  return 0;
 }
 
 }  // namespace

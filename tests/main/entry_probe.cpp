@@ -10,13 +10,14 @@
 
 namespace {
 // Announces that it runs, then waits until the test lets it end.
-void WaitingMain(int, char*[]) {
+int WaitingMain(int, char*[]) {
   VANTORQ_LOG_DEBUG("[probe] running");
   std::ofstream("started") << "1";
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!std::filesystem::exists("release") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return 0;
 }
 }  // namespace
 

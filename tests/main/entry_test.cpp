@@ -91,7 +91,10 @@ TEST_F(EntryTest, HelpAndVersionPrintAndEndWithZero) {
 }
 
 TEST_F(EntryTest, ANormalRunLogsItsStartUpAndShutdownInOrder) {
-  auto result = Program(VANTORQ_GAME, {"--skip-logos"}).Run(120s);
+  std::filesystem::copy(test::SourceDir() / "assets", dir_.Path() / "assets",
+                        std::filesystem::copy_options::recursive);
+  auto game = Program(VANTORQ_GAME, {"--skip-logos", "--disable-telemetry"});
+  auto result = test::RunGameUntilStarted(game, dir_.Path());
   EXPECT_EQ(result.exitCode, 0) << result.err;
   auto log = LogText();
   std::size_t at = 0;

@@ -93,6 +93,33 @@ ChildResult ChildProcess::Wait(std::chrono::milliseconds limit) {
   return result;
 }
 
+void ChildProcess::Terminate() {
+  if (pid_ > 0) ::kill(pid_, SIGTERM);
+}
+
+ChildResult RunGameUntilStarted(ChildProcess& game, const std::filesystem::path& dir,
+                                std::chrono::milliseconds limit) {
+  game.Start();
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  auto started = [&] {
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator(dir / "logs", ec)) {
+      if (entry.path().extension() == ".log") return true;
+    }
+    return false;
+  };
+  while (!started() && std::chrono::steady_clock::now() < deadline) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(game.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != 0) {
+      break;  // ended already
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  game.Terminate();
+  return game.Wait(limit);
+}
+
 ChildResult ChildProcess::Run(std::chrono::milliseconds limit) {
   Start();
   return Wait(limit);

@@ -30,6 +30,8 @@ class ChildProcess {
   // Start and Wait.
   ChildResult Run(std::chrono::milliseconds limit = std::chrono::seconds(60));
   bool Running() const { return pid_ > 0; }
+  // Asks the child to end (SIGTERM).
+  void Terminate();
   int Pid() const { return pid_; }
 
   ~ChildProcess();
@@ -43,5 +45,11 @@ class ChildProcess {
   int outFd_ = -1;
   int errFd_ = -1;
 };
+
+// Runs the game in dir until it has started, then asks it to end and collects
+// its result. "Started" is the first log file in dir/logs: the game installs
+// its handler for the end request before it logs anything.
+ChildResult RunGameUntilStarted(ChildProcess& game, const std::filesystem::path& dir,
+                                std::chrono::milliseconds limit = std::chrono::seconds(120));
 
 }  // namespace vantorq::test

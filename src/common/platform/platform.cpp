@@ -10,6 +10,7 @@
 
 #include <utf8.h>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,21 @@ bool IsDebuggerAttached() {
   }
   return false;
 }
+
+namespace {
+volatile std::sig_atomic_t terminationRequested = 0;
+extern "C" void OnTerminationSignal(int) { terminationRequested = 1; }
+}  // namespace
+
+void InstallTerminationHandler() {
+  struct sigaction action {};
+  action.sa_handler = &OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+bool TerminationRequested() { return terminationRequested != 0; }
 
 std::string GetUserRuntimeDirectory() {
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {

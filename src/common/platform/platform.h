@@ -67,6 +67,11 @@ bool IsNvidiaVendor(const std::string& vendor);
 
 bool IsDebuggerAttached();
 
+// SIGTERM, SIGINT and SIGHUP ask the game to end: the frame loop sees the
+// request and the game shuts down in order instead of dying mid-frame.
+void InstallTerminationHandler();
+bool TerminationRequested();
+
 // Folder for per-user runtime files (lock file, log pipe): $XDG_RUNTIME_DIR,
 // else a private 0700 folder under the temporary folder.
 std::string GetUserRuntimeDirectory();

@@ -1,0 +1,48 @@
+#pragma once
+// The three process-wide stat holders. They exist before main and announce
+// every change of their record as one StatsChangedEvent.
+
+#include <functional>
+
+#include "game/mechanics/fightsystem/globalstats.h"
+#include "game/mechanics/fightsystem/modifiablestats.h"
+
+namespace vantorq::statsystem {
+
+struct GlobalModifiers {
+  static ModifiableStats<GlobalEnemyScalingStats> enemyScalingStats;
+  static ModifiableStats<GlobalCommonStats> commonStats;
+  static ModifiableStats<GlobalProgressUpgradeStats> progressUpgradeStats;
+
+  // Sets the progress-upgrade base record from the bought upgrade tiers.
+  static void UpdateProgressUpgradeStats();
+};
+
+// Where the holders' change listeners hand their events. Until the global
+// event queue is wired in, the events go to the installed sink (none by
+// default); returns the previous sink.
+using StatsChangedSink = std::function<void(const StatsChangedEvent&)>;
+StatsChangedSink SetStatsChangedSink(StatsChangedSink sink);
+void QueueStatsChangedEvent(const StatsChangedEvent& event);
+
+// While enabled, sets the common record's time scale to `value` when it is
+// exactly 1.0. Registers its modifier, disabled, for its whole life.
+class TimeScaleOverride {
+ public:
+  explicit TimeScaleOverride(float value);
+  ~TimeScaleOverride();
+  TimeScaleOverride(const TimeScaleOverride&) = delete;
+  TimeScaleOverride& operator=(const TimeScaleOverride&) = delete;
+
+  void SetEnabled(bool enabled);
+  bool IsEnabled() const { return enabled_; }
+
+ private:
+  ModifiableStats<GlobalCommonStats>::Modifier MakeModifier_() const;
+
+  float value_;
+  bool enabled_ = false;
+  ModifiableStats<GlobalCommonStats>::ModifierId id_;
+};
+
+}  // namespace vantorq::statsystem

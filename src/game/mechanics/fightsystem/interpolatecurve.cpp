@@ -1,0 +1,21 @@
+#include "game/mechanics/fightsystem/interpolatecurve.h"
+
+#include <algorithm>
+
+namespace vantorq {
+
+float InterpolateCurve(float value, const std::vector<glm::vec2>& points) {
+  value = std::clamp(value, 0.0f, 1.0f);
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const glm::vec2& a = points[i];
+    const glm::vec2& b = points[i + 1];
+    if (a.x <= value && value <= b.x) {
+      // A vertical step would divide by zero; it yields its left value.
+      if (b.x == a.x) return a.y;
+      return a.y + (value - a.x) / (b.x - a.x) * (b.y - a.y);
+    }
+  }
+  return 0.0f;
+}
+
+}  // namespace vantorq

@@ -1,0 +1,152 @@
+#include "game/mechanics/fightsystem/globalmodifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vantorq::statsystem {
+namespace {
+
+// Collects the announced changes while it lives.
+class ChangeRecorder {
+ public:
+  ChangeRecorder()
+      : previous_(
+            SetStatsChangedSink([this](const StatsChangedEvent& e) { events.push_back(e); })) {}
+  ~ChangeRecorder() { SetStatsChangedSink(previous_); }
+  std::vector<StatsChangedEvent> events;
+
+ private:
+  StatsChangedSink previous_;
+};
+
+template <typename T>
+void ExpectAll(const T& record, float value) {
+  constexpr std::size_t count = sizeof(T) / sizeof(float);
+  float fields[count];
+  std::memcpy(fields, &record, sizeof(T));
+  for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(fields[i], value) << "field " << i;
+}
+
+TEST(GlobalModifiers, StartWithTheirStartValuesAndAnnounceNothing) {
+  ChangeRecorder recorder;
+  auto enemy = GlobalModifiers::enemyScalingStats.Get();
+  auto common = GlobalModifiers::commonStats.Get();
+  auto progress = GlobalModifiers::progressUpgradeStats.Get();
+  static_assert(sizeof(enemy) == 5 * sizeof(float) && sizeof(common) == 5 * sizeof(float) &&
+                sizeof(progress) == 7 * sizeof(float));
+  ExpectAll(enemy, 1.0f);
+  ExpectAll(common, 1.0f);
+  EXPECT_EQ(common.timeScale, 1.0f);
+  ExpectAll(progress, 0.0f);
+  EXPECT_EQ(GlobalModifiers::commonStats.ModifierCount(), 0u);
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST(GlobalModifiers, EachChangeAnnouncesTheNewRecordOnce) {
+  ChangeRecorder recorder;
+  const GlobalCommonStats before = GlobalModifiers::commonStats.Get();
+  auto id = GlobalModifiers::commonStats.AddModifier([](GlobalCommonStats s) {
+    s.damage *= 2.0f;
+    return s;
+  });
+  auto second = GlobalModifiers::commonStats.AddModifier([](GlobalCommonStats s) {
+    s.damage += 1.0f;
+    return s;
+  });
+  ASSERT_EQ(recorder.events.size(), 2u);
+  EXPECT_EQ(recorder.events[0].statsKind, 1);
+  EXPECT_EQ(recorder.events[0].As<GlobalCommonStats>().damage, 2.0f);
+  EXPECT_EQ(recorder.events[1].As<GlobalCommonStats>().damage, 3.0f);
+  // The record area beyond the common record stays zero.
+  for (std::size_t i = sizeof(GlobalCommonStats); i < StatsChangedEvent::kRecordAreaSize; ++i) {
+    EXPECT_EQ(recorder.events[1].record[i], 0u);
+  }
+
+  EXPECT_TRUE(GlobalModifiers::commonStats.RemoveModifier(second));
+  EXPECT_TRUE(GlobalModifiers::commonStats.RemoveModifier(id));
+  EXPECT_FALSE(GlobalModifiers::commonStats.RemoveModifier(id));
+  ASSERT_EQ(recorder.events.size(), 4u);
+  EXPECT_EQ(recorder.events[3].As<GlobalCommonStats>().damage, before.damage);
+  EXPECT_EQ(GlobalModifiers::commonStats.Get().damage, before.damage);
+}
+
+TEST(GlobalModifiers, ModifiersRunByPriorityThenInOrderOfAddition) {
+  ModifiableStats<GlobalCommonStats> holder;
+  holder.AddModifier(
+      [](GlobalCommonStats s) {
+        s.price = s.price * 10.0f;
+        return s;
+      },
+      1);
+  holder.AddModifier(
+      [](GlobalCommonStats s) {
+        s.price = s.price + 1.0f;
+        return s;
+      },
+      0);
+  holder.AddModifier(
+      [](GlobalCommonStats s) {
+        s.price = s.price * 3.0f;
+        return s;
+      },
+      0);
+  // (1 + 1) * 3 * 10 = 60; without a listener the record is computed on read.
+  EXPECT_TRUE(holder.IsDirty());
+  EXPECT_EQ(holder.Get().price, 60.0f);
+  EXPECT_FALSE(holder.IsDirty());
+}
+
+TEST(GlobalModifiers, ModifierIdsCountFromZero) {
+  ModifiableStats<GlobalEnemyScalingStats> holder;
+  EXPECT_EQ(holder.AddModifier([](GlobalEnemyScalingStats s) { return s; }), 0u);
+  EXPECT_EQ(holder.AddModifier([](GlobalEnemyScalingStats s) { return s; }), 1u);
+}
+
+TEST(TimeScaleOverride, SetsTheTimeScaleOnlyWhileEnabledAndOnlyFromExactlyOne) {
+  ChangeRecorder recorder;
+  {
+    TimeScaleOverride pause(0.005f);
+    EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 1.0f);
+    pause.SetEnabled(true);
+    EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 0.005f);
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events.back().As<GlobalCommonStats>().timeScale, 0.005f);
+    pause.SetEnabled(false);
+    EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 1.0f);
+
+    // Another change of the time scale wins over the override.
+    ModifiableStats<GlobalCommonStats>::ModifierId slow;
+    slow = GlobalModifiers::commonStats.AddModifier(
+        [](GlobalCommonStats s) {
+          s.timeScale = 0.5f;
+          return s;
+        },
+        -1);
+    pause.SetEnabled(true);
+    EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 0.5f);
+    GlobalModifiers::commonStats.RemoveModifier(slow);
+    EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 0.005f);
+  }
+  // The destructor takes the modifier away again.
+  EXPECT_EQ(GlobalModifiers::commonStats.ModifierCount(), 0u);
+  EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 1.0f);
+  EXPECT_EQ(recorder.events.back().As<GlobalCommonStats>().timeScale, 1.0f);
+}
+
+TEST(GlobalModifiers, ProgressUpgradeUpdateAnnouncesOneKindTwoChange) {
+  ChangeRecorder recorder;
+  GlobalModifiers::UpdateProgressUpgradeStats();
+  ASSERT_EQ(recorder.events.size(), 1u);
+  EXPECT_EQ(recorder.events[0].statsKind, 2);
+  const auto stats = recorder.events[0].As<GlobalProgressUpgradeStats>();
+  // Nothing bought: multipliers at 1, everything else 0.
+  EXPECT_EQ(stats.healOrbMultiplier, 1.0f);
+  EXPECT_EQ(stats.merchantDiscount, 1.0f);
+  EXPECT_EQ(stats.maxHealth, 0.0f);
+  EXPECT_EQ(stats.magnetRadius, 0.0f);
+}
+
+}  // namespace
+}  // namespace vantorq::statsystem

@@ -1,0 +1,33 @@
+#include "game/mechanics/fightsystem/interpolatecurve.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorq {
+namespace {
+
+struct CurveCase {
+  float value;
+  std::vector<glm::vec2> points;
+  float expected;
+};
+
+TEST(InterpolateCurve, LooksUpThePairThatEnclosesTheClampedValue) {
+  const std::vector<glm::vec2> curve{{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, 3.0f}};
+  const CurveCase cases[] = {
+      {0.25f, curve, 0.5f},
+      {0.5f, curve, 1.0f},  // the first enclosing pair wins
+      {0.75f, curve, 2.0f},
+      {-2.0f, curve, 0.0f},                        // clamped to 0
+      {7.0f, curve, 3.0f},                         // clamped to 1
+      {0.5f, {{0.6f, 1.0f}, {1.0f, 2.0f}}, 0.0f},  // nothing encloses it
+      {0.5f, {{0.0f, 4.0f}}, 0.0f},                // fewer than two points
+      {0.5f, {}, 0.0f},
+      {0.5f, {{0.5f, 2.0f}, {0.5f, 9.0f}}, 2.0f},  // a vertical step gives its left value
+  };
+  for (const auto& c : cases) {
+    EXPECT_FLOAT_EQ(InterpolateCurve(c.value, c.points), c.expected) << "value " << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace vantorq

@@ -1,0 +1,568 @@
+// The window under a real X server (Xvfb in CI, 1280x1024) with Mesa's
+// software OpenGL. Each test opens at most one window at a time.
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <glad/gl.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "childprocess.h"
+#include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
+#include "config/paths.h"
+#include "logcapture.h"
+#include "window/hardwareinfo.h"
+#include "window/opengldebughelper.h"
+#include "window/window.h"
+
+namespace vantorq {
+namespace {
+
+namespace fs = std::filesystem;
+
+void CopyIcons(const fs::path& to) {
+  fs::create_directories(to / "assets/common/icons");
+  for (const auto& entry : fs::directory_iterator(test::SourceDir() / "assets/common/icons")) {
+    fs::copy_file(entry.path(), to / "assets/common/icons" / entry.path().filename());
+  }
+}
+
+// Runs the game in `dir` with its own runtime folder, so that its
+// single-instance lock never meets another test's game.
+test::ChildResult RunGame(const fs::path& dir, const std::string& variable,
+                          const std::string& value) {
+  fs::create_directories(dir / "run");
+  fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+  test::ChildProcess game(test::BinaryDir() / "bin" / "vantorq", {});
+  game.WorkingDirectory(dir).Env("XDG_RUNTIME_DIR", (dir / "run").string()).Env(variable, value);
+  return game.Run(std::chrono::seconds(120));
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Windows need a display; CI runs every test under xvfb-run.
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run the tests under xvfb-run -a";
+    CopyIcons(workdir_.Path());
+    WriteWindowSettings(WindowSettings{});
+  }
+
+  static void Configure(WindowMode mode, glm::ivec2 position, glm::ivec2 size,
+                        WindowState state = WindowState::Default, int monitor = 0) {
+    WindowSettings settings;
+    settings.mode = mode;
+    settings.position = position;
+    settings.size = size;
+    settings.state = state;
+    settings.monitor = monitor;
+    WriteWindowSettings(settings);
+  }
+
+  // Polls until the condition holds or a generous limit passes.
+  static bool PollUntil(Window& window, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      glfwWaitEventsTimeout(0.02);
+      window.ProcessWindowEvents();
+      if (condition()) return true;
+    }
+    return false;
+  }
+
+  test::TempWorkdir workdir_;
+};
+
+struct ModeCase {
+  const char* name;
+  WindowMode mode;
+  glm::ivec2 configuredSize;
+  glm::ivec2 expectedSize;
+  bool onMonitor;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowModes : public WindowTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(WindowModes, OpenAtTheirSize) {
+  const ModeCase c = GetParam();
+  Configure(c.mode, {40, 50}, c.configuredSize, WindowState::Default, 5);
+  Window window;
+  ASSERT_NE(window.GetGlfwWindow(), nullptr);
+  EXPECT_EQ(window.GetSize(), c.expectedSize);
+  EXPECT_EQ(window.GetWindowMode(), c.mode);
+  EXPECT_EQ(glfwGetWindowMonitor(window.GetGlfwWindow()) != nullptr, c.onMonitor);
+  EXPECT_TRUE(window.IsFocused());
+  EXPECT_EQ(glfwGetCurrentContext(), window.GetGlfwWindow());
+  if (!c.onMonitor) {
+    EXPECT_EQ(window.GetPosition(), glm::ivec2(40, 50));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WindowModes,
+    ::testing::Values(
+        ModeCase{"Windowed", WindowMode::Windowed, {640, 480}, {640, 480}, false},
+        ModeCase{"WindowedZeroWidth", WindowMode::Windowed, {0, 720}, {1280, 720}, false},
+        ModeCase{"WindowedZeroHeight", WindowMode::Windowed, {1280, 0}, {1280, 720}, false},
+        // Fullscreen modes take the (primary) monitor's mode; index 5 is not a monitor.
+        ModeCase{"Fullscreen", WindowMode::Fullscreen, {640, 480}, {1280, 1024}, true},
+        ModeCase{"Borderless", WindowMode::BorderlessFullscreen, {640, 480}, {1280, 1024}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, SwitchesModeAndStateAndSavesTheWindowedGeometry) {
+  Configure(WindowMode::Windowed, {40, 50}, {640, 480});
+  {
+    test::LogCapture log;
+    Window window;
+    GLFWwindow* handle = window.GetGlfwWindow();
+
+    window.SetWindowMode(WindowMode::Fullscreen);
+    EXPECT_EQ(window.GetWindowMode(), WindowMode::Fullscreen);
+    EXPECT_NE(glfwGetWindowMonitor(handle), nullptr);
+    EXPECT_TRUE(PollUntil(window, [&] { return window.GetSize() == glm::ivec2(1280, 1024); }));
+
+    window.SetWindowMode(WindowMode::BorderlessFullscreen);
+    EXPECT_EQ(window.GetWindowMode(), WindowMode::BorderlessFullscreen);
+    EXPECT_NE(glfwGetWindowMonitor(handle), nullptr);
+
+    window.SetWindowMode(WindowMode::Windowed);
+    EXPECT_EQ(glfwGetWindowMonitor(handle), nullptr);
+    EXPECT_TRUE(PollUntil(window, [&] { return window.GetSize() == glm::ivec2(640, 480); }));
+    // The fullscreen sizes never became the windowed geometry.
+    EXPECT_EQ(window.GetWindowedSize(), glm::ivec2(640, 480));
+
+    window.SetWindowState(WindowState::Minimized);
+    EXPECT_EQ(window.GetWindowState(), WindowState::Minimized);
+    window.SetWindowState(WindowState::Default);
+    EXPECT_EQ(window.GetWindowState(), WindowState::Default);
+
+    window.SetWindowMode(static_cast<WindowMode>(9));
+    window.SetWindowState(static_cast<WindowState>(9));
+    EXPECT_EQ(log.Count("[glfw] invalid window mode"), 1u);
+    EXPECT_EQ(log.Count("[glfw] invalid window state"), 1u);
+    window.SetWindowMode(WindowMode::Windowed);
+  }
+  const WindowSettings saved = ReadWindowSettings();
+  EXPECT_EQ(saved.position, glm::ivec2(40, 50));
+  EXPECT_EQ(saved.size, glm::ivec2(640, 480));
+  EXPECT_EQ(saved.mode, WindowMode::Windowed);
+  EXPECT_EQ(saved.state, WindowState::Default);
+  EXPECT_EQ(saved.monitor, 0);
+}
+
+TEST_F(WindowTest, AFullscreenRunSavesTheGeometryItStartedFrom) {
+  Configure(WindowMode::Fullscreen, {100, 100}, {0, 720}, WindowState::Default, -1);
+  { Window window; }
+  const WindowSettings saved = ReadWindowSettings();
+  EXPECT_EQ(saved.size, glm::ivec2(1280, 720));
+  EXPECT_EQ(saved.position, glm::ivec2(100, 100));
+  EXPECT_EQ(saved.mode, WindowMode::Fullscreen);
+  EXPECT_EQ(saved.state, WindowState::Default);
+}
+
+TEST_F(WindowTest, CallbacksBecomeQueuedSystemEvents) {
+  Configure(WindowMode::Windowed, {0, 0}, {640, 480});
+  Window window;
+  window.ProcessWindowEvents();
+  GLFWwindow* h = window.GetGlfwWindow();
+
+  Window::CursorPosCallback(h, 10.9, 20.7);
+  Window::MouseButtonCallback(h, 1, 1, 2);
+  Window::CursorPosCallback(h, 30.2, 40.8);  // replaces the waiting cursor record
+  Window::ScrollCallback(h, 0.5, -1.5);
+  Window::CharCallback(h, 0x1F600);
+  Window::KeyCallback(h, 65, 38, 2, 4);
+  Window::FocusCallback(h, 0);
+  Window::CursorEnterCallback(h, 1);
+  Window::SizeCallback(h, 700, 500);
+  Window::PositionCallback(h, 5, 6);
+  Window::SizeCallback(h, 710, 510);
+  Window::IconifyCallback(h, 1);
+  Window::CloseCallback(h);
+
+  const auto& q = window.GetQueuedWindowEvents();
+  ASSERT_EQ(q.size(), 11u);
+  EXPECT_TRUE(q[0].Is(SystemEventType::CursorPos));
+  EXPECT_EQ(q[0].x, 30);
+  EXPECT_EQ(q[0].y, 40);
+  EXPECT_TRUE(q[1].Is(SystemEventType::MouseButton));
+  EXPECT_EQ(q[1].mouseButton, 1);
+  EXPECT_EQ(q[1].mouseAction, 1);
+  EXPECT_EQ(q[1].mouseMods, 2);
+  EXPECT_TRUE(q[2].Is(SystemEventType::Scroll));
+  EXPECT_EQ(q[2].x, 0);
+  EXPECT_EQ(q[2].y, -1);
+  EXPECT_TRUE(q[3].Is(SystemEventType::Char));
+  EXPECT_EQ(q[3].codepoint, 0x1F600u);
+  EXPECT_TRUE(q[4].Is(SystemEventType::Key));
+  EXPECT_EQ(q[4].key, 65);
+  EXPECT_EQ(q[4].scancode, 38);
+  EXPECT_EQ(q[4].keyAction, 2);
+  EXPECT_EQ(q[4].keyMods, 4);
+  EXPECT_TRUE(q[5].Is(SystemEventType::Focus));
+  EXPECT_FALSE(q[5].flag);
+  EXPECT_TRUE(q[6].Is(SystemEventType::CursorEnter));
+  EXPECT_TRUE(q[6].flag);
+  EXPECT_TRUE(q[7].Is(SystemEventType::Size));
+  EXPECT_EQ(q[7].x, 710);
+  EXPECT_TRUE(q[8].Is(SystemEventType::Position));
+  EXPECT_EQ(q[8].x, 5);
+  EXPECT_TRUE(q[9].Is(SystemEventType::Iconify));
+  EXPECT_TRUE(q[9].flag);
+  EXPECT_TRUE(q[10].Is(SystemEventType::Close));
+  for (const auto& event : q) {
+    EXPECT_FALSE(event.consumed);
+    EXPECT_FALSE(event.stop);
+  }
+}
+
+TEST_F(WindowTest, InputStaysWithTheDebugInterfaceWhileItWantsTheMouse) {
+  Configure(WindowMode::Windowed, {0, 0}, {640, 480});
+  Window window;
+  window.ProcessWindowEvents();
+  GLFWwindow* h = window.GetGlfwWindow();
+  ImGuiIO& io = ImGui::GetIO();
+  io.WantCaptureMouse = true;
+  const float wheel = io.MouseWheel;
+
+  Window::ScrollCallback(h, 0.5, -1.5);
+  Window::CharCallback(h, 'q');
+  Window::KeyCallback(h, 81, 24, 1, 0);
+  Window::MouseButtonCallback(h, 0, 1, 0);
+  Window::CursorPosCallback(h, 3.0, 4.0);
+  Window::FocusCallback(h, 1);
+  Window::CursorEnterCallback(h, 0);
+
+  // The binding saw the input first; the game sees only the window events.
+  EXPECT_FLOAT_EQ(io.MouseWheel - wheel, -1.5f);
+  EXPECT_EQ(io.InputQueueCharacters.Size, 1);
+  const auto& q = window.GetQueuedWindowEvents();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_TRUE(q[0].Is(SystemEventType::Focus));
+  EXPECT_TRUE(q[1].Is(SystemEventType::CursorEnter));
+  EXPECT_FALSE(q[1].flag);
+  io.WantCaptureMouse = false;
+}
+
+TEST_F(WindowTest, FramebufferChangesReportALostMaximiseFirst) {
+  // Created maximised; without a window manager GLFW reports it as not
+  // maximised at the next framebuffer change.
+  Configure(WindowMode::Windowed, {0, 0}, {640, 480}, WindowState::Maximized);
+  Window window;
+  window.ProcessWindowEvents();
+  GLFWwindow* h = window.GetGlfwWindow();
+  ASSERT_EQ(glfwGetWindowAttrib(h, GLFW_MAXIMIZED), GLFW_FALSE);
+
+  Window::FramebufferSizeCallback(h, 800, 600);
+  Window::FramebufferSizeCallback(h, 810, 600);
+  const auto& q = window.GetQueuedWindowEvents();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_TRUE(q[0].Is(SystemEventType::Maximize));
+  EXPECT_FALSE(q[0].flag);
+  EXPECT_TRUE(q[1].Is(SystemEventType::FramebufferSize));
+  EXPECT_EQ(q[1].x, 810);
+}
+
+TEST_F(WindowTest, ProcessingAppliesWindowEventsAndDropsWhatChangesNothing) {
+  Configure(WindowMode::Windowed, {0, 0}, {640, 480});
+  Window window;
+  window.ProcessWindowEvents();
+  std::vector<SystemEvent> passed;
+  window.SetSystemEventSink([&](SystemEvent& event) { passed.push_back(event); });
+
+  auto post = [&](SystemEvent event) {
+    window.ProcessWindowEvent(event);
+    return event;
+  };
+  SystemEvent top(SystemEventType::CursorPos);
+  top.y = 0;
+  EXPECT_EQ(post(top).y, 479);
+  SystemEvent bottom(SystemEventType::CursorPos);
+  bottom.y = 479;
+  EXPECT_EQ(post(bottom).y, 0);
+
+  SystemEvent same(SystemEventType::FramebufferSize);
+  same.x = 640;
+  same.y = 480;
+  post(same);
+  SystemEvent zero(SystemEventType::FramebufferSize);
+  zero.x = 0;
+  zero.y = 0;
+  post(zero);
+  EXPECT_EQ(passed.size(), 2u);
+
+  SystemEvent resized(SystemEventType::FramebufferSize);
+  resized.x = 800;
+  resized.y = 600;
+  post(resized);
+  EXPECT_EQ(window.GetSize(), glm::ivec2(800, 600));
+  EXPECT_EQ(window.GetWindowedSize(), glm::ivec2(800, 600));
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 800);
+  EXPECT_EQ(viewport[3], 600);
+
+  SystemEvent moved(SystemEventType::Position);
+  moved.x = 12;
+  moved.y = 34;
+  post(moved);
+  EXPECT_EQ(window.GetPosition(), glm::ivec2(12, 34));
+  EXPECT_EQ(window.GetWindowedPosition(), glm::ivec2(12, 34));
+
+  SystemEvent maximize(SystemEventType::Maximize);
+  maximize.flag = true;
+  post(maximize);
+  EXPECT_EQ(window.GetWindowState(), WindowState::Maximized);
+  EXPECT_EQ(window.GetWindowedState(), WindowState::Maximized);
+  const std::size_t before = passed.size();
+  post(maximize);  // no change: dropped
+  EXPECT_EQ(passed.size(), before);
+
+  // While maximised, a resize does not become the windowed size.
+  SystemEvent big(SystemEventType::FramebufferSize);
+  big.x = 1000;
+  big.y = 700;
+  post(big);
+  EXPECT_EQ(window.GetWindowedSize(), glm::ivec2(800, 600));
+
+  SystemEvent focus(SystemEventType::Focus);
+  focus.flag = false;
+  post(focus);
+  EXPECT_FALSE(window.IsFocused());
+
+  window.Close();
+  passed.clear();
+  post(SystemEvent(SystemEventType::Key));
+  post(SystemEvent(SystemEventType::Close));
+  ASSERT_EQ(passed.size(), 1u);
+  EXPECT_TRUE(passed[0].Is(SystemEventType::Close));
+}
+
+TEST_F(WindowTest, FrameLoopRunsUntilTheWindowShouldClose) {
+  Configure(WindowMode::Windowed, {0, 0}, {320, 240});
+  Window window;
+  int delivered = 0;
+  window.SetSystemEventSink([&](SystemEvent& event) {
+    if (event.Is(SystemEventType::Key)) {
+      ++delivered;
+      window.Close();
+    }
+  });
+  Window::KeyCallback(window.GetGlfwWindow(), 65, 38, 1, 0);
+  window.RunFrameLoop();
+  EXPECT_EQ(delivered, 1);
+  EXPECT_TRUE(window.GetQueuedWindowEvents().empty());
+  EXPECT_EQ(glfwWindowShouldClose(window.GetGlfwWindow()), GLFW_TRUE);
+  // Already closing: returns at once.
+  window.RunFrameLoop();
+}
+
+TEST_F(WindowTest, EventsQueuedWhileProcessingWaitForTheNextFrame) {
+  Configure(WindowMode::Windowed, {0, 0}, {320, 240});
+  Window window;
+  window.ProcessWindowEvents();
+  GLFWwindow* h = window.GetGlfwWindow();
+  std::vector<std::int32_t> seen;
+  window.SetSystemEventSink([&](SystemEvent& event) {
+    seen.push_back(event.type);
+    // Many records, so that the queue has to grow while it is processed.
+    if (event.Is(SystemEventType::Key)) {
+      for (int i = 0; i < 64; ++i) Window::CharCallback(h, 'a' + (i % 26));
+    }
+  });
+  Window::KeyCallback(h, 65, 38, 1, 0);
+  Window::CursorEnterCallback(h, 1);
+  window.ProcessWindowEvents();
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{13, 12}));
+  EXPECT_EQ(window.GetQueuedWindowEvents().size(), 64u);
+  seen.clear();
+  window.ProcessWindowEvents();
+  EXPECT_EQ(seen.size(), 64u);
+  EXPECT_TRUE(window.GetQueuedWindowEvents().empty());
+}
+
+TEST_F(WindowTest, WindowOperationsAreRemembered) {
+  Configure(WindowMode::Windowed, {0, 0}, {320, 240});
+  Window window;
+  EXPECT_EQ(window.GetTitle().rfind(
+                "Vantorq - Grelline - build: " + config::GetVersionString() + ", commit: ", 0),
+            0u);
+  window.SetTitle("other");
+  EXPECT_EQ(window.GetTitle(), "other");
+  window.SetCursorMode(3);
+  EXPECT_EQ(window.GetCursorMode(), 3);
+  EXPECT_EQ(glfwGetInputMode(window.GetGlfwWindow(), GLFW_CURSOR), GLFW_CURSOR_NORMAL);
+  window.SetCursorMode(1);
+  EXPECT_EQ(glfwGetInputMode(window.GetGlfwWindow(), GLFW_CURSOR), GLFW_CURSOR_HIDDEN);
+  window.SetVSync(true);
+  EXPECT_TRUE(window.GetVSync());
+  EXPECT_EQ(window.GetWidth(), 320);
+  EXPECT_EQ(window.GetHeight(), 240);
+}
+
+TEST_F(WindowTest, DescribesTheContextAndRoutesDebugMessagesToTheLog) {
+  test::LogCapture log;
+  Configure(WindowMode::Windowed, {0, 0}, {320, 240});
+  Window window;
+  const OpenGLDebugHelper& gl = window.GetOpenGLDebugHelper();
+  EXPECT_NE(gl.GetContext().find(" (debug)"), std::string::npos) << gl.GetContext();
+  EXPECT_TRUE(gl.DebugOutputEnabled());
+  EXPECT_FALSE(gl.GetExtensions().empty());
+  EXPECT_TRUE(log.Contains("[opengl] Context: " + gl.GetContext()));
+  EXPECT_TRUE(log.Contains("[opengl] Vendor: "));
+  EXPECT_TRUE(log.Contains("[glad] Initialized"));
+  EXPECT_TRUE(log.Contains("[glfw] Window Created"));
+  EXPECT_TRUE(
+      log.Contains("[glfw] window pos: [x:0, y:0], size: [x:320, y:240], mode: Windowed, "
+                   "state: Default"));
+  EXPECT_GT(OpenGLLimits.at(0), 0);
+  EXPECT_FALSE(platform::IsNvidiaGpu());
+  EXPECT_EQ(VideoMemoryInUseAtStart, 0);
+  ASSERT_FALSE(GlobalHardwareInfo.resolutions.empty());
+  EXPECT_EQ(GlobalHardwareInfo.resolutions.front(), glm::ivec2(1280, 1024));
+  EXPECT_EQ(GlobalHardwareInfo.openglVersion, gl.GetContext());
+  EXPECT_GT(GlobalHardwareInfo.ramSize, 0u);
+
+  log.Clear();
+  glEnable(0xFFFF);  // an invalid enum: the driver reports an API error
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+  bool reported = false;
+  for (const auto& record : log.AtLevel(logging::kWarn)) {
+    if (record.message.rfind("[opengl] source: API, type: ERROR, servity: ", 0) == 0)
+      reported = true;
+  }
+  EXPECT_TRUE(reported);
+
+  log.Clear();
+  gl.OpenGLError(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 7, GL_DEBUG_SEVERITY_LOW, -1,
+                 "  spaced text\n");
+  OpenGLDebugHelper::DebugMessageCallback(GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_OTHER, 131185,
+                                          GL_DEBUG_SEVERITY_NOTIFICATION, 4, "hint", &gl);
+  OpenGLDebugHelper::DebugMessageCallback(GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_OTHER, 131185,
+                                          GL_DEBUG_SEVERITY_HIGH, 4, "hint", &gl);
+  const auto warnings = log.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].message,
+            "[opengl] source: APPLICATION, type: OTHER, servity: LOW, id: 7, msg: spaced text");
+  EXPECT_EQ(warnings[1].message,
+            "[opengl] source: API, type: OTHER, servity: HIGH, id: 131185, msg: hint");
+}
+
+TEST_F(WindowTest, CursorsAreCreatedAndSwitchedById) {
+  test::LogCapture log;
+  Configure(WindowMode::Windowed, {0, 0}, {320, 240});
+  Window window;
+  CursorList& cursors = window.GetCursorList();
+  EXPECT_EQ(cursors.Count(), 12u);
+  for (int id = 0; id < 12; ++id) {
+    EXPECT_NE(cursors.GetHandle(static_cast<CursorID>(id)), nullptr) << id;
+  }
+  EXPECT_EQ(cursors.GetCurrent(), CursorID::Default);
+  cursors.SetCursor(CursorID::Aim3);
+  EXPECT_EQ(cursors.GetCurrent(), CursorID::Aim3);
+  cursors.SetCursor(CursorID::Aim3);  // setting the current one again is fine
+  cursors.SetCursor(static_cast<CursorID>(12));
+  cursors.SetCursor(static_cast<CursorID>(-1));
+  EXPECT_TRUE(log.Contains("invalid cursor id [id: 12]"));
+  EXPECT_TRUE(log.Contains("invalid cursor id [id: -1]"));
+  EXPECT_EQ(cursors.GetCurrent(), CursorID::Aim3);
+  cursors.SetCursor(CursorID::Menu5);
+  EXPECT_EQ(cursors.GetCurrent(), CursorID::Menu5);
+}
+
+TEST_F(WindowTest, ABrokenCursorImageStopsTheWindowAndNamesTheFile) {
+  struct Case {
+    const char* file;
+    bool remove;
+  };
+  for (const Case& c : {Case{"menu_3.png", true}, Case{"aim_2.png", false}}) {
+    CopyIcons(fs::path("fresh"));
+    fs::remove_all("assets");
+    fs::rename("fresh/assets", "assets");
+    const fs::path path = fs::path("assets/common/icons") / c.file;
+    if (c.remove) {
+      fs::remove(path);
+    } else {
+      workdir_.WriteFile(path, "not an image");
+    }
+    Configure(WindowMode::Windowed, {0, 0}, {320, 240});
+    try {
+      Window window;
+      ADD_FAILURE() << "window opened without " << c.file;
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(
+          error.GetMessage().rfind("can't load image [path: '" + path.string() + "', reason: '", 0),
+          0u)
+          << error.GetMessage();
+    }
+  }
+  // Nothing of the failed windows is left: a new one opens.
+  CopyIcons(fs::path("again"));
+  fs::remove_all("assets");
+  fs::rename("again/assets", "assets");
+  Window window;
+  EXPECT_NE(window.GetGlfwWindow(), nullptr);
+}
+
+TEST_F(WindowTest, AnInvalidModeCreatesNoWindowAndListsTheGlfwErrors) {
+  test::LogCapture log;
+  Window::glfw_error_callback(65544, "first problem");
+  Window::glfw_error_callback(65543, "second problem");
+  EXPECT_TRUE(log.Contains("[glfw] error, code: 65544, desc: first problem"));
+  Configure(static_cast<WindowMode>(7), {0, 0}, {320, 240});
+  try {
+    Window window;
+    ADD_FAILURE() << "a window opened in an invalid mode";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.GetMessage(), "invalid window mode/state, no window created");
+  }
+  EXPECT_TRUE(
+      log.Contains("glfw: 65544 first problem\nglfw: 65543 second problem\n\nError code: "
+                   "2\n\nPlease try to reinstall your Graphics Drivers"));
+  EXPECT_TRUE(log.Contains("[telemetry] game info: Unable to create window"));
+}
+
+TEST_F(WindowTest, TooOldOpenGLEndsTheGameWithAFailureCode) {
+  const test::ChildResult result = RunGame(workdir_.Path(), "MESA_GL_VERSION_OVERRIDE", "3.0");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+  EXPECT_NE(result.err.find("Unable to start Vantorq - Morvath\nInvalid OpenGL version: 3.0\n\n"
+                            "Requiring at least 3.3\n\nError code: 3"),
+            std::string::npos)
+      << result.err;
+}
+
+}  // namespace
+}  // namespace vantorq
+
+namespace vantorq {
+namespace {
+
+TEST(WindowStart, NoDisplayEndsTheGameWithAFailureCode) {
+  test::TempWorkdir workdir;
+  CopyIcons(workdir.Path());
+  const test::ChildResult result = RunGame(workdir.Path(), "DISPLAY", "");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+  bool fatal = false;
+  ASSERT_TRUE(fs::is_directory(workdir.Path() / "logs"));
+  for (const auto& entry : fs::directory_iterator(workdir.Path() / "logs")) {
+    const std::string text = test::ReadWholeFile(entry.path());
+    if (text.find("FATAL unable to initialize glfw") != std::string::npos) fatal = true;
+  }
+  EXPECT_TRUE(fatal);
+}
+
+}  // namespace
+}  // namespace vantorq
