@@ -24,9 +24,15 @@ function(vantorq_test name)
   if(ARG_GL)
     list(APPEND labels gl)
   endif()
+  # List-valued properties are unescaped three times on their way to the
+  # discovered tests (our call, the generated include file, the discovery
+  # script); escape the separators so that every element arrives.
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${labels}")
+  set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${labels}" TIMEOUT 300
-    ENVIRONMENT "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    ENVIRONMENT "${environment}")
 endfunction()
