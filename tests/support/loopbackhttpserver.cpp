@@ -46,13 +46,20 @@ int MillisecondsUntil(Clock::time_point deadline) {
 
 const char* Reason(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -227,10 +234,10 @@ bool LoopbackHttpServer::HandleConnection(int fd, Clock::time_point deadline) {
     ::poll(&wake, 1, MillisecondsUntil(deadline));
     return false;
   }
-  std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
-                         "\r\nContent-Type: application/json\r\nContent-Length: " +
-                         std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                         reply.body;
+  std::string response =
+      "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
+      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(reply.body.size()) +
+      "\r\nConnection: close\r\n\r\n" + reply.body;
   SendAll(fd, response);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "common/telemetry/telemetrycollector.h"
 
+#include <concurrentqueue/blockingconcurrentqueue.h>
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
 #include <boost/math/special_functions/nonfinite_num_facets.hpp>
@@ -7,7 +8,6 @@
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/utility.hpp>
 #include <boost/serialization/vector.hpp>
-#include <concurrentqueue/blockingconcurrentqueue.h>
 
 #include <atomic>
 #include <fstream>
@@ -31,78 +31,78 @@ namespace boost::serialization {
 template <class Archive>
 void serialize(Archive& ar, vantorq::telemetry::data::EventInfo& info, const unsigned int) {
   std::int32_t type = static_cast<std::int32_t>(info.eventType);
-  ar & type;
+  ar& type;
   info.eventType = static_cast<vantorq::telemetry::data::EventType>(type);
-  ar & info.timestamp;
-  ar & info.platform;
-  ar & info.build;
-  ar & info.userUuid;
-  ar & info.eventId;
+  ar& info.timestamp;
+  ar& info.platform;
+  ar& info.build;
+  ar& info.userUuid;
+  ar& info.eventId;
 }
 
 template <class Archive>
 void serialize(Archive& ar, glm::ivec2& v, const unsigned int) {
-  ar & v.x;
-  ar & v.y;
+  ar& v.x;
+  ar& v.y;
 }
 
 template <class Archive>
 void serialize(Archive& ar, vantorq::telemetry::data::WorldPos& p, const unsigned int) {
-  ar & p.x;
-  ar & p.y;
-  ar & p.t;
+  ar& p.x;
+  ar& p.y;
+  ar& p.t;
 }
 
 template <class Archive, class T>
 void serialize(Archive& ar, vantorq::telemetry::data::WorldEvent<T>& e, const unsigned int) {
-  ar & e.x;
-  ar & e.y;
-  ar & e.t;
-  ar & e.v;
+  ar& e.x;
+  ar& e.y;
+  ar& e.t;
+  ar& e.v;
 }
 
 template <class Archive>
 void serialize(Archive& ar, vantorq::telemetry::data::HardwareInfo& r, const unsigned int) {
-  ar & r.eventInfo;
-  ar & r.openglVersion;
-  ar & r.openglVendor;
-  ar & r.openglRenderer;
-  ar & r.openglGlslVersion;
-  ar & r.openglExtensions;
-  ar & r.cpuName;
-  ar & r.ramSize;
-  ar & r.resolutions;
+  ar& r.eventInfo;
+  ar& r.openglVersion;
+  ar& r.openglVendor;
+  ar& r.openglRenderer;
+  ar& r.openglGlslVersion;
+  ar& r.openglExtensions;
+  ar& r.cpuName;
+  ar& r.ramSize;
+  ar& r.resolutions;
 }
 
 template <class Archive>
 void serialize(Archive& ar, vantorq::telemetry::data::GameSession& r, const unsigned int) {
-  ar & r.eventInfo;
-  ar & r.enemysKilled;
-  ar & r.pickups;
-  ar & r.progressBought;
-  ar & r.moneyCollected;
-  ar & r.moneySpend;
-  ar & r.circuitsCollected;
-  ar & r.circuitsSpend;
-  ar & r.positions;
-  ar & r.health;
-  ar & r.dps;
-  ar & r.fps;
-  ar & r.runDuration;
-  ar & r.runCompleted;
-  ar & r.levelLength;
-  ar & r.runNumber;
+  ar& r.eventInfo;
+  ar& r.enemysKilled;
+  ar& r.pickups;
+  ar& r.progressBought;
+  ar& r.moneyCollected;
+  ar& r.moneySpend;
+  ar& r.circuitsCollected;
+  ar& r.circuitsSpend;
+  ar& r.positions;
+  ar& r.health;
+  ar& r.dps;
+  ar& r.fps;
+  ar& r.runDuration;
+  ar& r.runCompleted;
+  ar& r.levelLength;
+  ar& r.runNumber;
   // Read through a type of its own: sizes and counts are held to the file's
   // size while reading, and a seed may be any 64-bit value.
   unsigned long long seed = r.seed;
-  ar & seed;
+  ar& seed;
   r.seed = seed;
 }
 
 template <class Archive>
 void serialize(Archive& ar, vantorq::telemetry::data::GameInfoEvent& r, const unsigned int) {
-  ar & r.eventInfo;
-  ar & r.data;
+  ar& r.eventInfo;
+  ar& r.data;
 }
 
 template <class Archive, class T>
@@ -234,7 +234,8 @@ void WriteRecordsFile(const fs::path& file, const std::vector<TelemetryRecord>& 
   try {
     {
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      if (!out) VANTORQ_THROW("unable to open file for writing [path: '" << temporary.string() << "']");
+      if (!out)
+        VANTORQ_THROW("unable to open file for writing [path: '" << temporary.string() << "']");
       SaveRecords(out, records);
       out.flush();
       if (!out) VANTORQ_THROW("unable to write file [path: '" << temporary.string() << "']");

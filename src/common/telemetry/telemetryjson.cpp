@@ -150,8 +150,8 @@ std::string ToInsertDocument(const TelemetryRecord& record) {
   rapidjson::Document document;
   document.SetArray();
   // Selected by the union's index: 0 hardware, 1 run, 2 game information.
-  rapidjson::Value object =
-      std::visit([&](const auto& alternative) { return data::ToJson(alternative, document); }, record);
+  rapidjson::Value object = std::visit(
+      [&](const auto& alternative) { return data::ToJson(alternative, document); }, record);
   document.PushBack(object, document.GetAllocator());
 
   rapidjson::StringBuffer buffer;

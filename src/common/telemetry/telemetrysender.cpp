@@ -59,8 +59,7 @@ TelemetrySettings TelemetrySettings::FromEnvironment() {
   return settings;
 }
 
-TelemetrySender::TelemetrySender(const TelemetrySettings& settings,
-                                 const std::atomic<bool>* cancel)
+TelemetrySender::TelemetrySender(const TelemetrySettings& settings, const std::atomic<bool>* cancel)
     : baseAddress_(StripTrailingSlashes(settings.baseAddress)),
       key_(settings.authorizationKey),
       connectTimeoutMs_(static_cast<long>(settings.connectTimeout.count())),
@@ -91,8 +90,7 @@ void TelemetrySender::Post(const std::string& address, const std::string& text) 
 
   std::vector<std::uint8_t> body;
   if (!Compress(text, body)) {
-    VANTORQ_LOG_WARN("[telemetry] unable to compress request body [address: '" << address
-                                                                             << "']");
+    VANTORQ_LOG_WARN("[telemetry] unable to compress request body [address: '" << address << "']");
     return;
   }
   std::string authorization = "Authorization: " + Sign(body, key_);
@@ -154,8 +152,8 @@ void TelemetrySender::SendInitEvent() {
                       << "']");
     return;
   }
-  if (!document.IsObject() || !document.HasMember("enabled") ||
-      !document.HasMember("server_ts") || !document["server_ts"].IsInt64()) {
+  if (!document.IsObject() || !document.HasMember("enabled") || !document.HasMember("server_ts") ||
+      !document["server_ts"].IsInt64()) {
     return;
   }
   enabled_ = document["enabled"].IsTrue();

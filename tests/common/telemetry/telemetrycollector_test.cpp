@@ -108,8 +108,7 @@ TEST_F(TelemetryCollectorTest, HeldRecordsGoFirstAndLeaveTheFileOnceDelivered) {
     ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 4; }));
     collector.Shutdown_();
   }
-  EXPECT_EQ(InsertedTexts(server),
-            (std::vector<std::string>{"held-0", "held-1", "held-2", "new"}));
+  EXPECT_EQ(InsertedTexts(server), (std::vector<std::string>{"held-0", "held-1", "held-2", "new"}));
   EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
 
   // The next start finds nothing to send again.
@@ -177,8 +176,9 @@ TEST_F(TelemetryCollectorTest, UnreachableServerKeepsHeldAndNewRecords) {
   TelemetryCollector collector(UnsentFilePath());
   collector.Start_(SettingsFor(port.BaseUrl()));
   collector.Push(Info("new"));
-  ASSERT_TRUE(WaitFor(
-      [&] { return log_.Contains("[telemetry] unable to initialize sender, stopping send thread"); }));
+  ASSERT_TRUE(WaitFor([&] {
+    return log_.Contains("[telemetry] unable to initialize sender, stopping send thread");
+  }));
   collector.Shutdown_();
   EXPECT_EQ(FileTexts(), (std::vector<std::string>{"held-0", "held-1", "new"}));
 }

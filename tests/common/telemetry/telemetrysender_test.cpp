@@ -57,7 +57,9 @@ void ExpectSignedRequest(const HttpRequest& request, const std::string& path) {
   ASSERT_GE(request.body.size(), 2u);
   EXPECT_EQ(static_cast<unsigned char>(request.body[0]) & 0x0F, 8);
   EXPECT_EQ((static_cast<unsigned char>(request.body[0]) * 256 +
-             static_cast<unsigned char>(request.body[1])) % 31, 0);
+             static_cast<unsigned char>(request.body[1])) %
+                31,
+            0);
 }
 
 TEST(TelemetrySender, InitExchangeEnablesWithTheServerTimeOffset) {

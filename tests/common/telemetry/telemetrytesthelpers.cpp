@@ -51,8 +51,8 @@ TelemetrySettings SettingsFor(const std::string& baseUrl) {
 
 vantorq::test::HttpReply InitReply(bool enabled, long offset) {
   return {200,
-          std::string(R"({"enabled":)") + (enabled ? "true" : "false") +
-              R"(,"server_ts":)" + std::to_string(data::SecondsSinceEpoch() + offset) + "}",
+          std::string(R"({"enabled":)") + (enabled ? "true" : "false") + R"(,"server_ts":)" +
+              std::to_string(data::SecondsSinceEpoch() + offset) + "}",
           false};
 }
 

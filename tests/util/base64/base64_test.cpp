@@ -28,10 +28,10 @@ TEST(Base64Encode, EveryValueRoundTripsAndEndsWithOneFill) {
 
 TEST(Base64Encode, MatchesKnownDigestText) {
   // SHA-256 of the empty input, a widely published value.
-  const std::array<std::uint8_t, 32> digest = {
-      0xe3, 0xb0, 0xc4, 0x42, 0x98, 0xfc, 0x1c, 0x14, 0x9a, 0xfb, 0xf4,
-      0xc8, 0x99, 0x6f, 0xb9, 0x24, 0x27, 0xae, 0x41, 0xe4, 0x64, 0x9b,
-      0x93, 0x4c, 0xa4, 0x95, 0x99, 0x1b, 0x78, 0x52, 0xb8, 0x55};
+  const std::array<std::uint8_t, 32> digest = {0xe3, 0xb0, 0xc4, 0x42, 0x98, 0xfc, 0x1c, 0x14,
+                                               0x9a, 0xfb, 0xf4, 0xc8, 0x99, 0x6f, 0xb9, 0x24,
+                                               0x27, 0xae, 0x41, 0xe4, 0x64, 0x9b, 0x93, 0x4c,
+                                               0xa4, 0x95, 0x99, 0x1b, 0x78, 0x52, 0xb8, 0x55};
   EXPECT_EQ(Base64Encode(digest.data()), "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=");
 }
 
@@ -48,13 +48,13 @@ TEST(Base64Decode, Cases) {
       {"Zm9vYg==", "foob"},
       {"Zm9vYmE=", "fooba"},
       {"Zm9vYmFy", "foobar"},
-      {"Zm9vYg", "foob"},        // two leftover characters without fill
-      {"Zm9vYmE", "fooba"},      // three leftover characters without fill
-      {"Zm9vY", "foo"},          // one leftover character gives nothing
-      {"Zm9v Zm9v", "foo"},      // a blank ends the text
-      {"=Zm9v", ""},             // a leading fill gives nothing
-      {"*Zm9v", ""},             // so does a foreign character
-      {"Zm9v=Zm9v", "foo"},      // the rest after a fill is ignored
+      {"Zm9vYg", "foob"},    // two leftover characters without fill
+      {"Zm9vYmE", "fooba"},  // three leftover characters without fill
+      {"Zm9vY", "foo"},      // one leftover character gives nothing
+      {"Zm9v Zm9v", "foo"},  // a blank ends the text
+      {"=Zm9v", ""},         // a leading fill gives nothing
+      {"*Zm9v", ""},         // so does a foreign character
+      {"Zm9v=Zm9v", "foo"},  // the rest after a fill is ignored
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Base64Decode(c.text), Bytes(c.bytes)) << "text: '" << c.text << "'";
