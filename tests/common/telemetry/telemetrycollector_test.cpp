@@ -328,6 +328,27 @@ TEST_F(TelemetryCollectorTest, RestartRunsASecondExchangeAndSavesFailuresOfBoth)
   EXPECT_EQ(FileTexts(), (std::vector<std::string>{"first", "second"}));
 }
 
+TEST_F(TelemetryCollectorTest, StartTakesSettingsFromItsSourceEachTime) {
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  bool allowed = false;
+  TelemetryCollector collector(UnsentFilePath());
+  collector.SetSettingsSource([&] {
+    auto settings = SettingsFor(server.BaseUrl());
+    settings.allowTelemetry = allowed;
+    return settings;
+  });
+  collector.Start_();
+  collector.Shutdown_();
+  EXPECT_TRUE(server.Requests().empty());
+
+  allowed = true;
+  collector.Start_();
+  EXPECT_TRUE(server.WaitForRequests(1, kWait));
+  collector.Shutdown_();
+  EXPECT_EQ(server.RequestsTo("/init").size(), 1u);
+}
+
 TEST_F(TelemetryCollectorTest, PushesFromManyThreadsAreAllDelivered) {
   LoopbackHttpServer server;
   server.Script("/init", {InitReply()});

@@ -196,6 +196,8 @@ TEST(UnsentFile, DamagedTextFailsWithoutHugeAllocations) {
       // string lengths far beyond the text
       "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 1 18446744073709551615 x\n",
       "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 1 9999999999 x\n",
+      // more than any allocator will hand out; must fail before asking for it
+      "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 1 1099511627777 x\n",
       // a list inside a record with a huge count
       "22 serialization::archive 16 0 0 1 0 0 0 0 0 0 0 0 0 1 0  0  0  0  0  0  0  0  "
       "99999999999 0 x\n",
