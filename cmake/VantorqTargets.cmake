@@ -31,15 +31,15 @@ function(vantorq_test name)
   if(ARG_GL)
     list(APPEND labels gl)
   endif()
+  # List-valued properties are unescaped three times on their way to the
+  # discovered tests (our call, the generated include file, the discovery
+  # script); escape the separators so that every element arrives.
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${labels}")
+  set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 300
-    ENVIRONMENT "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  # A list-valued LABELS does not survive the discovery script's argument
-  # passing, so the labels are set on the discovered tests afterwards.
-  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-  file(WRITE ${label_script}
-    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+    PROPERTIES LABELS "${labels}" TIMEOUT 300
+    ENVIRONMENT "${environment}")
 endfunction()

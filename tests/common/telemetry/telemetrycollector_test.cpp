@@ -1,0 +1,377 @@
+#include "common/telemetry/telemetrycollector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "common/log/log.h"
+#include "common/telemetry/telemetryjson.h"
+#include "config/commandline.h"
+#include "logcapture.h"
+#include "loopbackhttpserver.h"
+#include "telemetrytesthelpers.h"
+
+namespace vantorq::telemetry {
+namespace {
+
+using namespace std::chrono_literals;
+using telemetry::test::Inflate;
+using telemetry::test::InitReply;
+using telemetry::test::SettingsFor;
+using vantorq::test::HttpReply;
+using vantorq::test::LogCapture;
+using vantorq::test::LoopbackHttpServer;
+using vantorq::test::TempWorkdir;
+
+constexpr auto kWait = 20s;
+
+TelemetryRecord Info(const std::string& text, std::int64_t age = 0) {
+  data::GameInfoEvent record;
+  record.eventInfo.eventType = data::EventType::GameInfo;
+  record.eventInfo.timestamp = data::SecondsSinceEpoch() - age;
+  record.eventInfo.eventId = "id-" + text;
+  record.data = text;
+  return record;
+}
+
+std::string DataOf(const TelemetryRecord& record) {
+  return std::get<data::GameInfoEvent>(record).data;
+}
+
+std::vector<std::string> FileTexts() {
+  std::vector<std::string> texts;
+  for (const auto& record : ReadRecordsFile(UnsentFilePath())) texts.push_back(DataOf(record));
+  return texts;
+}
+
+// The "data" texts of every insert the server received, in order.
+std::vector<std::string> InsertedTexts(const LoopbackHttpServer& server) {
+  std::vector<std::string> texts;
+  for (const auto& request : server.RequestsTo("/insert")) {
+    std::string json = Inflate(request.body);
+    auto start = json.find(R"("data":")") + 8;
+    texts.push_back(json.substr(start, json.find('"', start) - start));
+  }
+  return texts;
+}
+
+template <typename Predicate>
+bool WaitFor(Predicate predicate, std::chrono::milliseconds timeout = kWait) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return predicate();
+}
+
+// Records the sender has finished with, as its log lines tell.
+std::size_t Finished(const LogCapture& log) {
+  return log.Count("[telemetry] successfully pushed event") +
+         log.Count("[telemetry] unable to push event:");
+}
+
+class TelemetryCollectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config::commandLineSwitches[config::option::kDisableTelemetry] = false;
+    std::filesystem::create_directories("tmp");
+  }
+  void WriteHeld(const std::vector<std::string>& texts) {
+    std::vector<TelemetryRecord> records;
+    for (const auto& text : texts) records.push_back(Info(text));
+    WriteRecordsFile(UnsentFilePath(), records);
+  }
+
+  TempWorkdir dir_;
+  LogCapture log_;
+};
+
+TEST_F(TelemetryCollectorTest, NoFileLoadsNothingQuietly) {
+  TelemetryCollector collector(UnsentFilePath());
+  EXPECT_FALSE(log_.Contains("unsend"));
+  collector.Shutdown_();
+  EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
+}
+
+TEST_F(TelemetryCollectorTest, HeldRecordsGoFirstAndLeaveTheFileOnceDelivered) {
+  WriteHeld({"held-0", "held-1", "held-2"});
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  server.Script("/insert", {{200, "", false}});
+  {
+    TelemetryCollector collector(UnsentFilePath());
+    EXPECT_TRUE(log_.Contains("[telemetry] loaded 3 unsend items"));
+    collector.Push(Info("new"));
+    collector.Start_(SettingsFor(server.BaseUrl()));
+    ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 4; }));
+    collector.Shutdown_();
+  }
+  EXPECT_EQ(InsertedTexts(server), (std::vector<std::string>{"held-0", "held-1", "held-2", "new"}));
+  EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
+
+  // The next start finds nothing to send again.
+  log_.Clear();
+  TelemetryCollector next(UnsentFilePath());
+  next.Start_(SettingsFor(server.BaseUrl()));
+  ASSERT_TRUE(server.WaitForRequests(6, kWait));  // its init exchange
+  next.Shutdown_();
+  EXPECT_EQ(InsertedTexts(server).size(), 4u);
+  EXPECT_FALSE(log_.Contains("loaded"));
+}
+
+TEST_F(TelemetryCollectorTest, HeldRecordsDeliveredWithoutNewOnesStillLeaveTheFile) {
+  WriteHeld({"held"});
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  server.Script("/insert", {{200, "", false}});
+  TelemetryCollector collector(UnsentFilePath());
+  collector.Start_(SettingsFor(server.BaseUrl()));
+  ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 1; }));
+  collector.Shutdown_();
+  EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
+}
+
+TEST_F(TelemetryCollectorTest, WhatEachAnswerDoesToTheRecord) {
+  struct Case {
+    std::string name;
+    int status;
+    std::int64_t age;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"accepted", 200, 0, false},
+      {"refused", 400, 0, false},
+      {"server error", 500, 0, true},
+      {"unavailable", 503, 0, true},
+      {"server error, almost a week old", 500, 604800 - 3600, true},
+      {"server error, a week old", 500, 604800, false},
+      {"server error, older", 500, 604800 * 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(UnsentFilePath());
+    log_.Clear();
+    LoopbackHttpServer server;
+    server.Script("/init", {InitReply()});
+    server.Script("/insert", {{c.status, "", false}});
+    TelemetryCollector collector(UnsentFilePath());
+    collector.Start_(SettingsFor(server.BaseUrl()));
+    collector.Push(Info("record", c.age));
+    ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 1; }));
+    collector.Shutdown_();
+    EXPECT_EQ(InsertedTexts(server), (std::vector<std::string>{"record"}));
+    if (c.kept) {
+      EXPECT_EQ(FileTexts(), (std::vector<std::string>{"record"}));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
+    }
+  }
+}
+
+TEST_F(TelemetryCollectorTest, UnreachableServerKeepsHeldAndNewRecords) {
+  WriteHeld({"held-0", "held-1"});
+  vantorq::test::RefusingPort port;
+  TelemetryCollector collector(UnsentFilePath());
+  collector.Start_(SettingsFor(port.BaseUrl()));
+  collector.Push(Info("new"));
+  ASSERT_TRUE(WaitFor([&] {
+    return log_.Contains("[telemetry] unable to initialize sender, stopping send thread");
+  }));
+  collector.Shutdown_();
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"held-0", "held-1", "new"}));
+}
+
+TEST_F(TelemetryCollectorTest, RefusedInitKeepsRecords) {
+  LoopbackHttpServer server;
+  server.Script("/init", {{500, "", false}});
+  TelemetryCollector collector(UnsentFilePath());
+  collector.Start_(SettingsFor(server.BaseUrl()));
+  collector.Push(Info("a"));
+  ASSERT_TRUE(server.WaitForRequests(1, kWait));
+  collector.Shutdown_();
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"a"}));
+  EXPECT_TRUE(server.RequestsTo("/insert").empty());
+}
+
+TEST_F(TelemetryCollectorTest, HeldRecordFailingAgainIsNotDuplicated) {
+  WriteHeld({"held"});
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  server.Script("/insert", {{500, "", false}});
+  TelemetryCollector collector(UnsentFilePath());
+  collector.Start_(SettingsFor(server.BaseUrl()));
+  ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 1; }));
+  collector.Shutdown_();
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"held"}));
+}
+
+TEST_F(TelemetryCollectorTest, DisableSwitchDropsRecordsAndLeavesTheFileAlone) {
+  WriteHeld({"held"});
+  std::string before = dir_.ReadFile(UnsentFilePath());
+  config::commandLineSwitches[config::option::kDisableTelemetry] = true;
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  {
+    TelemetryCollector collector(UnsentFilePath());
+    collector.Start_(SettingsFor(server.BaseUrl()));
+    EXPECT_TRUE(log_.Contains("[telemetry] disabled"));
+    collector.Push(Info("dropped"));
+    collector.Shutdown_();
+  }
+  EXPECT_EQ(dir_.ReadFile(UnsentFilePath()), before);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_FALSE(log_.Contains("send thread started"));
+}
+
+TEST_F(TelemetryCollectorTest, WithoutPermissionOrServerNothingIsSentAndRecordsAreKept) {
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  std::vector<std::pair<std::string, TelemetrySettings>> cases;
+  auto notAllowed = SettingsFor(server.BaseUrl());
+  notAllowed.allowTelemetry = false;
+  cases.emplace_back("not allowed", notAllowed);
+  auto noAddress = SettingsFor(server.BaseUrl());
+  noAddress.baseAddress.clear();
+  cases.emplace_back("no address", noAddress);
+  auto noKey = SettingsFor(server.BaseUrl());
+  noKey.authorizationKey.clear();
+  cases.emplace_back("no key", noKey);
+
+  for (const auto& [name, settings] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(UnsentFilePath());
+    TelemetryCollector collector(UnsentFilePath());
+    collector.Start_(settings);
+    collector.Push(Info(name));
+    std::this_thread::sleep_for(50ms);
+    collector.Shutdown_();
+    EXPECT_EQ(FileTexts(), (std::vector<std::string>{name}));
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(TelemetryCollectorTest, ShutdownWithNothingNewLeavesTheFileUntouched) {
+  WriteHeld({"held"});
+  auto before = std::filesystem::last_write_time(UnsentFilePath());
+  std::string content = dir_.ReadFile(UnsentFilePath());
+  TelemetryCollector collector(UnsentFilePath());
+  auto settings = SettingsFor("");
+  collector.Start_(settings);  // no server: the thread ends at once
+  collector.Shutdown_();
+  EXPECT_EQ(std::filesystem::last_write_time(UnsentFilePath()), before);
+  EXPECT_EQ(dir_.ReadFile(UnsentFilePath()), content);
+  EXPECT_FALSE(log_.Contains("[telemetry] saving"));
+}
+
+TEST_F(TelemetryCollectorTest, SilentServerDoesNotHoldUpShutdown) {
+  struct Case {
+    std::string name;
+    bool initStalls;
+  };
+  for (const Case& c : {Case{"init", true}, Case{"insert", false}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(UnsentFilePath());
+    LoopbackHttpServer server;
+    server.Script("/init", {c.initStalls ? HttpReply{200, "", true} : InitReply()});
+    server.Script("/insert", {{200, "", true}});
+    auto settings = SettingsFor(server.BaseUrl());
+    settings.connectTimeout = 60s;
+    settings.transferTimeout = 60s;  // longer than any test bound: shutdown must cut it short
+    TelemetryCollector collector(UnsentFilePath());
+    collector.Start_(settings);
+    collector.Push(Info("stuck"));
+    ASSERT_TRUE(server.WaitForRequests(c.initStalls ? 1 : 2, kWait));
+    auto start = std::chrono::steady_clock::now();
+    collector.Shutdown_();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_EQ(FileTexts(), (std::vector<std::string>{"stuck"}));
+  }
+}
+
+TEST_F(TelemetryCollectorTest, DamagedFileIsSetAsideAndTheRunStartsEmpty) {
+  dir_.WriteFile(UnsentFilePath(), "22 serialization::archive 16 0 0 99999999999 0 garbage");
+  TelemetryCollector collector(UnsentFilePath());
+  auto warnings = log_.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].message.find("[telemetry] unable to load unsend telemetry data"),
+            std::string::npos);
+  EXPECT_NE(warnings[0].message.find("tmp/unsend_telemetry.txt"), std::string::npos)
+      << warnings[0].message;
+  EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
+  EXPECT_EQ(dir_.ReadFile("tmp/unsend_telemetry.txt.corrupt"),
+            "22 serialization::archive 16 0 0 99999999999 0 garbage");
+
+  collector.Push(Info("fresh"));
+  collector.Shutdown_();
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"fresh"}));
+}
+
+TEST_F(TelemetryCollectorTest, RestartRunsASecondExchangeAndSavesFailuresOfBoth) {
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  server.Script("/insert", {{500, "", false}});
+  TelemetryCollector collector(UnsentFilePath());
+  collector.Start_(SettingsFor(server.BaseUrl()));
+  collector.Push(Info("first"));
+  ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 1; }));
+  collector.Shutdown_();
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"first"}));
+
+  collector.Start_(SettingsFor(server.BaseUrl()));
+  collector.Push(Info("second"));
+  ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 2; }));
+  collector.Shutdown_();
+  EXPECT_EQ(server.RequestsTo("/init").size(), 2u);
+  EXPECT_EQ(InsertedTexts(server), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(TelemetryCollectorTest, StartTakesSettingsFromItsSourceEachTime) {
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  bool allowed = false;
+  TelemetryCollector collector(UnsentFilePath());
+  collector.SetSettingsSource([&] {
+    auto settings = SettingsFor(server.BaseUrl());
+    settings.allowTelemetry = allowed;
+    return settings;
+  });
+  collector.Start_();
+  collector.Shutdown_();
+  EXPECT_TRUE(server.Requests().empty());
+
+  allowed = true;
+  collector.Start_();
+  EXPECT_TRUE(server.WaitForRequests(1, kWait));
+  collector.Shutdown_();
+  EXPECT_EQ(server.RequestsTo("/init").size(), 1u);
+}
+
+TEST_F(TelemetryCollectorTest, PushesFromManyThreadsAreAllDelivered) {
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  server.Script("/insert", {{200, "", false}});
+  TelemetryCollector collector(UnsentFilePath());
+  collector.Start_(SettingsFor(server.BaseUrl()));
+  constexpr int kThreads = 4;
+  constexpr int kEach = 10;
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t) {
+    producers.emplace_back([&collector, t] {
+      for (int i = 0; i < kEach; ++i) collector.Push(Info(std::to_string(t * 100 + i)));
+    });
+  }
+  for (auto& producer : producers) producer.join();
+  ASSERT_TRUE(WaitFor([&] { return Finished(log_) == kThreads * kEach; }));
+  collector.Shutdown_();
+  auto texts = InsertedTexts(server);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+  EXPECT_EQ(texts.size(), static_cast<std::size_t>(kThreads * kEach));
+  EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
+}
+
+}  // namespace
+}  // namespace vantorq::telemetry
