@@ -104,12 +104,14 @@ const char* WindowStateName(WindowState state) {
   return "";
 }
 
-Window::Window() : title_(MakeTitle()) {
+Window::Window() : Window(ReadWindowSettings()) {}
+
+Window::Window(const WindowSettings& settings) : title_(MakeTitle()) {
   glfwSetErrorCallback(&Window::glfw_error_callback);
   if (glfwInit() != GLFW_TRUE) VANTORQ_THROW("unable to initialize glfw");
   glfwInitialised_ = true;
   try {
-    Create();
+    Create(settings);
   } catch (...) {
     // Nothing of a half-built window outlives the failure.
     Teardown_();
@@ -160,8 +162,7 @@ void Window::Teardown_() {
   }
 }
 
-void Window::Create() {
-  const WindowSettings settings = ReadWindowSettings();
+void Window::Create(const WindowSettings& settings) {
   glm::ivec2 size = settings.size;
   if (size.x == 0 || size.y == 0) size = {1280, 720};
   CreateWindow(settings.position, size, settings.mode, settings.state, settings.monitor, settings);

@@ -43,7 +43,9 @@ const char* WindowStateName(WindowState state);
 
 class Window : public WindowInterface {
  public:
+  // Opens the window as the configuration says.
   Window();
+  explicit Window(const WindowSettings& settings);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -104,7 +106,7 @@ class Window : public WindowInterface {
   static void KeyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
 
  private:
-  void Create();
+  void Create(const WindowSettings& settings);
   void CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode, WindowState state,
                     int monitor, const WindowSettings& settings);
   void InitGlad();

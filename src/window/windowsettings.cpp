@@ -1,36 +1,29 @@
 #include "window/windowsettings.h"
 
-#include <mutex>
+#include "config/configloader.h"
 
 namespace vantorq {
 
-// The configuration store is not part of this build yet: the values live
-// here, starting from the defaults, and only this file changes once the
-// `window.*` and `opengl.*` keys come from the live configuration.
-namespace {
-std::mutex& StoreMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-WindowSettings& Store() {
-  static WindowSettings settings;
-  return settings;
-}
-}  // namespace
-
 WindowSettings ReadWindowSettings() {
-  std::lock_guard lock(StoreMutex());
-  return Store();
+  WindowSettings settings;
+  settings.position = config::GetValue("window.pos").as<glm::ivec2>();
+  settings.size = config::GetValue("window.size").as<glm::ivec2>();
+  settings.mode = config::GetValue("window.mode").as<WindowMode>();
+  settings.state = config::GetValue("window.state").as<WindowState>();
+  settings.monitor = config::GetValue("window.monitor").as<int>();
+  settings.vsync = config::GetValue("opengl.vsync").as<bool>();
+  settings.antialias = config::GetValue("opengl.antialias").as<int>();
+  settings.enableDebugLog = config::GetValue("opengl.enable_debug_log").as<bool>();
+  settings.debugContext = config::GetValue("opengl.debug_context").as<bool>();
+  return settings;
 }
 
 void WriteWindowSettings(const WindowSettings& settings) {
-  std::lock_guard lock(StoreMutex());
-  WindowSettings& stored = Store();
-  stored.position = settings.position;
-  stored.size = settings.size;
-  stored.state = settings.state;
-  stored.mode = settings.mode;
-  stored.monitor = settings.monitor;
+  config::GetValue("window.pos") = DataValue(settings.position);
+  config::GetValue("window.size") = DataValue(settings.size);
+  config::GetValue("window.state") = DataValue().FromValue(settings.state);
+  config::GetValue("window.mode") = DataValue().FromValue(settings.mode);
+  config::GetValue("window.monitor") = DataValue(settings.monitor);
 }
 
 }  // namespace vantorq

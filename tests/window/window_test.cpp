@@ -19,6 +19,8 @@
 #include "common/platform/runtimeerror.h"
 #include "config/paths.h"
 #include "logcapture.h"
+#include "config/configloader.h"
+#include "config/defaultconfig.h"
 #include "window/hardwareinfo.h"
 #include "window/opengldebughelper.h"
 #include "window/window.h"
@@ -52,7 +54,7 @@ class WindowTest : public ::testing::Test {
     // Windows need a display; CI runs every test under xvfb-run.
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run the tests under xvfb-run -a";
     CopyIcons(workdir_.Path());
-    WriteWindowSettings(WindowSettings{});
+    config::detail::ResetToDefaults(config::LiveConfig);
   }
 
   static void Configure(WindowMode mode, glm::ivec2 position, glm::ivec2 size,
@@ -518,9 +520,12 @@ TEST_F(WindowTest, AnInvalidModeCreatesNoWindowAndListsTheGlfwErrors) {
   Window::glfw_error_callback(65544, "first problem");
   Window::glfw_error_callback(65543, "second problem");
   EXPECT_TRUE(log.Contains("[glfw] error, code: 65544, desc: first problem"));
-  Configure(static_cast<WindowMode>(7), {0, 0}, {320, 240});
+  // The configuration cannot name such a mode; only code can ask for it.
+  WindowSettings settings = ReadWindowSettings();
+  settings.mode = static_cast<WindowMode>(7);
+  settings.size = {320, 240};
   try {
-    Window window;
+    Window window(settings);
     ADD_FAILURE() << "a window opened in an invalid mode";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.GetMessage(), "invalid window mode/state, no window created");
