@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "common/log/log.h"
+#include "common/telemetry/telemetrycollector.h"
+#include "common/telemetry/telemetrydata.h"
 #include "common/platform/platform.h"
 
 namespace vantorq::crashreport {
@@ -307,7 +309,9 @@ int GenerateReport(const ExceptionRecord& record) {
 }
 
 void PushCrashTelemetryRecord(const std::string& text) {
-  VANTORQ_LOG_DEBUG("[crash] game info record for telemetry (not pushed): " << text);
+  telemetry::data::GameInfoEvent record(telemetry::data::kNewRecord);
+  record.data = text;
+  telemetry::TelemetryCollector::Get().Push(std::move(record));
 }
 
 void SetHardwareProperties(const HardwareProperties& properties) {

@@ -63,8 +63,7 @@ std::filesystem::path GetReportFolder();
 // Returns the open descriptor or -1 (errno set).
 int CreatePrivateFile(const std::filesystem::path& path);
 
-// Where the game-information telemetry record of a crash goes. The collector
-// is not wired in yet; the record is logged instead.
+// Hands the game-information telemetry record of a crash to the collector.
 void PushCrashTelemetryRecord(const std::string& text);
 
 // Values of the running machine that reports carry; the window fills in the

@@ -13,6 +13,7 @@
 #include "common/platform/runtimeerror.h"
 #include "common/profiler/profiler.h"
 #include "common/telemetry/telemetrycollector.h"
+#include "common/telemetry/telemetrydata.h"
 #include "config/commandline.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
@@ -73,9 +74,26 @@ void InitCurl() {
 
 }  // namespace bootstrap
 
+namespace {
+// Settings that other subsystems read from the configuration when they need them.
+void ConnectConfiguration() {
+  crashreport::SetCrashDumpsAllowed(
+      [] { return config::GetValue("game.cvar.allow_crashdumps").as<bool>(); });
+  telemetry::TelemetryCollector::Get().SetSettingsSource([] {
+    auto settings = telemetry::TelemetrySettings::FromEnvironment();
+    settings.allowTelemetry = config::GetValue("game.cvar.allow_telemetry").as<bool>();
+    return settings;
+  });
+  telemetry::data::SetUserIdAccess(
+      [] { return config::GetValue("telemetry.user.id").GetText(); },
+      [](const std::string& id) { config::GetValue("telemetry.user.id") = DataValue(id); });
+}
+}  // namespace
+
 int InternalMain(int, char*[]) {
   config::LoadGameConfig();
   config::UpdateGlobalGamedata();
+  ConnectConfiguration();
   logging::RemoveAllOutputs();
 
   profiler::RegisterThread("Main");

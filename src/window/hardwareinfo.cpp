@@ -1,5 +1,9 @@
 #include "window/hardwareinfo.h"
 
+#include "common/telemetry/telemetrycollector.h"
+#include "common/telemetry/telemetrydata.h"
+#include "exception/crashreporter.h"
+
 #include <sys/sysinfo.h>
 
 #include <sstream>
@@ -19,18 +23,33 @@ std::uint64_t InstalledMemoryMiB() {
 }
 
 void PushHardwareInfoToTelemetry(const HardwareReport& report) {
-  std::ostringstream resolutions;
-  for (const auto& r : report.resolutions) resolutions << "[" << r.x << "x" << r.y << "]";
-  VANTORQ_LOG_DEBUG("[telemetry] hardware info: opengl '"
-                    << report.openglVersion << "', vendor '" << report.openglVendor
-                    << "', renderer '" << report.openglRenderer << "', glsl '"
-                    << report.openglGlslVersion << "', extensions "
-                    << report.openglExtensions.size() << ", cpu '" << report.cpuName << "', ram "
-                    << report.ramSize << " MiB, resolutions " << resolutions.str());
+  telemetry::data::HardwareInfo record(telemetry::data::kNewRecord);
+  record.openglVersion = report.openglVersion;
+  record.openglVendor = report.openglVendor;
+  record.openglRenderer = report.openglRenderer;
+  record.openglGlslVersion = report.openglGlslVersion;
+  record.openglExtensions = report.openglExtensions;
+  record.cpuName = report.cpuName;
+  record.ramSize = static_cast<std::int64_t>(report.ramSize);
+  record.resolutions = report.resolutions;
+  telemetry::TelemetryCollector::Get().Push(std::move(record));
+
+  // Crash reports describe the machine with the same values.
+  crashreport::HardwareProperties properties;
+  properties.cpuName = report.cpuName;
+  properties.openglGlslVersion = report.openglGlslVersion;
+  properties.openglRenderer = report.openglRenderer;
+  properties.openglVendor = report.openglVendor;
+  properties.openglVersion = report.openglVersion;
+  properties.ramSize = static_cast<std::int64_t>(report.ramSize);
+  crashreport::SetHardwareProperties(properties);
 }
 
 void PushGameInfoEventToTelemetry(const std::string& text) {
   VANTORQ_LOG_DEBUG("[telemetry] game info: " << text);
+  telemetry::data::GameInfoEvent record(telemetry::data::kNewRecord);
+  record.data = text;
+  telemetry::TelemetryCollector::Get().Push(std::move(record));
 }
 
 }  // namespace vantorq

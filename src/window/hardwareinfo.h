@@ -28,8 +28,8 @@ extern int VideoMemoryInUseAtStart;
 // Installed physical memory in MiB.
 std::uint64_t InstalledMemoryMiB();
 
-// Hand-over points to the telemetry collector. The collector's record types
-// are not part of this build yet, so both log what they would push.
+// Hand-over points to the telemetry collector (the hardware report also
+// describes the machine in crash reports).
 void PushHardwareInfoToTelemetry(const HardwareReport& report);
 void PushGameInfoEventToTelemetry(const std::string& text);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "childprocess.h"
 #include "logcapture.h"
@@ -84,8 +85,13 @@ TEST_F(GameConfigTest, LogOutputsFollowTheConfiguration) {
     EXPECT_EQ(run.result.out.find("[log4c] Log4cplus Initialized") != std::string::npos,
               c.infoOnConsole);
     EXPECT_EQ(run.logFile.find("[main] Starting Game") != std::string::npos, c.debugInFile);
-    // The user's settings survive the save at exit.
-    EXPECT_EQ(dir.ReadFile("assets/config/userconfig.json"), user);
+    // The user's settings survive the save at exit; the run adds the player's
+    // new telemetry id.
+    const std::regex withId("\\[([\\s\\S]*)\\},\n  \\{\"telemetry\\.user\\.id\": \"[0-9a-f-]{36}\"\\}\n\\]");
+    std::smatch match;
+    const std::string saved = dir.ReadFile("assets/config/userconfig.json");
+    ASSERT_TRUE(std::regex_match(saved, match, withId)) << saved;
+    EXPECT_EQ("[" + match[1].str() + "}\n]", user);
   }
 }
 
