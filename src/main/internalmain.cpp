@@ -102,7 +102,8 @@ int InternalMain(int, char*[]) {
   if (!config::GetCommandLineSwitch(config::option::kDisableCrashReport)) {
     auto options = crashreport::MakeInstallOptions(
         config::GetCommandLineSwitch(config::option::kForceCrashReportSend));
-    if (crashreport::Install(options) != 0) std::cerr << crashreport::GetLastErrorText() << std::endl;
+    if (crashreport::Install(options) != 0)
+      std::cerr << crashreport::GetLastErrorText() << std::endl;
   }
 
   bootstrap::StartCustomLogging();

@@ -8,11 +8,6 @@
 namespace vantorq::statsystem {
 
 namespace {
-StatsChangedSink& Sink() {
-  static StatsChangedSink sink;
-  return sink;
-}
-
 GlobalEnemyScalingStats AllOnes() { return {}; }
 GlobalCommonStats CommonStart() { return {}; }
 GlobalProgressUpgradeStats AllZeros() { return {}; }
@@ -49,14 +44,9 @@ static const bool creatorsRegistered = (WeaponFactory::RegisterCreators(), true)
 
 namespace vantorq::statsystem {
 
-StatsChangedSink SetStatsChangedSink(StatsChangedSink sink) {
-  return std::exchange(Sink(), std::move(sink));
-}
-
 void QueueStatsChangedEvent(const StatsChangedEvent& event) {
-  // The one place where stat changes leave the holders; the global event
-  // queue takes them here (QueueGlobalEvent) once it is part of the build.
-  if (Sink()) Sink()(event);
+  // The one place where stat changes leave the holders.
+  eventsystem::QueueGlobalEvent(event);
 }
 
 void GlobalModifiers::UpdateProgressUpgradeStats() {

@@ -18,11 +18,8 @@ struct GlobalModifiers {
   static void UpdateProgressUpgradeStats();
 };
 
-// Where the holders' change listeners hand their events. Until the global
-// event queue is wired in, the events go to the installed sink (none by
-// default); returns the previous sink.
-using StatsChangedSink = std::function<void(const StatsChangedEvent&)>;
-StatsChangedSink SetStatsChangedSink(StatsChangedSink sink);
+// Where the holders' change listeners hand their events: the global event
+// queue, delivered at the next dispatch on the main thread.
 void QueueStatsChangedEvent(const StatsChangedEvent& event);
 
 // While enabled, sets the common record's time scale to `value` when it is

@@ -8,17 +8,23 @@
 namespace vantorq::statsystem {
 namespace {
 
-// Collects the announced changes while it lives.
+// Collects the changes announced on the global event queue while it lives.
 class ChangeRecorder {
  public:
-  ChangeRecorder()
-      : previous_(
-            SetStatsChangedSink([this](const StatsChangedEvent& e) { events.push_back(e); })) {}
-  ~ChangeRecorder() { SetStatsChangedSink(previous_); }
-  std::vector<StatsChangedEvent> events;
+  ChangeRecorder() {
+    eventsystem::GlobalEventQueue::DispatchQueuedEvents();  // earlier tests' events
+    connection_ = eventsystem::GlobalEventQueue::Connect(this, &ChangeRecorder::OnStatsChanged);
+  }
+  // The events delivered by the frame's dispatch so far.
+  const std::vector<StatsChangedEvent>& Events() {
+    eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+    return events_;
+  }
 
  private:
-  StatsChangedSink previous_;
+  void OnStatsChanged(const StatsChangedEvent& event) { events_.push_back(event); }
+  std::vector<StatsChangedEvent> events_;
+  eventsystem::ScopedConnection connection_;
 };
 
 template <typename T>
@@ -41,7 +47,7 @@ TEST(GlobalModifiers, StartWithTheirStartValuesAndAnnounceNothing) {
   EXPECT_EQ(common.timeScale, 1.0f);
   ExpectAll(progress, 0.0f);
   EXPECT_EQ(GlobalModifiers::commonStats.ModifierCount(), 0u);
-  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_TRUE(recorder.Events().empty());
 }
 
 TEST(GlobalModifiers, EachChangeAnnouncesTheNewRecordOnce) {
@@ -55,20 +61,20 @@ TEST(GlobalModifiers, EachChangeAnnouncesTheNewRecordOnce) {
     s.damage += 1.0f;
     return s;
   });
-  ASSERT_EQ(recorder.events.size(), 2u);
-  EXPECT_EQ(recorder.events[0].statsKind, 1);
-  EXPECT_EQ(recorder.events[0].As<GlobalCommonStats>().damage, 2.0f);
-  EXPECT_EQ(recorder.events[1].As<GlobalCommonStats>().damage, 3.0f);
+  ASSERT_EQ(recorder.Events().size(), 2u);
+  EXPECT_EQ(recorder.Events()[0].statsKind, 1);
+  EXPECT_EQ(recorder.Events()[0].As<GlobalCommonStats>().damage, 2.0f);
+  EXPECT_EQ(recorder.Events()[1].As<GlobalCommonStats>().damage, 3.0f);
   // The record area beyond the common record stays zero.
   for (std::size_t i = sizeof(GlobalCommonStats); i < StatsChangedEvent::kRecordAreaSize; ++i) {
-    EXPECT_EQ(recorder.events[1].record[i], 0u);
+    EXPECT_EQ(recorder.Events()[1].record[i], 0u);
   }
 
   EXPECT_TRUE(GlobalModifiers::commonStats.RemoveModifier(second));
   EXPECT_TRUE(GlobalModifiers::commonStats.RemoveModifier(id));
   EXPECT_FALSE(GlobalModifiers::commonStats.RemoveModifier(id));
-  ASSERT_EQ(recorder.events.size(), 4u);
-  EXPECT_EQ(recorder.events[3].As<GlobalCommonStats>().damage, before.damage);
+  ASSERT_EQ(recorder.Events().size(), 4u);
+  EXPECT_EQ(recorder.Events()[3].As<GlobalCommonStats>().damage, before.damage);
   EXPECT_EQ(GlobalModifiers::commonStats.Get().damage, before.damage);
 }
 
@@ -111,8 +117,8 @@ TEST(TimeScaleOverride, SetsTheTimeScaleOnlyWhileEnabledAndOnlyFromExactlyOne) {
     EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 1.0f);
     pause.SetEnabled(true);
     EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 0.005f);
-    ASSERT_FALSE(recorder.events.empty());
-    EXPECT_EQ(recorder.events.back().As<GlobalCommonStats>().timeScale, 0.005f);
+    ASSERT_FALSE(recorder.Events().empty());
+    EXPECT_EQ(recorder.Events().back().As<GlobalCommonStats>().timeScale, 0.005f);
     pause.SetEnabled(false);
     EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 1.0f);
 
@@ -132,15 +138,15 @@ TEST(TimeScaleOverride, SetsTheTimeScaleOnlyWhileEnabledAndOnlyFromExactlyOne) {
   // The destructor takes the modifier away again.
   EXPECT_EQ(GlobalModifiers::commonStats.ModifierCount(), 0u);
   EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 1.0f);
-  EXPECT_EQ(recorder.events.back().As<GlobalCommonStats>().timeScale, 1.0f);
+  EXPECT_EQ(recorder.Events().back().As<GlobalCommonStats>().timeScale, 1.0f);
 }
 
 TEST(GlobalModifiers, ProgressUpgradeUpdateAnnouncesOneKindTwoChange) {
   ChangeRecorder recorder;
   GlobalModifiers::UpdateProgressUpgradeStats();
-  ASSERT_EQ(recorder.events.size(), 1u);
-  EXPECT_EQ(recorder.events[0].statsKind, 2);
-  const auto stats = recorder.events[0].As<GlobalProgressUpgradeStats>();
+  ASSERT_EQ(recorder.Events().size(), 1u);
+  EXPECT_EQ(recorder.Events()[0].statsKind, 2);
+  const auto stats = recorder.Events()[0].As<GlobalProgressUpgradeStats>();
   // Nothing bought: multipliers at 1, everything else 0.
   EXPECT_EQ(stats.healOrbMultiplier, 1.0f);
   EXPECT_EQ(stats.merchantDiscount, 1.0f);
