@@ -8,7 +8,6 @@
 #include <type_traits>
 
 #include "eventsystem/eventqueue.h"
-#include "eventsystem/eventqueue.h"
 
 namespace vantorq::statsystem {
 
