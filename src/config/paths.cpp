@@ -49,6 +49,7 @@ std::string GetVersionString() {
 }
 
 const char* GetBuildCommit() { return build::kCommit; }
+const char* GetBuildBranch() { return build::kBranch; }
 const char* GetBuildDate() { return build::kDate; }
 
 std::string GetWindowsVersionName() { return platform::GetOperatingSystemName(); }

@@ -29,6 +29,7 @@ std::string GetVersionString();
 std::string FormatVersionString(int major, int minor, int patch, int build);
 // Fixed when the executable is built.
 const char* GetBuildCommit();
+const char* GetBuildBranch();
 const char* GetBuildDate();
 
 const PlatformInfo& GetPlatformInfo();

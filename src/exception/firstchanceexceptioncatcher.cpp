@@ -26,10 +26,6 @@
 #include "exception/crashreporter.h"
 #include "exception/throwrecord.h"
 
-#ifndef VANTORQ_BUILD_BRANCH
-#define VANTORQ_BUILD_BRANCH "unknown"
-#endif
-
 namespace vantorq {
 
 namespace {
@@ -409,7 +405,7 @@ void FirstChanceExceptionCatcher::AddCrashFiles(const StructuredExceptionInfo* i
     const auto hardware = crashreport::GetHardwareProperties();
     AddCrashReportProperty("build", config::GetVersionString());
     AddCrashReportProperty("commit", config::GetBuildCommit());
-    AddCrashReportProperty("branch", VANTORQ_BUILD_BRANCH);
+    AddCrashReportProperty("branch", config::GetBuildBranch());
     AddCrashReportProperty("date", config::GetBuildDate());
     AddCrashReportProperty("cpu", hardware.cpuName);
     AddCrashReportProperty("glsl_version", hardware.openglGlslVersion);

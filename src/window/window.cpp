@@ -17,10 +17,6 @@
 #include "window/hardwareinfo.h"
 #include "window/opengldebughelper.h"
 
-#ifndef VANTORQ_BUILD_BRANCH
-#define VANTORQ_BUILD_BRANCH "unknown"
-#endif
-
 namespace vantorq {
 
 std::vector<GlfwError> GlfwErrors;
@@ -32,8 +28,8 @@ constexpr const char* kReinstallDrivers = "Please try to reinstall your Graphics
 std::string MakeTitle() {
   std::ostringstream title;
   title << "Vantorq - Grelline - build: " << config::GetVersionString()
-        << ", commit: " << config::GetBuildCommit() << ", branch: " << VANTORQ_BUILD_BRANCH << " ("
-        << config::GetBuildDate() << ")";
+        << ", commit: " << config::GetBuildCommit() << ", branch: " << config::GetBuildBranch()
+        << " (" << config::GetBuildDate() << ")";
   return title.str();
 }
 
