@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "common/log/log.h"
+#include "common/platform/platform.h"
 #include "common/telemetry/telemetrycollector.h"
 #include "common/telemetry/telemetrydata.h"
-#include "common/platform/platform.h"
 
 namespace vantorq::crashreport {
 
@@ -45,24 +45,6 @@ State& GetState() {
   return *state;
 }
 
-std::int64_t InstalledMemoryMiB() {
-  long pages = ::sysconf(_SC_PHYS_PAGES);
-  long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return (static_cast<std::int64_t>(pages) * pageSize) >> 20;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Copies one attached file into the report folder; false when it is missing.
 bool CopyInto(const std::filesystem::path& source, const std::filesystem::path& target) {
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -79,7 +61,7 @@ bool CopyInto(const std::filesystem::path& source, const std::filesystem::path& 
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    if (!WriteAll(out, std::string(buffer, static_cast<std::size_t>(n)))) {
+    if (!platform::WriteAll(out, std::string(buffer, static_cast<std::size_t>(n)))) {
       ok = false;
       break;
     }
@@ -295,7 +277,7 @@ int GenerateReport(const ExceptionRecord& record) {
 
     int fd = CreatePrivateFile(folder / "crashreport.txt");
     if (fd < 0) throw std::runtime_error(std::strerror(errno));
-    bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    bool written = platform::WriteAll(fd, text) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) throw std::runtime_error("unable to write the report");
     VANTORQ_LOG_DEBUG("[crash] crash report written to '" << folder.string() << "'");
@@ -327,7 +309,7 @@ HardwareProperties GetHardwareProperties() {
   }
   HardwareProperties fallback;
   fallback.cpuName = platform::CpuBrand;
-  fallback.ramSize = InstalledMemoryMiB();
+  fallback.ramSize = static_cast<std::int64_t>(platform::InstalledMemoryMiB());
   return fallback;
 }
 

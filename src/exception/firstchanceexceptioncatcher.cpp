@@ -243,16 +243,6 @@ std::string ReadProcFile(const char* path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 }  // namespace
 
 const char* MachineRegisters::Name(int index) {
@@ -434,7 +424,7 @@ void FirstChanceExceptionCatcher::AddCrashFiles(const StructuredExceptionInfo* i
       return;
     }
     std::string dump = FormatCrashDump(info, stack, registers, thrownType_, exceptionText);
-    if (!WriteAll(fd, dump)) {
+    if (!platform::WriteAll(fd, dump)) {
       std::printf("MiniDumpWriteDump failed. Error: %lu \n", static_cast<unsigned long>(errno));
       std::fflush(stdout);
     }

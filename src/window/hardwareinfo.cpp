@@ -9,18 +9,13 @@
 #include <sstream>
 
 #include "common/log/log.h"
+#include "common/platform/platform.h"
 
 namespace vantorq {
 
 HardwareReport GlobalHardwareInfo;
 int VideoMemoryInUseAtStart = 0;
 std::map<int, int> OpenGLLimits;
-
-std::uint64_t InstalledMemoryMiB() {
-  struct sysinfo info {};
-  if (sysinfo(&info) != 0) return 0;
-  return (static_cast<std::uint64_t>(info.totalram) * info.mem_unit) >> 20;
-}
 
 void PushHardwareInfoToTelemetry(const HardwareReport& report) {
   telemetry::data::HardwareInfo record(telemetry::data::kNewRecord);

@@ -25,9 +25,6 @@ extern HardwareReport GlobalHardwareInfo;
 // Kilobytes of video memory in use when the window was created (NVIDIA only).
 extern int VideoMemoryInUseAtStart;
 
-// Installed physical memory in MiB.
-std::uint64_t InstalledMemoryMiB();
-
 // Hand-over points to the telemetry collector (the hardware report also
 // describes the machine in crash reports).
 void PushHardwareInfoToTelemetry(const HardwareReport& report);

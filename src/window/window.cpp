@@ -309,7 +309,7 @@ void Window::ReportHardwareInfo() {
   report.openglGlslVersion = debugHelper_->GetGlslVersion();
   report.openglExtensions = debugHelper_->GetExtensions();
   report.cpuName = platform::CpuBrand;
-  report.ramSize = InstalledMemoryMiB();
+  report.ramSize = platform::InstalledMemoryMiB();
   int count = 0;
   GLFWmonitor** monitors = glfwGetMonitors(&count);
   for (int i = 0; i < count; ++i) {

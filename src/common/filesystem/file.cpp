@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/platform/platform.h"
 #include "common/platform/runtimeerror.h"
 
 namespace vantorq::file {
@@ -69,17 +70,6 @@ class Descriptor {
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 }  // namespace
 
 void WriteReplacing(const std::filesystem::path& path, std::string_view data) {
@@ -94,7 +84,7 @@ void WriteReplacing(const std::filesystem::path& path, std::string_view data) {
   // The replacement keeps the permissions of the file it replaces.
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) ::fchmod(fd.get(), existing.st_mode & 07777);
-  bool ok = WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
+  bool ok = platform::WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
   int error = errno;
   ok = (::close(fd.release()) == 0) && ok;
   if (!ok) {

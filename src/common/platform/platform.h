@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace vantorq {
@@ -81,6 +82,13 @@ std::string GetOperatingSystemName();
 
 // The running executable's full path.
 std::string GetExecutablePath();
+
+// Installed physical memory in MiB; 0 when unknown.
+std::uint64_t InstalledMemoryMiB();
+
+// Writes all bytes, going on after interruptions and short writes.
+// Async-signal-safe. Returns false on an error.
+bool WriteAll(int fd, std::string_view data);
 
 }  // namespace platform
 }  // namespace vantorq
