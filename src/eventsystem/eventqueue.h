@@ -177,8 +177,9 @@ class EventQueue {
   static std::unique_ptr<ConnectionBase> MakeConnection(R* receiver, void (C::*handler)(const E&)) {
     static_assert(std::is_base_of_v<C, R>, "the handler must be a member of the receiver");
     static_assert(std::is_base_of_v<EventBase, E>);
-    return std::make_unique<TypedConnection<R, E>>(
-        receiver, static_cast<typename TypedConnection<R, E>::Handler>(handler));
+    // The connection holds the handler's own class: the receiver is adjusted to
+    // its base once here instead of at every call.
+    return std::make_unique<TypedConnection<C, E>>(static_cast<C*>(receiver), handler);
   }
   ConnectionBase* ConnectDeferred(std::unique_ptr<ConnectionBase> connection);
   static void InsertByPriority(std::vector<EventBase*>& list, EventBase* event);

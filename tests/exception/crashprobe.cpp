@@ -34,7 +34,9 @@ __attribute__((noinline)) void ProbeThrowStandardException() {
 
 __attribute__((noinline)) void ProbeThrowInt() { throw 42; }
 
-__attribute__((noinline)) void ProbeWriteThroughNull() {
+// The faults below are the point of the probe: the undefined-behaviour
+// sanitizer must let them reach the processor.
+__attribute__((noinline, no_sanitize("undefined"))) void ProbeWriteThroughNull() {
   // Read at run time so that the compiler cannot see the null.
   volatile int* target = reinterpret_cast<volatile int*>(std::atoi("0"));
   *target = 7;
@@ -63,7 +65,7 @@ __attribute__((noinline)) void ProbeStringToInt() {
 }
 
 __attribute__((noinline)) void ProbeFaultOnOtherThread() {
-  std::thread worker([] {
+  std::thread worker([]() __attribute__((no_sanitize("undefined"))) {
     volatile int* target = reinterpret_cast<volatile int*>(std::atoi("0"));
     *target = 1;
   });

@@ -1,4 +1,4 @@
-// The window under a real X server (Xvfb in CI, 1280x1024) with Mesa's
+// The window under a real X server (Xvfb in CI) with Mesa's
 // software OpenGL. Each test opens at most one window at a time.
 
 #define GLFW_INCLUDE_NONE
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +83,12 @@ class WindowTest : public ::testing::Test {
   test::TempWorkdir workdir_;
 };
 
+// The primary monitor's current mode: what fullscreen windows take.
+glm::ivec2 MonitorSize() {
+  const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+  return mode ? glm::ivec2(mode->width, mode->height) : glm::ivec2(0);
+}
+
 struct ModeCase {
   const char* name;
   WindowMode mode;
@@ -99,7 +106,7 @@ TEST_P(WindowModes, OpenAtTheirSize) {
   Configure(c.mode, {40, 50}, c.configuredSize, WindowState::Default, 5);
   Window window;
   ASSERT_NE(window.GetGlfwWindow(), nullptr);
-  EXPECT_EQ(window.GetSize(), c.expectedSize);
+  EXPECT_EQ(window.GetSize(), c.onMonitor ? MonitorSize() : c.expectedSize);
   EXPECT_EQ(window.GetWindowMode(), c.mode);
   EXPECT_EQ(glfwGetWindowMonitor(window.GetGlfwWindow()) != nullptr, c.onMonitor);
   EXPECT_TRUE(window.IsFocused());
@@ -116,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"WindowedZeroWidth", WindowMode::Windowed, {0, 720}, {1280, 720}, false},
         ModeCase{"WindowedZeroHeight", WindowMode::Windowed, {1280, 0}, {1280, 720}, false},
         // Fullscreen modes take the (primary) monitor's mode; index 5 is not a monitor.
-        ModeCase{"Fullscreen", WindowMode::Fullscreen, {640, 480}, {1280, 1024}, true},
-        ModeCase{"Borderless", WindowMode::BorderlessFullscreen, {640, 480}, {1280, 1024}, true}),
+        ModeCase{"Fullscreen", WindowMode::Fullscreen, {640, 480}, {}, true},
+        ModeCase{"Borderless", WindowMode::BorderlessFullscreen, {640, 480}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, SwitchesModeAndStateAndSavesTheWindowedGeometry) {
@@ -130,7 +137,7 @@ TEST_F(WindowTest, SwitchesModeAndStateAndSavesTheWindowedGeometry) {
     window.SetWindowMode(WindowMode::Fullscreen);
     EXPECT_EQ(window.GetWindowMode(), WindowMode::Fullscreen);
     EXPECT_NE(glfwGetWindowMonitor(handle), nullptr);
-    EXPECT_TRUE(PollUntil(window, [&] { return window.GetSize() == glm::ivec2(1280, 1024); }));
+    EXPECT_TRUE(PollUntil(window, [&] { return window.GetSize() == MonitorSize(); }));
 
     window.SetWindowMode(WindowMode::BorderlessFullscreen);
     EXPECT_EQ(window.GetWindowMode(), WindowMode::BorderlessFullscreen);
@@ -430,7 +437,9 @@ TEST_F(WindowTest, DescribesTheContextAndRoutesDebugMessagesToTheLog) {
   EXPECT_FALSE(platform::IsNvidiaGpu());
   EXPECT_EQ(VideoMemoryInUseAtStart, 0);
   ASSERT_FALSE(GlobalHardwareInfo.resolutions.empty());
-  EXPECT_EQ(GlobalHardwareInfo.resolutions.front(), glm::ivec2(1280, 1024));
+  EXPECT_NE(std::find(GlobalHardwareInfo.resolutions.begin(), GlobalHardwareInfo.resolutions.end(),
+                      MonitorSize()),
+            GlobalHardwareInfo.resolutions.end());
   EXPECT_EQ(GlobalHardwareInfo.openglVersion, gl.GetContext());
   EXPECT_GT(GlobalHardwareInfo.ramSize, 0u);
 
