@@ -1,7 +1,6 @@
 #include "window/cursorlist.h"
 
 #include <GLFW/glfw3.h>
-#include <stb/stb_image.h>
 
 #include <array>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/paths.h"
+#include "util/image/imageiofunctions.h"
 
 namespace vantorq {
 
@@ -32,9 +32,6 @@ constexpr std::array<ImageCursor, 9> kImageCursors{{
     {CursorID::Menu5, "menu_5.png", 0, 0},
 }};
 
-struct StbFree {
-  void operator()(unsigned char* pixels) const { stbi_image_free(pixels); }
-};
 }  // namespace
 
 std::filesystem::path GetIconPath(const std::string& file) {
@@ -42,16 +39,8 @@ std::filesystem::path GetIconPath(const std::string& file) {
 }
 
 GLFWcursor* CreateCursorFromImage(const std::filesystem::path& path, int hotX, int hotY) {
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  std::unique_ptr<unsigned char, StbFree> pixels(
-      stbi_load(path.string().c_str(), &width, &height, &channels, 4));
-  if (!pixels) {
-    VANTORQ_THROW("can't load image [path: '" << path.string() << "', reason: '"
-                                              << stbi_failure_reason() << "]");
-  }
-  GLFWimage image{width, height, pixels.get()};
+  GenericImage<unsigned char> pixels = LoadImage(path);
+  GLFWimage image{pixels.width, pixels.height, pixels.data.data()};
   return glfwCreateCursor(&image, hotX, hotY);
 }
 
