@@ -1,12 +1,8 @@
 #include "sound/wwisesound.h"
 
-#include <algorithm>
-#include <functional>
-#include <regex>
-#include <set>
-#include <system_error>
-#include <vector>
+#include <filesystem>
 
+#include "common/filesystem/filewalker.h"
 #include "common/log/log.h"
 #include "sound/engine/soundengine.h"
 
@@ -19,46 +15,6 @@ using soundengine::GetBackend;
 constexpr float kPixelsPerMetre = 64.0f;
 constexpr const char* kInitBank = "Init.bnk";
 
-// Hands every regular file below root whose path text contains a match of
-// pattern to found, as a path relative to root written with "/". A missing
-// root yields nothing. Entries are visited in name order so that banks load
-// in the same order on every machine; a directory reached twice through links
-// is walked once.
-void WalkFiles(const fs::path& root, const std::regex& pattern,
-               const std::function<void(const std::string&)>& found) {
-  std::set<fs::path> visited;
-  std::function<void(const fs::path&)> walk = [&](const fs::path& folder) {
-    std::error_code error;
-    fs::path canonical = fs::canonical(folder, error);
-    if (error || !visited.insert(canonical).second) return;
-    std::vector<fs::path> entries;
-    fs::directory_iterator it(folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-      entries.push_back(it->path());
-    }
-    if (error) {
-      VANTORQ_LOG_WARN("[wwise] unable to read folder [path: '"
-                       << folder.generic_string() << "', error: '" << error.message() << "']");
-    }
-    std::sort(entries.begin(), entries.end());
-    for (const auto& entry : entries) {
-      std::error_code statusError;
-      auto status = fs::status(entry, statusError);  // follows links
-      if (fs::is_regular_file(status)) {
-        if (std::regex_search(entry.string(), pattern)) {
-          found(entry.lexically_relative(root).generic_string());
-        }
-      } else if (fs::is_directory(status)) {
-        walk(entry);
-      } else {
-        VANTORQ_LOG_WARN("unknown filesystem entry [path: " << entry.string() << "]");
-      }
-    }
-  };
-  std::error_code error;
-  if (!fs::exists(root, error)) return;
-  walk(root);
-}
 }  // namespace
 
 WWiseSound::WWiseSound(const WWiseSoundSettings& settings)
@@ -93,10 +49,14 @@ void WWiseSound::LoadBank(const std::string& name) {
 
 void WWiseSound::LoadBanks() {
   LoadBank(kInitBank);
-  static const std::regex kBankPattern(R"(.*\.bnk$)");
-  WalkFiles(bankFolder_, kBankPattern, [this](const std::string& relative) {
-    if (relative != kInitBank) LoadBank(relative);
-  });
+  FileWalker walker(bankFolder_, true);
+  walker.AddCallback(R"(\.bnk$)",
+                     [&](const fs::path& file) {
+                       const std::string relative = file.generic_string();
+                       if (relative != kInitBank) LoadBank(relative);
+                     },
+                     true);
+  walker.IterateFiles(bankFolder_);
 }
 
 std::uint32_t WWiseSound::PostEvent(std::uint32_t eventId, std::uint64_t gameObject) {

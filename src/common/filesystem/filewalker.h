@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ class FileWalker {
   void AddCallback(const std::string& pattern, Callback callback, bool relative = false);
 
   // A missing root is silent; entries that are neither files nor folders are
-  // skipped with a warning. Subfolders are walked depth first when recursive.
+  // skipped with a warning. Entries come in name order; subfolders are walked
+  // depth first when recursive, each folder once even when links lead back.
   void IterateFiles(const std::filesystem::path& path);
 
  private:
@@ -32,6 +34,7 @@ class FileWalker {
     bool relative;
   };
 
+  void IterateFolder(const std::filesystem::path& path, std::set<std::filesystem::path>& visited);
   void OfferFile(const std::filesystem::path& file);
 
   std::filesystem::path base_;
