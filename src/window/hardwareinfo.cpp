@@ -13,21 +13,12 @@
 
 namespace vantorq {
 
-HardwareReport GlobalHardwareInfo;
+telemetry::data::HardwareInfo GlobalHardwareInfo;
 int VideoMemoryInUseAtStart = 0;
 std::map<int, int> OpenGLLimits;
 
-void PushHardwareInfoToTelemetry(const HardwareReport& report) {
-  telemetry::data::HardwareInfo record(telemetry::data::kNewRecord);
-  record.openglVersion = report.openglVersion;
-  record.openglVendor = report.openglVendor;
-  record.openglRenderer = report.openglRenderer;
-  record.openglGlslVersion = report.openglGlslVersion;
-  record.openglExtensions = report.openglExtensions;
-  record.cpuName = report.cpuName;
-  record.ramSize = static_cast<std::int64_t>(report.ramSize);
-  record.resolutions = report.resolutions;
-  telemetry::TelemetryCollector::Get().Push(std::move(record));
+void PushHardwareInfoToTelemetry(const telemetry::data::HardwareInfo& report) {
+  telemetry::TelemetryCollector::Get().Push(report);
 
   // Crash reports describe the machine with the same values.
   crashreport::HardwareProperties properties;
@@ -36,7 +27,7 @@ void PushHardwareInfoToTelemetry(const HardwareReport& report) {
   properties.openglRenderer = report.openglRenderer;
   properties.openglVendor = report.openglVendor;
   properties.openglVersion = report.openglVersion;
-  properties.ramSize = static_cast<std::int64_t>(report.ramSize);
+  properties.ramSize = report.ramSize;
   crashreport::SetHardwareProperties(properties);
 }
 

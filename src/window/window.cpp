@@ -302,14 +302,14 @@ void Window::CheckEntryPoints() {
 }
 
 void Window::ReportHardwareInfo() {
-  HardwareReport report;
+  telemetry::data::HardwareInfo report(telemetry::data::kNewRecord);
   report.openglVersion = debugHelper_->GetContext();
   report.openglVendor = debugHelper_->GetVendor();
   report.openglRenderer = debugHelper_->GetRenderer();
   report.openglGlslVersion = debugHelper_->GetGlslVersion();
   report.openglExtensions = debugHelper_->GetExtensions();
   report.cpuName = platform::CpuBrand;
-  report.ramSize = platform::InstalledMemoryMiB();
+  report.ramSize = static_cast<std::int64_t>(platform::InstalledMemoryMiB());
   int count = 0;
   GLFWmonitor** monitors = glfwGetMonitors(&count);
   for (int i = 0; i < count; ++i) {

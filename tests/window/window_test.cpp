@@ -441,7 +441,7 @@ TEST_F(WindowTest, DescribesTheContextAndRoutesDebugMessagesToTheLog) {
                       MonitorSize()),
             GlobalHardwareInfo.resolutions.end());
   EXPECT_EQ(GlobalHardwareInfo.openglVersion, gl.GetContext());
-  EXPECT_GT(GlobalHardwareInfo.ramSize, 0u);
+  EXPECT_GT(GlobalHardwareInfo.ramSize, 0);
 
   log.Clear();
   glEnable(0xFFFF);  // an invalid enum: the driver reports an API error
