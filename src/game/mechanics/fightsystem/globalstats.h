@@ -7,6 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "eventsystem/eventqueue.h"
+
 namespace vantorq::statsystem {
 
 struct GlobalEnemyScalingStats {
@@ -43,7 +45,7 @@ namespace vantorq {
 
 // A copy of a changed stat record; the record sits at the start of `record`,
 // the rest of the area is zero.
-struct StatsChangedEvent {
+struct StatsChangedEvent : eventsystem::Event<StatsChangedEvent> {
   static constexpr std::size_t kRecordAreaSize =
       std::max({sizeof(statsystem::GlobalEnemyScalingStats), sizeof(statsystem::GlobalCommonStats),
                 sizeof(statsystem::GlobalProgressUpgradeStats)});
