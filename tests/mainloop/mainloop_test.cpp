@@ -171,6 +171,8 @@ TEST_F(MainLoopTest, LosingTheFocusNearlyStopsTheGameClockWhenConfigured) {
 TEST_F(MainLoopTest, TheCursorIsConfinedInFullscreenWhileTheOptionIsSet) {
   config::GetValue("game.cvar.lock_cursor") = DataValue(true);
   auto window = OpenWindow(WindowMode::Fullscreen);
+  // Other tests' windows on the same display must not take the focus away.
+  glfwSetWindowFocusCallback(window->GetGlfwWindow(), nullptr);
   Core& core = LoopOf(*window).GetCore();
   test::FrameStageRecorder stages(core.GetSystemEventQueue());
   int frames = 0;
