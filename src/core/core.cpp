@@ -119,7 +119,9 @@ WindowInterface* Core::GetWindow() { return mainLoop_->GetWindow(); }
 
 glm::ivec2 Core::GetWindowSize() { return GetWindow()->GetSize(); }
 
-eventsystem::GlobalEventQueue& Core::GetEventQueue() { return eventsystem::GlobalEventQueue::Get(); }
+eventsystem::GlobalEventQueue& Core::GetEventQueue() {
+  return eventsystem::GlobalEventQueue::Get();
+}
 
 void Core::LoadCoreResources() {
   coreBatchLoader_->SetFinishedCallback([this](bool) { StartCore(); });
@@ -131,7 +133,8 @@ void Core::LoadCoreResources() {
   coreBatchLoader_->Add(std::make_unique<LoadItem<FreetypeFont>>(
       "font.vector.damagenumbers", PathList(GetFontPath("vector/cubicfive10.ttf"))));
   coreBatchLoader_->Add(std::make_unique<LoadItem<TextureAtlas>>(
-      "texture.atlas.common", PathList(std::filesystem::path("assets/textures/atlantes/common.atlas"))));
+      "texture.atlas.common",
+      PathList(std::filesystem::path("assets/textures/atlantes/common.atlas"))));
   coreBatchLoader_->Start();
 }
 
@@ -161,7 +164,8 @@ void Core::StartCore() {
       {"<gameobject_debug_drawing>",
        {"@DebugGameObjectRendererComponent"},
        DrawLayer::SceneOverlay},
-      {"<key_indicator>", {"@UserInputComponent", "@InputIndicatorComponent"},
+      {"<key_indicator>",
+       {"@UserInputComponent", "@InputIndicatorComponent"},
        DrawLayer::DebugOverlay},
       {"<debug_controls>", {"@GameDebugControlsComponent"}, DrawLayer::Invisible},
       {"<global_debug_overlay>", {"@DebugRenderComponent"}, DrawLayer::DebugOverlay},
@@ -169,8 +173,8 @@ void Core::StartCore() {
   std::vector<GameObject*> created;
   auto& registry = GlobalObjectRegistry::Get().objects;
   for (const auto& object : objects) {
-    created.push_back(entityFactory_->CreateAndAddSystemGameObject(this, object.name,
-                                                                   object.components, object.layer));
+    created.push_back(entityFactory_->CreateAndAddSystemGameObject(
+        this, object.name, object.components, object.layer));
     if (created.size() == 9) {
       for (std::uint32_t id = 4; id <= 7; ++id) registry[id] = created[id - 4];
     }

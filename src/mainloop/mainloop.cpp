@@ -52,9 +52,9 @@ void MainLoop::Step(float dt) {
 }
 
 void MainLoop::FilterSystemEvent(SystemEvent& event) {
-  if (gamepadDisabled_ && (event.Is(SystemEventType::JoystickConnection) ||
-                           event.Is(SystemEventType::JoystickAxis) ||
-                           event.Is(SystemEventType::JoystickButton))) {
+  if (gamepadDisabled_ &&
+      (event.Is(SystemEventType::JoystickConnection) || event.Is(SystemEventType::JoystickAxis) ||
+       event.Is(SystemEventType::JoystickButton))) {
     return;
   }
   core_->OnSystemEvent(event);

@@ -62,11 +62,11 @@ struct TextureAtlas {
 template <typename T>
 struct ResourceTraits;
 
-#define VANTORQ_RESOURCE_TRAITS(Type, threadName)     \
-  template <>                                          \
-  struct ResourceTraits<Type> {                        \
-    static constexpr const char* kName = threadName;   \
-    static Type Load(const PathList& paths);           \
+#define VANTORQ_RESOURCE_TRAITS(Type, threadName)    \
+  template <>                                        \
+  struct ResourceTraits<Type> {                      \
+    static constexpr const char* kName = threadName; \
+    static Type Load(const PathList& paths);         \
   }
 
 VANTORQ_RESOURCE_TRAITS(GenericImage<unsigned char>, "GenericImage");

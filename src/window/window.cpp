@@ -117,9 +117,9 @@ Window::Window(MainLoopFactory mainLoopFactory)
 Window::Window(const WindowSettings& settings, MainLoopFactory mainLoopFactory)
     : mainLoopFactory_(std::move(mainLoopFactory)),
       title_(MakeTitle()),
-      gamePadPoller_(std::make_unique<GamePadPoller>(
-          [this](SystemEvent& event) { PushWindowEvent(event); },
-          std::make_unique<GlfwJoystickSource>())) {
+      gamePadPoller_(
+          std::make_unique<GamePadPoller>([this](SystemEvent& event) { PushWindowEvent(event); },
+                                          std::make_unique<GlfwJoystickSource>())) {
   glfwSetErrorCallback(&Window::glfw_error_callback);
   if (glfwInit() != GLFW_TRUE) VANTORQ_THROW("unable to initialize glfw");
   glfwInitialised_ = true;

@@ -87,14 +87,14 @@ TEST_P(CoreClock, AdvancesGameTimeObjectsAndPhysicsByTheScaledStep) {
   EXPECT_NEAR(body_->GetLinearVelocity().y, Gravity() * c.physicsStep, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, CoreClock,
-    ::testing::Values(ClockCase{"Plain", 0.016f, 1.0f, 0.016f, 0.016f},
-                      ClockCase{"ScaledPhysicsCapped", 0.05f, 3.0f, 0.15f, 0.1f},
-                      ClockCase{"ScaledBelowCap", 0.05f, 2.0f, 0.1f, 0.1f},
-                      ClockCase{"SlowMotion", 0.04f, 0.5f, 0.02f, 0.02f},
-                      ClockCase{"Stopped", 0.05f, 0.0f, 0.0f, 0.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, CoreClock,
+                         ::testing::Values(ClockCase{"Plain", 0.016f, 1.0f, 0.016f, 0.016f},
+                                           ClockCase{"ScaledPhysicsCapped", 0.05f, 3.0f, 0.15f,
+                                                     0.1f},
+                                           ClockCase{"ScaledBelowCap", 0.05f, 2.0f, 0.1f, 0.1f},
+                                           ClockCase{"SlowMotion", 0.04f, 0.5f, 0.02f, 0.02f},
+                                           ClockCase{"Stopped", 0.05f, 0.0f, 0.0f, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoreUpdate, StandsStillWhileABlockerIsHeldAndStartsTheGameStatesOnce) {
   CreateCore();
@@ -173,12 +173,20 @@ TEST_F(CoreUpdate, StartCoreBuildsTheSystemObjectsAndSetsGravity) {
             fs::path("assets/config/entity/main.vscm"));
   const auto& objects = GetCore().GetGameObjectList().GetObjects();
   ASSERT_EQ(objects.size(), 14u);
-  const std::vector<std::string> names = {
-      "<gui_drawer>",          "<screenflash_handler>",      "<screenshake_handler>",
-      "<camerazoom_handler>",  "<debug_gui>",                "<damage_numbers>",
-      "<ambient_handler>",     "<global_sound_handler>",     "<global_healthbar_handler>",
-      "<box2d_debug>",         "<gameobject_debug_drawing>", "<key_indicator>",
-      "<debug_controls>",      "<global_debug_overlay>"};
+  const std::vector<std::string> names = {"<gui_drawer>",
+                                          "<screenflash_handler>",
+                                          "<screenshake_handler>",
+                                          "<camerazoom_handler>",
+                                          "<debug_gui>",
+                                          "<damage_numbers>",
+                                          "<ambient_handler>",
+                                          "<global_sound_handler>",
+                                          "<global_healthbar_handler>",
+                                          "<box2d_debug>",
+                                          "<gameobject_debug_drawing>",
+                                          "<key_indicator>",
+                                          "<debug_controls>",
+                                          "<global_debug_overlay>"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(objects[i]->GetName(), names[i]);
     EXPECT_EQ(objects[i]->GetEntityType(), "<system>");

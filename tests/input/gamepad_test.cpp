@@ -52,8 +52,7 @@ TEST(VirtualGamePadButtons, StickDirectionsPressAtTheirThresholds) {
             (Presses{{100, 1}, {100, 0}}));
   EXPECT_EQ(Sweep(mapping, queue, 0, {0.1f, 0.0f}), (Presses{{101, 1}, {101, 0}}));
   // Down needs nearly a full push.
-  EXPECT_EQ(Sweep(mapping, queue, 1, {-0.5f, -0.89f, -0.9f, -0.5f}),
-            (Presses{{103, 1}, {103, 0}}));
+  EXPECT_EQ(Sweep(mapping, queue, 1, {-0.5f, -0.89f, -0.9f, -0.5f}), (Presses{{103, 1}, {103, 0}}));
   EXPECT_EQ(Sweep(mapping, queue, 1, {0.5f, 0.0f}), (Presses{{102, 1}, {102, 0}}));
   EXPECT_EQ(Sweep(mapping, queue, 3, {-0.95f, 0.2f}), (Presses{{107, 1}, {107, 0}, {106, 1}}));
   EXPECT_EQ(Sweep(mapping, queue, 2, {-0.2f, 0.2f}), (Presses{{104, 1}, {104, 0}, {105, 1}}));

@@ -41,15 +41,13 @@ TEST_P(BrokenAtlas, IsRefusedWithFileLineAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Atlases, BrokenAtlas,
-    ::testing::Values(AtlasError{"Empty", "", "no page", 0},
-                      AtlasError{"OnlyBlank", "\n\n", "no page", 2},
-                      AtlasError{"SettingFirst", "format: RGBA8888\n",
-                                 "settings before the first page", 1},
-                      AtlasError{"RegionSettingWithoutRegion", "p.png\n  xy: 1, 2\n",
-                                 "region setting outside a region", 2},
-                      AtlasError{"BadSize", "p.png\nr\n  size: 4 4\n", "bad 'size' value", 3},
-                      AtlasError{"IndentedWithoutColon", "p.png\nr\n  nonsense\n",
-                                 "expected 'key: value'", 3}),
+    ::testing::Values(
+        AtlasError{"Empty", "", "no page", 0}, AtlasError{"OnlyBlank", "\n\n", "no page", 2},
+        AtlasError{"SettingFirst", "format: RGBA8888\n", "settings before the first page", 1},
+        AtlasError{"RegionSettingWithoutRegion", "p.png\n  xy: 1, 2\n",
+                   "region setting outside a region", 2},
+        AtlasError{"BadSize", "p.png\nr\n  size: 4 4\n", "bad 'size' value", 3},
+        AtlasError{"IndentedWithoutColon", "p.png\nr\n  nonsense\n", "expected 'key: value'", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextureAtlas, ReadsPagesAndRegions) {
@@ -115,11 +113,11 @@ TEST_F(BatchLoading, ReportsEachFailureAndFinishesOnceOnTheDispatchingThread) {
   });
   loader.Add(std::make_unique<LoadItem<BinaryData>>(
       "bin", PathList(fs::path("data/a.bin")),
-      LoadItem<BinaryData>::Callbacks{[&](BinaryData& data) {
-        loadedBytes.assign(data.bytes.begin(), data.bytes.end());
-      }}));
+      LoadItem<BinaryData>::Callbacks{
+          [&](BinaryData& data) { loadedBytes.assign(data.bytes.begin(), data.bytes.end()); }}));
   loader.Add(std::make_unique<LoadItem<BinaryData>>("bin", PathList(fs::path("other"))));
-  loader.Add(std::make_unique<LoadItem<FreetypeFont>>("font", PathList(fs::path("data/notafont.ttf"))));
+  loader.Add(
+      std::make_unique<LoadItem<FreetypeFont>>("font", PathList(fs::path("data/notafont.ttf"))));
   loader.Add(std::make_unique<LoadItem<TextureAtlas>>(
       "atlas", PathList(std::vector<fs::path>{"data/missing.atlas", "data/second.atlas"})));
   EXPECT_EQ(log.Count("[resources] item id 'bin' used twice, ignored"), 1u);

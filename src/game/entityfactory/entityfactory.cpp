@@ -24,7 +24,8 @@ void EntityFactory::LoadDefinitions(const std::filesystem::path& entityFile,
                                     const std::filesystem::path& interfaceFile) {
   for (const auto& file : {entityFile, interfaceFile}) {
     std::ifstream in(file);
-    if (!std::filesystem::is_regular_file(file) || !in) VANTORQ_THROW("unable to read entity definitions [file: '" << file.string() << "']");
+    if (!std::filesystem::is_regular_file(file) || !in)
+      VANTORQ_THROW("unable to read entity definitions [file: '" << file.string() << "']");
   }
   entityFile_ = entityFile;
   interfaceFile_ = interfaceFile;

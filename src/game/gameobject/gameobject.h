@@ -49,8 +49,8 @@ class ComponentBase {
 
 class GameObject {
  public:
-  GameObject(std::uint64_t id, std::string entityType, std::string name,
-             rendering::DrawLayer layer, UpdateGroup group, bool persistent);
+  GameObject(std::uint64_t id, std::string entityType, std::string name, rendering::DrawLayer layer,
+             UpdateGroup group, bool persistent);
   ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;

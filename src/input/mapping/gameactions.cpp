@@ -46,20 +46,11 @@ std::string GameActionName(std::int32_t action) {
 
 std::string MenuActionToString(std::int32_t action) {
   static const std::unordered_map<std::int32_t, std::string> names = {
-      {0, "MENU_LEFT"},
-      {1, "MENU_RIGHT"},
-      {2, "MENU_UP"},
-      {3, "MENU_DOWN"},
-      {4, "MENU_BACK"},
-      {5, "MENU_SELECT"},
-      {6, "MENU_VALUE_DOWN"},
-      {7, "MENU_VALUE_UP"},
-      {8, "MENU_OPEN_INGAME"},
-      {9, "MENU_OPEN_INVENTORY"},
-      {10, "MENU_OPEN_STATS"},
-      {11, "MENU_OPEN_ARCHIVEMENTS"},
-      {12, "MENU_OPEN_CREDITS"},
-      {13, "MENU_OPEN_OPTIONS"},
+      {0, "MENU_LEFT"},           {1, "MENU_RIGHT"},         {2, "MENU_UP"},
+      {3, "MENU_DOWN"},           {4, "MENU_BACK"},          {5, "MENU_SELECT"},
+      {6, "MENU_VALUE_DOWN"},     {7, "MENU_VALUE_UP"},      {8, "MENU_OPEN_INGAME"},
+      {9, "MENU_OPEN_INVENTORY"}, {10, "MENU_OPEN_STATS"},   {11, "MENU_OPEN_ARCHIVEMENTS"},
+      {12, "MENU_OPEN_CREDITS"},  {13, "MENU_OPEN_OPTIONS"},
   };
   auto it = names.find(action);
   return it == names.end() ? std::string() : it->second;
@@ -101,10 +92,12 @@ const std::unordered_map<std::string, std::int32_t>& GamePadButtonNameMap() {
 
 const std::unordered_map<std::string, std::int32_t>& MouseButtonNameMap() {
   static const std::unordered_map<std::string, std::int32_t> names = {
-      {"GLFW_MOUSE_BUTTON_1", 0},    {"GLFW_MOUSE_BUTTON_2", 1},     {"GLFW_MOUSE_BUTTON_3", 2},
-      {"GLFW_MOUSE_BUTTON_4", 3},    {"GLFW_MOUSE_BUTTON_5", 4},     {"GLFW_MOUSE_BUTTON_6", 5},
-      {"GLFW_MOUSE_BUTTON_7", 6},    {"GLFW_MOUSE_BUTTON_8", 7},     {"GLFW_MOUSE_BUTTON_LAST", 7},
-      {"GLFW_MOUSE_BUTTON_LEFT", 0}, {"GLFW_MOUSE_BUTTON_RIGHT", 1}, {"GLFW_MOUSE_BUTTON_MIDDLE", 2},
+      {"GLFW_MOUSE_BUTTON_1", 0},     {"GLFW_MOUSE_BUTTON_2", 1},
+      {"GLFW_MOUSE_BUTTON_3", 2},     {"GLFW_MOUSE_BUTTON_4", 3},
+      {"GLFW_MOUSE_BUTTON_5", 4},     {"GLFW_MOUSE_BUTTON_6", 5},
+      {"GLFW_MOUSE_BUTTON_7", 6},     {"GLFW_MOUSE_BUTTON_8", 7},
+      {"GLFW_MOUSE_BUTTON_LAST", 7},  {"GLFW_MOUSE_BUTTON_LEFT", 0},
+      {"GLFW_MOUSE_BUTTON_RIGHT", 1}, {"GLFW_MOUSE_BUTTON_MIDDLE", 2},
   };
   return names;
 }

@@ -19,7 +19,8 @@ class UserControlsMapping : public MessageTransformerInterface {
  public:
   using ExecuterList = std::vector<std::unique_ptr<ActionExecuterBase>>;
   // code -> InputAction -> executers in binding order
-  using InputTable = std::unordered_map<std::int32_t, std::unordered_map<std::int32_t, ExecuterList>>;
+  using InputTable =
+      std::unordered_map<std::int32_t, std::unordered_map<std::int32_t, ExecuterList>>;
 
   explicit UserControlsMapping(SystemEventQueueInterface* queue);
 
