@@ -52,7 +52,8 @@ class ResourceList {
   ResourceList(const ResourceList&) = delete;
   ResourceList& operator=(const ResourceList&) = delete;
 
-  // Any thread. A later load of the same id replaces the stored resource.
+  // Any thread. A resource already stored under the id stays (references to
+  // it are handed out); a second load of the id then only reports success.
   void Load(std::uint64_t requestId, std::string id, PathList paths) {
     {
       std::lock_guard lock(mutex_);
@@ -102,7 +103,7 @@ class ResourceList {
       }
 
       lock.lock();
-      if (resource) resources_[job.id] = std::move(resource);
+      if (resource) resources_.try_emplace(job.id, std::move(resource));
       lock.unlock();
       eventsystem::QueueGlobalEvent(event);
       lock.lock();

@@ -140,6 +140,28 @@ TEST_F(BatchLoading, ReportsEachFailureAndFinishesOnceOnTheDispatchingThread) {
   EXPECT_EQ(finished.size(), 1u);
 }
 
+TEST_F(BatchLoading, AStoredResourceIsNeverReplacedUnderItsUsers) {
+  dir_.WriteFile("one.bin", "first");
+  dir_.WriteFile("two.bin", "second");
+  std::vector<bool> finished;
+  BatchLoader first(lists_);
+  first.SetFinishedCallback([&](bool ok) { finished.push_back(ok); });
+  first.Add(std::make_unique<LoadItem<BinaryData>>("data", PathList(fs::path("one.bin"))));
+  first.Start();
+  ASSERT_TRUE(PumpUntil([&] { return finished.size() == 1; }));
+  const BinaryData* held = lists_.binaryData.Get("data");
+  ASSERT_NE(held, nullptr);
+
+  BatchLoader second(lists_);
+  second.SetFinishedCallback([&](bool ok) { finished.push_back(ok); });
+  second.Add(std::make_unique<LoadItem<BinaryData>>("data", PathList(fs::path("two.bin"))));
+  second.Start();
+  ASSERT_TRUE(PumpUntil([&] { return finished.size() == 2; }));
+  EXPECT_EQ(finished, (std::vector<bool>{true, true}));
+  EXPECT_EQ(lists_.binaryData.Get("data"), held);
+  EXPECT_EQ(std::string(held->bytes.begin(), held->bytes.end()), "first");
+}
+
 TEST_F(BatchLoading, EveryListRunsItsOwnNamedThread) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
