@@ -11,27 +11,28 @@ void MapGamepadToGameLayout(const unsigned char* buttons, const float* axes,
                             JoystickReading& reading) {
   // The guide button (8) has no place in the game's layout.
   static constexpr int kFromPlatform[14] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14};
-  reading.buttons.assign(14, 0);
+  reading.buttons.resize(14);
   for (int i = 0; i < 14; ++i) reading.buttons[i] = buttons[kFromPlatform[i]];
   reading.axes = {axes[0], -axes[1], axes[2], -axes[3], axes[4], axes[5]};
 }
 
-JoystickReading GlfwJoystickSource::Read(int joystick) {
-  JoystickReading reading;
+void GlfwJoystickSource::Read(int joystick, JoystickReading& reading) {
+  reading.name.clear();
+  reading.axes.clear();
+  reading.buttons.clear();
   const char* name = glfwGetJoystickName(joystick);
-  if (name == nullptr) return reading;
+  if (name == nullptr) return;
   reading.name = name;
   GLFWgamepadstate state;
   if (glfwJoystickIsGamepad(joystick) == GLFW_TRUE && glfwGetGamepadState(joystick, &state)) {
     MapGamepadToGameLayout(state.buttons, state.axes, reading);
-    return reading;
+    return;
   }
   int count = 0;
   const float* axes = glfwGetJoystickAxes(joystick, &count);
   if (axes != nullptr) reading.axes.assign(axes, axes + count);
   const unsigned char* buttons = glfwGetJoystickButtons(joystick, &count);
   if (buttons != nullptr) reading.buttons.assign(buttons, buttons + count);
-  return reading;
 }
 
 GamePadPoller::GamePadPoller(Push push, std::unique_ptr<JoystickSource> source)
@@ -40,7 +41,8 @@ GamePadPoller::GamePadPoller(Push push, std::unique_ptr<JoystickSource> source)
 void GamePadPoller::Poll() {
   for (int i = 0; i < kSlots; ++i) {
     JoystickSlotState& slot = slots_[i];
-    const JoystickReading reading = source_->Read(i);
+    source_->Read(i, reading_);
+    const JoystickReading& reading = reading_;
     const auto id = static_cast<std::uint8_t>(i);
     if (reading.name.empty()) {
       if (!slot.name.empty()) {

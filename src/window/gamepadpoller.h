@@ -24,7 +24,8 @@ struct JoystickReading {
 class JoystickSource {
  public:
   virtual ~JoystickSource() = default;
-  virtual JoystickReading Read(int joystick) = 0;
+  // Overwrites `reading`, reusing its storage.
+  virtual void Read(int joystick, JoystickReading& reading) = 0;
 };
 
 // Pads that the platform knows as gamepads, in the game's layout: buttons A,
@@ -40,7 +41,7 @@ void MapGamepadToGameLayout(const unsigned char* buttons, const float* axes,
 // others as the platform numbers them.
 class GlfwJoystickSource : public JoystickSource {
  public:
-  JoystickReading Read(int joystick) override;
+  void Read(int joystick, JoystickReading& reading) override;
 };
 
 struct JoystickSlotState {
@@ -64,6 +65,7 @@ class GamePadPoller {
   Push push_;
   std::unique_ptr<JoystickSource> source_;
   std::array<JoystickSlotState, kSlots> slots_;
+  JoystickReading reading_;  // kept so that polling allocates nothing
 };
 
 }  // namespace vantorq

@@ -88,9 +88,9 @@ TEST(VirtualGamePadButtons, PadsShareOneLastValueAndKeepTheirJoystickId) {
 // Hands out scripted readings per slot.
 class ScriptedJoysticks : public JoystickSource {
  public:
-  JoystickReading Read(int joystick) override {
+  void Read(int joystick, JoystickReading& reading) override {
     auto it = slots.find(joystick);
-    return it == slots.end() ? JoystickReading{} : it->second;
+    reading = it == slots.end() ? JoystickReading{} : it->second;
   }
   std::map<int, JoystickReading> slots;
 };

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 class NoJoysticks : public JoystickSource {
  public:
-  JoystickReading Read(int) override { return {}; }
+  void Read(int, JoystickReading& reading) override { reading = {}; }
 };
 }  // namespace
 
