@@ -11,7 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libimgui-dev libstb-dev libsodium-dev libtinyxml2-dev libcpptoml-dev
   rapidjson-dev nlohmann-json3-dev libcereal-dev libtclap-dev libfmt-dev libglm-dev
   libutfcpp-dev libconcurrentqueue-dev libpcg-cpp-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libdw-dev libx11-dev
+  libdw-dev libx11-dev libxrandr-dev
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
 )
 

@@ -101,21 +101,33 @@ void EventQueue::DisconnectInternal(ConnectionBase* connection) {
   if (list.size() == before) VANTORQ_LOG_WARN("invalid disconnect, event was not registered");
 }
 
+namespace {
+// Leaves a delivery level also when a handler throws, so that the queue goes
+// on working for whoever catches the exception.
+struct DepthGuard {
+  int& depth;
+  explicit DepthGuard(int& d) : depth(d) { ++depth; }
+  ~DepthGuard() { --depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+}  // namespace
+
 void EventQueue::Dispatch(const EventBase& event) {
-  ++depth_;
+  DepthGuard guard(depth_);
   if (auto it = connections_.find(event.GetType()); it != connections_.end()) {
     auto& list = it->second;
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (list[i]->enabled) list[i]->Invoke(event);
     }
   }
-  --depth_;
 }
 
 void EventQueue::Post(const EventBase& event) {
-  ++depth_;
-  Dispatch(event);
-  --depth_;
+  {
+    DepthGuard guard(depth_);
+    Dispatch(event);
+  }
   ProcessPending();
 }
 
@@ -127,15 +139,23 @@ void EventQueue::InsertByPriority(std::vector<EventBase*>& list, EventBase* even
 }
 
 void EventQueue::DispatchQueuedEvents() {
-  ++depth_;
-  const std::size_t n = queued_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    EventBase* event = queued_[i];
-    Dispatch(*event);
-    pool_->Return(event);
+  std::size_t delivered = 0;
+  try {
+    DepthGuard guard(depth_);
+    const std::size_t n = queued_.size();
+    for (; delivered < n; ++delivered) {
+      Dispatch(*queued_[delivered]);
+      pool_->Return(queued_[delivered]);
+    }
+  } catch (...) {
+    // The event whose handler threw counts as delivered; later ones wait for
+    // the next dispatch.
+    pool_->Return(queued_[delivered]);
+    queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(delivered + 1));
+    ProcessPending();
+    throw;
   }
   queued_.clear();
-  --depth_;
   ProcessPending();
 }
 

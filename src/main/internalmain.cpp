@@ -22,6 +22,7 @@
 #include "game/steam/steaminit.h"
 #include "gui/cef/cef.h"
 #include "main/entry.h"
+#include "mainloop/mainloop.h"
 #include "sound/thinwrapper/wwisewrapper.h"
 #include "window/window.h"
 
@@ -128,7 +129,7 @@ int InternalMain(int, char*[]) {
   {
     std::unique_ptr<Window> window;
     try {
-      window = std::make_unique<Window>();
+      window = std::make_unique<Window>(&MainLoop::Create);
     } catch (const RuntimeError& e) {
       VANTORQ_LOG_FATAL(e.GetMessage());
       // The shutdown below still runs, but the run did not succeed.

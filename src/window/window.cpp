@@ -13,7 +13,12 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
+#include "common/profiler/profiler.h"
+#include "config/configloader.h"
 #include "config/paths.h"
+#include "eventsystem/eventqueue.h"
+#include "gui/cef/cef.h"
+#include "sound/engine/soundengine.h"
 #include "window/hardwareinfo.h"
 #include "window/opengldebughelper.h"
 
@@ -102,7 +107,15 @@ const char* WindowStateName(WindowState state) {
 
 Window::Window() : Window(ReadWindowSettings()) {}
 
-Window::Window(const WindowSettings& settings) : title_(MakeTitle()) {
+Window::Window(MainLoopFactory mainLoopFactory)
+    : Window(ReadWindowSettings(), std::move(mainLoopFactory)) {}
+
+Window::Window(const WindowSettings& settings, MainLoopFactory mainLoopFactory)
+    : mainLoopFactory_(std::move(mainLoopFactory)),
+      title_(MakeTitle()),
+      gamePadPoller_(
+          std::make_unique<GamePadPoller>([this](SystemEvent& event) { PushWindowEvent(event); },
+                                          std::make_unique<GlfwJoystickSource>())) {
   glfwSetErrorCallback(&Window::glfw_error_callback);
   if (glfwInit() != GLFW_TRUE) VANTORQ_THROW("unable to initialize glfw");
   glfwInitialised_ = true;
@@ -134,8 +147,17 @@ Window::~Window() {
   Teardown_();
 }
 
+void Window::SetJoystickSource(std::unique_ptr<JoystickSource> source) {
+  gamePadPoller_ = std::make_unique<GamePadPoller>(
+      [this](SystemEvent& event) { PushWindowEvent(event); }, std::move(source));
+}
+
 void Window::Teardown_() {
+  // The main loop and the core go while the context still exists.
+  mainLoop_.reset();
   if (window_ != nullptr) {
+    cursorConfiner_.Release();
+    cursorConfiner_.SetWindow(nullptr);
     cursorList_.DestroyCursors();
     if (imguiStarted_) {
       if (imguiFrameOpen_) ImGui::EndFrame();
@@ -192,6 +214,8 @@ void Window::Create(const WindowSettings& settings) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 
+  if (mainLoopFactory_) mainLoop_ = mainLoopFactory_(this);
+  // Only now: no input reaches a game that does not exist yet.
   InstallCallbacks();
 }
 
@@ -271,6 +295,7 @@ void Window::CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode,
 
   cursorList_.SetWindow(window_);
   cursorList_.CreateCursors();
+  cursorConfiner_.SetWindow(window_);
 }
 
 void Window::FailNoWindow_() {
@@ -422,29 +447,62 @@ void Window::SetTitle(std::string title) {
 void Window::RunFrameLoop() {
   frameClock_.Restart();
   while (glfwWindowShouldClose(window_) == GLFW_FALSE) {
+    VANTORQ_PROFILE_BLOCK("Frame", 0xFFFFC107);
+    const auto dt = static_cast<float>(frameClock_.GetElapsedSeconds());
     frameClock_.Restart();
+    if (mainLoop_) mainLoop_->OnFrameBegin();
+
+    VANTORQ_PROFILE_BLOCK("Input", 0xFFFFC107);
     glfwPollEvents();
     if (platform::TerminationRequested()) glfwSetWindowShouldClose(window_, GLFW_TRUE);
     ProcessWindowEvents();
+    // Its events wait in the queue for the next frame.
+    gamePadPoller_->Poll();
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
     imguiFrameOpen_ = true;
 
+    cef::DoMessageLoopWork();
+    soundengine::GetBackend().RenderAudio(true);
+
     if (glfwWindowShouldClose(window_) != GLFW_FALSE) break;
 
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ConfineCursor_();
 
+    VANTORQ_PROFILE_BLOCK("process global events", 0xFF9C27B0);
+    eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+
+    if (mainLoop_) {
+      mainLoop_->OnInputProcessed();
+      mainLoop_->Step(ClampFrameTime(dt));
+    } else {
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+
+    VANTORQ_PROFILE_BLOCK("imgui render", 0xFF9C27B0);
     ImGui::Render();
     imguiFrameOpen_ = false;
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+    VANTORQ_PROFILE_BLOCK("swap buffers", 0xFF9C27B0);
     SwapBuffers();
+    if (mainLoop_) mainLoop_->OnFrameEnd();
   }
   if (imguiFrameOpen_) {
     ImGui::EndFrame();
     imguiFrameOpen_ = false;
+  }
+}
+
+void Window::ConfineCursor_() {
+  const bool lock = config::GetValue("game.cvar.lock_cursor").as<bool>();
+  if (mode_ == WindowMode::Fullscreen && focused_ && lock) {
+    cursorConfiner_.Confine(position_, framebufferSize_);
+  } else {
+    cursorConfiner_.Release();
   }
 }
 
@@ -498,7 +556,10 @@ void Window::ProcessWindowEvent(SystemEvent& event) {
     default:
       break;
   }
-  if (sink_) sink_(event);
+  if (mainLoop_)
+    mainLoop_->FilterSystemEvent(event);
+  else if (sink_)
+    sink_(event);
 }
 
 }  // namespace vantorq

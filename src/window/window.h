@@ -12,7 +12,10 @@
 
 #include "common/platform/platform.h"
 #include "input/systemevent.h"
+#include "mainloop/mainloopinterface.h"
+#include "window/cursorconfiner.h"
 #include "window/cursorlist.h"
+#include "window/gamepadpoller.h"
 #include "window/windowinterface.h"
 #include "window/windowmode.h"
 #include "window/windowsettings.h"
@@ -43,9 +46,14 @@ const char* WindowStateName(WindowState state);
 
 class Window : public WindowInterface {
  public:
-  // Opens the window as the configuration says.
+  // Creates the main loop once the window and its context stand.
+  using MainLoopFactory = std::function<std::unique_ptr<WindowMainLoop>(WindowInterface*)>;
+
+  // Opens the window as the configuration says. Without a main loop factory
+  // the window runs no game: its events go to the sink (tests).
   Window();
-  explicit Window(const WindowSettings& settings);
+  explicit Window(const WindowSettings& settings, MainLoopFactory mainLoopFactory = {});
+  explicit Window(MainLoopFactory mainLoopFactory);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -58,13 +66,17 @@ class Window : public WindowInterface {
   void PushWindowEvent(SystemEvent& event);
   const std::vector<SystemEvent>& GetQueuedWindowEvents() const { return windowEvents_; }
 
-  // Receives every window event that is not dropped (the main loop's filter
-  // takes this place once it exists).
+  // Receives every window event that is not dropped while the window has no
+  // main loop.
   void SetSystemEventSink(std::function<void(SystemEvent&)> sink) { sink_ = std::move(sink); }
 
   GLFWmonitor* GetCurrentMonitor() const;
   GLFWwindow* GetGlfwWindow() const { return window_; }
   bool IsFocused() const { return focused_; }
+  WindowMainLoop* GetMainLoop() const { return mainLoop_.get(); }
+  CursorConfiner& GetCursorConfiner() { return cursorConfiner_; }
+  // Replaces the joystick source (tests).
+  void SetJoystickSource(std::unique_ptr<JoystickSource> source);
   const OpenGLDebugHelper& GetOpenGLDebugHelper() const { return *debugHelper_; }
   glm::ivec2 GetWindowedSize() const { return windowedSize_; }
   glm::ivec2 GetWindowedPosition() const { return windowedPosition_; }
@@ -89,6 +101,7 @@ class Window : public WindowInterface {
   WindowState GetWindowState() const override { return state_; }
   std::string GetTitle() const override { return title_; }
   CursorList& GetCursorList() override { return cursorList_; }
+  GamePadPoller& GetGamePadPoller() override { return *gamePadPoller_; }
 
   // GLFW callbacks; each finds its window through the user pointer.
   static void glfw_error_callback(int code, const char* description);
@@ -116,10 +129,14 @@ class Window : public WindowInterface {
   void Teardown_();
   [[noreturn]] void FailNoWindow_();
 
+  void ConfineCursor_();
+
   GLFWwindow* window_ = nullptr;
   bool glfwInitialised_ = false;
   bool focused_ = false;
   bool vsync_ = false;
+  MainLoopFactory mainLoopFactory_;
+  std::unique_ptr<WindowMainLoop> mainLoop_;
   std::unique_ptr<OpenGLDebugHelper> debugHelper_;
   std::string title_;
   WindowMode mode_ = WindowMode::Windowed;
@@ -131,6 +148,8 @@ class Window : public WindowInterface {
   WindowState windowedState_ = WindowState::Default;
   CursorList cursorList_;
   int cursorMode_ = 0;
+  std::unique_ptr<GamePadPoller> gamePadPoller_;
+  CursorConfiner cursorConfiner_;
   Stopwatch frameClock_;
   std::vector<SystemEvent> windowEvents_;
   std::vector<SystemEvent> processingEvents_;

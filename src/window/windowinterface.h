@@ -9,6 +9,7 @@
 namespace vantorq {
 
 class CursorList;
+class GamePadPoller;
 
 // Never deleted through this interface.
 class WindowInterface {
@@ -33,6 +34,7 @@ class WindowInterface {
   virtual WindowState GetWindowState() const = 0;
   virtual std::string GetTitle() const = 0;
   virtual CursorList& GetCursorList() = 0;
+  virtual GamePadPoller& GetGamePadPoller() = 0;
 
  protected:
   ~WindowInterface() = default;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,27 @@ TEST_F(EventQueueTest, HandlersOfABaseClassCanBeConnected) {
   auto c = queue.Connect(&d, &Base::OnPing);
   queue.Post(Make<Ping>(4));
   EXPECT_EQ(d.heard, 4);
+}
+
+TEST_F(EventQueueTest, AHandlerThatThrowsLeavesTheQueueWorking) {
+  Listener r = MakeListener("r");
+  r.hook = [&](const EventBase& e) {
+    const int value = static_cast<const Ping&>(e).value;
+    if (value == 1) queue.QueueEvent(Make<Ping>(9));
+    if (value == 2) throw std::runtime_error("handler failed");
+  };
+  auto c = queue.Connect(&r, &Listener::OnPing);
+  queue.QueueEvent(Make<Ping>(1));
+  queue.QueueEvent(Make<Ping>(2));
+  queue.QueueEvent(Make<Ping>(3));
+  EXPECT_THROW(queue.DispatchQueuedEvents(), std::runtime_error);
+  EXPECT_EQ(queue.GetDepth(), 0);
+  // The event after the failing one and the one queued during the delivery wait.
+  EXPECT_EQ(queue.QueuedCount(), 2u);
+  queue.DispatchQueuedEvents();
+  EXPECT_EQ(log, (std::vector<std::string>{"r:ping1", "r:ping2", "r:ping3", "r:ping9"}));
+  EXPECT_THROW(queue.Post(Make<Ping>(2)), std::runtime_error);
+  EXPECT_EQ(queue.GetDepth(), 0);
 }
 
 }  // namespace

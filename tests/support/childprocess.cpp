@@ -1,5 +1,7 @@
 #include "childprocess.h"
 
+#include "logcapture.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -98,13 +100,17 @@ void ChildProcess::Terminate() {
 }
 
 ChildResult RunGameUntilStarted(ChildProcess& game, const std::filesystem::path& dir,
-                                std::chrono::milliseconds limit) {
+                                std::chrono::milliseconds limit,
+                                const std::string& untilLogContains) {
   game.Start();
   auto deadline = std::chrono::steady_clock::now() + limit;
   auto started = [&] {
     std::error_code ec;
     for (auto& entry : std::filesystem::directory_iterator(dir / "logs", ec)) {
-      if (entry.path().extension() == ".log") return true;
+      if (entry.path().extension() == ".log") {
+        return untilLogContains.empty() ||
+               ReadWholeFile(entry.path()).find(untilLogContains) != std::string::npos;
+      }
     }
     return false;
   };

@@ -47,9 +47,11 @@ class ChildProcess {
 };
 
 // Runs the game in dir until it has started, then asks it to end and collects
-// its result. "Started" is the first log file in dir/logs: the game installs
-// its handler for the end request before it logs anything.
+// its result. "Started" is the first log file in dir/logs (the game installs
+// its handler for the end request before it logs anything), and, when a text
+// is given, that text in the log file.
 ChildResult RunGameUntilStarted(ChildProcess& game, const std::filesystem::path& dir,
-                                std::chrono::milliseconds limit = std::chrono::seconds(120));
+                                std::chrono::milliseconds limit = std::chrono::seconds(120),
+                                const std::string& untilLogContains = "");
 
 }  // namespace vantorq::test

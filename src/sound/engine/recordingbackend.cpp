@@ -31,7 +31,11 @@ std::string Number(float value) {
 }
 
 std::string Vector(const Vector3& v) {
-  return "(" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z) + ")";
+  // One stream rather than chained string sums: g++ 12 at -O3 warns falsely
+  // (-Wrestrict) about the latter.
+  std::ostringstream text;
+  text << "(" << Number(v.x) << ", " << Number(v.y) << ", " << Number(v.z) << ")";
+  return text.str();
 }
 
 std::string Transform(const SoundTransform& t) {

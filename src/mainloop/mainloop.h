@@ -1,0 +1,51 @@
+#pragma once
+// Sits between the window and the core: forwards the frame points, filters
+// the window's events, pauses the game while the window is out of focus (when
+// configured to) and turns a halt request into the closing of the window.
+
+#include <memory>
+
+#include "mainloop/mainloopinterface.h"
+
+namespace vantorq {
+
+class Core;
+class WindowInterface;
+namespace statsystem {
+class TimeScaleOverride;
+}
+
+class MainLoop : public WindowMainLoop {
+ public:
+  explicit MainLoop(WindowInterface* window);
+  ~MainLoop() override;
+  MainLoop(const MainLoop&) = delete;
+  MainLoop& operator=(const MainLoop&) = delete;
+
+  // The window's way of creating its main loop.
+  static std::unique_ptr<WindowMainLoop> Create(WindowInterface* window);
+
+  // MainLoopInterface
+  void RequestHalt() override { haltRequested_ = true; }
+  WindowInterface* GetWindow() override { return window_; }
+
+  // MainLoopUpdateInterface
+  void OnFrameBegin() override;
+  void OnInputProcessed() override;
+  void Step(float dt) override;
+  void OnFrameEnd() override;
+
+  void FilterSystemEvent(SystemEvent& event) override;
+
+  Core& GetCore() { return *core_; }
+  bool IsHaltRequested() const { return haltRequested_; }
+
+ private:
+  std::unique_ptr<Core> core_;
+  WindowInterface* window_;
+  bool haltRequested_ = false;
+  bool gamepadDisabled_ = false;
+  std::unique_ptr<statsystem::TimeScaleOverride> focusPause_;
+};
+
+}  // namespace vantorq

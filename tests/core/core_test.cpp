@@ -1,0 +1,297 @@
+#include <box2d/box2d.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/platform/runtimeerror.h"
+#include "config/commandline.h"
+#include "config/configloader.h"
+#include "core/startupbarrier.h"
+#include "coretestfixture.h"
+#include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "game/mechanics/fightsystem/globalstats.h"
+#include "gamestate/globalgamestate.h"
+#include "graphics/scenegraph/camera.h"
+#include "gui/cefgui/cefgui.h"
+#include "physics/physicsworld.h"
+#include "resources/batchloader.h"
+#include "resources/resourcelist.h"
+#include "scenebuilders/biotope/areaindex.h"
+
+namespace vantorq {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Remembers the time steps its object was updated with.
+class StepRecorder : public ComponentBase {
+ public:
+  using ComponentBase::ComponentBase;
+  void Update(float dt) override { steps.push_back(dt); }
+  std::vector<float> steps;
+};
+
+class CoreUpdate : public test::CoreTest {
+ protected:
+  // A falling body and an object whose component records its steps.
+  void AddProbes() {
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    body_ = GetCore().GetPhysicsWorld().GetWorld().CreateBody(&def);
+    b2CircleShape circle;
+    circle.m_radius = 0.5f;
+    body_->CreateFixture(&circle, 1.0f);
+    auto object = std::make_unique<GameObject>(1000, "probe", "probe", rendering::DrawLayer::Actor,
+                                               UpdateGroup::Always, false);
+    ComponentCreationData data;
+    data.core = &GetCore();
+    data.owner = object.get();
+    auto recorder = std::make_unique<StepRecorder>(data);
+    recorder_ = recorder.get();
+    object->AddComponent(std::move(recorder));
+    GetCore().GetGameObjectList().Add(std::move(object));
+    Frame(0.0f);  // the object joins the list
+    recorder_->steps.clear();
+  }
+
+  float Gravity() { return GetCore().GetPhysicsWorld().GetWorld().GetGravity().y; }
+
+  b2Body* body_ = nullptr;
+  StepRecorder* recorder_ = nullptr;
+};
+
+struct ClockCase {
+  const char* name;
+  float dt;
+  float timeScale;
+  float gameStep;     // game time and game objects
+  float physicsStep;  // the world
+};
+
+class CoreClock : public CoreUpdate, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(CoreClock, AdvancesGameTimeObjectsAndPhysicsByTheScaledStep) {
+  const ClockCase c = GetParam();
+  StartGame();
+  AddProbes();
+  GetCore().SetTimeScale(c.timeScale);
+  const float before = GetCore().GetGameTime();
+  Frame(c.dt);
+  EXPECT_NEAR(GetCore().GetGameTime() - before, c.gameStep, 1e-6f);
+  ASSERT_EQ(recorder_->steps.size(), 1u);
+  EXPECT_NEAR(recorder_->steps[0], c.gameStep, 1e-6f);
+  // One step of the semi-implicit integrator: v = g * h.
+  EXPECT_NEAR(body_->GetLinearVelocity().y, Gravity() * c.physicsStep, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CoreClock,
+                         ::testing::Values(ClockCase{"Plain", 0.016f, 1.0f, 0.016f, 0.016f},
+                                           ClockCase{"ScaledPhysicsCapped", 0.05f, 3.0f, 0.15f,
+                                                     0.1f},
+                                           ClockCase{"ScaledBelowCap", 0.05f, 2.0f, 0.1f, 0.1f},
+                                           ClockCase{"SlowMotion", 0.04f, 0.5f, 0.02f, 0.02f},
+                                           ClockCase{"Stopped", 0.05f, 0.0f, 0.0f, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CoreUpdate, StandsStillWhileABlockerIsHeldAndStartsTheGameStatesOnce) {
+  CreateCore();
+  // Before the core has started, nothing holds the barrier: the clock runs.
+  Frame(0.01f);
+  EXPECT_NEAR(GetCore().GetGameTime(), 0.01f, 1e-6f);
+
+  test::LogCapture log;
+  StartCore();
+  EXPECT_TRUE(log.Contains("[core] startup complete"));
+  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 0);
+  const float frozen = GetCore().GetGameTime();
+  // Held by the interface page until it has loaded; a blocker of our own
+  // keeps it held after that.
+  auto ours = GetCore().GetStartupBarrier().AddBlocker("test");
+  test::FrameStageRecorder stages(GetCore().GetSystemEventQueue());
+  Frame(0.02f);
+  Frame(0.02f);
+  EXPECT_EQ(GetCore().GetGameTime(), frozen);
+  EXPECT_EQ(stages.stages, (std::vector<std::int32_t>{0, 1, 9, 10, 11, 0, 1, 9, 10, 11}));
+  EXPECT_TRUE(log.Contains("[cef] interface loaded"));
+  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 0);
+
+  ours.Release();
+  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 1);
+  Frame(0.02f);
+  EXPECT_NEAR(GetCore().GetGameTime() - frozen, 0.02f, 1e-6f);
+
+  // Releasing again, or any id, never starts the game states a second time.
+  ours.Release();
+  GetCore().GetStartupBarrier().RemoveBlocker(4242);
+  GetCore().GetStartupBarrier().AddBlocker("again").Release();
+  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 1);
+}
+
+TEST_F(CoreUpdate, FrameStagesComeInOrder) {
+  StartGame();
+  test::FrameStageRecorder stages(GetCore().GetSystemEventQueue());
+  Frame(0.016f);
+  EXPECT_EQ(stages.stages, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+TEST_F(CoreUpdate, ATimeScaleSetBeforePhysicsCountsForTheRestOfTheFrame) {
+  StartGame();
+  AddProbes();
+  test::FrameStageRecorder stages(GetCore().GetSystemEventQueue());
+  stages.onStage = [&](std::int32_t code) {
+    if (code == 2) GetCore().SetTimeScale(2.0f);
+  };
+  Frame(0.01f);
+  // The clock took the old scale; the world and the objects the new one.
+  EXPECT_NEAR(GetCore().GetGameTime(), 0.01f, 1e-6f);
+  EXPECT_NEAR(recorder_->steps.at(0), 0.02f, 1e-6f);
+  EXPECT_NEAR(body_->GetLinearVelocity().y, Gravity() * 0.02f, 1e-4f);
+}
+
+TEST_F(CoreUpdate, CommonStatsChangesSetTheTimeScale) {
+  StartGame();
+  statsystem::GlobalCommonStats common;
+  common.timeScale = 0.25f;
+  eventsystem::QueueGlobalEvent(
+      StatsChangedEvent::Make(static_cast<std::int32_t>(statsystem::StatsKind::Common), common));
+  statsystem::GlobalEnemyScalingStats enemy;
+  enemy.damage = 7.0f;  // the second field: must not be taken for a time scale
+  eventsystem::QueueGlobalEvent(StatsChangedEvent::Make(
+      static_cast<std::int32_t>(statsystem::StatsKind::EnemyScaling), enemy));
+  Frame(0.0f);
+  EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 0.25f);
+}
+
+TEST_F(CoreUpdate, StartCoreBuildsTheSystemObjectsAndSetsGravity) {
+  config::GetValue("game.cvar.gravity") = DataValue(-20.0f);
+  StartGame();
+  EXPECT_FLOAT_EQ(Gravity(), -20.0f);
+  EXPECT_EQ(GetCore().GetEntityFactory().GetEntityFile(),
+            fs::path("assets/config/entity/main.vscm"));
+  const auto& objects = GetCore().GetGameObjectList().GetObjects();
+  ASSERT_EQ(objects.size(), 14u);
+  const std::vector<std::string> names = {"<gui_drawer>",
+                                          "<screenflash_handler>",
+                                          "<screenshake_handler>",
+                                          "<camerazoom_handler>",
+                                          "<debug_gui>",
+                                          "<damage_numbers>",
+                                          "<ambient_handler>",
+                                          "<global_sound_handler>",
+                                          "<global_healthbar_handler>",
+                                          "<box2d_debug>",
+                                          "<gameobject_debug_drawing>",
+                                          "<key_indicator>",
+                                          "<debug_controls>",
+                                          "<global_debug_overlay>"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(objects[i]->GetName(), names[i]);
+    EXPECT_EQ(objects[i]->GetEntityType(), "<system>");
+    EXPECT_TRUE(objects[i]->IsPersistent());
+    EXPECT_EQ(objects[i]->GetUpdateGroup(), UpdateGroup::Always);
+  }
+  EXPECT_EQ(objects[0]->GetLayer(), rendering::DrawLayer::GUI);
+  EXPECT_EQ(static_cast<int>(objects[2]->GetLayer()), 70);
+  ASSERT_EQ(objects[11]->GetComponents().size(), 2u);
+  EXPECT_EQ(objects[11]->GetComponents()[0]->GetName(), "@UserInputComponent");
+  EXPECT_EQ(objects[11]->GetComponents()[1]->GetName(), "@InputIndicatorComponent");
+  const auto& registry = GlobalObjectRegistry::Get().objects;
+  const std::map<std::uint32_t, std::size_t> ids = {{0, 13}, {1, 12}, {2, 9}, {3, 10},
+                                                    {4, 0},  {5, 1},  {6, 2}, {7, 3}};
+  for (const auto& [id, index] : ids) EXPECT_EQ(registry.at(id), objects[index].get()) << id;
+}
+
+TEST_F(CoreUpdate, TheEntityFileComesFromTheCommandLine) {
+  config::commandLineValues[config::option::kEntityFile] = "other.vscm";
+  workdir_->WriteFile("assets/config/entity/other.vscm", "");
+  StartCore();
+  EXPECT_EQ(GetCore().GetEntityFactory().GetEntityFile(),
+            fs::path("assets/config/entity/other.vscm"));
+}
+
+TEST_F(CoreUpdate, AMissingCoreResourceEndsTheStartWithItsName) {
+  fs::remove("assets/textures/atlantes/common.atlas");
+  CreateCore();
+  try {
+    RunUntil([] { return false; });
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.GetMessage(),
+              "[core] missing core resource 'texture.atlas.common' at "
+              "'assets/textures/atlantes/common.atlas'");
+  }
+  EXPECT_TRUE(GetCore().GetStartupBarrier().IsEmpty());
+}
+
+TEST_F(CoreUpdate, CoreResourcesAreInTheirLists) {
+  StartCore();
+  auto& lists = GetCore().GetResourceLists();
+  const FreetypeFont* font = lists.fonts.Get("font.vector.damagenumbers");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->fontBytes.size(), fs::file_size("assets/common/fonts/vector/cubicfive10.ttf"));
+  const TextureAtlas* atlas = lists.atlases.Get("texture.atlas.common");
+  ASSERT_NE(atlas, nullptr);
+  ASSERT_EQ(atlas->pages.size(), 1u);
+  EXPECT_EQ(atlas->pages[0].image, "common.png");
+  EXPECT_TRUE(lists.requests.empty());
+}
+
+TEST_F(CoreUpdate, AResizeReachesCameraAndInterfaceBeforeAnyHandler) {
+  StartGame();
+  struct Probe : SystemEventHandler {
+    Probe(Core& core) : SystemEventHandler(core.GetSystemEventQueue(), 100), core(core) {}
+    void OnSystemEvent(SystemEvent& event) override {
+      if (!event.Is(SystemEventType::FramebufferSize)) return;
+      viewSize = core.GetCamera().GetView().GetSize();
+      guiWidth = static_cast<CefGui&>(core.GetGui()).GetWidth();
+    }
+    Core& core;
+    glm::vec2 viewSize{0.0f, 0.0f};
+    unsigned guiWidth = 0;
+  } probe(GetCore());
+  EXPECT_EQ(GetCore().GetCamera().GetView().GetSize(), glm::vec2(1280.0f, 720.0f));
+  SystemEvent resize(SystemEventType::FramebufferSize);
+  resize.x = 800;
+  resize.y = 600;
+  GetCore().OnSystemEvent(resize);
+  EXPECT_EQ(probe.viewSize, glm::vec2(800.0f, 600.0f));
+  EXPECT_EQ(probe.guiWidth, 800u);
+}
+
+TEST_F(CoreUpdate, StartsWithoutAWorld) {
+  CreateCore();
+  EXPECT_EQ(GetCore().GetWorldInfo().boundsLower, glm::vec2(1.0f, 1.0f));
+  EXPECT_EQ(GetCore().GetWorldInfo().boundsUpper, glm::vec2(-1.0f, -1.0f));
+  EXPECT_EQ(GetCore().GetWorldInfo().levelLength, 0);
+  ASSERT_NE(GetCore().GetAreaIndex(), nullptr);
+  EXPECT_TRUE(GetCore().GetAreaIndex()->GetTree().empty());
+  EXPECT_EQ(GetCore().GetTimeScale(), 1.0f);
+  EXPECT_EQ(GetCore().GetGameTime(), 0.0f);
+  EXPECT_EQ(GetCore().GetPhysicsWorld().GetWorld().GetGravity().y, -10.0f);
+}
+
+std::size_t ThreadCount() {
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(CoreUpdate, ShutsDownCleanlyJoiningItsThreads) {
+  const std::size_t before = ThreadCount();
+  StartGame();
+  // Seven loader threads and two task runners.
+  EXPECT_EQ(ThreadCount(), before + 9);
+  Frame(0.016f);
+  core_.reset();
+  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_TRUE(GlobalObjectRegistry::Get().objects.empty());
+}
+
+}  // namespace
+}  // namespace vantorq

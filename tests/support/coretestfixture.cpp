@@ -1,0 +1,88 @@
+#include "coretestfixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "config/commandline.h"
+#include "config/configloader.h"
+#include "config/defaultconfig.h"
+#include "core/startupbarrier.h"
+#include "eventsystem/eventqueue.h"
+#include "gamestate/globalgamestate.h"
+
+namespace vantorq::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+class NoJoysticks : public JoystickSource {
+ public:
+  void Read(int, JoystickReading& reading) override { reading = {}; }
+};
+}  // namespace
+
+FakeWindow::FakeWindow()
+    : poller([this](SystemEvent& event) { pushed.push_back(event); },
+             std::make_unique<NoJoysticks>()) {}
+
+void CopyCoreAssets() {
+  for (const char* file :
+       {"assets/common/fonts/vector/cubicfive10.ttf", "assets/textures/atlantes/common.atlas",
+        "assets/textures/atlantes/common.png", "assets/config/entity/main.vscm",
+        "assets/config/entity/interfaces.vscm"}) {
+    fs::create_directories(fs::path(file).parent_path());
+    fs::copy_file(SourceDir() / file, file, fs::copy_options::overwrite_existing);
+  }
+}
+
+void CoreTest::SetUp() {
+  workdir_ = std::make_unique<TempWorkdir>();
+  CopyCoreAssets();
+  config::detail::ResetToDefaults(config::LiveConfig);
+  config::commandLineValues[config::option::kEntityFile] = "main.vscm";
+  config::commandLineValues[config::option::kInterfaceFile] = "interfaces.vscm";
+  // Nothing queued by an earlier test reaches this core.
+  eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+  mainLoop_ = std::make_unique<FakeMainLoop>();
+}
+
+void CoreTest::TearDown() {
+  core_.reset();
+  mainLoop_.reset();
+  eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+  workdir_.reset();
+}
+
+void CoreTest::CreateCore() { core_ = std::make_unique<Core>(mainLoop_.get()); }
+
+void CoreTest::StartCore() {
+  if (!core_) CreateCore();
+  ASSERT_TRUE(RunUntil([this] { return !core_->GetStartupBarrier().IsEmpty(); }));
+}
+
+void CoreTest::StartGame() {
+  StartCore();
+  ASSERT_TRUE(RunUntil([this] { return core_->GetGlobalGameState().GetStartCount() > 0; }));
+}
+
+void CoreTest::Frame(float dt) {
+  core_->OnFrameBegin();
+  eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+  core_->OnInputProcessed();
+  core_->Update(dt);
+  core_->Render();
+  core_->OnFrameEnd();
+}
+
+bool CoreTest::RunUntil(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Frame(0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace vantorq::test
