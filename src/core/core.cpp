@@ -147,6 +147,9 @@ void Core::StartCore() {
       entityFolder / config::GetCommandLineValue(config::option::kEntityFile),
       entityFolder / config::GetCommandLineValue(config::option::kInterfaceFile));
 
+  progressUpdates_ = eventsystem::GlobalEventQueue::Connect(
+      &statsystem::GlobalModifiers::ProgressHandler,
+      &statsystem::GlobalModifiers::ProgressUpdateReceiver::OnNotifyProgressUpdate);
   statsystem::GlobalModifiers::UpdateProgressUpgradeStats();
 
   using rendering::DrawLayer;

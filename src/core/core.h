@@ -89,6 +89,7 @@ class Core : public CoreUpdateInterface, public CoreInterface {
   float timeScale_ = 1.0f;
   float gameTime_ = 0.0f;
   eventsystem::ScopedConnection statsChanged_;
+  eventsystem::ScopedConnection progressUpdates_;  // the global progress handler, from StartCore on
 };
 
 // The two particle counters the particle renderer adds to while a frame is

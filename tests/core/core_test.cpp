@@ -12,7 +12,9 @@
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "game/mechanics/fightsystem/globalstats.h"
+#include "game/mechanics/progress/progress.h"
 #include "gamestate/globalgamestate.h"
 #include "graphics/scenegraph/camera.h"
 #include "gui/cefgui/cefgui.h"
@@ -163,6 +165,46 @@ TEST_F(CoreUpdate, CommonStatsChangesSetTheTimeScale) {
       static_cast<std::int32_t>(statsystem::StatsKind::EnemyScaling), enemy));
   Frame(0.0f);
   EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 0.25f);
+}
+
+TEST_F(CoreUpdate, TheGlobalStatHoldersReachTheCore) {
+  StartGame();
+  {
+    // A paused game (the focus pause) slows the core's clock.
+    statsystem::TimeScaleOverride pause(0.005f);
+    pause.SetEnabled(true);
+    Frame(0.0f);
+    EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 0.005f);
+  }
+  Frame(0.0f);
+  EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 1.0f);
+}
+
+// Counts the progress-upgrade records announced on the global queue.
+struct ProgressRecordCounter {
+  void OnStatsChanged(const StatsChangedEvent& event) {
+    if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::ProgressUpgrade)) {
+      ++count;
+    }
+  }
+  int count = 0;
+};
+
+TEST_F(CoreUpdate, ProgressChangesRecomputeTheUpgradeStatsAfterTheStart) {
+  ProgressRecordCounter counter;
+  auto connection =
+      eventsystem::GlobalEventQueue::Connect(&counter, &ProgressRecordCounter::OnStatsChanged);
+  StartGame();
+  Frame(0.0f);
+  const int afterStart = counter.count;
+  EXPECT_GE(afterStart, 1);  // the start computes them once
+  NotifyProgressUpdate bought;
+  bought.upgradeId = "game.cvar.progress.utility.max_health";
+  bought.value = 1;
+  eventsystem::QueueGlobalEvent(bought);
+  Frame(0.0f);  // the handler runs and announces the new record
+  Frame(0.0f);  // which the next dispatch delivers
+  EXPECT_EQ(counter.count, afterStart + 1);
 }
 
 TEST_F(CoreUpdate, StartCoreBuildsTheSystemObjectsAndSetsGravity) {

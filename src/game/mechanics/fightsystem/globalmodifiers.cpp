@@ -49,6 +49,12 @@ void QueueStatsChangedEvent(const StatsChangedEvent& event) {
   eventsystem::QueueGlobalEvent(event);
 }
 
+GlobalModifiers::ProgressUpdateReceiver GlobalModifiers::ProgressHandler;
+
+void GlobalModifiers::ProgressUpdateReceiver::OnNotifyProgressUpdate(const NotifyProgressUpdate&) {
+  UpdateProgressUpgradeStats();
+}
+
 void GlobalModifiers::UpdateProgressUpgradeStats() {
   GlobalProgressUpgradeStats base;
   base.maxHealth = progress::GetValue("game.cvar.progress.utility.max_health");

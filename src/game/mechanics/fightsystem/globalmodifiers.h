@@ -6,6 +6,7 @@
 
 #include "game/mechanics/fightsystem/globalstats.h"
 #include "game/mechanics/fightsystem/modifiablestats.h"
+#include "game/mechanics/progress/progress.h"
 
 namespace vantorq::statsystem {
 
@@ -16,6 +17,13 @@ struct GlobalModifiers {
 
   // Sets the progress-upgrade base record from the bought upgrade tiers.
   static void UpdateProgressUpgradeStats();
+
+  // Re-reads the upgrade tiers on every progress change once connected to the
+  // global event queue (the core does so when it starts the game).
+  struct ProgressUpdateReceiver {
+    void OnNotifyProgressUpdate(const NotifyProgressUpdate& event);
+  };
+  static ProgressUpdateReceiver ProgressHandler;
 };
 
 // Where the holders' change listeners hand their events: the global event
