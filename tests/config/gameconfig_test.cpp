@@ -55,9 +55,12 @@ TEST_F(GameConfigTest, LoadsTheShippedConfigurationAndWritesTheUserFile) {
   EXPECT_EQ(dir.ReadFile("assets/config/config.json"), shipped);
   EXPECT_EQ(run.logFile.find("unused config option"), std::string::npos);
   EXPECT_EQ(run.logFile.find("[config]"), std::string::npos) << run.logFile;
-  // Defaults: file output at every level, no console output.
+  // As shipped: the file takes every level, the console debug and up, without
+  // colours when its output is not a terminal.
   EXPECT_NE(run.logFile.find("[main] Starting Game"), std::string::npos);
-  EXPECT_EQ(run.result.out.find("[main] Starting Game"), std::string::npos);
+  EXPECT_NE(run.result.out.find("[main] Starting Game"), std::string::npos);
+  EXPECT_EQ(run.result.out.find("[profiler]"), std::string::npos);  // trace
+  EXPECT_EQ(run.result.out.find('\x1b'), std::string::npos);
 }
 
 TEST_F(GameConfigTest, LogOutputsFollowTheConfiguration) {
