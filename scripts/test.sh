@@ -16,10 +16,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if [ $# -eq 0 ]; then
   TSAN="$ROOT/build/tsan"
   cmake -S "$ROOT" -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTORQ_SANITIZE=thread >/dev/null
-  targets="$(ninja -C "$TSAN" -t targets all)"
-  if grep -q "^vantorq_tsan_tests:" <<<"$targets"; then
-    cmake --build "$TSAN" -j "$JOBS" --target vantorq_tsan_tests
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    (cd "$TSAN" && with_display ctest --output-on-failure -j "$JOBS" -L tsan)
-  fi
+  cmake --build "$TSAN" -j "$JOBS" --target vantorq_tsan_tests
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  (cd "$TSAN" && with_display ctest --output-on-failure -j "$JOBS" -L tsan)
 fi
