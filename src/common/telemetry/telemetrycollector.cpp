@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/filesystem/file.h"
 #include "common/log/log.h"
 #include "common/platform/platform.h"
 #include "common/platform/runtimeerror.h"
@@ -229,23 +230,11 @@ std::vector<TelemetryRecord> LoadRecords(const std::string& text) {
 }
 
 void WriteRecordsFile(const fs::path& file, const std::vector<TelemetryRecord>& records) {
-  fs::path temporary = file;
-  temporary += ".tmp-" + GenerateUuid();
-  try {
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      if (!out)
-        VANTORQ_THROW("unable to open file for writing [path: '" << temporary.string() << "']");
-      SaveRecords(out, records);
-      out.flush();
-      if (!out) VANTORQ_THROW("unable to write file [path: '" << temporary.string() << "']");
-    }
-    fs::rename(temporary, file);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw;
-  }
+  std::ostringstream text;
+  SaveRecords(text, records);
+  if (!text) VANTORQ_THROW("unable to write records [path: '" << file.string() << "']");
+  // Replaced whole: a failed write leaves the old file as it was.
+  file::WriteReplacing(file, text.str());
 }
 
 std::vector<TelemetryRecord> ReadRecordsFile(const fs::path& file) {
