@@ -22,7 +22,6 @@
 #include "common/platform/runtimeerror.h"
 #include "common/telemetry/telemetrysender.h"
 #include "config/commandline.h"
-#include "util/random/uuid.h"
 
 // Archive forms of the record types. Lists are read element by element as
 // the text supplies them, so a damaged count cannot reserve memory the file
