@@ -6,22 +6,14 @@
 
 #include "common/telemetry/telemetryjson.h"
 #include "config/paths.h"
+#include "telemetrytesthelpers.h"
 
 namespace vantorq::telemetry {
 namespace {
 
 using namespace data;
 
-EventInfo FixedHeader(EventType type) {
-  EventInfo info;
-  info.eventType = type;
-  info.timestamp = 1546300800;
-  info.platform = "Debian 12";
-  info.build = "1.2.3+4/x64";
-  info.userUuid = "u-1";
-  info.eventId = "e-1";
-  return info;
-}
+using test::FixedHeader;
 
 std::string Header(const std::string& type) {
   return R"({"timestamp":1546300800,"platform":"Debian 12","build":"1.2.3+4/x64",)"

@@ -3,12 +3,25 @@
 
 #include <string>
 
+#include "common/telemetry/telemetrydata.h"
 #include "common/telemetry/telemetrysettings.h"
 #include "loopbackhttpserver.h"
 
 namespace vantorq::telemetry::test {
 
 inline const std::string kTestKey = "test-key-0123456789-0123456789-01234567";
+
+// A header with fixed values, so documents and archives can be compared whole.
+inline data::EventInfo FixedHeader(data::EventType type, std::string eventId = "e-1") {
+  data::EventInfo info;
+  info.eventType = type;
+  info.timestamp = 1546300800;
+  info.platform = "Debian 12";
+  info.build = "1.2.3+4/x64";
+  info.userUuid = "u-1";
+  info.eventId = std::move(eventId);
+  return info;
+}
 
 // The inflated text of a zlib (RFC 1950) body; throws when it is not one.
 std::string Inflate(const std::string& body);

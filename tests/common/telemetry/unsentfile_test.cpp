@@ -7,6 +7,7 @@
 #include "common/platform/runtimeerror.h"
 #include "common/telemetry/telemetrycollector.h"
 #include "logcapture.h"
+#include "telemetrytesthelpers.h"
 
 namespace vantorq::telemetry {
 namespace {
@@ -18,14 +19,7 @@ std::string Version() {
 }
 
 EventInfo Header(EventType type, std::string eventId = "e-1") {
-  EventInfo info;
-  info.eventType = type;
-  info.timestamp = 1546300800;
-  info.platform = "Debian 12";
-  info.build = "1.2.3+4/x64";
-  info.userUuid = "u-1";
-  info.eventId = std::move(eventId);
-  return info;
+  return test::FixedHeader(type, std::move(eventId));
 }
 
 std::string Save(const std::vector<TelemetryRecord>& records) {
@@ -212,7 +206,7 @@ TEST(UnsentFile, DamagedTextFailsWithoutHugeAllocations) {
 }
 
 TEST(UnsentFile, FileIsReplacedWholeAndNamedInErrors) {
-  test::TempWorkdir dir;
+  vantorq::test::TempWorkdir dir;
   std::filesystem::create_directories("tmp");
   GameInfoEvent record;
   record.eventInfo = Header(EventType::GameInfo);
@@ -238,7 +232,7 @@ TEST(UnsentFile, FileIsReplacedWholeAndNamedInErrors) {
 }
 
 TEST(UnsentFile, FailedWriteKeepsTheOldFile) {
-  test::TempWorkdir dir;
+  vantorq::test::TempWorkdir dir;
   GameInfoEvent record;
   record.data = "kept";
   std::filesystem::create_directories("tmp");
