@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <sodium.h>
 #include <zlib.h>
 
@@ -10,8 +9,10 @@
 #include <cstdlib>
 
 #include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
 #include "common/telemetry/telemetryjson.h"
 #include "util/base64/base64.h"
+#include "util/json/json.h"
 
 namespace vantorq::telemetry {
 
@@ -144,12 +145,10 @@ void TelemetrySender::SendInitEvent() {
   }
   std::string text = GetResponseText();
   rapidjson::Document document;
-  document.Parse(text.c_str(), text.size());
-  if (document.HasParseError()) {
-    VANTORQ_LOG_DEBUG("[telemetry] unable to handle init response:\n"
-                      << "unable to parse json [offset: " << document.GetErrorOffset()
-                      << ", error: '" << rapidjson::GetParseError_En(document.GetParseError())
-                      << "']");
+  try {
+    json::Parse(text.c_str(), text.size(), document);
+  } catch (const RuntimeError& e) {
+    VANTORQ_LOG_DEBUG("[telemetry] unable to handle init response:\n" << e.what());
     return;
   }
   if (!document.IsObject() || !document.HasMember("enabled") || !document.HasMember("server_ts") ||
