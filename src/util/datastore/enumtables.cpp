@@ -286,6 +286,10 @@ const std::map<Key, std::string>& KeyToStringMap() {
   static const auto map = KeyPairs().ToNames();
   return map;
 }
+const std::map<std::string, Key>& StringToKeyMap() {
+  static const auto map = KeyPairs().ToValues();
+  return map;
+}
 std::string KeyToString(Key key) {
   const auto& map = KeyToStringMap();
   auto it = map.find(key);

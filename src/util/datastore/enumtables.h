@@ -18,6 +18,8 @@ const std::map<WindowState, std::string>& WindowStateToStringMap();
 const std::map<std::string, WindowState>& StringToWindowStateMap();
 // GLFW key tokens; code 348 is "GLFW_KEY_MENU".
 const std::map<Key, std::string>& KeyToStringMap();
+// Every token to its code; "GLFW_KEY_LAST" and "GLFW_KEY_MENU" both give 348.
+const std::map<std::string, Key>& StringToKeyMap();
 // The key's token, or the empty text when it has none.
 std::string KeyToString(Key key);
 const std::map<std::string, CursorID>& StringToCursorIDMap();
