@@ -9,6 +9,7 @@
 #include <glad/gl.h>
 #include <imgui.h>
 
+#include <map>
 #include <sstream>
 
 #include "common/log/log.h"
@@ -19,6 +20,7 @@
 #include "eventsystem/eventqueue.h"
 #include "gui/cef/cef.h"
 #include "sound/engine/soundengine.h"
+#include "util/datastore/enumtables.h"
 #include "window/hardwareinfo.h"
 #include "window/opengldebughelper.h"
 
@@ -81,28 +83,11 @@ std::string FormatNoWindowMessage(const std::vector<GlfwError>& errors) {
   return text.str();
 }
 
-const char* WindowModeName(WindowMode mode) {
-  switch (mode) {
-    case WindowMode::Windowed:
-      return "Windowed";
-    case WindowMode::Fullscreen:
-      return "Fullscreen";
-    case WindowMode::BorderlessFullscreen:
-      return "BorderlessFullscreen";
-  }
-  return "";
-}
-
-const char* WindowStateName(WindowState state) {
-  switch (state) {
-    case WindowState::Default:
-      return "Default";
-    case WindowState::Maximized:
-      return "Maximized";
-    case WindowState::Minimized:
-      return "Minimized";
-  }
-  return "";
+// The configuration's name of a mode or state; empty for a value it lacks.
+template <typename E>
+std::string NameIn(const std::map<E, std::string>& names, E value) {
+  auto it = names.find(value);
+  return it == names.end() ? std::string() : it->second;
 }
 
 Window::Window() : Window(ReadWindowSettings()) {}
@@ -279,8 +264,8 @@ void Window::CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode,
   VANTORQ_LOG_INFO("[glfw] Window Created");
   VANTORQ_LOG_DEBUG("[glfw] window pos: " << FormatIvec2(position_)
                                           << ", size: " << FormatIvec2(framebufferSize_)
-                                          << ", mode: " << WindowModeName(mode_)
-                                          << ", state: " << WindowStateName(state_));
+                                          << ", mode: " << NameIn(WindowModeToStringMap(), mode_)
+                                          << ", state: " << NameIn(WindowStateToStringMap(), state_));
 
   glfwMakeContextCurrent(window_);
   glfwSetWindowUserPointer(window_, this);
