@@ -50,7 +50,7 @@ class CoreUpdate : public test::CoreTest {
                                                UpdateGroup::Always, false);
     ComponentCreationData data;
     data.core = &GetCore();
-    data.owner = object.get();
+    data.gameObject = object.get();
     auto recorder = std::make_unique<StepRecorder>(data);
     recorder_ = recorder.get();
     object->AddComponent(std::move(recorder));

@@ -15,8 +15,9 @@ ComponentRegistry& ComponentRegistry::Get() {
 }
 
 std::unique_ptr<ComponentBase> ComponentRegistry::Create(const ComponentCreationData& data) const {
-  auto it = creators_.find(data.name);
-  if (it == creators_.end()) VANTORQ_THROW("unknown component [name: '" << data.name << "']");
+  const std::string name = data.componentName ? *data.componentName : std::string();
+  auto it = creators_.find(name);
+  if (it == creators_.end()) VANTORQ_THROW("unknown component [name: '" << name << "']");
   return it->second(data);
 }
 
@@ -40,10 +41,13 @@ GameObject* EntityFactory::CreateAndAddSystemGameObject(CoreInterface* core,
   auto object = std::make_unique<GameObject>(nextObjectId_++, "<system>", name, layer,
                                              UpdateGroup::Always, true);
   for (const auto& component : components) {
+    const PropertyMap noProperties;
     ComponentCreationData data;
     data.core = core;
-    data.owner = object.get();
-    data.name = component;
+    data.gameObject = object.get();
+    data.drawLayer = layer;
+    data.properties = &noProperties;
+    data.componentName = &component;
     object->AddComponent(ComponentRegistry::Get().Create(data));
   }
   object->OnComponentsCreated();

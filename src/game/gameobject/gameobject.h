@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/gameobject/componentcreationdata.h"
 #include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {
@@ -17,18 +18,12 @@ class GameObject;
 
 enum class UpdateGroup : std::int32_t { Always = 0, Activated = 1 };
 
-// What a component is created from.
-struct ComponentCreationData {
-  CoreInterface* core = nullptr;
-  GameObject* owner = nullptr;
-  std::string name;  // the registered name, e.g. "@GameGuiComponent"
-  std::map<std::string, std::string> properties;
-};
-
 class ComponentBase {
  public:
   explicit ComponentBase(const ComponentCreationData& data)
-      : core_(data.core), owner_(data.owner), name_(data.name) {}
+      : core_(data.core),
+        owner_(data.gameObject),
+        name_(data.componentName ? *data.componentName : std::string()) {}
   virtual ~ComponentBase() = default;
   ComponentBase(const ComponentBase&) = delete;
   ComponentBase& operator=(const ComponentBase&) = delete;
