@@ -43,3 +43,34 @@ function(vantorq_test name)
     PROPERTIES LABELS "${labels}" TIMEOUT 300
     ENVIRONMENT "${environment}")
 endfunction()
+
+# vantorq_fuzzer(<name> SOURCES ... [DEPS ...])
+# A reader of outside input under libFuzzer. The source defines
+# LLVMFuzzerTestOneInput. In a clang build with VANTORQ_BUILD_FUZZERS it is a
+# libFuzzer program; in every test build it is linked with a small driver and
+# replays the inputs kept in corpus/<name>/ (seeds and fixed crashes) as a test.
+function(vantorq_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  vantorq_warnings(${name})
+  if(VANTORQ_BUILD_FUZZERS)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replaydriver.cpp)
+    add_test(NAME ${name}.replay COMMAND ${name} ${corpus})
+    set_tests_properties(${name}.replay PROPERTIES LABELS "unit;fuzzreplay" TIMEOUT 300)
+  endif()
+endfunction()
+
+# vantorq_benchmark(<name> SOURCES ... [DEPS ...] [GL])
+# A Google Benchmark program; scripts/bench.sh builds them in Release and runs
+# each one (GL ones under a virtual display when there is none).
+function(vantorq_benchmark name)
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  vantorq_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY VANTORQ_BENCHMARKS ${name})
+endfunction()
