@@ -1,6 +1,11 @@
-# Warnings are errors for our own code; Debian's headers are system includes.
+# Warnings for our own code; Debian's headers are system includes. They are
+# errors only where VANTORQ_WERROR is on (our scripts and CI): a compiler's
+# false warning at another optimisation level must not stop a user's build.
 function(vantorq_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VANTORQ_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # vantorq_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])

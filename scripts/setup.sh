@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the game and the tests need.
 # Idempotent: when everything is present it only checks and returns.
+# The runtime libraries line lists what GLFW loads with dlopen while the game
+# runs (cursors, input, monitors); nothing links them, so nothing pulls them in.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,7 +13,8 @@ PACKAGES=(
   libcurl4-openssl-dev libimgui-dev libstb-dev libsodium-dev libtinyxml2-dev libcpptoml-dev
   rapidjson-dev nlohmann-json3-dev libcereal-dev libtclap-dev libfmt-dev libglm-dev
   libutfcpp-dev libconcurrentqueue-dev libpcg-cpp-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libdw-dev libx11-dev libxrandr-dev
+  libdw-dev libx11-dev libxrandr-dev libsdl2-dev
+  libgl1 libegl1 libxcursor1 libxi6 libxinerama1 libx11-xcb1 libxrender1 libxxf86vm1
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
 )
 
@@ -30,5 +33,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt (e.g. the daily update right after boot) may hold the lock: wait for it.
+APT_OPTIONS=(-o DPkg::Lock::Timeout=600)
+$SUDO apt-get "${APT_OPTIONS[@]}" update -qq
+$SUDO apt-get "${APT_OPTIONS[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -18,7 +18,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Opens once; waiters pass from then on.
+// How long a test waits for an event of another thread before it fails.
+constexpr auto kEventDeadline = 30s;
+
+// Opens once; waiters pass from then on. A waiter gives up after the deadline
+// so that a lost event fails the test instead of hanging it.
 class Gate {
  public:
   void Open() {
@@ -28,11 +32,9 @@ class Gate {
     }
     cv_.notify_all();
   }
-  void Wait() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [this] { return open_; });
-  }
-  bool WaitFor(std::chrono::milliseconds timeout) {
+  void Wait() { EXPECT_TRUE(WaitFor(kEventDeadline)) << "the gate was never opened"; }
+  template <typename Duration>
+  bool WaitFor(Duration timeout) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, timeout, [this] { return open_; });
   }
@@ -121,7 +123,10 @@ TEST(TaskSchedulerTest, TaskAddedWhileAllWorkersAreBusyStillRuns) {
   };
   scheduler.AddTask(a);
   scheduler.AddTask(b);
-  while (busy < 2) std::this_thread::sleep_for(1ms);
+  const auto deadline = std::chrono::steady_clock::now() + kEventDeadline;
+  while (busy < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  if (busy < 2) release.Open();  // lets the workers end before the failure is reported
+  ASSERT_EQ(busy, 2) << "the workers never started both tasks";
   scheduler.AddTask(c);  // no worker waits now
   release.Open();
   ASSERT_TRUE(UpdateUntil(scheduler, [&] { return a.completed + b.completed + c.completed == 3; }));
@@ -173,7 +178,7 @@ TEST(TaskSchedulerTest, ShutdownLetsTheRunningTaskFinishAndDropsPendingOnes) {
     release.Wait();
   };
   scheduler->AddTask(running);
-  started.Wait();
+  ASSERT_TRUE(started.WaitFor(kEventDeadline)) << "the task never started";
   scheduler->AddTask(pendingA);
   scheduler->AddTask(pendingB);
 
