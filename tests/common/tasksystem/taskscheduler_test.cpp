@@ -233,5 +233,35 @@ TEST(TaskSchedulerTest, TakeNextTaskHandsOutPendingTasksOnce) {
   EXPECT_EQ(scheduler.TakeNextTask(), nullptr);
 }
 
+// One completion that throws neither drops the others of that update nor
+// stops the scheduler; it is logged.
+TEST(TaskSchedulerTest, AThrowingCompletionDoesNotDropTheOthers) {
+  test::LogCapture capture;
+  TaskScheduler scheduler(2);
+  std::vector<std::unique_ptr<ProbeTask>> tasks;
+  for (int i = 0; i < 5; ++i) {
+    tasks.push_back(std::make_unique<ProbeTask>());
+    if (i == 2) tasks.back()->completion = [] { throw std::runtime_error("completion fault"); };
+    scheduler.AddTask(*tasks.back());
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kEventDeadline;
+  auto allExecuted = [&] {
+    for (auto& t : tasks)
+      if (t->executed == 0) return false;
+    return true;
+  };
+  while (!allExecuted() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(allExecuted()) << "the tasks never ran";
+  std::this_thread::sleep_for(20ms);  // the last one is reported finished after it ran
+  ASSERT_TRUE(UpdateUntil(scheduler, [&] {
+    for (auto& t : tasks)
+      if (t->completed == 0) return false;
+    return true;
+  }));
+  for (auto& t : tasks) EXPECT_EQ(t->completed, 1);
+  EXPECT_EQ(capture.Count("completion fault"), 1u);
+}
+
 }  // namespace
 }  // namespace vantorq::tasksystem
