@@ -40,7 +40,9 @@ function(vantorq_test name)
   # discovered tests (our call, the generated include file, the discovery
   # script); escape the separators so that every element arrives.
   string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${labels}")
-  set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # Message boxes would wait for a click nobody makes.
+  set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}"
+      "VANTORQ_NO_DIALOGS=1")
   string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -20,6 +20,7 @@ with_display() {
   if [ -n "${DISPLAY:-}" ]; then
     "$@"
   else
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    # Nobody sees the virtual display: no message box may wait there.
+    VANTORQ_NO_DIALOGS=1 xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
   fi
 }

@@ -3,6 +3,8 @@
 # Idempotent: when everything is present it only checks and returns.
 # The runtime libraries line lists what GLFW loads with dlopen while the game
 # runs (cursors, input, monitors); nothing links them, so nothing pulls them in.
+# xfonts-base gives an X server without fonts of its own (Xvfb) the core font
+# that the error message box draws its text with.
 set -euo pipefail
 
 PACKAGES=(
@@ -15,7 +17,7 @@ PACKAGES=(
   libutfcpp-dev libconcurrentqueue-dev libpcg-cpp-dev libgtest-dev libgmock-dev libbenchmark-dev
   libdw-dev libx11-dev libxrandr-dev libsdl2-dev
   libgl1 libegl1 libxcursor1 libxi6 libxinerama1 libx11-xcb1 libxrender1 libxxf86vm1
-  xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core xfonts-base
 )
 
 missing=()
