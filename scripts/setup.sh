@@ -35,7 +35,19 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# Another apt (e.g. the daily update right after boot) may hold the lock: wait for it.
+# Another apt (e.g. the daily update right after boot) may hold its locks:
+# wait for them. Installing waits by itself (DPkg::Lock::Timeout); the package
+# lists' lock is not covered by it, so the update is retried while it is held.
 APT_OPTIONS=(-o DPkg::Lock::Timeout=600)
-$SUDO apt-get "${APT_OPTIONS[@]}" update -qq
+for attempt in $(seq 120); do
+  if output="$($SUDO apt-get "${APT_OPTIONS[@]}" update -qq 2>&1)"; then
+    break
+  fi
+  if [ "$attempt" -eq 120 ] || ! grep -q "Could not get lock" <<<"$output"; then
+    echo "$output" >&2
+    exit 1
+  fi
+  [ "$attempt" -eq 1 ] && echo "setup: waiting for another package manager to finish"
+  sleep 5
+done
 $SUDO apt-get "${APT_OPTIONS[@]}" install -y -qq --no-install-recommends "${missing[@]}"
