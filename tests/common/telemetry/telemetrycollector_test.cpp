@@ -427,7 +427,7 @@ TEST_F(TelemetryCollectorTest, AStopAndStartLosesNoRecord) {
 TEST_F(TelemetryCollectorTest, LoadingDropsWeekOldRecordsAndTheFileIsBounded) {
   std::vector<TelemetryRecord> records{Info("old", 8 * 24 * 3600), Info("recent", 3600)};
   for (std::size_t i = 0; i < kMaxUnsentRecords + 5; ++i)
-    records.push_back(Info("n" + std::to_string(i), 60));
+    records.push_back(Info(std::to_string(i), 60));
   records.push_back(Info("newest"));
   WriteRecordsFile(UnsentFilePath(), records);
   {
