@@ -127,6 +127,35 @@ void ExpectLiteral(Cursor& in, const Skipper& skipper, char c) {
   if (!in.Accept(c)) in.Fail(std::string{'\'', c, '\''});
 }
 
+bool Literal(Cursor& in, const Skipper& skipper, std::string_view text) {
+  const auto start = in.Position();
+  skipper.Skip(in);
+  if (in.Accept(text)) return true;
+  in.Reset(start);
+  return false;
+}
+
+void ExpectLiteral(Cursor& in, const Skipper& skipper, std::string_view text) {
+  skipper.Skip(in);
+  if (!in.Accept(text)) in.Fail("\"" + std::string(text) + "\"");
+}
+
+bool Eol(Cursor& in, const Skipper& skipper) {
+  const auto start = in.Position();
+  skipper.Skip(in);
+  if (in.AcceptEol()) return true;
+  in.Reset(start);
+  return false;
+}
+
+bool Eoi(Cursor& in, const Skipper& skipper) {
+  const auto start = in.Position();
+  skipper.Skip(in);
+  if (in.AtEnd()) return true;
+  in.Reset(start);
+  return false;
+}
+
 namespace {
 
 // The decoded character of an escape, or 0 when the escape is unknown.

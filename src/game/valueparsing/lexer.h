@@ -154,10 +154,32 @@ class BlankAndCommentSkipper final : public Skipper {
   void Skip(Cursor& in) const override;
 };
 
-// Skips, then consumes the character; a soft failure restores the cursor.
+// Skips, then consumes the character or text; a soft failure restores the
+// cursor.
 bool Literal(Cursor& in, const Skipper& skipper, char c);
-// Skips, then requires the character.
+bool Literal(Cursor& in, const Skipper& skipper, std::string_view text);
+// Skips, then requires the character or text.
 void ExpectLiteral(Cursor& in, const Skipper& skipper, char c);
+void ExpectLiteral(Cursor& in, const Skipper& skipper, std::string_view text);
+// Skips, then consumes one line end ("eol") or checks for the end ("eoi").
+bool Eol(Cursor& in, const Skipper& skipper);
+bool Eoi(Cursor& in, const Skipper& skipper);
+
+// Skips, then appends one character that the predicate accepts. Rules that
+// read names character by character this way drop blanks and comments
+// between the characters.
+template <class Predicate>
+bool CharIf(Cursor& in, const Skipper& skipper, Predicate&& accept, std::string& out) {
+  const auto start = in.Position();
+  skipper.Skip(in);
+  if (!in.AtEnd() && accept(in.Peek())) {
+    out += in.Peek();
+    in.Advance();
+    return true;
+  }
+  in.Reset(start);
+  return false;
+}
 
 // A double-quoted string with C escapes; yields the decoded content.
 class QuotedStringParser {

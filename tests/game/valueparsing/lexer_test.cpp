@@ -350,3 +350,35 @@ TEST(ErrorReport, HasThreeLinesWithTheCaretUnderTheColumn) {
 
 }  // namespace
 }  // namespace vantorq::valueparsing
+
+namespace vantorq::valueparsing {
+namespace {
+
+TEST(Primitives, SkipBeforeTheyReadAndRestoreOnASoftFailure) {
+  const BlankAndCommentSkipper skipper;
+  Cursor in(" -> /* c */\r\n a b");
+  EXPECT_FALSE(Literal(in, skipper, "=>"));
+  EXPECT_EQ(in.Position().offset, 0u);
+  EXPECT_TRUE(Literal(in, skipper, "->"));
+  EXPECT_FALSE(Eoi(in, skipper));
+  EXPECT_EQ(in.Position().offset, 3u);
+  EXPECT_TRUE(Eol(in, skipper));
+  EXPECT_EQ(in.Position().line, 2);
+  std::string name;
+  while (CharIf(in, skipper, IsNameChar, name)) {
+  }
+  EXPECT_EQ(name, "ab");
+  EXPECT_TRUE(Eoi(in, skipper));
+  EXPECT_FALSE(Eol(in, skipper));
+  try {
+    ExpectLiteral(in, skipper, "]");
+    ADD_FAILURE() << "no failure";
+  } catch (const ExpectationFailure& failure) {
+    EXPECT_EQ(failure.Where().line, 2);
+    EXPECT_EQ(failure.Where().column, 5);
+    EXPECT_EQ(failure.Expected(), "\"]\"");
+  }
+}
+
+}  // namespace
+}  // namespace vantorq::valueparsing
