@@ -53,13 +53,20 @@ void ExpectText(const TextParser& text, Cursor& in, const Skipper& skipper, std:
 // "{" text "," (pair | text) "}". A nested pair's value is its key followed
 // by its value.
 bool ReadPair(const TextParser& text, Cursor& in, const Skipper& skipper, bool allowNested,
-              std::string& key, std::string& value) {
+              std::string& key, std::string& value, int depth = 1) {
+  const auto start = in.Position();
   if (!Literal(in, skipper, '{')) return false;
+  if (depth > kMaxPairNesting) {
+    // Reported at the brace that nests too deep.
+    in.Reset(start);
+    skipper.Skip(in);
+    in.Fail(kUnnamedRule);
+  }
   ExpectText(text, in, skipper, key);
   ExpectLiteral(in, skipper, ',');
   std::string nestedKey;
   std::string nestedValue;
-  if (allowNested && ReadPair(text, in, skipper, true, nestedKey, nestedValue)) {
+  if (allowNested && ReadPair(text, in, skipper, true, nestedKey, nestedValue, depth + 1)) {
     value = nestedKey + nestedValue;
   } else {
     ExpectText(text, in, skipper, value);

@@ -341,14 +341,21 @@ bool MapAsStringParser::Text(Cursor& in, const Skipper& skipper) const {
   return quoted_.Parse(in, skipper, ignored) || word_.Parse(in, skipper, ignored);
 }
 
-bool MapAsStringParser::Pair(Cursor& in, const Skipper& skipper) const {
+bool MapAsStringParser::Pair(Cursor& in, const Skipper& skipper, int depth) const {
+  const auto start = in.Position();
   if (!Literal(in, skipper, '{')) return false;
+  if (depth > kMaxPairNesting) {
+    // Reported at the brace that nests too deep.
+    in.Reset(start);
+    skipper.Skip(in);
+    in.Fail(kUnnamedRule);
+  }
   if (!Text(in, skipper)) {
     skipper.Skip(in);
     in.Fail(kUnnamedRule);
   }
   ExpectLiteral(in, skipper, ',');
-  if (!Pair(in, skipper) && !Text(in, skipper)) {
+  if (!Pair(in, skipper, depth + 1) && !Text(in, skipper)) {
     skipper.Skip(in);
     in.Fail(kUnnamedRule);
   }
@@ -362,11 +369,11 @@ bool MapAsStringParser::Parse(Cursor& in, const Skipper& skipper, std::string& o
   skipper.Skip(in);
   const auto first = in.Position();
   std::string_view pairs;
-  if (Pair(in, skipper)) {
+  if (Pair(in, skipper, 1)) {
     for (;;) {
       pairs = in.Text().substr(first.offset, in.Position().offset - first.offset);
       const auto separator = in.Position();
-      if (!Literal(in, skipper, ',') || !Pair(in, skipper)) {
+      if (!Literal(in, skipper, ',') || !Pair(in, skipper, 1)) {
         in.Reset(separator);
         break;
       }

@@ -20,6 +20,9 @@ namespace vantorq::valueparsing {
 
 // Description of a missing rule in an expectation failure.
 inline constexpr std::string_view kUnnamedRule = "unnamed-rule";
+// Pairs nest to this depth at most; deeper text is a syntax error rather
+// than a stack overflow.
+inline constexpr int kMaxPairNesting = 64;
 
 struct SourcePosition {
   std::size_t offset = 0;
@@ -229,7 +232,7 @@ class MapAsStringParser {
 
  private:
   bool Text(Cursor& in, const Skipper& skipper) const;
-  bool Pair(Cursor& in, const Skipper& skipper) const;
+  bool Pair(Cursor& in, const Skipper& skipper, int depth) const;
 
   QuotedStringParser quoted_;
   StringParser word_{"\",>{}"};

@@ -250,3 +250,46 @@ TEST(ErrorReport, ShowsTheLineAndACaretUnderTheColumn) {
 
 }  // namespace
 }  // namespace vantorq::valueparsing
+
+namespace vantorq::valueparsing {
+namespace {
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// "{k, {k, ... {k, v} ... }}" with the given count of pairs.
+std::string NestedPairs(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "{k, ";
+  text += "v";
+  text.append(static_cast<std::size_t>(depth), '}');
+  return text;
+}
+
+TEST(MapParser, NestingDeeperThanTheLimitIsASyntaxErrorAtTheBrace) {
+  using Map = std::map<std::string, std::string>;
+  Map map;
+  const std::string deepest = "{" + NestedPairs(kMaxPairNesting) + "}";
+  EXPECT_TRUE(tryparse::Parse(deepest, MapParser<Map>{}, BlankAndCommentSkipper{}, map));
+  EXPECT_EQ(map.at("k"), std::string(kMaxPairNesting - 1, 'k') + "v");
+
+  const std::string tooDeep = "{" + NestedPairs(kMaxPairNesting + 1) + "}";
+  const int column = 2 + 4 * kMaxPairNesting;
+  try {
+    tryparse::Parse(tooDeep, MapParser<Map>{}, BlankAndCommentSkipper{}, map);
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(FirstLine(error.GetMessage()),
+              "unable to parse string, error at line 1 column " + std::to_string(column) + ":");
+  }
+  // Far deeper input ends the same way instead of exhausting the stack.
+  EXPECT_THROW(tryparse::Parse("{" + NestedPairs(200000) + "}", MapParser<Map>{},
+                               BlankAndCommentSkipper{}, map),
+               RuntimeError);
+  std::string raw;
+  const std::string rawText = "{" + NestedPairs(200000) + "}";
+  Cursor in(rawText);
+  EXPECT_THROW(MapAsStringParser{}.Parse(in, BlankAndCommentSkipper{}, raw), ExpectationFailure);
+}
+
+}  // namespace
+}  // namespace vantorq::valueparsing
