@@ -7,7 +7,7 @@
 //   bool Parse(Cursor& in, const Skipper& skipper, Attribute& out) const;
 // It returns false ("soft failure") with the cursor where it was, so that an
 // enclosing choice can try its next alternative; once a construct has begun,
-// a missing piece throws ExpectationFailure instead. Parsers that read one
+// a missing element throws ExpectationFailure instead. Parsers that read one
 // token run the skipper once before it and never inside it.
 
 #include <bitset>
