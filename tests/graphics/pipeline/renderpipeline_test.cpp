@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "config/configloader.h"
 #include "config/gamedata.h"
 #include "coretestfixture.h"
 #include "game/gameobject/gameobject.h"
@@ -15,6 +16,7 @@
 #include "glcallcounter.h"
 #include "gltestenvironment.h"
 #include "graphics/opengl/glow.h"
+#include "graphics/opengl/sgl.h"
 #include "graphics/opengl/statestack.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
@@ -120,6 +122,17 @@ TEST_F(RenderPipelineTest, AnEmptyFrameClearsTheLightToTheAmbientColourAndRunsEv
   // Back on the window's framebuffer after the light pass.
   EXPECT_EQ(sgl::CurrentStateFrame().GetBoundFramebuffer(), target_->Framebuffer());
   EXPECT_EQ(Pipeline().GetFrameCount(), 1u);
+}
+
+TEST_F(RenderPipelineTest, EveryFrameStepIsADebugGroup) {
+  config::GetValue("opengl.debug_context") = DataValue(true);
+  sgl::detail::ForgetDebugContextFlag();
+  test::GlCallCounter calls;
+  Pipeline().Render();
+  // The frame and its six steps.
+  EXPECT_EQ(calls.Count("glPushDebugGroup"), 7);
+  EXPECT_EQ(calls.Count("glPopDebugGroup"), 7);
+  sgl::detail::ForgetDebugContextFlag();
 }
 
 TEST_F(RenderPipelineTest, LightsAddIntoTheLightTextureWhateverTheirBlendAndLightTheScene) {
