@@ -19,8 +19,8 @@ bool CheckRect(const RgbaImage& source, const GenericRect<std::int32_t>& rect,
   // 64-bit sums so that no rectangle near the integer limits wraps around.
   const std::int64_t right = std::int64_t{rect.x} + rect.w;
   const std::int64_t bottom = std::int64_t{rect.y} + rect.h;
-  const bool insideSource = rect.x >= 0 && rect.y >= 0 && right <= source.width &&
-                            bottom <= source.height;
+  const bool insideSource =
+      rect.x >= 0 && rect.y >= 0 && right <= source.width && bottom <= source.height;
   VANTORQ_ASSERT(insideSource, "img copy outside src range");
   if (!insideSource) return false;
   // An area may end exactly at the destination's edge.

@@ -142,8 +142,7 @@ TextureAtlasDocument ReadTextureAtlasDocument(const std::string& document,
   }
   TextureAtlasDocument result;
   result.imageId =
-      (source.parent_path() /
-       std::string(image->value.GetString(), image->value.GetStringLength()))
+      (source.parent_path() / std::string(image->value.GetString(), image->value.GetStringLength()))
           .string();
   if (const rapidjson::Value* size = ReadObject(*meta, "size", source, "meta")) {
     result.size = {ReadInt(*size, "w", source, "meta.size"),
@@ -151,9 +150,10 @@ TextureAtlasDocument ReadTextureAtlasDocument(const std::string& document,
   }
   // Every texture coordinate is divided by the size.
   if (result.size.x <= 0 || result.size.y <= 0) {
-    VANTORQ_THROW("invalid texture atlas, 'meta.size' must give a width and height above 0 "
-                  "[file: '"
-                  << source.string() << "']");
+    VANTORQ_THROW(
+        "invalid texture atlas, 'meta.size' must give a width and height above 0 "
+        "[file: '"
+        << source.string() << "']");
   }
   if (const rapidjson::Value* frames = ReadObject(json, "frames", source, "frames")) {
     result.page = ReadFramesChecked(*frames, result.size, source);

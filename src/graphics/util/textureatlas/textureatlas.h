@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <glm/vec2.hpp>
 #include <rapidjson/fwd.h>
+#include <glm/vec2.hpp>
 
 #include "graphics/util/texturelookup.h"
 
@@ -20,7 +20,7 @@ struct TextureAtlasFrame {
   glm::ivec2 size{0, 0};  // as the file gives "w" and "h", also for rotated frames
   glm::vec2 uvs[4]{};     // half a texel inside the frame
   glm::ivec2 paddedSize{0, 0};
-  glm::vec2 paddedUvs[4]{};  // half a texel outside the frame
+  glm::vec2 paddedUvs[4]{};     // half a texel outside the frame
   glm::vec2 pivot{0.0f, 0.0f};  // the file's pivot with y turned upward
 };
 

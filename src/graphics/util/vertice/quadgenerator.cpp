@@ -47,10 +47,10 @@ Quad GenerateQuadFromBounds(glm::vec2 min, glm::vec2 max, glm::u8vec4 color) {
 Quad GenerateQuadFromAtlasFrame(const rendering::TextureAtlasFrame& frame, glm::u8vec4 color) {
   const glm::ivec2 padded = frame.paddedSize;
   const glm::ivec2 size = frame.size;
-  const float ox = -(static_cast<float>((padded.x - size.x) / 2) +
-                     static_cast<float>(size.x) * frame.pivot.x);
-  const float oy = -(static_cast<float>((padded.y - size.y) / 2) +
-                     static_cast<float>(size.y) * frame.pivot.y);
+  const float ox =
+      -(static_cast<float>((padded.x - size.x) / 2) + static_cast<float>(size.x) * frame.pivot.x);
+  const float oy =
+      -(static_cast<float>((padded.y - size.y) / 2) + static_cast<float>(size.y) * frame.pivot.y);
   const float W = static_cast<float>(padded.x), H = static_cast<float>(padded.y);
   return Corners({ox, oy}, {ox, oy + H}, {ox + W, oy + H}, {ox + W, oy}, frame.paddedUvs, color);
 }

@@ -154,8 +154,7 @@ std::size_t GenerateQuadWithFalloff(std::vector<Vertice>& vertices,
 }
 
 std::size_t GenerateEllipseWithFalloff(std::vector<Vertice>& vertices,
-                                       const std::vector<glm::vec2>& points, float f,
-                                       Color color) {
+                                       const std::vector<glm::vec2>& points, float f, Color color) {
   VANTORQ_ASSERT(points.size() == 4, "invalid point count");
   if (points.size() != 4) return 0;
   const float rx = glm::length(points[3] - points[0]) / 2.0f;
@@ -280,9 +279,8 @@ void GenerateRadialProgressQuad(std::vector<Vertice>& vertices, glm::vec2 center
     if (angle < 0.0f) angle += kTwoPi;
     if (angle < theta - 0.001f) GenerateLine(lines, s.from, s.to, 5, color);
   }
-  const glm::mat4 transform =
-      glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.0f)), 1.5707964f,
-                  glm::vec3(0.0f, 0.0f, 1.0f));
+  const glm::mat4 transform = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.0f)),
+                                          1.5707964f, glm::vec3(0.0f, 0.0f, 1.0f));
   for (Vertice v : lines) {
     const glm::vec4 p = transform * glm::vec4(v.position, 0.0f, 1.0f);
     v.position = {p.x, p.y};

@@ -28,8 +28,8 @@ std::size_t GenerateLine(std::vector<Vertice>& vertices, glm::vec2 from, glm::ve
                          std::uint32_t width, Color color);
 std::size_t GenerateCircle(std::vector<Vertice>& vertices, glm::vec2 center, float radius,
                            Color color);
-std::size_t GenerateRectOutline(std::vector<Vertice>& vertices, glm::vec2 position,
-                                glm::vec2 size, Color color);
+std::size_t GenerateRectOutline(std::vector<Vertice>& vertices, glm::vec2 position, glm::vec2 size,
+                                Color color);
 std::size_t GenerateCircleOutline(std::vector<Vertice>& vertices, glm::vec2 center, float radius,
                                   Color color);
 // points: lower left, upper left, upper right, lower right. A border of the
