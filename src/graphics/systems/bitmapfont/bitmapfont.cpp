@@ -272,8 +272,10 @@ glm::vec2 BitmapFont::MeasureText(const std::string& text, int maxWidth, int ali
 }
 
 BitmapFontCache& BitmapFontCache::Instance() {
-  static BitmapFontCache cache;
-  return cache;
+  // Never destroyed: at static destruction the GL context is already gone, and
+  // deleting the page textures then would call into a dead context.
+  static BitmapFontCache* const cache = new BitmapFontCache;
+  return *cache;
 }
 
 BitmapFont& BitmapFontCache::Get(const std::wstring& path) {

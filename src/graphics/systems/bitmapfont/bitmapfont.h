@@ -89,6 +89,7 @@ class BitmapFont {
 };
 
 // Fonts by the wide path the caller passes, each read once and kept until exit.
+// Their page textures go with the GL context; the cache is never destroyed.
 class BitmapFontCache {
  public:
   static BitmapFontCache& Instance();
