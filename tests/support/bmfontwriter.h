@@ -40,7 +40,9 @@ struct BmFontSpec {
 inline std::string EncodeBmFont(const BmFontSpec& spec) {
   std::string out = {'B', 'M', 'F', static_cast<char>(spec.version)};
   const auto put = [](std::string& s, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i) {
+      s.push_back(i < 8 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0');
+    }
   };
   const auto block = [&](std::uint8_t type, const std::string& data,
                          std::optional<std::int32_t> size = std::nullopt) {
