@@ -4,6 +4,7 @@
 #include "fakecontent.h"
 #include "graphics/util/textureatlas/textureatlas.h"
 #include "logcapture.h"
+#include "util/image/imageiofunctions.h"
 
 namespace vantorq::rendering {
 namespace {
@@ -137,6 +138,29 @@ TEST_F(TextureAtlasTest, BadDocumentsNameTheFile) {
     EXPECT_NE(error.find(c.message), std::string::npos) << c.json << "\n-> " << error;
   }
   EXPECT_THROW(TextureAtlas(textures_, "atlases/missing.json"), RuntimeError);
+}
+
+}  // namespace
+}  // namespace vantorq::rendering
+
+namespace vantorq::rendering {
+namespace {
+
+TEST(ShippedTextureAtlasTest, BackgroundAtlasMatchesItsSheet) {
+  const std::filesystem::path folder = test::SourceDir() / "assets/textures/atlantes";
+  test::FakeTextureLookup textures;
+  textures.Add((folder / "background.png").string());
+  const TextureAtlas atlas(textures, folder / "background.atlas");
+  const GenericImage<unsigned char> sheet = LoadImage(folder / "background.png");
+  const TextureAtlasFrame red = TextureAtlas::GetFrame(atlas.pages.at(0), "bg_red.png");
+  EXPECT_EQ(red.size, glm::ivec2(64, 64));
+  EXPECT_EQ(red.pivot, glm::vec2(0.5f, 0.5f));
+  // The sheet is as large as the document says: the frame's right edge is the middle.
+  EXPECT_EQ(sheet.width, 128);
+  EXPECT_NEAR(red.uvs[2].x, 63.5f / sheet.width, 1e-6f);
+  const TextureAtlasFrame blue = TextureAtlas::GetFrame(atlas.pages.at(0), "bg_blue.png");
+  EXPECT_EQ(blue.size, glm::ivec2(64, 32));
+  EXPECT_NEAR(blue.uvs[0].y, 1.0f - 0.5f / sheet.height, 1e-6f) << "rotated: starts at (left, high)";
 }
 
 }  // namespace

@@ -160,3 +160,31 @@ TEST(BitmapFontLineTest, MeasuresTextByAlignment) {
 
 }  // namespace
 }  // namespace vantorq::rendering
+
+namespace vantorq::rendering {
+namespace {
+
+TEST(ShippedBitmapFontTest, DebugFontCoversPrintableAscii) {
+  const std::filesystem::path folder = test::SourceDir() / "assets/common/fonts/bitmap";
+  BitmapFont font;
+  font.ReadFontDescription(folder / "TEST.fnt");
+  for (int c = 32; c < 127; ++c) {
+    if (std::string("$&@\\^`{|}~").find(static_cast<char>(c)) != std::string::npos) continue;
+    EXPECT_NE(font.FindChar(static_cast<std::uint8_t>(c)), nullptr) << static_cast<char>(c);
+  }
+  ASSERT_EQ(font.pages.size(), 1u);
+  const GenericImage<unsigned char> page = LoadImage(folder / font.pages[0].file);
+  EXPECT_EQ(page.width, font.scaleW);
+  EXPECT_EQ(page.height, font.scaleH);
+  for (const auto& [id, glyph] : font.chars) {
+    EXPECT_LE(glyph.x + glyph.width, font.scaleW) << id;
+    EXPECT_LE(glyph.y + glyph.height, font.scaleH) << id;
+  }
+  EXPECT_EQ(font.GetKerning('1', '0'), -1);
+  int width = 0, count = 0;
+  EXPECT_TRUE(font.GetNextLine("HP 100", 100, 0, width, count));
+  EXPECT_EQ(width, 36);
+}
+
+}  // namespace
+}  // namespace vantorq::rendering
