@@ -160,7 +160,8 @@ TEST(ShippedTextureAtlasTest, BackgroundAtlasMatchesItsSheet) {
   EXPECT_NEAR(red.uvs[2].x, 63.5f / sheet.width, 1e-6f);
   const TextureAtlasFrame blue = TextureAtlas::GetFrame(atlas.pages.at(0), "bg_blue.png");
   EXPECT_EQ(blue.size, glm::ivec2(64, 32));
-  EXPECT_NEAR(blue.uvs[0].y, 1.0f - 0.5f / sheet.height, 1e-6f) << "rotated: starts at (left, high)";
+  EXPECT_NEAR(blue.uvs[0].y, 1.0f - 0.5f / sheet.height, 1e-6f)
+      << "rotated: starts at (left, high)";
 }
 
 }  // namespace

@@ -110,7 +110,9 @@ void BitmapFont::ReadFontDescription(BinaryFileReader& reader, const std::filesy
         greenChannel = reader.ReadByte().value_or(0);
         blueChannel = reader.ReadByte().value_or(0);
         if (pageCount > 1) VANTORQ_LOG_WARN("font contains more than one page");
-        if (commonFlags & 1) VANTORQ_THROW("compressed fonts not supported");
+        if (commonFlags & 1) {
+          VANTORQ_THROW("compressed fonts not supported [path: '" << path.string() << "']");
+        }
         break;
       }
       case 3: {

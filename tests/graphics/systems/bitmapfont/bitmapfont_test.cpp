@@ -77,7 +77,7 @@ TEST(BitmapFontReadTest, RefusesOtherFormatsAndCorruptBlocks) {
 
   test::BmFontSpec compressed = Spec();
   compressed.flags = 1;
-  EXPECT_EQ(ReadError(compressed), "compressed fonts not supported");
+  EXPECT_EQ(ReadError(compressed), "compressed fonts not supported [path: 'test.fnt']");
 
   test::BmFontSpec hugeChars = Spec();
   hugeChars.charsBlockSize = 0x7FFFFFF0;

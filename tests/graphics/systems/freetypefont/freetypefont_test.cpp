@@ -135,6 +135,16 @@ TEST_F(FreetypeFontTest, EmptyAndMalformedTexts) {
   EXPECT_EQ(font_.GetRasterizer().CachedGlyphs(), 2u);
 }
 
+TEST_F(FreetypeFontTest, GlyphsOutsideTheAtlasHaveAnEmptyRectangle) {
+  test::LogCapture log;
+  const FontGlyph& g = font_.GetRasterizer().GetGlyph('Q', 20, FreetypeRenderMode::Normal,
+                                                      FreetypeOutlineMode::None);
+  EXPECT_EQ(font_.GetGlyphUVRect(g), (GenericRect<float>{}));
+  EXPECT_TRUE(log.Contains("[freetype] glyph not uploaded to atlas [cp: 81]"));
+  font_.CacheGlyphs(RenderText("Q", 20, FreetypeRenderMode::Normal));
+  EXPECT_NE(font_.GetGlyphUVRect(g), (GenericRect<float>{}));
+}
+
 TEST_F(FreetypeFontTest, MissingCodePointWarnsAndUsesGlyphZero) {
   test::LogCapture log;
   font_.GetRasterizer().GetGlyph(0xE000, 20, FreetypeRenderMode::Normal, FreetypeOutlineMode::None);
