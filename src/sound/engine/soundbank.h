@@ -16,7 +16,8 @@
 // fade seconds. PARAMETER, GROUP, VALUE and EVENT are names (hashed to their
 // ids) or numeric ids ("0x..." or decimal). FILE is relative to the bank's
 // folder; a streamed sound is read while it plays instead of at load. Tokens
-// with blanks are written in double quotes.
+// with blanks are written in double quotes. "loop" and "stream" are words of
+// the format, not sound names.
 //
 // Parsing checks the text alone; names of other banks (buses, events) and the
 // sound files are checked by the engine that loads the bank.
