@@ -55,7 +55,7 @@ class OpenALBackendTest : public ::testing::Test {
     WWisePlatform::Term();
     soundengine::ReplaceBackend(std::move(previous));
     std::error_code ignored;
-    fs::remove_all(test::WaveOutputFile(), ignored);
+    fs::remove_all(test::WaveOutputFile().parent_path(), ignored);
   }
 
   void WriteBank(const fs::path& name, const std::string& text) const {
