@@ -201,6 +201,42 @@ TEST_F(OpenALBackendTest, VolumeParametersScaleTheirBuses) {
   }
 }
 
+// A change with a change time ramps the bus down instead of jumping.
+TEST_F(OpenALBackendTest, AVolumeChangeWithAChangeTimeRampsLinearly) {
+  Tone("media/song.wav", 330.0, 0.25);
+  WriteBank("test.bnk", "sound song media/song.wav\nevent Play_Song\nplay song bus=music loop\n");
+  Start();
+  Post("Play_Song");
+  Pump(*backend, 0.3);
+  backend->SetRTPCValue(GetIDFromString("Volume_Music"), 0.0f, kGlobalGameObject, 500,
+                        soundengine::kCurveLinear, false);
+  Pump(*backend, 0.8);
+  Rendered out = Finish();
+  double begin = out.FirstLoud();
+  double end = out.LastLoud(0.002f);
+  ASSERT_GE(begin, 0.0);
+  float full = out.Rms(begin + 0.05, begin + 0.2);
+  double half = -1.0;
+  for (double t = begin; t < end; t += 0.01) {
+    if (out.Rms(t, t + 0.01) < full / 2) {
+      half = t;
+      break;
+    }
+  }
+  ASSERT_GT(half, begin + 0.2) << "the volume fell at once";
+  // Linear from full to nothing in 0.5 s: half way down 0.25 s before the end.
+  EXPECT_NEAR(end - half, 0.25, 0.06);
+}
+
+TEST_F(OpenALBackendTest, AFolderIsNoBank) {
+  Start({"Init.bnk"});
+  fs::create_directories(dir.Path() / kBanks / "folder.bnk");
+  EXPECT_FALSE(backend->LoadBank("folder.bnk", soundengine::kDefaultPool).loaded);
+  EXPECT_EQ(log.Count("[sound] bank '" + (kBanks / "folder.bnk").generic_string() +
+                      "' cannot be opened"),
+            1u);
+}
+
 // The game's own wrapper plays through the backend: its mute silences it.
 TEST_F(OpenALBackendTest, TheWrapperPlaysAndItsMuteSilences) {
   Tone("media/tone.wav", 440.0, 0.25);

@@ -67,9 +67,10 @@ struct Command {
   std::shared_ptr<const SoundAsset> sound;
   float gain = 1.0f;  // kStart: the voice's volume; kPlace: distance fade; kBusGain: the bus's
   float pitch = 1.0f;
-  float pan = 0.0f;    // -1 left .. 1 right
-  UniqueId id = 0;     // kBusGain: bus; kState: group
-  UniqueId value = 0;  // kState: the group's new state
+  float seconds = 0.0f;  // kBusGain: how long the change takes
+  float pan = 0.0f;      // -1 left .. 1 right
+  UniqueId id = 0;       // kBusGain: bus; kState: group
+  UniqueId value = 0;    // kState: the group's new state
 };
 
 namespace {
@@ -77,6 +78,14 @@ namespace {
 constexpr std::size_t kStreamBuffers = 4;
 constexpr std::size_t kStreamFrames = 8192;
 constexpr auto kTick = std::chrono::milliseconds(10);
+
+// A bus's gain on its way to a new value.
+struct Ramp {
+  float current = 0.0f;
+  float target = 0.0f;
+  float perSecond = 0.0f;
+  bool known = false;
+};
 
 struct Placement {
   float pan = 0.0f;
@@ -209,9 +218,18 @@ class VoiceThread {
       case Kind::kPlace:
         placements_[command.object] = {command.pan, command.gain};
         break;
-      case Kind::kBusGain:
-        busGains_[command.id] = command.gain;
+      case Kind::kBusGain: {
+        Ramp& ramp = busGains_[command.id];
+        ramp.target = command.gain;
+        if (command.seconds <= 0.0f || !ramp.known) {
+          ramp.current = command.gain;
+          ramp.perSecond = 0.0f;
+        } else {
+          ramp.perSecond = std::abs(ramp.target - ramp.current) / command.seconds;
+        }
+        ramp.known = true;
         break;
+      }
       case Kind::kState:
         ChangeState(command.id, command.value);
         break;
@@ -258,7 +276,7 @@ class VoiceThread {
   float TargetGain(const Voice& voice) const {
     float bus = 0.0f;
     auto found = busGains_.find(voice.action->bus);
-    if (found != busGains_.end()) bus = found->second;
+    if (found != busGains_.end()) bus = found->second.current;
     float placed = 1.0f;
     auto place = placements_.find(voice.object);
     if (place != placements_.end()) placed = place->second.gain;
@@ -276,9 +294,11 @@ class VoiceThread {
       if (!voice.action->loop) voice.remaining = sound.info.Seconds() / voice.pitch;
       return;
     }
-    alGetError();
+    // The AL error state is shared with the main thread's bank loading, so
+    // results are checked by what they made, not by alGetError.
+    voice.source = 0;
     alGenSources(1, &voice.source);
-    if (alGetError() != AL_NO_ERROR) {
+    if (voice.source == 0 || alIsSource(voice.source) != AL_TRUE) {
       // Every source is taken: this voice is dropped.
       voice.source = 0;
       voice.done = true;
@@ -296,7 +316,8 @@ class VoiceThread {
         return;
       }
       alGenBuffers(static_cast<ALsizei>(kStreamBuffers), voice.buffers.data());
-      if (alGetError() != AL_NO_ERROR) {
+      if (std::any_of(voice.buffers.begin(), voice.buffers.end(),
+                      [](ALuint buffer) { return alIsBuffer(buffer) != AL_TRUE; })) {
         voice.buffers.fill(0);
         voice.done = true;
         return;
@@ -353,6 +374,16 @@ class VoiceThread {
   }
 
   void Update(double seconds) {
+    for (auto& [bus, ramp] : busGains_) {
+      if (ramp.perSecond == 0.0f) continue;
+      float step = ramp.perSecond * static_cast<float>(seconds);
+      if (std::abs(ramp.target - ramp.current) <= step) {
+        ramp.current = ramp.target;
+        ramp.perSecond = 0.0f;
+      } else {
+        ramp.current += ramp.target > ramp.current ? step : -step;
+      }
+    }
     for (auto& pointer : voices_) {
       Voice& voice = *pointer;
       if (voice.done) continue;
@@ -452,7 +483,7 @@ class VoiceThread {
   // The voice thread's own.
   std::vector<std::unique_ptr<Voice>> voices_;
   std::map<GameObjectId, Placement> placements_;
-  std::map<UniqueId, float> busGains_;
+  std::map<UniqueId, Ramp> busGains_;
   std::vector<std::int16_t> samples_;
   std::mt19937 random_;
 
@@ -661,9 +692,10 @@ BankLoadResult OpenALBackend::LoadBank(const std::string& name, MemoryPoolId) {
   }
   fs::path file = basePath_ / name;
   std::error_code error;
-  auto size = fs::is_regular_file(file, error) ? fs::file_size(file, error) : 0;
+  bool regular = fs::is_regular_file(file, error);
+  auto size = regular ? fs::file_size(file, error) : 0;
   std::ifstream in(file, std::ios::binary);
-  if (error || !in) {
+  if (!regular || error || !in) {
     Monitor("LoadBank: unable to open bank file '" + file.generic_string() + "'");
     VANTORQ_LOG_WARN("[sound] bank '" << file.generic_string() << "' cannot be opened");
     return result;
@@ -781,22 +813,23 @@ BankLoadResult OpenALBackend::LoadBank(const std::string& name, MemoryPoolId) {
   }
 
   if (device_) {
-    alGetError();
     for (std::size_t i = 0; i < sounds.size(); ++i) {
       if (sounds[i]->stream) continue;
       const AudioInfo& info = sounds[i]->info;
+      const auto bytes = static_cast<ALsizei>(samples[i].size() * sizeof(std::int16_t));
       ALuint buffer = 0;
       alGenBuffers(1, &buffer);
-      if (alGetError() == AL_NO_ERROR) {
+      ALint stored = 0;
+      if (buffer != 0 && alIsBuffer(buffer) == AL_TRUE) {
         alBufferData(buffer, info.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
-                     samples[i].data(),
-                     static_cast<ALsizei>(samples[i].size() * sizeof(std::int16_t)), info.rate);
+                     samples[i].data(), bytes, info.rate);
+        alGetBufferi(buffer, AL_SIZE, &stored);
       }
-      if (alGetError() != AL_NO_ERROR) {
+      if (stored != bytes) {
         if (buffer != 0) alDeleteBuffers(1, &buffer);
         buffer = 0;
         report(data.sounds[i].line,
-               "sound '" + sounds[i]->name + "' cannot be handed to the device");
+               "sound '" + sounds[i]->name + "' cannot be handed to the device; it stays silent");
       }
       sounds[i]->buffer = buffer;
     }
@@ -907,8 +940,8 @@ bool OpenALBackend::SetSwitch(UniqueId group, UniqueId switchState, GameObjectId
   return true;
 }
 
-bool OpenALBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectId object, int, int,
-                                 bool) {
+bool OpenALBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectId object,
+                                 int changeMilliseconds, int, bool) {
   if (!EngineRuns("SetRTPCValue")) return false;
   if (object != kGlobalGameObject && !ObjectKnown("SetRTPCValue", object)) return false;
   rtpcs_[{parameter, object}] = value;
@@ -916,7 +949,8 @@ bool OpenALBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectId o
     bool drivesBus = std::any_of(buses_.begin(), buses_.end(), [&](const auto& bus) {
       return bus.second.volumeParameter == parameter;
     });
-    if (drivesBus) SendBusGains();
+    // Every curve is taken as linear.
+    if (drivesBus) SendBusGains(changeMilliseconds);
   }
   return true;
 }
@@ -940,12 +974,13 @@ float OpenALBackend::BusGain(UniqueId bus) const {
   return gain;
 }
 
-void OpenALBackend::SendBusGains() {
+void OpenALBackend::SendBusGains(int changeMilliseconds) {
   for (const auto& bus : buses_) {
     Command command;
     command.kind = Command::Kind::kBusGain;
     command.id = bus.first;
     command.gain = BusGain(bus.first);
+    command.seconds = static_cast<float>(std::clamp(changeMilliseconds, 0, 600000)) / 1000.0f;
     Send(std::move(command));
   }
 }

@@ -99,7 +99,7 @@ class OpenALBackend : public SoundBackend {
   void OpenDevice();
   void CloseEngine();
   void Send(detail::Command command);
-  void SendBusGains();
+  void SendBusGains(int changeMilliseconds = 0);
   void SendPlacement(GameObjectId object);
   void StopObject(GameObjectId object);
   float BusGain(UniqueId bus) const;
