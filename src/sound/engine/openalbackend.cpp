@@ -11,7 +11,6 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
-#include <sstream>
 #include <system_error>
 
 #include "common/log/log.h"
@@ -525,12 +524,6 @@ std::vector<Module> Prerequisites(Module module) {
   return {};
 }
 
-// A bank's fault, reported with the bank's file and line.
-struct LoadFault {
-  int line;
-  std::string message;
-};
-
 }  // namespace
 
 struct OpenALBackend::Device {
@@ -572,19 +565,19 @@ void OpenALBackend::OpenDevice() {
     VANTORQ_LOG_WARN("[sound] no audio device could be opened; the game runs without sound");
     return;
   }
+  const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  std::string deviceName = name != nullptr ? name : "";
   ALCcontext* context = alcCreateContext(device, nullptr);
   if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
     if (context != nullptr) alcDestroyContext(context);
     alcCloseDevice(device);
     VANTORQ_LOG_WARN("[sound] the audio device '"
-                     << alcGetString(device, ALC_DEVICE_SPECIFIER)
-                     << "' cannot be used; the game runs without sound");
+                     << deviceName << "' cannot be used; the game runs without sound");
     return;
   }
   // Distance is applied as gain by the voices; positions give direction only.
   alDistanceModel(AL_NONE);
-  const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
-  deviceName_ = name != nullptr ? name : "";
+  deviceName_ = deviceName;
   device_ = std::make_unique<Device>(Device{device, context});
   VANTORQ_LOG_INFO("[sound] playing through '" << deviceName_ << "'");
 }
