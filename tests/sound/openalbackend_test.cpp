@@ -119,6 +119,47 @@ TEST_F(OpenALBackendTest, AToneComesOutAtItsFrequency) {
   }
 }
 
+TEST_F(OpenALBackendTest, FlacAndOggVorbisPlayDecodedAndStreamed) {
+  for (const char* sound : {"tone media/tone.flac", "tone media/tone.ogg stream"}) {
+    SCOPED_TRACE(sound);
+    Tone("media/tone.flac", 440.0, 0.4);
+    Tone("media/tone.ogg", 440.0, 0.4);
+    WriteBank("test.bnk", std::string("sound ") + sound + "\nevent Play_Tone\nplay tone\n");
+    Start();
+    Post("Play_Tone");
+    Pump(*backend, 0.6);
+    Rendered out = Finish();
+    double begin = out.FirstLoud();
+    ASSERT_GE(begin, 0.0) << "nothing was heard";
+    EXPECT_NEAR(out.Frequency(begin + 0.02, out.LastLoud() - 0.02), 440.0, 4.4);
+    EXPECT_NEAR(out.LastLoud() - begin, 0.4, 0.03);
+  }
+}
+
+// A switch is the object's own: it chooses the sound when the event starts.
+TEST_F(OpenALBackendTest, AnObjectsSwitchChoosesItsSound) {
+  Tone("media/grass.wav", 440.0, 0.15);
+  Tone("media/stone.wav", 880.0, 0.15);
+  WriteBank("test.bnk",
+            "sound grass media/grass.wav\nsound stone media/stone.wav\n"
+            "event Play_Step\nplay grass bus=effects switch=Surface\nwhen Stone stone\n");
+  Start();
+  ASSERT_TRUE(backend->RegisterGameObj(kPlayer + 1, "other", 1));
+  // Another object's switch does not count for the player.
+  backend->SetSwitch(GetIDFromString("Surface"), GetIDFromString("Stone"), kPlayer + 1);
+  Post("Play_Step");
+  Pump(*backend, 0.35);
+  backend->SetSwitch(GetIDFromString("Surface"), GetIDFromString("Stone"), kPlayer);
+  Post("Play_Step");
+  Pump(*backend, 0.35);
+  Rendered out = Finish();
+  double begin = out.FirstLoud();
+  double end = out.LastLoud();
+  ASSERT_GE(begin, 0.0);
+  EXPECT_NEAR(out.Frequency(begin + 0.01, begin + 0.13), 440.0, 9.0);
+  EXPECT_NEAR(out.Frequency(end - 0.13, end - 0.01), 880.0, 18.0);
+}
+
 TEST_F(OpenALBackendTest, AnObjectPansToItsSideAndFadesWithDistance) {
   struct Case {
     float x;
@@ -232,9 +273,9 @@ TEST_F(OpenALBackendTest, AFolderIsNoBank) {
   Start({"Init.bnk"});
   fs::create_directories(dir.Path() / kBanks / "folder.bnk");
   EXPECT_FALSE(backend->LoadBank("folder.bnk", soundengine::kDefaultPool).loaded);
-  EXPECT_EQ(log.Count("[sound] bank '" + (kBanks / "folder.bnk").generic_string() +
-                      "' cannot be opened"),
-            1u);
+  EXPECT_EQ(
+      log.Count("[sound] bank '" + (kBanks / "folder.bnk").generic_string() + "' cannot be opened"),
+      1u);
 }
 
 // The game's own wrapper plays through the backend: its mute silences it.

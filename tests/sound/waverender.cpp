@@ -126,6 +126,8 @@ void WriteTone(const fs::path& file, double hertz, double seconds, float amplitu
   info.samplerate = rate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  if (file.extension() == ".flac") info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  if (file.extension() == ".ogg") info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
   SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
   if (out == nullptr) throw std::runtime_error("cannot write " + file.string());
   auto frames = static_cast<std::size_t>(seconds * rate);

@@ -40,7 +40,8 @@ struct Rendered {
 
 Rendered ReadWave(const std::filesystem::path& file);
 
-// A mono 16-bit sine file.
+// A mono sine file: 16-bit WAV, or by its extension FLAC (".flac") or Ogg
+// Vorbis (".ogg").
 void WriteTone(const std::filesystem::path& file, double hertz, double seconds,
                float amplitude = 0.5f, int rate = 44100);
 
