@@ -6,10 +6,11 @@
 #include <utility>
 
 #include "common/platform/runtimeerror.h"
+#include "graphics/util/texturelookup.h"
 
 namespace vantorq {
 
-TilesetStore::TilesetStore(TextureLookup textures) : textures_(std::move(textures)) {
+TilesetStore::TilesetStore(const rendering::TextureLookup& textures) : textures_(textures) {
   tiles_.push_back(TileUV{});
 }
 
@@ -51,7 +52,7 @@ std::vector<TileUV> TilesetStore::BuildTileUVs(const TMXTileset& tileset) const 
     VANTORQ_THROW("invalid tileset image size [tileset: '" << tileset.name << "', width: '" << w
                                                            << "', height: '" << h << "']");
   }
-  const auto& texture = textures_("tmx." + tileset.name);
+  const glow::Texture* texture = textures_.GetTexture("tmx." + tileset.name);
   const std::int32_t columns = w / tw, rows = h / th;
   const float invW = 1.0f / static_cast<float>(w), invH = 1.0f / static_cast<float>(h);
   std::vector<TileUV> records;
@@ -63,7 +64,7 @@ std::vector<TileUV> TilesetStore::BuildTileUVs(const TMXTileset& tileset) const 
       const float bottom = (static_cast<float>((rows - row - 1) * th) + 0.5f) * invH;
       const float top = (static_cast<float>((rows - row) * th) - 0.5f) * invH;
       TileUV record;
-      record.texture = &texture;
+      record.texture = texture;
       record.uvs = {glm::vec2(left, bottom), glm::vec2(left, top), glm::vec2(right, top),
                     glm::vec2(right, bottom)};
       records.push_back(record);

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,12 +19,15 @@
 
 namespace vantorq {
 
-namespace sgl {
-struct GLObjectContainer;
+namespace glow {
+class Texture;
+}
+namespace rendering {
+class TextureLookup;
 }
 
 struct TileUV {
-  const sgl::GLObjectContainer* texture = nullptr;  // in the texture list; not owned
+  const glow::Texture* texture = nullptr;  // in the texture list; not owned
   // (left, bottom), (left, top), (right, top), (right, bottom)
   std::array<glm::vec2, 4> uvs{};
 };
@@ -42,11 +44,9 @@ struct TileLayerData {
 
 class TilesetStore {
  public:
-  // The texture registered under an id; throws RuntimeError
-  // "requesting invalid ressource [id: '<id>']" for an id it lacks.
-  using TextureLookup = std::function<const sgl::GLObjectContainer&(const std::string& id)>;
-
-  explicit TilesetStore(TextureLookup textures);
+  // Tileset textures are looked up under "tmx." + the tileset's name; the
+  // lookup outlives the store.
+  explicit TilesetStore(const rendering::TextureLookup& textures);
 
   // Registers every tileset image of the maps, in order; an image already
   // registered (through any path) keeps its tiles. Throws RuntimeError naming
@@ -66,7 +66,7 @@ class TilesetStore {
  private:
   std::filesystem::path ImagePath_(const TMXMap& map, const TMXTileset& tileset) const;
 
-  TextureLookup textures_;
+  const rendering::TextureLookup& textures_;
   std::int32_t tileCount_ = 1;
   std::vector<TileUV> tiles_;
   std::map<std::filesystem::path, std::int32_t> firstIndexByImage_;

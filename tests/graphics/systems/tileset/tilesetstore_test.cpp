@@ -7,7 +7,7 @@
 #include "common/platform/runtimeerror.h"
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "logcapture.h"
-#include "resources/resourcetypes.h"
+#include "graphics/util/texturelookup.h"
 
 namespace vantorq {
 namespace {
@@ -21,19 +21,21 @@ std::string ErrorOf(const std::function<void()>& f) {
   return "";
 }
 
-// Textures under their ids, as the texture list holds them.
+// Texture ids and distinct addresses standing for textures, as the texture
+// list holds them; the store only keeps the pointers.
+class FakeTextures : public rendering::TextureLookup {
+ public:
+  const glow::Texture* GetTexture(const std::string& id) const override {
+    auto it = ids.find(id);
+    if (it == ids.end()) rendering::ThrowInvalidResourceId(id);
+    return reinterpret_cast<const glow::Texture*>(&it->second);
+  }
+  std::map<std::string, int> ids{{"tmx.ground", 0}, {"tmx.props", 0}, {"tmx.ground2", 0}};
+};
+
 class TilesetStoreTest : public ::testing::Test {
  protected:
-  TilesetStoreTest()
-      : store([this](const std::string& id) -> const sgl::GLObjectContainer& {
-          auto it = textures.find(id);
-          if (it == textures.end())
-            VANTORQ_THROW("requesting invalid ressource [id: '" << id << "']");
-          return it->second;
-        }) {
-    textures["tmx.ground"];
-    textures["tmx.props"];
-    textures["tmx.ground2"];
+  TilesetStoreTest() : store(textures) {
     dir.WriteFile("maps/a/tiles/ground.png", "x");
     dir.WriteFile("maps/tiles/props.png", "x");
   }
@@ -64,7 +66,7 @@ class TilesetStoreTest : public ::testing::Test {
   }
 
   test::TempWorkdir dir;
-  std::map<std::string, sgl::GLObjectContainer> textures;
+  FakeTextures textures;
   TilesetStore store;
 };
 
@@ -80,7 +82,7 @@ TEST_F(TilesetStoreTest, UvsSitHalfATexelInsideWithRowsFromTheBottom) {
                          Row{4, 0.5f / 64, 15.5f / 64, 0.5f / 32, 15.5f / 32},
                          Row{7, 48.5f / 64, 63.5f / 64, 0.5f / 32, 15.5f / 32}}) {
     const TileUV& r = records[row.record];
-    EXPECT_EQ(r.texture, &textures["tmx.ground"]);
+    EXPECT_EQ(r.texture, textures.GetTexture("tmx.ground"));
     EXPECT_FLOAT_EQ(r.uvs[0].x, row.left) << row.record;
     EXPECT_FLOAT_EQ(r.uvs[0].y, row.bottom) << row.record;
     EXPECT_FLOAT_EQ(r.uvs[1].x, row.left) << row.record;
@@ -111,7 +113,7 @@ TEST_F(TilesetStoreTest, SharedImagesShareOneRangeOfIndices) {
   EXPECT_EQ(store.TileCount(), 1 + 8 + 4);
   ASSERT_EQ(store.Tiles().size(), 13u);
   EXPECT_EQ(store.Tiles()[0].texture, nullptr);
-  EXPECT_EQ(store.Tiles()[9].texture, &textures["tmx.props"]);
+  EXPECT_EQ(store.Tiles()[9].texture, textures.GetTexture("tmx.props"));
 
   TMXTileLayer layer{"front", 3, 2, {1, 9, 0, 8 | kTMXFlipHorizontal, 10, kTMXFlipMask}};
   const TileLayerData data = store.BuildTileLayer(a, layer);
