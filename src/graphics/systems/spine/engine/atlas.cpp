@@ -41,7 +41,7 @@ std::string ReadWholeFile(const std::string& path) {
 
 std::unique_ptr<Atlas> Atlas::Read(const std::string& text, const std::string& sourceName,
                                    const std::string& folder, AtlasHooks hooks,
-                                   void* rendererObject) {
+                                   const void* rendererObject) {
   std::unique_ptr<Atlas> atlas(new Atlas());
   atlas->hooks_ = std::move(hooks);
   atlas->rendererObject_ = rendererObject;
@@ -121,7 +121,7 @@ std::unique_ptr<Atlas> Atlas::Read(const std::string& text, const std::string& s
 }
 
 std::unique_ptr<Atlas> Atlas::Load(const std::string& path, AtlasHooks hooks,
-                                   void* rendererObject) {
+                                   const void* rendererObject) {
   const std::string text = hooks.readFile ? hooks.readFile(path) : ReadWholeFile(path);
   const std::size_t slash = path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);

@@ -62,7 +62,7 @@ struct AtlasPage {
   std::string name;  // the image file as the atlas names it
   int width = 0;
   int height = 0;
-  void* rendererObject = nullptr;  // set by the host's texture hook
+  const void* rendererObject = nullptr;  // set by the host's texture hook
 };
 
 struct AtlasRegion {
@@ -92,10 +92,10 @@ class Atlas {
   // page names for the texture hook. Throws RuntimeError naming file and line.
   static std::unique_ptr<Atlas> Read(const std::string& text, const std::string& sourceName,
                                      const std::string& folder, AtlasHooks hooks,
-                                     void* rendererObject = nullptr);
+                                     const void* rendererObject = nullptr);
   // Reads the file through the hooks' file reader.
   static std::unique_ptr<Atlas> Load(const std::string& path, AtlasHooks hooks,
-                                     void* rendererObject = nullptr);
+                                     const void* rendererObject = nullptr);
   ~Atlas();
   Atlas(const Atlas&) = delete;
   Atlas& operator=(const Atlas&) = delete;
@@ -103,14 +103,14 @@ class Atlas {
   const AtlasRegion* FindRegion(const std::string& name) const;
   const std::vector<std::unique_ptr<AtlasPage>>& Pages() const { return pages_; }
   const std::vector<AtlasRegion>& Regions() const { return regions_; }
-  void* RendererObject() const { return rendererObject_; }
+  const void* RendererObject() const { return rendererObject_; }
 
  private:
   Atlas() = default;
   std::vector<std::unique_ptr<AtlasPage>> pages_;
   std::vector<AtlasRegion> regions_;
   AtlasHooks hooks_;
-  void* rendererObject_ = nullptr;
+  const void* rendererObject_ = nullptr;
   std::size_t texturesCreated_ = 0;
 };
 
