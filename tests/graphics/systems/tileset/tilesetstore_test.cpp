@@ -6,8 +6,8 @@
 
 #include "common/platform/runtimeerror.h"
 #include "graphics/systems/tileset/tilesetstore.h"
-#include "logcapture.h"
 #include "graphics/util/texturelookup.h"
+#include "logcapture.h"
 
 namespace vantorq {
 namespace {
