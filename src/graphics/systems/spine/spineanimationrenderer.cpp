@@ -51,8 +51,7 @@ void SpineAnimationRenderer::UpdateVertices() {
   batches.clear();
   commands.clear();
   const spine::Skeleton& skeleton = *instance->skeleton;
-  const GLenum kLinear = GL_LINEAR;
-  const glow::Sampler* linear = GetSampler(kLinear);
+  const glow::Sampler* linear = GetSampler(GL_LINEAR);
 
   for (const spine::Slot* slot : skeleton.drawOrder) {
     if (!slot->attachment || slot->attachment->type != spine::AttachmentType::kRegion) continue;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& animation : skeletonData->animations) {
     state.SetAnimation(0, animation.get(), true);
     state.AddAnimation(1, animation.get(), false, 0);
-    for (float dt : {0.0f, 0.05f, 0.3f, 2.0f}) {
+    for (float dt : {0.0f, 0.05f, 0.3f, 2.0f, 1e30f}) {
       state.Update(dt);
       state.Apply(skeleton);
       skeleton.UpdateWorldTransform();

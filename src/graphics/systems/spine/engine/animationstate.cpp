@@ -208,7 +208,7 @@ void AnimationState::SetCurrent(int track, TrackEntry* entry) {
 }
 
 TrackEntry* AnimationState::SetAnimation(int track, const Animation* animation, bool loop) {
-  if (track < 0 || !animation) return nullptr;
+  if (track < 0 || track >= kMaxTracks || !animation) return nullptr;
   if (static_cast<std::size_t>(track) >= tracks_.size()) tracks_.resize(track + 1, nullptr);
   TrackEntry* current = tracks_[track];
   if (current) {
@@ -231,7 +231,7 @@ TrackEntry* AnimationState::SetAnimation(int track, const Animation* animation, 
 
 TrackEntry* AnimationState::AddAnimation(int track, const Animation* animation, bool loop,
                                          float delay) {
-  if (track < 0 || !animation) return nullptr;
+  if (track < 0 || track >= kMaxTracks || !animation) return nullptr;
   if (static_cast<std::size_t>(track) >= tracks_.size()) tracks_.resize(track + 1, nullptr);
   TrackEntry* last = tracks_[track];
   while (last && last->next) last = last->next;
@@ -375,19 +375,25 @@ void AnimationState::FireEvents_(TrackEntry* entry, float last) {
     if ((last < duration) && now >= duration) Queue(EventType::kComplete, entry);
     return;
   }
-  const float start = std::max(last, 0.0f);
-  double firstCycle = std::floor(start / duration);
-  const double lastCycle = std::floor(now / duration);
+  const double start = std::max(last, 0.0f);
+  const double startCycle = std::floor(start / duration);
+  const double lastCycle = std::floor(static_cast<double>(now) / duration);
+  // A step over very many loops (or a time that is no number) completes the
+  // loop without walking through it.
+  if (!(lastCycle < 1e9)) {
+    Queue(EventType::kComplete, entry);
+    return;
+  }
   // A step over many loops delivers the last two, not millions.
-  if (lastCycle - firstCycle > 2) firstCycle = lastCycle - 1;
+  const double firstCycle = lastCycle - startCycle > 2 ? lastCycle - 1 : startCycle;
   for (double cycle = firstCycle; cycle <= lastCycle; ++cycle) {
-    const float base = static_cast<float>(cycle * duration);
-    const bool firstOne = cycle == std::floor(start / duration);
-    const float lower = firstOne ? (last < 0 ? -1.0f : last - base) : -1.0f;
-    const float upper = cycle == lastCycle ? now - base : duration;
+    const double base = cycle * duration;
+    const float lower =
+        cycle == startCycle ? static_cast<float>(last < 0 ? -1.0 : last - base) : -1.0f;
+    const float upper = static_cast<float>(cycle == lastCycle ? now - base : duration);
     fire(lower, upper);
   }
-  if (lastCycle > std::floor(start / duration)) Queue(EventType::kComplete, entry);
+  if (lastCycle > startCycle) Queue(EventType::kComplete, entry);
 }
 
 void AnimationState::Apply(Skeleton& skeleton) const {

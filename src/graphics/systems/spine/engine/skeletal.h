@@ -362,6 +362,9 @@ class AnimationState {
   AnimationState(const AnimationState&) = delete;
   AnimationState& operator=(const AnimationState&) = delete;
 
+  // Tracks are 0 to kMaxTracks - 1; others give null.
+  static constexpr int kMaxTracks = 64;
+
   // Replaces the track's entries at once; the current one is cross-faded out.
   TrackEntry* SetAnimation(int track, const Animation* animation, bool loop);
   // Queues after the track's last entry. A delay <= 0 starts the entry when the

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,28 @@ TEST_F(SkeletalTest, ALongStepDeliversOnlyTheLastLoops) {
   state->Update(1e6f);
   EXPECT_LE(log.size(), 5u);
   EXPECT_EQ(log.back(), "complete swing");
+}
+
+TEST(AnimationStateTest, EndlessLoopsAndBadTracksAreRefused) {
+  auto atlas = Atlas::Read("page p.png 8 8\n", "p.atlas", "", {});
+  auto data = SkeletonData::Read(
+      R"({"bones": [{"name": "r"}], "events": {"e": {}},
+          "animations": {"blink": {"events": [{"time": 1e-30, "name": "e"}]}}})",
+      "s.json", *atlas);
+  AnimationStateData stateData(*data);
+  AnimationState state(stateData);
+  int completes = 0;
+  state.listener = [&](AnimationState*, EventType type, TrackEntry*, Event*) {
+    completes += type == EventType::kComplete;
+  };
+  ASSERT_NE(state.SetAnimation(0, data->FindAnimation("blink"), true), nullptr);
+  state.Update(0.5f);
+  state.Update(std::numeric_limits<float>::infinity());
+  state.Update(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_GE(completes, 2);
+  EXPECT_EQ(state.SetAnimation(AnimationState::kMaxTracks, data->animations[0].get(), true),
+            nullptr);
+  EXPECT_EQ(state.AddAnimation(-1, data->animations[0].get(), true, 0), nullptr);
 }
 
 TEST_F(SkeletalTest, ReplacingAnEntryThatNeverPlayedFadesFromTheOneBefore) {
