@@ -81,8 +81,8 @@ struct Scene {
     sgl::FillTexture(textures.textures["bench/b.png"], {16, 16}, 0xFF80FF80u);
     data = std::make_unique<SpineAnimationLoadData>();
     data->atlas = spine::Atlas::Read(
-        "page a.png 16 16\nregion ra 0 0 8 4\npage b.png 16 16\nregion rb 0 0 8 4\n",
-        "bench.atlas", "bench", MakeSpineAtlasHooks(), &textures);
+        "page a.png 16 16\nregion ra 0 0 8 4\npage b.png 16 16\nregion rb 0 0 8 4\n", "bench.atlas",
+        "bench", MakeSpineAtlasHooks(), &textures);
     data->skeletonData = spine::SkeletonData::Read(SkeletonJson(), "bench.json", *data->atlas);
     data->stateData = std::make_unique<spine::AnimationStateData>(*data->skeletonData);
     camera = std::make_unique<Camera>(
@@ -100,7 +100,8 @@ struct Scene {
     }
   }
 
-  void Frame(float dt) {
+  // draw false: posing and vertices only, to tell the CPU part from the drawing.
+  void Frame(float dt, bool draw = true) {
     ++frame;
     renderer->BeginFrame();
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -115,9 +116,9 @@ struct Scene {
       o.instance->skeleton->UpdateWorldTransform();
       o.instance->bounds->Update(*o.instance->skeleton, true);
       o.node->UpdateVertices();
-      o.node->Render(renderer.get(), RenderData{});
+      if (draw) o.node->Render(renderer.get(), RenderData{});
     }
-    renderer->Render();
+    if (draw) renderer->Render();
     renderer->EndFrame();
   }
 
@@ -145,8 +146,8 @@ void BM_AnimateAndDrawSkeletons(benchmark::State& state) {
     glFinish();
     ++frames;
   }
-  const double drawCalls =
-      static_cast<double>(scene.renderer->GetDrawCallCount() - before) / static_cast<double>(frames);
+  const double drawCalls = static_cast<double>(scene.renderer->GetDrawCallCount() - before) /
+                           static_cast<double>(frames);
   state.counters["drawCallsPerFrame"] = drawCalls;
   state.counters["slotsPerFrame"] = kSkeletons * kBones;
   if (drawCalls != kSkeletons * kBatchesPerSkeleton) {
@@ -154,6 +155,12 @@ void BM_AnimateAndDrawSkeletons(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AnimateAndDrawSkeletons)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_AnimateSkeletonsWithoutDrawing(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) scene.Frame(1.0f / 60.0f, false);
+}
+BENCHMARK(BM_AnimateSkeletonsWithoutDrawing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace vantorq::rendering
