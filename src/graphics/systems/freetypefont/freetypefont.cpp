@@ -11,6 +11,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
+#include "graphics/systems/freetypefont/glyphtexture.h"
 
 namespace vantorq::rendering {
 namespace {
@@ -267,6 +268,9 @@ FontGlyph FontRasterizer::RenderGlyph(const GlyphId& id) {
   }
   return result;
 }
+
+FreetypeFont::FreetypeFont(const std::filesystem::path& path)
+    : FreetypeFont(path, std::make_unique<GlGlyphTexture>()) {}
 
 FreetypeFont::FreetypeFont(const std::filesystem::path& path,
                            std::unique_ptr<GlyphTextureTarget> target)

@@ -74,6 +74,8 @@ class FontRasterizer {
 
 class FreetypeFont {
  public:
+  // The atlas in a GL texture; needs a current context.
+  explicit FreetypeFont(const std::filesystem::path& path);
   // Without a texture target the atlas lives in memory only.
   FreetypeFont(const std::filesystem::path& path, std::unique_ptr<GlyphTextureTarget> target);
   FreetypeFont(const FreetypeFont&) = delete;
