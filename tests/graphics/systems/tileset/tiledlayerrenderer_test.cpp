@@ -2,10 +2,8 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "../drawnodetest.h"
-#include "core/coreinterface.h"
+#include "fakecore.h"
 #include "graphics/opengl/samplercache.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/scenegraph/transform.h"
@@ -16,39 +14,6 @@ namespace vantorq::rendering {
 namespace {
 
 static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
-// The node reaches only the camera through the core.
-class CameraOnlyCore : public CoreInterface {
- public:
-  explicit CameraOnlyCore(Camera& camera) : camera_(camera) {}
-  [[noreturn]] static void Unused() { throw std::logic_error("not part of this test"); }
-  ResourceLists& GetResourceLists() override { Unused(); }
-  Camera& GetCamera() override { return camera_; }
-  CefGuiInterface& GetGui() override { Unused(); }
-  physics::PhysicsWorld& GetPhysicsWorld() override { Unused(); }
-  GameObjectList& GetGameObjectList() override { Unused(); }
-  CursorList& GetCursorList() override { Unused(); }
-  MainLoopInterface* GetMainLoop() override { Unused(); }
-  SystemEventQueue& GetSystemEventQueue() override { Unused(); }
-  WindowInterface* GetWindow() override { Unused(); }
-  WWiseSound& GetSound() override { Unused(); }
-  RenderPipeline& GetRenderPipeline() override { Unused(); }
-  StartupBarrier& GetStartupBarrier() override { Unused(); }
-  const WorldInfo& GetWorldInfo() const override { Unused(); }
-  void SetWorldInfo(const WorldInfo&) override { Unused(); }
-  GlobalGameState& GetGlobalGameState() override { Unused(); }
-  tasksystem::TaskScheduler& GetTaskScheduler() override { Unused(); }
-  std::unique_ptr<AreaIndex>& GetAreaIndex() override { Unused(); }
-  glm::ivec2 GetWindowSize() override { Unused(); }
-  eventsystem::GlobalEventQueue& GetEventQueue() override { Unused(); }
-  EntityFactory& GetEntityFactory() override { Unused(); }
-  void SetTimeScale(float) override { Unused(); }
-  float GetTimeScale() const override { Unused(); }
-  float GetGameTime() const override { Unused(); }
-
- private:
-  Camera& camera_;
-};
 
 class OneTexture : public TextureLookup {
  public:
@@ -88,13 +53,14 @@ class TiledLayerRendererTest : public test::DrawNodeTest {
     map.tilesets = {TMXTileset{"demo", 1, 16, 16, "demo.png", 32, 16}};
     store = std::make_unique<TilesetStore>(textures);
     store->AddTilesets({&map});
-    core = std::make_unique<CameraOnlyCore>(*camera);
+    // The core's camera sees what the fixture's camera draws: (0, 0)-(64, 64).
+    core = std::make_unique<test::FakeCore>(glm::ivec2(64, 64));
   }
 
   OneTexture textures;
   TMXMap map;
   std::unique_ptr<TilesetStore> store;
-  std::unique_ptr<CameraOnlyCore> core;
+  std::unique_ptr<test::FakeCore> core;
 };
 
 TEST_F(TiledLayerRendererTest, DrawsTheVisibleTilesWithTheirFlips) {
@@ -143,7 +109,7 @@ TEST_F(TiledLayerRendererTest, FollowsTheCameraAndKeepsItsBatches) {
                           DrawLayer::Actor);
   // 64 px of view plus the padding tile: columns 0..4.
   EXPECT_EQ(node.batches.at(&textures.texture).size(), 5u * 6u);
-  camera->GetView().SetPosition({40, 0});  // columns 2..6
+  core->GetCamera().GetView().SetPosition({40, 0});  // columns 2..6
   node.UpdateVisibleTiles({0, 0});
   EXPECT_EQ(node.batches.at(&textures.texture).size(), 5u * 6u);
   node.UpdateVisibleTiles({-1000, 0});  // far to the left
