@@ -414,19 +414,30 @@ void AnimationState::Drain() {
   if (draining_) return;
   draining_ = true;
   std::set<TrackEntry*> disposed;
+  std::size_t delivered = 0;
+  // Also when the listener throws: what it was told is done, entries whose
+  // dispose it heard are freed, the rest waits for the next call.
+  struct Finish {
+    AnimationState& state;
+    std::set<TrackEntry*>& disposed;
+    std::size_t& delivered;
+    ~Finish() {
+      state.pending_.erase(state.pending_.begin(),
+                           state.pending_.begin() + static_cast<std::ptrdiff_t>(delivered));
+      if (!disposed.empty()) {
+        std::erase_if(state.entries_, [&](const std::unique_ptr<TrackEntry>& e) {
+          return disposed.count(e.get()) != 0;
+        });
+      }
+      state.draining_ = false;
+    }
+  } finish{*this, disposed, delivered};
   // The listener may start or queue animations; their events join this pass.
-  for (std::size_t i = 0; i < pending_.size(); ++i) {
-    Pending p = pending_[i];
-    if (listener) listener(this, p.type, p.entry, p.hasEvent ? &p.event : nullptr);
+  while (delivered < pending_.size()) {
+    Pending p = pending_[delivered++];
     if (p.type == EventType::kDispose) disposed.insert(p.entry);
+    if (listener) listener(this, p.type, p.entry, p.hasEvent ? &p.event : nullptr);
   }
-  pending_.clear();
-  if (!disposed.empty()) {
-    std::erase_if(entries_, [&](const std::unique_ptr<TrackEntry>& e) {
-      return disposed.count(e.get()) != 0;
-    });
-  }
-  draining_ = false;
 }
 
 }  // namespace vantorq::spine

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -483,6 +484,19 @@ TEST_F(SkeletalTest, ReplacingAnEntryThatNeverPlayedFadesFromTheOneBefore) {
   EXPECT_EQ(log, (std::vector<std::string>{"start swing", "interrupt swing", "start grow",
                                            "interrupt grow", "end grow", "dispose grow",
                                            "interrupt swing", "start shift"}));
+}
+
+TEST_F(SkeletalTest, AThrowingListenerLosesNoLaterEvents) {
+  state->listener = [this](AnimationState*, EventType type, TrackEntry* entry, Event*) {
+    log.push_back(std::to_string(static_cast<int>(type)) + entry->animation->name);
+    if (type == EventType::kInterrupt) throw std::runtime_error("listener failed");
+  };
+  state->SetAnimation(0, Anim("swing"), true);
+  state->Update(0.1f);
+  EXPECT_THROW(state->SetAnimation(0, Anim("grow"), true), std::runtime_error);
+  state->Update(0.1f);  // the start of grow comes now
+  state->Update(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"0swing", "1swing", "0grow", "2swing", "4swing"}));
 }
 
 TEST_F(SkeletalTest, ListenerMayStartAnimations) {
