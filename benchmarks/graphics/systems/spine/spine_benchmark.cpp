@@ -25,11 +25,11 @@ namespace {
 
 constexpr int kSkeletons = 100;
 constexpr int kBones = 30;
-// Slots 0-14 on page a, 15-29 on page b, the last three additive: three
-// texture or blend runs per skeleton.
-constexpr int kBatchesPerSkeleton = 3;
-
-std::string SkeletonJson() {
+// With three runs: slots 0-14 on page a, 15-29 on page b, the last three
+// additive, so three texture or blend runs per skeleton. With one run every
+// slot is on page a and normal.
+std::string SkeletonJson(int runs) {
+  const bool split = runs == 3;
   std::ostringstream json;
   json << R"({"bones": [{"name": "b0"})";
   for (int i = 1; i < kBones; ++i) {
@@ -40,12 +40,12 @@ std::string SkeletonJson() {
   json << R"(], "slots": [)";
   for (int i = 0; i < kBones; ++i) {
     json << (i ? ", " : "") << R"({"name": "s)" << i << R"(", "bone": "b)" << i
-         << R"(", "attachment": ")" << (i < 15 ? "ra" : "rb") << '"'
-         << (i >= kBones - 3 ? R"(, "blend": "additive")" : "") << "}";
+         << R"(", "attachment": ")" << (i < 15 || !split ? "ra" : "rb") << '"'
+         << (split && i >= kBones - 3 ? R"(, "blend": "additive")" : "") << "}";
   }
   json << R"(], "attachments": {)";
   for (int i = 0; i < kBones; ++i) {
-    json << (i ? ", " : "") << R"("s)" << i << R"(": {")" << (i < 15 ? "ra" : "rb")
+    json << (i ? ", " : "") << R"("s)" << i << R"(": {")" << (i < 15 || !split ? "ra" : "rb")
          << R"(": {"x": 3}})";
   }
   json << R"(}, "animations": {)";
@@ -74,7 +74,7 @@ class Textures : public TextureLookup {
 };
 
 struct Scene {
-  Scene() {
+  explicit Scene(int runs) {
     textures.textures["bench/a.png"];
     textures.textures["bench/b.png"];
     sgl::FillTexture(textures.textures["bench/a.png"], {16, 16}, 0xFF8080FFu);
@@ -83,7 +83,7 @@ struct Scene {
     data->atlas = spine::Atlas::Read(
         "page a.png 16 16\nregion ra 0 0 8 4\npage b.png 16 16\nregion rb 0 0 8 4\n", "bench.atlas",
         "bench", MakeSpineAtlasHooks(), &textures);
-    data->skeletonData = spine::SkeletonData::Read(SkeletonJson(), "bench.json", *data->atlas);
+    data->skeletonData = spine::SkeletonData::Read(SkeletonJson(runs), "bench.json", *data->atlas);
     data->stateData = std::make_unique<spine::AnimationStateData>(*data->skeletonData);
     camera = std::make_unique<Camera>(
         std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(640, 480), 1.0f));
@@ -135,8 +135,10 @@ struct Scene {
   int frame = 0;
 };
 
+// The argument: texture or blend runs per skeleton, and so draw calls per skeleton.
 void BM_AnimateAndDrawSkeletons(benchmark::State& state) {
-  Scene scene;
+  const int runs = static_cast<int>(state.range(0));
+  Scene scene(runs);
   for (int i = 0; i < 60; ++i) scene.Frame(1.0f / 60.0f);  // warm up: buffers, shader
   glFinish();
   const std::uint64_t before = scene.renderer->GetDrawCallCount();
@@ -150,14 +152,14 @@ void BM_AnimateAndDrawSkeletons(benchmark::State& state) {
                            static_cast<double>(frames);
   state.counters["drawCallsPerFrame"] = drawCalls;
   state.counters["slotsPerFrame"] = kSkeletons * kBones;
-  if (drawCalls != kSkeletons * kBatchesPerSkeleton) {
+  if (drawCalls != kSkeletons * runs) {
     state.SkipWithError("draw calls are not one per texture or blend change");
   }
 }
-BENCHMARK(BM_AnimateAndDrawSkeletons)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AnimateAndDrawSkeletons)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_AnimateSkeletonsWithoutDrawing(benchmark::State& state) {
-  Scene scene;
+  Scene scene(3);
   for (auto _ : state) scene.Frame(1.0f / 60.0f, false);
 }
 BENCHMARK(BM_AnimateSkeletonsWithoutDrawing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
