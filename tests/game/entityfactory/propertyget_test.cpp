@@ -14,8 +14,8 @@ namespace {
 
 std::unique_ptr<GameObject> MakeObject(const std::string& name) {
   GameObjectCreationInfo info;
-  info.objectId = 1;
   info.drawLayer = rendering::DrawLayer::Effects;
+  info.objectId = 1;
   return std::make_unique<GameObject>(name, "Explosion", info, 0);
 }
 
