@@ -16,6 +16,7 @@ PACKAGES=(
   rapidjson-dev nlohmann-json3-dev libcereal-dev libtclap-dev libfmt-dev libglm-dev
   libutfcpp-dev libconcurrentqueue-dev libpcg-cpp-dev libgtest-dev libgmock-dev libbenchmark-dev
   libdw-dev libx11-dev libxrandr-dev libsdl2-dev
+  libopenal-dev libopenal1 libopenal-data libsndfile1-dev
   libgl1 libegl1 libxcursor1 libxi6 libxinerama1 libx11-xcb1 libxrender1 libxxf86vm1
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core xfonts-base
 )

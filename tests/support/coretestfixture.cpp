@@ -30,7 +30,7 @@ void CopyCoreAssets() {
   for (const char* file :
        {"assets/common/fonts/vector/cubicfive10.ttf", "assets/textures/atlantes/common.atlas",
         "assets/textures/atlantes/common.png", "assets/config/entity/main.vscm",
-        "assets/config/entity/interfaces.vscm"}) {
+        "assets/config/entity/interfaces.vscm", "assets/common/shader/default.glsl"}) {
     fs::create_directories(fs::path(file).parent_path());
     fs::copy_file(SourceDir() / file, file, fs::copy_options::overwrite_existing);
   }
