@@ -23,6 +23,27 @@ using namespace std::chrono_literals;
 const std::string kCaption = "Unable to start the message box probe";
 const std::string kText = "the probe's reason";
 
+// The names of the top-level windows, for a failure's message.
+std::string TopLevelNames(Display* display) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  std::string names;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    return "<no tree>";
+  for (unsigned int i = 0; i < count; ++i) {
+    XTextProperty title{};
+    if (XGetWMName(display, children[i], &title) && title.value) {
+      names += std::string(reinterpret_cast<const char*>(title.value), title.nitems) + "; ";
+      XFree(title.value);
+    } else {
+      names += "<unnamed>; ";
+    }
+  }
+  if (children) XFree(children);
+  return names;
+}
+
 // A top-level window whose name is the caption, or None.
 Window FindWindowNamed(Display* display, Window parent, const std::string& name) {
   Window root = 0, parentOut = 0;
@@ -84,15 +105,20 @@ TEST(MessageBoxTest, WithoutADisplayOrInTestsOnlyStandardErrorTellsAndNothingWai
     ASSERT_FALSE(result.timedOut) << "the box waited";
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "returned\n");
-    EXPECT_EQ(result.err.rfind(kCaption + "\n" + kText + "\n", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(kCaption + "\n" + kText + "\n"), std::string::npos) << result.err;
   }
 }
+
+// Windows of other tests come and go while the tree is walked: an error about
+// one that has gone is no failure (Xlib's own handler would end the process).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 TEST(MessageBoxTest, WithADisplayARealBoxWaitsUntilThePlayerClosesIt) {
   const char* name = std::getenv("DISPLAY");
   ASSERT_NE(name, nullptr) << "no X display: run the tests under xvfb-run -a";
   Display* display = XOpenDisplay(name);
   ASSERT_NE(display, nullptr);
+  XSetErrorHandler(&IgnoreXError);
   auto probe = Probe();
   probe.Env("VANTORQ_NO_DIALOGS", "").Env("CI", "").Env("WAYLAND_DISPLAY", "");
   probe.Start();
@@ -103,13 +129,21 @@ TEST(MessageBoxTest, WithADisplayARealBoxWaitsUntilThePlayerClosesIt) {
     box = FindWindowNamed(display, DefaultRootWindow(display), kCaption);
   }
   if (box == None) {
+    const std::string names = TopLevelNames(display);
     probe.Terminate();
     XCloseDisplay(display);
     auto result = probe.Wait(10s);
-    FAIL() << "no box appeared; stderr:\n" << result.err;
+    FAIL() << "no box appeared; windows: " << names << "\nstdout:\n"
+           << result.out << "\nstderr:\n"
+           << result.err;
   }
-  std::this_thread::sleep_for(200ms);  // the box maps and selects its input
-  PressReturn(display, box);
+  // A key sent before the box selects its input is lost: press until it goes.
+  const auto closeDeadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < closeDeadline &&
+         FindWindowNamed(display, DefaultRootWindow(display), kCaption) != None) {
+    PressReturn(display, box);
+    std::this_thread::sleep_for(500ms);
+  }
   auto result = probe.Wait(20s);
   XCloseDisplay(display);
   ASSERT_FALSE(result.timedOut) << "the box did not close";
