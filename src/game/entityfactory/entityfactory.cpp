@@ -79,6 +79,8 @@ BlueprintLibrary BuildBlueprintLibrary(const std::filesystem::path& entityFile,
 
 void EntityFactory::LoadDefinitions(const std::filesystem::path& entityFile,
                                     const std::filesystem::path& interfaceFile) {
+  entityFile_ = entityFile;
+  interfaceFile_ = interfaceFile;
   BlueprintLibrary library = BuildBlueprintLibrary(entityFile, interfaceFile);
   for (auto& [name, blueprint] : library.blueprints) {
     if (blueprints.count(name) != 0) continue;

@@ -137,6 +137,10 @@ class EntityFactory {
   CallbackId AddCreationCallback(CreationCallback callback);
   void RemoveCreationCallback(CallbackId id);
 
+  // The files of the last LoadDefinitions.
+  const std::filesystem::path& GetEntityFile() const { return entityFile_; }
+  const std::filesystem::path& GetInterfaceFile() const { return interfaceFile_; }
+
   // Null when no blueprint has the name.
   const EntityBlueprint* GetBlueprint(const std::string& name) const;
   const std::unordered_map<std::string, EntityBlueprint>& GetBlueprints() const {
@@ -159,6 +163,8 @@ class EntityFactory {
   std::unordered_map<std::string, EntityBlueprint> blueprints;
   std::vector<ComponentInterfaceDefinition> componentInterfaceDefinitions;
   std::int32_t nextObjectId = 0;
+  std::filesystem::path entityFile_;
+  std::filesystem::path interfaceFile_;
 };
 
 }  // namespace vantorq
