@@ -149,7 +149,7 @@ bool VectorText(Cursor& in, const Skipper& skipper, std::string& out) {
   }
   const auto last = in.Position().offset;
   valueparsing::ExpectLiteral(in, skipper, ')');
-  out = "(" + std::string(in.Text().substr(first, last - first)) + ")";
+  out.assign(1, '(').append(in.Text().substr(first, last - first)).append(1, ')');
   return true;
 }
 
@@ -203,7 +203,7 @@ bool AtName(Cursor& in, const Skipper& skipper, std::string& out) {
   if (!valueparsing::Literal(in, skipper, '@')) return false;
   std::string name;
   if (!NameText(in, skipper, name)) FailHere(in, skipper, "name");
-  out = "@" + name;
+  out.assign(1, '@').append(name);
   return true;
 }
 

@@ -139,9 +139,14 @@ void WriteCache(const std::filesystem::path& path, Kind kind, const std::string&
 }
 
 std::string ReadPayload(const std::filesystem::path& path, Kind kind) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw CacheError("unable to open cache [path: '" + path.string() + "']");
-  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff length = in.tellg();
+  std::string file(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  in.seekg(0);
+  if (!in.read(file.data(), static_cast<std::streamsize>(file.size()))) {
+    throw CacheError("unable to read cache [path: '" + path.string() + "']");
+  }
   const auto refuse = [&path](const std::string& why) {
     throw CacheError(why + " [path: '" + path.string() + "']");
   };

@@ -15,6 +15,13 @@ constexpr int kMaxInheritanceDepth = 256;
 constexpr std::size_t kMaxCompileSteps = 100000;
 }  // namespace
 
+std::string ComponentKey(const std::string& entryName) {
+  if (entryName.empty() || entryName[0] == '@') return entryName;
+  std::string key(1, '@');
+  key.append(entryName, 1);
+  return key;
+}
+
 bool IsIntermediate(const std::unordered_set<std::string>& tags) {
   return tags.count("intermediate") != 0 || tags.count("i") != 0 || tags.count("I") != 0;
 }
@@ -78,8 +85,7 @@ void EntityBlueprintBuilder::CompileBlueprintRecursivly(const EntityDefinition& 
   }
 
   for (const auto& entry : definition.components) {
-    const std::string key =
-        entry.name.empty() || entry.name[0] == '@' ? entry.name : "@" + entry.name.substr(1);
+    const std::string key = ComponentKey(entry.name);
     const bool known = blueprint.components.count(key) != 0;
     if (!entry.name.empty() && entry.name[0] == '@' && known) {
       const auto& first = info.firstSeen[key];

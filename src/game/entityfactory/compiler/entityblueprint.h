@@ -32,6 +32,9 @@ struct EntityBlueprint {
 using BlueprintMap = std::unordered_map<std::string, EntityBlueprint>;
 using DefinitionsByFile = std::map<std::string, std::vector<EntityDefinition>>;
 
+// The blueprint key of a component entry: "!Name" gives "@Name".
+std::string ComponentKey(const std::string& entryName);
+
 // The tags "intermediate", "i" and "I" mark an abstract entity.
 bool IsIntermediate(const std::unordered_set<std::string>& tags);
 

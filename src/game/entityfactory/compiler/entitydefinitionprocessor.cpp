@@ -29,9 +29,13 @@ bool Exists(const fs::path& path) {
          status.type() != fs::file_type::unknown;
 }
 
-// Strictly older: equal times count as not cached.
+// Strictly older: equal times count as not cached. A cache that cannot be
+// looked at is not fresh.
 bool IsOlder(const fs::path& source, const fs::path& cache) {
-  return fs::last_write_time(source) < fs::last_write_time(cache);
+  std::error_code error;
+  const auto cacheTime = fs::last_write_time(cache, error);
+  if (error) return false;
+  return fs::last_write_time(source) < cacheTime;
 }
 
 fs::path WithExtension(fs::path path, const char* extension) {
@@ -151,7 +155,9 @@ void EntityDefinitionProcessor::Compile(const fs::path& entityFile, const fs::pa
   const fs::path base = entityFile.parent_path();
   LoadInterfaces(interfaceFile, base.empty() ? fs::path(".") : base);
 
-  directoryStack.push_back(base.empty() ? fs::path(".") : base);
+  // Made absolute once, so that resolving a require needs no look at the
+  // current folder.
+  directoryStack.push_back(fs::absolute(base.empty() ? fs::path(".") : base));
   bool allCached = true;
   LoadDefinitionsAndBuildBlueprintsRecursive(entityFile.filename().string(), 0, allCached);
 
@@ -173,7 +179,7 @@ void EntityDefinitionProcessor::Compile(const fs::path& entityFile, const fs::pa
 void EntityDefinitionProcessor::LoadInterfaces(const fs::path& interfaceFile,
                                                const fs::path& baseDirectory) {
   const fs::path cache = WithExtension(interfaceFile, ".pcb");
-  if (caching_ && Exists(cache) && IsOlder(interfaceFile, cache)) {
+  if (caching_ && IsOlder(interfaceFile, cache)) {
     try {
       componentInterfaceDefinitions = definitioncache::ReadInterfaceCache(cache);
       VANTORQ_LOG_DEBUG("loading cached interface definition");
@@ -223,7 +229,7 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
     directoryStack.push_back(written.parent_path());
     pushed = true;
   } else {
-    resolved = fs::absolute(directoryStack.back() / written).lexically_normal();
+    resolved = (directoryStack.back() / written).lexically_normal();
   }
   struct PopDirectory {
     std::deque<fs::path>& stack;
@@ -243,7 +249,7 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
   const fs::path blueprintCache = WithExtension(resolved, ".pcb");
   const fs::path definitionCache = WithExtension(resolved, ".pce");
   try {
-    bool cached = caching_ && Exists(blueprintCache) && IsOlder(resolved, blueprintCache);
+    bool cached = caching_ && IsOlder(resolved, blueprintCache);
     if (!cached) allCached = false;
 
     const std::string text = file::ReadString(resolved);
@@ -367,9 +373,7 @@ void EntityDefinitionProcessor::ValidateComponentPropertyTypes() {
     for (const auto& definition : definitions) {
       const auto& entity = definition.header.name;
       for (const auto& component : definition.components) {
-        const std::string key = component.name.empty() || component.name[0] == '@'
-                                    ? component.name
-                                    : "@" + component.name.substr(1);
+        const std::string key = ComponentKey(component.name);
         const auto interface =
             std::find_if(componentInterfaceDefinitions.begin(), componentInterfaceDefinitions.end(),
                          [&key](const ComponentInterfaceDefinition& d) { return d.name == key; });
