@@ -81,7 +81,17 @@ void EntityFactory::LoadDefinitions(const std::filesystem::path& entityFile,
                                     const std::filesystem::path& interfaceFile) {
   entityFile_ = entityFile;
   interfaceFile_ = interfaceFile;
-  BlueprintLibrary library = BuildBlueprintLibrary(entityFile, interfaceFile);
+  BlueprintLibrary library;
+  try {
+    library = BuildBlueprintLibrary(entityFile, interfaceFile);
+  } catch (const RuntimeError& error) {
+    // A broken definition set must not end the start: the game runs without
+    // entities and says why.
+    VANTORQ_LOG_ERROR("unable to load entity definitions, no entity can be created [entity file: '"
+                      << entityFile.string() << "', interface file: '" << interfaceFile.string()
+                      << "']\n<because> " << error.what());
+    return;
+  }
   for (auto& [name, blueprint] : library.blueprints) {
     if (blueprints.count(name) != 0) continue;
     WarnUnknownTags(blueprint);

@@ -100,10 +100,11 @@ class EntityFactory {
   EntityFactory& operator=(const EntityFactory&) = delete;
 
   // Compiles the definitions and takes their blueprints (a name already held
-  // keeps its blueprint) and interfaces (once per factory). Errors of the
-  // interface file and of the validation throw RuntimeError; an entity file
-  // that cannot be loaded is reported at ERROR and left out. Tags naming an
-  // unknown draw layer or update group are reported at WARN here.
+  // keeps its blueprint) and interfaces (once per factory). An entity file
+  // that cannot be loaded is reported at ERROR and left out; a missing or
+  // broken interface file or a failed validation is reported at ERROR and
+  // leaves the factory without definitions. Tags naming an unknown draw layer
+  // or update group are reported at WARN here.
   void LoadDefinitions(const std::filesystem::path& entityFile,
                        const std::filesystem::path& interfaceFile);
 

@@ -283,5 +283,22 @@ TEST_F(Factory, InterfacesAreLoadedOncePerFactory) {
   EXPECT_EQ(factory().GetComponentInterfaceDefinitions().size(), 2u);
 }
 
+TEST_F(Factory, ABrokenDefinitionSetIsReportedAndTheStartGoesOn) {
+  dir_.WriteFile("broken/interfaces.vscm", "[@Probe]\nspeed = float, 1x\n");
+  dir_.WriteFile("broken/main.vscm", "[Thing]\n@Probe\n");
+  log_.Clear();
+  EntityFactory other;
+  EXPECT_NO_THROW(other.LoadDefinitions("broken/main.vscm", "broken/interfaces.vscm"));
+  EXPECT_TRUE(other.GetBlueprints().empty());
+  const auto errors = log_.AtLevel(logging::kError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].message.find("unable to load entity definitions, no entity can be created "
+                                   "[entity file: 'broken/main.vscm', interface file: "
+                                   "'broken/interfaces.vscm']\n<because> unable to parse component "
+                                   "interface file, error at line 2 column 17:"),
+            std::string::npos)
+      << errors[0].message;
+}
+
 }  // namespace
 }  // namespace vantorq
