@@ -7,6 +7,7 @@
 #include "common/platform/runtimeerror.h"
 #include "fakecore.h"
 #include "game/entityfactory/componentfactory.h"
+#include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "logcapture.h"
 
@@ -218,6 +219,33 @@ TEST(ComponentFactory, ADuplicateKeyKeepsTheFirstEntryWithAWarning) {
   const std::string key = "@Shape";
   data.componentName = &key;
   EXPECT_EQ(factory.Create(data)->GetClassId(), ClassIdOf<ShapeComponent>());
+}
+
+TEST(EntityFactory, SystemObjectsTakeConsecutiveIdsAndPassComponentErrorsOut) {
+  test::FakeCore core;
+  EntityFactory& factory = core.GetEntityFactory();
+  std::unique_ptr<GameObject> first =
+      factory.CreateSystemGameObject(&core, "<first>", {"@ShapeComponent", "@Listener"},
+                                     rendering::DrawLayer::GUI, GameObjectUpdateGroup::Visible, 0);
+  EXPECT_EQ(first->GetObjectId(), 0);
+  EXPECT_EQ(first->GetType(), "<system>");
+  EXPECT_EQ(first->GetState(), GameObjectState::ComponentsCreated);
+  EXPECT_EQ(first->GetUpdateGroup(), GameObjectUpdateGroup::Visible);
+  ASSERT_EQ(first->GetComponents().size(), 2u);
+  EXPECT_TRUE(first->HasComponent<Listener>());
+  try {
+    factory.CreateSystemGameObject(&core, "<broken>", {"@ShapeComponent", "@Missing"},
+                                   rendering::DrawLayer::GUI, GameObjectUpdateGroup::Always, 1);
+    ADD_FAILURE() << "created";
+  } catch (const RuntimeError& error) {
+    EXPECT_STREQ(error.what(), "unknown component [name: '@Missing']");
+  }
+  GameObject* added =
+      factory.CreateAndAddSystemGameObject(&core, "<added>", {}, rendering::DrawLayer::Invisible);
+  EXPECT_EQ(added->GetObjectId(), 2);  // the failed object used its id
+  EXPECT_EQ(added->GetPersistent(), 1);
+  EXPECT_EQ(added->GetUpdateGroup(), GameObjectUpdateGroup::Always);
+  EXPECT_EQ(core.GetGameObjectList().GetQueuedCount(), 1u);
 }
 
 TEST_F(Fixture, AComponentDisconnectsItsThreeEventsWhenDestroyed) {

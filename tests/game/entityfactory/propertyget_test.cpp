@@ -15,6 +15,7 @@ namespace {
 std::unique_ptr<GameObject> MakeObject(const std::string& name) {
   GameObjectCreationInfo info;
   info.drawLayer = rendering::DrawLayer::Effects;
+  info.objectId = 1;
   return std::make_unique<GameObject>(name, "Explosion", info, 0);
 }
 

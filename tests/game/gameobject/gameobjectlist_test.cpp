@@ -250,7 +250,7 @@ TEST(GameObjectList, ShutdownHandshakeRows) {
       {"nobody waits: handed over during the start dispatch",
        2,
        start("a"),
-       // The activation pass sets a shutting-down object back to Active (as specified).
+       // The activation pass sets a shutting-down object back to Active.
        {"0 a OnActivate", "1 a ShutdownComponentEvent", "1 a OnActivate", "1 a Update",
         "1 a LateUpdate", "1 a OnRelease", "1 a ~"}},
       {"one waiter holds the object until it completes",
