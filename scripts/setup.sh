@@ -12,6 +12,7 @@ PACKAGES=(
   rapidjson-dev nlohmann-json3-dev libcereal-dev libtclap-dev libfmt-dev libglm-dev
   libutfcpp-dev libconcurrentqueue-dev libpcg-cpp-dev libgtest-dev libgmock-dev libbenchmark-dev
   libdw-dev libx11-dev libxrandr-dev
+  libopenal-dev libopenal1 libopenal-data libsndfile1-dev
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
 )
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "sound/engine/openalbackend.h"
 #include "sound/engine/recordingbackend.h"
 #include "sound/engine/soundengine.h"
 #include "sound/wwisesound.h"
@@ -137,13 +138,10 @@ TEST(SoundEngineTest, ReplaceBackendHandsBackThePreviousOne) {
   EXPECT_EQ(back.get(), raw);
 }
 
-TEST(SoundEngineTest, TheDefaultBackendKeepsNoCallRecord) {
+TEST(SoundEngineTest, TheDefaultBackendPlaysThroughOpenAL) {
   auto previous = ReplaceBackend(nullptr);
   auto& backend = GetBackend();
-  ASSERT_TRUE(backend.Start(Module::kMemoryManager));
-  auto* recording = dynamic_cast<RecordingBackend*>(&backend);
-  ASSERT_NE(recording, nullptr);
-  EXPECT_TRUE(recording->Calls().empty());
+  EXPECT_NE(dynamic_cast<OpenALBackend*>(&backend), nullptr);
   ReplaceBackend(std::move(previous));
 }
 

@@ -3,7 +3,10 @@
 
 #include <utility>
 
+#include "game/components/graphics/screeneffectcomponents.h"
+#include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/components/system/gameguicomponent.h"
+#include "game/components/system/testcomponent.h"
 #include "game/entityfactory/componentfactory.h"
 
 namespace vantorq {
@@ -28,7 +31,6 @@ constexpr const char* kPendingSystemKeys[] = {
     "@GlobalSoundHandlerComponent",
     "@GlobalHealthbarHandlerComponent",
     "@Box2DDebugComponent",
-    "@DebugGameObjectRendererComponent",
     "@UserInputComponent",
     "@InputIndicatorComponent",
     "@GameDebugControlsComponent",
@@ -44,6 +46,10 @@ void AddPending(std::vector<ComponentRegistration>& table, std::integer_sequence
 std::vector<ComponentRegistration> ComponentRegistrationTable() {
   std::vector<ComponentRegistration> table = {
       BindComponent<GameGuiComponent>("@GameGuiComponent"),
+      BindComponent<ScreenShakeComponent>("@ScreenShakeComponent"),
+      BindComponent<ScreenFlashComponent>("@ScreenFlashComponent"),
+      BindComponent<TestComponent>("@TestComponent"),
+      BindComponent<DebugGameObjectRendererComponent>("@DebugGameObjectRendererComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

@@ -78,6 +78,9 @@ class GameObjectList : public GameObjectListInterface {
   std::size_t GetAlwaysUpdateListSize() const { return alwaysUpdateList_.size(); }
   std::size_t GetSpatialHashSize() const { return spatialHash_.Size(); }
   bool IsInAlwaysUpdateList(GameObject* object) const;
+  // What the render pipeline walks: the hash and the objects kept outside it.
+  GameObjectSpatialHash& GetSpatialHash() { return spatialHash_; }
+  const std::vector<GameObject*>& GetAlwaysUpdateList() const { return alwaysUpdateList_; }
 
  private:
   struct ObjectListEntry {

@@ -1,24 +1,50 @@
 #pragma once
-// Draws the scene through the camera, layer by layer, into render targets of
-// the window's size, and presents the result.
+// Draws one frame of the world: finds the objects the camera sees, gathers
+// the render commands of their node trees, sorts them by draw layer and draws
+// them in passes: the lights into a floating-point light texture (cleared to
+// the ambient light), then the world lit by it, then the overlays unlit.
+// Without a GL context (a stand-in window) it gathers and sorts but draws
+// nothing.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
+#include "graphics/pipeline/rendercommand.h"
+#include "graphics/scenegraph/visitor/rendercommandgathervisitor.h"
 #include "input/systemeventqueue.h"
 
 namespace vantorq {
 class CoreInterface;
+class GameObject;
+}  // namespace vantorq
+
+namespace vantorq::glow {
+class Framebuffer;
 }
 
 namespace vantorq::rendering {
 
+class BufferedVerticeRenderer;
+
 class RenderPipeline : public SystemEventHandler {
  public:
+  static constexpr int kPassCount = 7;
+  static constexpr int kLightPass = 0;
+  static constexpr int kOverlayPass = 1;
+  static constexpr int kForegroundPass = 2;
+  static constexpr int kScenePass = 3;
+  static constexpr int kBackgroundPass = 4;
+
   explicit RenderPipeline(CoreInterface* core);
   ~RenderPipeline() override;
 
-  // One frame. Nothing of the scene is drawn yet: the scene graph has no
-  // nodes until the world and its objects are built.
+  // One frame into the framebuffer bound when it is called.
   void Render();
 
   // Follows the framebuffer size.
@@ -26,9 +52,33 @@ class RenderPipeline : public SystemEventHandler {
 
   glm::ivec2 GetTargetSize() const { return targetSize_; }
   std::uint64_t GetFrameCount() const { return frames_; }
+  // Objects whose node trees the last frame walked.
+  std::size_t GetNodesChecked() const { return visibleObjects_.size(); }
+  // Commands the last frame gathered, sorted by layer, and those of one pass.
+  const std::vector<RenderCommand>& GetCommands() const { return commands_; }
+  std::size_t GetPassCommandCount(int pass) const;
+  // Null without a GL context.
+  const glow::Texture* GetLightTexture() const { return lightTexture_.get(); }
+  BufferedVerticeRenderer* GetRenderer() const { return renderer_.get(); }
 
  private:
+  void QueryObjects();
+  void GatherRenderCommands();
+  void BuildLayerDrawLists();
+  void RenderLayer(int pass);
+  void RenderLights();
+  void ResizeLightTexture();
+
   CoreInterface* core_;  // not owned
+  std::unique_ptr<glow::Texture> lightTexture_;
+  std::unique_ptr<glow::Framebuffer> lightFramebuffer_;
+  bool lightFramebufferComplete_ = false;
+  std::map<int, std::pair<DrawLayer, DrawLayer>> passTable_;
+  std::vector<GameObject*> visibleObjects_;
+  std::vector<RenderCommand> commands_;
+  RenderCommandGatherVisitor gatherVisitor_;
+  std::array<std::pair<std::size_t, std::size_t>, kPassCount> passRanges_{};
+  std::unique_ptr<BufferedVerticeRenderer> renderer_;
   glm::ivec2 targetSize_{0, 0};
   std::uint64_t frames_ = 0;
 };

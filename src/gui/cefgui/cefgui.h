@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <glm/vec2.hpp>
+
 #include "eventsystem/eventqueue.h"
 #include "input/mapping/inputstate.h"
 #include "input/systemevent.h"
@@ -23,6 +25,8 @@ class CoreInterface;
 class CefGuiInterface {
  public:
   virtual void Resize(unsigned width, unsigned height) = 0;
+  // The size of the interface's view in pixels.
+  virtual glm::ivec2 GetSize() const = 0;
   // Forwards keyboard, mouse and scroll input to the browser.
   virtual void HandleSystemEvent(SystemEvent& event) = 0;
   // Loads a page of the interface; `loaded` runs on the main thread once it
@@ -53,6 +57,9 @@ class CefGui : public CefGuiInterface {
   CefGui& operator=(const CefGui&) = delete;
 
   void Resize(unsigned width, unsigned height) override;
+  glm::ivec2 GetSize() const override {
+    return {static_cast<std::int32_t>(width_), static_cast<std::int32_t>(height_)};
+  }
   void HandleSystemEvent(SystemEvent& event) override;
   void LoadPage(const std::string& url, std::function<void()> loaded) override;
 

@@ -1,28 +1,6 @@
 #include "sound/engine/soundengine.h"
 
-#include "sound/engine/recordingbackend.h"
-
 namespace vantorq::soundengine {
-
-namespace {
-std::unique_ptr<SoundBackend>& Installed() {
-  static std::unique_ptr<SoundBackend> backend;
-  return backend;
-}
-}  // namespace
-
-SoundBackend& GetBackend() {
-  auto& backend = Installed();
-  // No audio device is driven in this build: the game gets a backend that
-  // keeps the engine's state but no growing record of calls.
-  if (!backend) backend = std::make_unique<RecordingBackend>(false);
-  return *backend;
-}
-
-std::unique_ptr<SoundBackend> ReplaceBackend(std::unique_ptr<SoundBackend> backend) {
-  std::swap(Installed(), backend);
-  return backend;
-}
 
 UniqueId GetIDFromString(std::string_view name) {
   constexpr std::uint32_t kOffsetBasis = 2166136261u;

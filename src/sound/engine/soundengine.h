@@ -9,8 +9,7 @@
 namespace vantorq::soundengine {
 
 // The backend in use. The first call without an installed one installs the
-// build's default (a silent recording backend that keeps no call record).
-// Main thread only.
+// build's default, the OpenAL backend. Main thread only.
 SoundBackend& GetBackend();
 // Installs a backend and returns the previous one (empty when none was set).
 std::unique_ptr<SoundBackend> ReplaceBackend(std::unique_ptr<SoundBackend> backend);

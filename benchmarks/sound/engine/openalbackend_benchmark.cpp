@@ -1,0 +1,125 @@
+// The main thread's share of sound per frame: 64 playing voices, 64 objects
+// moving, one RenderAudio. OpenAL's null output mixes the voices in real time
+// on its own thread meanwhile, as a sound card would.
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "sound/engine/openalbackend.h"
+#include "sound/engine/soundengine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vantorq::soundengine;
+
+constexpr int kVoices = 64;
+constexpr double kFrameBudgetSeconds = 0.0002;
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void WriteTone(const fs::path& file, double seconds) {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+  if (out == nullptr) throw std::runtime_error("cannot write " + file.string());
+  std::vector<float> samples(static_cast<std::size_t>(seconds * info.samplerate));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = 0.2f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * double(i) / 44100.0));
+  }
+  sf_writef_float(out, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(out);
+}
+
+// A started engine with one bank: a decoded loop and a streamed loop.
+class Engine {
+ public:
+  Engine() {
+    folder_ = fs::temp_directory_path() / ("vantorq-sound-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    std::ofstream(folder_ / "alsoft.conf") << "[general]\ndrivers = null\n";
+    ::setenv("ALSOFT_CONF", (folder_ / "alsoft.conf").c_str(), 1);
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    WriteTone(folder_ / "loop.wav", 1.0);
+    WriteTone(folder_ / "music.wav", 4.0);
+    std::ofstream(folder_ / "bench.bnk")
+        << "bus master volume=Volume_Main\nbus effects parent=master volume=Volume_SFX\n"
+           "sound tone loop.wav\nsound music music.wav stream\n"
+           "event Play_Loop\nplay tone bus=effects loop volume=0.1\n"
+           "event Play_Music\nplay music bus=master loop volume=0.1\n";
+    for (Module m : {Module::kMemoryManager, Module::kStreamManager, Module::kStreamDevice,
+                     Module::kSoundEngine}) {
+      backend.Start(m);
+    }
+    if (!backend.HasDevice()) throw std::runtime_error("OpenAL's null output did not open");
+    backend.SetBankBasePath(folder_);
+    if (!backend.LoadBank("bench.bnk", kDefaultPool).loaded) throw std::runtime_error("no bank");
+    SoundTransform listener;
+    backend.SetListenerPosition(listener, 0);
+    for (int i = 1; i <= kVoices; ++i) backend.RegisterGameObj(i, "object", 1);
+  }
+  ~Engine() {
+    backend.Stop(Module::kSoundEngine);
+    fs::remove_all(folder_);
+  }
+
+  OpenALBackend backend;
+
+ private:
+  fs::path folder_;
+};
+
+void BM_FrameWith64Voices(benchmark::State& state) {
+  Engine engine;
+  auto& backend = engine.backend;
+  for (int i = 1; i <= kVoices; ++i) backend.PostEvent(GetIDFromString("Play_Loop"), i);
+  backend.Flush();
+  float step = 0.0f;
+  double cpuStart = ThreadCpuSeconds();
+  for (auto _ : state) {
+    step += 0.01f;
+    SoundTransform at;
+    for (int i = 1; i <= kVoices; ++i) {
+      at.position = {std::sin(step + float(i)) * 20.0f, float(i % 8), 0.0f};
+      backend.SetPosition(i, at);
+    }
+    backend.RenderAudio(true);
+  }
+  state.counters["voices"] = double(backend.PlayingCount());
+  // Main-thread CPU time per frame as a share of the 0.2 ms budget.
+  double perFrame =
+      (ThreadCpuSeconds() - cpuStart) / double(std::max<std::int64_t>(1, state.iterations()));
+  state.counters["budget_share"] = perFrame / kFrameBudgetSeconds;
+}
+BENCHMARK(BM_FrameWith64Voices)->Unit(benchmark::kMicrosecond);
+
+// Starting a streamed voice opens its file on the voice thread, not here.
+void BM_StartStreamedVoice(benchmark::State& state) {
+  Engine engine;
+  auto& backend = engine.backend;
+  for (auto _ : state) {
+    PlayingId playing = backend.PostEvent(GetIDFromString("Play_Music"), 1);
+    backend.RenderAudio(true);
+    backend.StopPlayingID(playing);
+    backend.RenderAudio(true);
+  }
+}
+BENCHMARK(BM_StartStreamedVoice)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Skeleton files ship with the game's assets and can be edited by players.
+// A document that reads is also posed and played, so that what the reader
+// accepts cannot break the skeleton or the animation state.
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "graphics/systems/spine/engine/skeletal.h"
+
+using namespace vantorq::spine;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const auto atlas = Atlas::Read(
+      "page p.png 64 64\nregion a 0 0 16 16\nregion b 16 0 8 32 rotated\n", "p.atlas", "", {});
+  std::unique_ptr<SkeletonData> skeletonData;
+  try {
+    skeletonData = SkeletonData::Read(std::string(reinterpret_cast<const char*>(data), size),
+                                      "f.json", *atlas);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  Skeleton skeleton(*skeletonData);
+  AnimationStateData stateData(*skeletonData);
+  stateData.defaultMix = 0.1f;
+  AnimationState state(stateData);
+  int events = 0;
+  state.listener = [&](AnimationState*, EventType, TrackEntry*, Event*) { ++events; };
+  SkeletonBounds bounds;
+  for (const auto& animation : skeletonData->animations) {
+    state.SetAnimation(0, animation.get(), true);
+    state.AddAnimation(1, animation.get(), false, 0);
+    for (float dt : {0.0f, 0.05f, 0.3f, 2.0f, 1e30f}) {
+      state.Update(dt);
+      state.Apply(skeleton);
+      skeleton.UpdateWorldTransform();
+      bounds.Update(skeleton, true);
+    }
+  }
+  for (const Slot* slot : skeleton.drawOrder) {
+    if (slot->attachment && slot->attachment->type == AttachmentType::kRegion) {
+      float world[8];
+      ComputeWorldVertices(static_cast<const RegionAttachment&>(*slot->attachment), *slot->bone,
+                           world);
+    }
+  }
+  return events >= 0 ? 0 : 1;
+}

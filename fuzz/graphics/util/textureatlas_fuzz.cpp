@@ -1,0 +1,22 @@
+// Atlas documents are files of the game's assets, written by a packer tool or by hand.
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "graphics/util/textureatlas/textureatlas.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  rapidjson::Document json;
+  try {
+    const auto read = vantorq::rendering::ReadTextureAtlasDocument(
+        std::string(reinterpret_cast<const char*>(data), size), "fuzz/atlas.json", json);
+    for (const auto& [name, frame] : read.page.frames) {
+      (void)vantorq::rendering::TextureAtlas::GetFrame(read.page, name);
+    }
+  } catch (const std::exception&) {
+    // A broken document is reported by an exception; that is the expected outcome.
+  }
+  return 0;
+}

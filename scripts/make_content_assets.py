@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""Draws the demo 2D content of the game: the background texture atlas
+(assets/textures/atlantes/background.atlas, a JSON document, and its sheet
+background.png) and the debug bitmap font (assets/common/fonts/bitmap/TEST.fnt,
+binary BMFont version 3, with its page TEST_0.png). Every pixel is drawn here;
+only the standard library is used. Run from anywhere; it writes into the
+repository it belongs to.
+"""
+import json
+import os
+import struct
+import sys
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def write_png(path, width, height, pixels):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    rows = b"".join(b"\x00" + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(rows, 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as out:
+        out.write(png)
+
+
+# ----------------------------------------------------------------------------- atlas
+
+def background_atlas():
+    """A 128 x 64 sheet: "bg_red.png" (64 x 64, a vertical red gradient) and
+    "bg_blue.png" (64 x 32, stored turned by a quarter as 32 x 64 pixels)."""
+    width, height = 128, 64
+    pixels = [0] * (width * height * 4)
+
+    def put(x, y, rgba):
+        i = (y * width + x) * 4
+        pixels[i:i + 4] = rgba
+
+    for y in range(64):
+        for x in range(64):
+            put(x, y, [255 - y * 2, 32, 32, 255])
+    # bg_blue is 64 wide and 32 high; turned clockwise its rows become columns.
+    for fy in range(32):
+        for fx in range(64):
+            shade = 80 + fx * 2
+            put(64 + (31 - fy), fx, [32, 32, min(shade, 255), 255])
+    document = {
+        "frames": {
+            "bg_red.png": {
+                "frame": {"x": 0, "y": 0, "w": 64, "h": 64},
+                "rotated": False,
+                "pivot": {"x": 0.5, "y": 0.5},
+            },
+            "bg_blue.png": {
+                "frame": {"x": 64, "y": 0, "w": 64, "h": 32},
+                "rotated": True,
+                "pivot": {"x": 0.5, "y": 0.5},
+            },
+        },
+        "meta": {"image": "background.png", "size": {"w": width, "h": height}},
+    }
+    folder = os.path.join(ROOT, "assets", "textures", "atlantes")
+    os.makedirs(folder, exist_ok=True)
+    write_png(os.path.join(folder, "background.png"), width, height, pixels)
+    with open(os.path.join(folder, "background.atlas"), "w") as out:
+        json.dump(document, out, indent=2)
+        out.write("\n")
+
+
+# ----------------------------------------------------------------------------- font
+
+# 5 x 7 glyphs, "#" is ink. Lower-case letters use the capitals' shapes.
+GLYPHS = {
+    " ": ["     "] * 7,
+    "0": [" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "],
+    "1": ["  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
+    "2": [" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"],
+    "3": ["#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "],
+    "4": ["   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "],
+    "5": ["#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "],
+    "6": ["  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "],
+    "7": ["#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "],
+    "8": [" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "],
+    "9": [" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "],
+    "A": [" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    "B": ["#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "],
+    "C": [" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "],
+    "D": ["#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "],
+    "E": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"],
+    "F": ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "],
+    "G": [" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ####"],
+    "H": ["#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    "I": [" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "],
+    "J": ["  ###", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "],
+    "K": ["#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"],
+    "L": ["#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"],
+    "M": ["#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"],
+    "N": ["#   #", "#   #", "##  #", "# # #", "#  ##", "#   #", "#   #"],
+    "O": [" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    "P": ["#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "],
+    "Q": [" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"],
+    "R": ["#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"],
+    "S": [" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "],
+    "T": ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
+    "U": ["#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    "V": ["#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "],
+    "W": ["#   #", "#   #", "#   #", "# # #", "# # #", "# # #", " # # "],
+    "X": ["#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"],
+    "Y": ["#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "],
+    "Z": ["#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"],
+    ".": ["     ", "     ", "     ", "     ", "     ", " ##  ", " ##  "],
+    ",": ["     ", "     ", "     ", "     ", " ##  ", "  #  ", " #   "],
+    ":": ["     ", " ##  ", " ##  ", "     ", " ##  ", " ##  ", "     "],
+    ";": ["     ", " ##  ", " ##  ", "     ", " ##  ", "  #  ", " #   "],
+    "!": ["  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "     ", "  #  "],
+    "?": [" ### ", "#   #", "    #", "   # ", "  #  ", "     ", "  #  "],
+    "-": ["     ", "     ", "     ", "#####", "     ", "     ", "     "],
+    "+": ["     ", "  #  ", "  #  ", "#####", "  #  ", "  #  ", "     "],
+    "=": ["     ", "     ", "#####", "     ", "#####", "     ", "     "],
+    "/": ["     ", "    #", "   # ", "  #  ", " #   ", "#    ", "     "],
+    "(": ["   # ", "  #  ", " #   ", " #   ", " #   ", "  #  ", "   # "],
+    ")": [" #   ", "  #  ", "   # ", "   # ", "   # ", "  #  ", " #   "],
+    "[": [" ### ", " #   ", " #   ", " #   ", " #   ", " #   ", " ### "],
+    "]": [" ### ", "   # ", "   # ", "   # ", "   # ", "   # ", " ### "],
+    "'": ["  #  ", "  #  ", " #   ", "     ", "     ", "     ", "     "],
+    '"': [" # # ", " # # ", "     ", "     ", "     ", "     ", "     "],
+    "_": ["     ", "     ", "     ", "     ", "     ", "     ", "#####"],
+    "<": ["   # ", "  #  ", " #   ", "#    ", " #   ", "  #  ", "   # "],
+    ">": [" #   ", "  #  ", "   # ", "    #", "   # ", "  #  ", " #   "],
+    "%": ["##   ", "##  #", "   # ", "  #  ", " #   ", "#  ##", "   ##"],
+    "#": [" # # ", " # # ", "#####", " # # ", "#####", " # # ", " # # "],
+    "*": ["     ", "  #  ", "# # #", " ### ", "# # #", "  #  ", "     "],
+}
+
+
+def bitmap_font():
+    """TEST.fnt: every glyph 5 x 7 in a 6 x 8 cell of a 128 x 128 page, line
+    height 9, base 7, advance 6 (the space too)."""
+    chars = []
+    for code in range(32, 127):
+        shape = GLYPHS.get(chr(code)) or GLYPHS.get(chr(code).upper())
+        if shape:
+            chars.append((code, shape))
+    page = 128
+    cell_w, cell_h = 6, 8
+    per_row = page // cell_w
+    pixels = [0] * (page * page * 4)
+    records = []
+    for n, (code, shape) in enumerate(chars):
+        cx, cy = (n % per_row) * cell_w, (n // per_row) * cell_h
+        for y, row in enumerate(shape):
+            for x, ink in enumerate(row):
+                if ink == "#":
+                    i = ((cy + y) * page + cx + x) * 4
+                    pixels[i:i + 4] = [255, 255, 255, 255]
+        width, height = (0, 0) if code == 32 else (5, 7)
+        records.append(struct.pack("<IHHHHhhhBB", code, cx, cy, width, height, 0, 0, 6, 0, 15))
+    # A little kerning: the number one stands closer to its neighbours.
+    kerning = [struct.pack("<IIh", ord("1"), ord(d), -1) for d in "0123456789"]
+
+    def block(kind, data):
+        return struct.pack("<Bi", kind, len(data)) + data
+
+    name = b"Vantorq Debug 5x7\x00"
+    info = struct.pack("<hBBHBBBBBBBB", 7, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0) + name
+    common = struct.pack("<hhhhhBBBBB", 9, 7, page, page, 1, 0, 0, 0, 0, 0)
+    pages = b"TEST_0.png\x00"
+    data = b"BMF\x03" + block(1, info) + block(2, common) + block(3, pages)
+    data += block(4, b"".join(records)) + block(5, b"".join(kerning))
+    folder = os.path.join(ROOT, "assets", "common", "fonts", "bitmap")
+    os.makedirs(folder, exist_ok=True)
+    write_png(os.path.join(folder, "TEST_0.png"), page, page, pixels)
+    with open(os.path.join(folder, "TEST.fnt"), "wb") as out:
+        out.write(data)
+
+
+def main():
+    background_atlas()
+    bitmap_font()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

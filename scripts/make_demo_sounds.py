@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Synthesizes the shipped demo sounds and writes the banks that name them.
+
+Short effects and two music loops (explore and combat, chosen by the state
+"Music") as 16-bit mono WAV files under media/ of the bank folder, and the
+banks Init.bnk, sfx.bnk and music.bnk. Only the standard library is used; the
+output is the same on every run (fixed random seed).
+
+Usage: make_demo_sounds.py [bank folder]
+"""
+import math
+import os
+import random
+import struct
+import sys
+import wave
+
+RATE = 22050
+BANKS = os.path.join("assets", "sounds", "vantorq", "GeneratedSoundBanks", "Windows")
+
+
+def write_wav(path, samples):
+    frames = b"".join(struct.pack("<h", max(-32767, min(32767, int(s * 32767)))) for s in samples)
+    with wave.open(path, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(RATE)
+        out.writeframes(frames)
+
+
+def envelope(i, n, attack=0.005, release=0.05):
+    t = i / RATE
+    left = (n - i) / RATE
+    return min(1.0, t / attack if attack else 1.0, left / release if release else 1.0)
+
+
+def chirp(seconds, start, end, volume=0.5):
+    n = int(seconds * RATE)
+    phase = 0.0
+    out = []
+    for i in range(n):
+        f = start + (end - start) * i / n
+        phase += 2 * math.pi * f / RATE
+        out.append(volume * math.sin(phase) * envelope(i, n))
+    return out
+
+
+def noise_burst(seconds, decay, volume, rng, tone=0.0):
+    n = int(seconds * RATE)
+    out = []
+    low = 0.0
+    for i in range(n):
+        # A one-pole low-pass softens the white noise.
+        low += 0.25 * (rng.uniform(-1, 1) - low)
+        s = low + (math.sin(2 * math.pi * tone * i / RATE) if tone else 0.0)
+        out.append(volume * s * math.exp(-i / RATE / decay) * envelope(i, n, 0.002, 0.01))
+    return out
+
+
+def blip(notes, note_seconds, volume=0.4):
+    out = []
+    for f in notes:
+        n = int(note_seconds * RATE)
+        out += [volume * (0.7 * math.sin(2 * math.pi * f * i / RATE) +
+                          0.3 * math.sin(4 * math.pi * f * i / RATE)) * envelope(i, n, 0.003, 0.03)
+                for i in range(n)]
+    return out
+
+
+def music(bpm, bars, chords, lead, bass_volume, seed):
+    """A loop of whole bars: a bass note and a soft chord per bar, a plucked lead."""
+    rng = random.Random(seed)
+    beat = 60.0 / bpm
+    bar = 4 * beat
+    n = int(bars * bar * RATE)
+    out = [0.0] * n
+    for b in range(bars):
+        root = chords[b % len(chords)]
+        start = int(b * bar * RATE)
+        length = int(bar * RATE)
+        for i in range(length):
+            t = i / RATE
+            env = envelope(i, length, 0.02, 0.2)
+            s = bass_volume * math.sin(2 * math.pi * root / 2 * t)
+            for ratio in (1.0, 1.25, 1.5):
+                s += 0.06 * math.sin(2 * math.pi * root * ratio * t)
+            out[start + i] += s * env
+        for step in range(8):
+            f = root * rng.choice(lead)
+            s0 = start + int(step * beat / 2 * RATE)
+            m = int(beat / 2 * RATE)
+            for i in range(m):
+                if s0 + i < n:
+                    out[s0 + i] += 0.12 * math.sin(2 * math.pi * f * i / RATE) * math.exp(-i / RATE / 0.12)
+    return out
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else BANKS
+    media = os.path.join(folder, "media")
+    os.makedirs(media, exist_ok=True)
+    rng = random.Random(1234)
+    sounds = {
+        "jump": chirp(0.18, 300, 900),
+        "land": noise_burst(0.15, 0.04, 0.6, rng, tone=90),
+        "hit": noise_burst(0.25, 0.06, 0.8, rng),
+        "step_a": noise_burst(0.08, 0.015, 0.5, rng),
+        "step_b": noise_burst(0.08, 0.02, 0.45, rng),
+        "coin": blip([988, 1319], 0.08),
+        "music_explore": music(96, 4, [220.0, 174.61, 196.0, 164.81], [1.0, 1.5, 2.0, 1.25], 0.25, 7),
+        "music_combat": music(144, 4, [196.0, 196.0, 233.08, 174.61], [1.0, 1.19, 1.5, 2.0], 0.3, 8),
+    }
+    for name, samples in sounds.items():
+        write_wav(os.path.join(media, name + ".wav"), samples)
+
+    header = "# Written by scripts/make_demo_sounds.py.\n"
+    banks = {
+        "Init.bnk": header + """# The buses and the volume parameters that drive them.
+bus master volume=Volume_Main
+bus effects parent=master volume=Volume_SFX
+bus music parent=master volume=Volume_Music
+""",
+        "sfx.bnk": header + """sound jump media/jump.wav
+sound land media/land.wav
+sound hit media/hit.wav
+sound step_a media/step_a.wav
+sound step_b media/step_b.wav
+sound coin media/coin.wav
+
+event Play_Jump
+  play jump bus=effects volume=0.8 volume_random=0.1 pitch_random=0.05
+event Play_Land
+  play land bus=effects volume=0.9
+event Play_Hit
+  play hit bus=effects volume_random=0.1 pitch_random=0.1
+event Play_Footstep
+  play step_a step_b bus=effects volume=0.6 volume_random=0.1 pitch_random=0.08
+event Play_Coin
+  play coin bus=effects volume=0.7
+""",
+        "music.bnk": header + """# Streamed loops; a change of the state "Music" cross-fades between them.
+sound explore media/music_explore.wav stream
+sound combat media/music_combat.wav stream
+
+event Play_Music
+  play explore bus=music volume=0.7 loop state=Music fade=2
+  when combat combat
+event Stop_Music
+  stop Play_Music
+""",
+    }
+    for name, text in banks.items():
+        with open(os.path.join(folder, name), "w") as out:
+            out.write(text)
+
+
+if __name__ == "__main__":
+    main()

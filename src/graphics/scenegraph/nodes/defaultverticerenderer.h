@@ -1,0 +1,30 @@
+#pragma once
+// A render node that draws one list of vertices, optionally textured.
+
+#include <vector>
+
+#include "graphics/pipeline/rendercommand.h"
+#include "graphics/scenegraph/scenegraph.h"
+
+namespace vantorq::rendering {
+
+class DefaultVerticeRenderer : public RenderNode {
+ public:
+  // Texture and sampler come both or neither; the vertices are copied.
+  DefaultVerticeRenderer(Transform* transform, const glow::Texture* texture,
+                         const glow::Sampler* sampler, VerticeView vertices, DrawLayer layer);
+
+  // Users that rewrite `vertices` call it afterwards.
+  void UpdateBounds();
+
+  void Render(RenderInterface* renderInterface, RenderData data) override;
+  AABB GetLocalBounds() override;
+  AABB GetWorldBounds() override;
+
+  AABB bounds;
+  std::vector<Vertice> vertices;
+  RenderCommand command;  // kept between frames
+  Transform* transform;   // not owned, may be null
+};
+
+}  // namespace vantorq::rendering

@@ -1,0 +1,501 @@
+#include "sound/engine/openalbackend.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "common/log/log.h"
+#include "logcapture.h"
+#include "sound/engine/soundengine.h"
+#include "sound/wwiseplatform.h"
+#include "sound/wwisesound.h"
+#include "waverender.h"
+
+namespace vantorq {
+namespace {
+
+namespace fs = std::filesystem;
+using soundengine::GetIDFromString;
+using soundengine::kGlobalGameObject;
+using soundengine::kInvalidPlayingId;
+using soundengine::OpenALBackend;
+using soundengine::PlayingId;
+using soundengine::SoundTransform;
+using test::Pump;
+using test::Rendered;
+
+const fs::path kBanks = "assets/sounds/vantorq/GeneratedSoundBanks/Windows";
+constexpr soundengine::GameObjectId kPlayer = 7;
+
+constexpr const char* kInitBank =
+    "bus master volume=Volume_Main\n"
+    "bus effects parent=master volume=Volume_SFX\n"
+    "bus music parent=master volume=Volume_Music\n";
+
+SoundTransform At(float x, float y = 0.0f) {
+  SoundTransform transform;
+  transform.position = {x, y, 0.0f};
+  return transform;
+}
+
+class OpenALBackendTest : public ::testing::Test {
+ protected:
+  OpenALBackendTest() {
+    test::UseWaveOutput();
+    auto owned = std::make_unique<OpenALBackend>();
+    backend = owned.get();
+    previous = soundengine::ReplaceBackend(std::move(owned));
+    WriteBank("Init.bnk", kInitBank);
+  }
+  ~OpenALBackendTest() override {
+    WWisePlatform::Term();
+    soundengine::ReplaceBackend(std::move(previous));
+    std::error_code ignored;
+    fs::remove_all(test::WaveOutputFile().parent_path(), ignored);
+  }
+
+  void WriteBank(const fs::path& name, const std::string& text) const {
+    dir.WriteFile(kBanks / name, text);
+  }
+  void Tone(const std::string& name, double hertz, double seconds) const {
+    test::WriteTone(dir.Path() / kBanks / name, hertz, seconds);
+  }
+
+  // Starts the engine on the wave output and loads the named banks.
+  void Start(std::initializer_list<const char*> banks = {"Init.bnk", "test.bnk"}) {
+    WWisePlatform::Init();
+    ASSERT_TRUE(backend->HasDevice()) << "the wave output did not open";
+    backend->SetBankBasePath(kBanks);
+    for (const char* bank : banks) {
+      ASSERT_TRUE(backend->LoadBank(bank, soundengine::kDefaultPool).loaded) << bank;
+    }
+    ASSERT_TRUE(backend->RegisterGameObj(kPlayer, "player", 1));
+  }
+
+  PlayingId Post(const char* event, soundengine::GameObjectId object = kPlayer) {
+    return backend->PostEvent(GetIDFromString(event), object);
+  }
+
+  void Volume(const char* parameter, float value) {
+    backend->SetRTPCValue(GetIDFromString(parameter), value, kGlobalGameObject, 0,
+                          soundengine::kCurveLinear, false);
+  }
+
+  // Stops the engine, which closes the wave file, and reads it.
+  Rendered Finish() {
+    WWisePlatform::Term();
+    return test::ReadWave(test::WaveOutputFile());
+  }
+
+  test::TempWorkdir dir;
+  test::LogCapture log;
+  OpenALBackend* backend;
+  std::unique_ptr<soundengine::SoundBackend> previous;
+};
+
+// A tone comes out at its own pitch, or at twice it an octave up.
+TEST_F(OpenALBackendTest, AToneComesOutAtItsFrequency) {
+  struct Case {
+    const char* play;
+    double hertz;
+  };
+  for (const Case& c :
+       {Case{"play tone bus=effects", 440.0}, Case{"play tone bus=effects pitch=2", 880.0}}) {
+    SCOPED_TRACE(c.play);
+    Tone("media/tone.wav", 440.0, 0.4);
+    WriteBank("test.bnk", std::string("sound tone media/tone.wav\nevent Play_Tone\n") + c.play);
+    Start();
+    ASSERT_NE(Post("Play_Tone"), kInvalidPlayingId);
+    Pump(*backend, 0.6);
+    Rendered out = Finish();
+    double begin = out.FirstLoud();
+    ASSERT_GE(begin, 0.0) << "nothing was heard";
+    EXPECT_NEAR(out.Frequency(begin + 0.02, out.LastLoud() - 0.02), c.hertz, c.hertz * 0.01);
+    EXPECT_NEAR(out.LastLoud() - begin, 0.4 * 440.0 / c.hertz, 0.03);
+  }
+}
+
+TEST_F(OpenALBackendTest, FlacAndOggVorbisPlayDecodedAndStreamed) {
+  for (const char* sound : {"tone media/tone.flac", "tone media/tone.ogg stream"}) {
+    SCOPED_TRACE(sound);
+    Tone("media/tone.flac", 440.0, 0.4);
+    Tone("media/tone.ogg", 440.0, 0.4);
+    WriteBank("test.bnk", std::string("sound ") + sound + "\nevent Play_Tone\nplay tone\n");
+    Start();
+    Post("Play_Tone");
+    Pump(*backend, 0.6);
+    Rendered out = Finish();
+    double begin = out.FirstLoud();
+    ASSERT_GE(begin, 0.0) << "nothing was heard";
+    EXPECT_NEAR(out.Frequency(begin + 0.02, out.LastLoud() - 0.02), 440.0, 4.4);
+    EXPECT_NEAR(out.LastLoud() - begin, 0.4, 0.03);
+  }
+}
+
+// A switch is the object's own: it chooses the sound when the event starts.
+TEST_F(OpenALBackendTest, AnObjectsSwitchChoosesItsSound) {
+  Tone("media/grass.wav", 440.0, 0.15);
+  Tone("media/stone.wav", 880.0, 0.15);
+  WriteBank("test.bnk",
+            "sound grass media/grass.wav\nsound stone media/stone.wav\n"
+            "event Play_Step\nplay grass bus=effects switch=Surface\nwhen Stone stone\n");
+  Start();
+  ASSERT_TRUE(backend->RegisterGameObj(kPlayer + 1, "other", 1));
+  // Another object's switch does not count for the player.
+  backend->SetSwitch(GetIDFromString("Surface"), GetIDFromString("Stone"), kPlayer + 1);
+  Post("Play_Step");
+  Pump(*backend, 0.35);
+  backend->SetSwitch(GetIDFromString("Surface"), GetIDFromString("Stone"), kPlayer);
+  Post("Play_Step");
+  Pump(*backend, 0.35);
+  Rendered out = Finish();
+  double begin = out.FirstLoud();
+  double end = out.LastLoud();
+  ASSERT_GE(begin, 0.0);
+  EXPECT_NEAR(out.Frequency(begin + 0.01, begin + 0.13), 440.0, 9.0);
+  EXPECT_NEAR(out.Frequency(end - 0.13, end - 0.01), 880.0, 18.0);
+}
+
+TEST_F(OpenALBackendTest, AnObjectPansToItsSideAndFadesWithDistance) {
+  struct Case {
+    float x;
+    float y;
+    float leftOverRight;  // lower bound, or upper bound when below 1
+    bool silent;
+  };
+  for (const Case& c : {Case{-20.0f, 0.0f, 4.0f, false}, Case{20.0f, 0.0f, 0.25f, false},
+                        Case{0.0f, 60.0f, 1.0f, true}}) {
+    SCOPED_TRACE(c.x);
+    Tone("media/tone.wav", 440.0, 0.3);
+    WriteBank("test.bnk", "sound tone media/tone.wav\nevent Play_Tone\nplay tone bus=effects\n");
+    Start();
+    backend->SetListenerPosition(At(100.0f, 5.0f), 0);
+    backend->SetPosition(kPlayer, At(100.0f + c.x, 5.0f + c.y));
+    Post("Play_Tone");
+    Pump(*backend, 0.5);
+    Rendered out = Finish();
+    if (c.silent) {
+      EXPECT_LT(out.Peak(), 0.001f);
+      continue;
+    }
+    ASSERT_GT(out.Peak(), 0.05f);
+    float ratio = out.RmsLeft(0, out.Seconds()) / out.RmsRight(0, out.Seconds());
+    if (c.leftOverRight > 1.0f) {
+      EXPECT_GT(ratio, c.leftOverRight);
+    } else {
+      EXPECT_LT(ratio, c.leftOverRight);
+    }
+  }
+}
+
+TEST_F(OpenALBackendTest, DistanceFadesGradually) {
+  Tone("media/tone.wav", 440.0, 0.3);
+  WriteBank("test.bnk", "sound tone media/tone.wav\nevent Play_Tone\nplay tone bus=effects\n");
+  float peaks[2];
+  for (int i = 0; i < 2; ++i) {
+    Start();
+    backend->SetListenerPosition(At(0.0f), 0);
+    backend->SetPosition(kPlayer, At(0.0f, i == 0 ? 0.0f : 22.0f));  // halfway into the fade
+    Post("Play_Tone");
+    Pump(*backend, 0.45);
+    peaks[i] = Finish().Peak();
+  }
+  EXPECT_NEAR(peaks[1] / peaks[0], 0.5f, 0.05f);
+}
+
+// Each case renders an effect and a music sound, one after the other.
+TEST_F(OpenALBackendTest, VolumeParametersScaleTheirBuses) {
+  struct Case {
+    const char* name;
+    float master, sfx, music;
+    float effectGain, musicGain;  // expected, relative to full volume
+  };
+  Tone("media/fx.wav", 440.0, 0.25);
+  Tone("media/song.wav", 330.0, 0.25);
+  WriteBank("test.bnk",
+            "sound fx media/fx.wav\nsound song media/song.wav\n"
+            "event Play_Fx\nplay fx bus=effects\nevent Play_Song\nplay song bus=music\n");
+  auto render = [&](const char* event, float master, float sfx, float music) {
+    Start();
+    Volume("Volume_Main", master);
+    Volume("Volume_SFX", sfx);
+    Volume("Volume_Music", music);
+    Post(event);
+    Pump(*backend, 0.4);
+    return Finish().Peak();
+  };
+  float fullEffect = render("Play_Fx", 1, 1, 1);
+  float fullMusic = render("Play_Song", 1, 1, 1);
+  ASSERT_GT(fullEffect, 0.1f);
+  ASSERT_GT(fullMusic, 0.1f);
+  for (const Case& c :
+       {Case{"effects half", 1, 0.5f, 1, 0.5f, 1}, Case{"music quarter", 1, 1, 0.25f, 1, 0.25f},
+        Case{"master half times effects half", 0.5f, 0.5f, 1, 0.25f, 0.5f},
+        Case{"master zero silences all", 0, 1, 1, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(render("Play_Fx", c.master, c.sfx, c.music) / fullEffect, c.effectGain, 0.03f);
+    EXPECT_NEAR(render("Play_Song", c.master, c.sfx, c.music) / fullMusic, c.musicGain, 0.03f);
+  }
+}
+
+// A change with a change time ramps the bus down instead of jumping.
+TEST_F(OpenALBackendTest, AVolumeChangeWithAChangeTimeRampsLinearly) {
+  Tone("media/song.wav", 330.0, 0.25);
+  WriteBank("test.bnk", "sound song media/song.wav\nevent Play_Song\nplay song bus=music loop\n");
+  Start();
+  Post("Play_Song");
+  Pump(*backend, 0.3);
+  backend->SetRTPCValue(GetIDFromString("Volume_Music"), 0.0f, kGlobalGameObject, 500,
+                        soundengine::kCurveLinear, false);
+  Pump(*backend, 0.8);
+  Rendered out = Finish();
+  double begin = out.FirstLoud();
+  double end = out.LastLoud(0.002f);
+  ASSERT_GE(begin, 0.0);
+  float full = out.Rms(begin + 0.05, begin + 0.2);
+  double half = -1.0;
+  for (double t = begin; t < end; t += 0.01) {
+    if (out.Rms(t, t + 0.01) < full / 2) {
+      half = t;
+      break;
+    }
+  }
+  ASSERT_GT(half, begin + 0.2) << "the volume fell at once";
+  // Linear from full to nothing in 0.5 s: half way down 0.25 s before the end.
+  EXPECT_NEAR(end - half, 0.25, 0.06);
+}
+
+TEST_F(OpenALBackendTest, AFolderIsNoBank) {
+  Start({"Init.bnk"});
+  fs::create_directories(dir.Path() / kBanks / "folder.bnk");
+  EXPECT_FALSE(backend->LoadBank("folder.bnk", soundengine::kDefaultPool).loaded);
+  EXPECT_EQ(
+      log.Count("[sound] bank '" + (kBanks / "folder.bnk").generic_string() + "' cannot be opened"),
+      1u);
+}
+
+// The game's own wrapper plays through the backend: its mute silences it.
+TEST_F(OpenALBackendTest, TheWrapperPlaysAndItsMuteSilences) {
+  Tone("media/tone.wav", 440.0, 0.25);
+  WriteBank("test.bnk", "sound tone media/tone.wav\nevent Play_Tone\nplay tone bus=effects\n");
+  for (bool mute : {false, true}) {
+    SCOPED_TRACE(mute);
+    WWisePlatform::Init();
+    {
+      WWiseSound sound(WWiseSoundSettings{true, 1.0f, 1.0f, 1.0f, mute});
+      EXPECT_EQ(sound.GetLoadedBanks().size(), 2u);
+      backend->RegisterGameObj(kPlayer, "player", 1);
+      sound.SetPosition(kPlayer, 128.0f, -64.0f);
+      EXPECT_NE(sound.PostEvent(GetIDFromString("Play_Tone"), kPlayer), kInvalidPlayingId);
+      Pump(*backend, 0.4);
+    }
+    Rendered out = Finish();
+    if (mute) {
+      EXPECT_EQ(out.Peak(), 0.0f);
+    } else {
+      EXPECT_GT(out.Peak(), 0.1f);
+    }
+  }
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty()) << log.AtLevel(logging::kWarn)[0].message;
+}
+
+TEST_F(OpenALBackendTest, AStateChoosesTheSoundAndItsChangeCrossFades) {
+  Tone("media/calm.wav", 440.0, 0.5);
+  Tone("media/boss.wav", 880.0, 0.5);
+  WriteBank("test.bnk",
+            "sound calm media/calm.wav stream\nsound boss media/boss.wav stream\n"
+            "event Play_Music\nplay calm bus=music loop state=Level fade=0.3\nwhen Boss boss\n");
+  // Set before the event: the event starts on the state's sound.
+  Start();
+  backend->SetState(GetIDFromString("Level"), GetIDFromString("Boss"));
+  Post("Play_Music", kPlayer);
+  Pump(*backend, 0.4);
+  Rendered before = Finish();
+  double begin = before.FirstLoud();
+  ASSERT_GE(begin, 0.0);
+  EXPECT_NEAR(before.Frequency(begin + 0.02, before.LastLoud()), 880.0, 9.0);
+
+  // Changed while playing: the first sound fades into the second without a gap.
+  Start();
+  Post("Play_Music", kPlayer);
+  Pump(*backend, 0.8);
+  backend->SetState(GetIDFromString("Level"), GetIDFromString("Boss"));
+  Pump(*backend, 1.0);
+  Rendered change = Finish();
+  begin = change.FirstLoud();
+  double end = change.LastLoud();
+  ASSERT_GE(begin, 0.0);
+  EXPECT_NEAR(change.Frequency(begin + 0.05, begin + 0.6), 440.0, 5.0);
+  EXPECT_NEAR(change.Frequency(end - 0.4, end), 880.0, 9.0);
+  for (double t = begin + 0.01; t < end - 0.02; t += 0.01) {
+    ASSERT_GT(change.Rms(t, t + 0.01), 0.05f) << "a gap at " << t << " s";
+  }
+}
+
+TEST_F(OpenALBackendTest, StoppingBringsSilenceAndFreesThePlayingId) {
+  struct Case {
+    const char* name;
+    std::function<void(OpenALBackend&, PlayingId)> stop;
+  };
+  Tone("media/tone.wav", 440.0, 0.2);
+  WriteBank("test.bnk",
+            "sound tone media/tone.wav\nevent Play_Loop\nplay tone bus=effects loop\n"
+            "event Stop_Loop\nstop Play_Loop\n");
+  auto postStop = [&](OpenALBackend&, PlayingId) { Post("Stop_Loop"); };
+  for (const Case& c :
+       {Case{"StopPlayingID", [](OpenALBackend&b, PlayingId id) { b.StopPlayingID(id); }},
+        Case{"StopAll of the object", [](OpenALBackend&b, PlayingId) { b.StopAll(kPlayer); }},
+        Case{"StopAll", [](OpenALBackend&b, PlayingId) { b.StopAll(kGlobalGameObject); }},
+        Case{"a stop action", postStop}}) {
+    SCOPED_TRACE(c.name);
+    Start();
+    PlayingId playing = Post("Play_Loop");
+    Pump(*backend, 0.5);
+    EXPECT_TRUE(backend->IsPlaying(playing));
+    c.stop(*backend, playing);
+    EXPECT_FALSE(backend->IsPlaying(playing));
+    EXPECT_EQ(backend->PlayingCount(), 0u);
+    Pump(*backend, 0.4);
+    Rendered out = Finish();
+    double begin = out.FirstLoud();
+    ASSERT_GE(begin, 0.0);
+    EXPECT_GT(out.Rms(begin, begin + 0.3), 0.1f);
+    // Looping would have gone on to the end of the file.
+    EXPECT_LT(out.LastLoud(), out.Seconds() - 0.25);
+  }
+}
+
+TEST_F(OpenALBackendTest, FinishedVoicesLeaveTheMapOfPlayingIds) {
+  Tone("media/blip.wav", 440.0, 0.05);
+  WriteBank("test.bnk", "sound blip media/blip.wav\nevent Play_Blip\nplay blip bus=effects\n");
+  Start();
+  std::vector<PlayingId> ids;
+  for (int i = 0; i < 40; ++i) ids.push_back(Post("Play_Blip"));
+  EXPECT_EQ(backend->PlayingCount(), 40u);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (backend->PlayingCount() != 0 && std::chrono::steady_clock::now() < deadline) {
+    Pump(*backend, 0.02);
+  }
+  EXPECT_EQ(backend->PlayingCount(), 0u);
+  for (PlayingId id : ids) EXPECT_FALSE(backend->IsPlaying(id));
+}
+
+TEST_F(OpenALBackendTest, StreamedMusicPlaysOnWithoutGapsAndLoops) {
+  // Longer than the stream's buffers together, and looped past its end.
+  Tone("media/long.wav", 330.0, 1.0);
+  WriteBank("test.bnk",
+            "sound long media/long.wav stream\nevent Play_Long\nplay long bus=music loop\n");
+  Start();
+  Post("Play_Long");
+  Pump(*backend, 1.6);
+  backend->StopAll(kGlobalGameObject);
+  Pump(*backend, 0.1);
+  Rendered out = Finish();
+  double begin = out.FirstLoud();
+  double end = out.LastLoud();
+  ASSERT_GE(begin, 0.0);
+  EXPECT_GT(end - begin, 1.3);
+  EXPECT_NEAR(out.Frequency(begin, end), 330.0, 3.0);
+  for (double t = begin + 0.01; t < end - 0.02; t += 0.01) {
+    ASSERT_GT(out.Rms(t, t + 0.01), 0.1f) << "a gap at " << t << " s";
+  }
+}
+
+TEST_F(OpenALBackendTest, NoDeviceWarnsOnceAndRunsSilent) {
+  // The wave output cannot open its file where a folder stands.
+  fs::create_directories(test::WaveOutputFile());
+  Tone("media/blip.wav", 440.0, 0.05);
+  WriteBank("test.bnk", "sound blip media/blip.wav\nevent Play_Blip\nplay blip bus=effects\n");
+  WWisePlatform::Init();
+  EXPECT_FALSE(backend->HasDevice());
+  WWiseSound sound;
+  EXPECT_EQ(sound.GetLoadedBanks().size(), 2u);
+  backend->RegisterGameObj(kPlayer, "player", 1);
+  PlayingId playing = sound.PostEvent(GetIDFromString("Play_Blip"), kPlayer);
+  EXPECT_NE(playing, kInvalidPlayingId);
+  EXPECT_TRUE(backend->IsPlaying(playing));
+  sound.SetPosition(kPlayer, 10.0f, 10.0f);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (backend->IsPlaying(playing) && std::chrono::steady_clock::now() < deadline) {
+    Pump(*backend, 0.02);
+  }
+  EXPECT_FALSE(backend->IsPlaying(playing)) << "a silent voice lasts as long as its sound";
+  auto warnings = log.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message,
+            "[sound] no audio device could be opened; the game runs without sound");
+  WWisePlatform::Term();
+  fs::remove(test::WaveOutputFile());
+}
+
+TEST_F(OpenALBackendTest, ABankThatCannotBeLoadedNamesItsFileAndLineAndOthersStillLoad) {
+  struct Case {
+    const char* text;
+    std::string message;
+  };
+  Tone("media/tone.wav", 440.0, 0.1);
+  WriteBank("Init.bnk",
+            std::string(kInitBank) + "sound tone media/tone.wav\nevent Play_Taken\nplay tone\n");
+  WriteBank("other.bnk", "event Play_Other\nplay tone\nsound tone media/tone.wav\n");
+  const std::string file = (kBanks / "broken.bnk").generic_string();
+  for (const Case& c : {
+           Case{"sound a media/tone.wav\n\nevent E\nplay a bus=nowhere\n",
+                "line 4: bus 'nowhere' is not defined"},
+           Case{"# missing file\nsound a media/none.wav\n", "line 2: cannot read sound file"},
+           Case{"bus master\n", "line 1: bus 'master' is already defined"},
+           Case{"bus extra parent=none\n", "line 1: parent bus 'none' is not defined"},
+           Case{"sound a media/tone.wav\nevent Play_Taken\nplay a\n",
+                "line 2: event 'Play_Taken' is already loaded from another bank"},
+           Case{"sound a media/tone.wav\nevent E\nplay a\nwhen x a\n",
+                "line 4: 'when' follows a play with state= or switch="},
+           Case{"event E\nplay a\n", "line 2: sound 'a' is not defined in this bank"},
+           Case{"sound a media/tone.wav\nevent E\nplay a volume=loud\n",
+                "line 3: 'volume' needs a number, not 'loud'"},
+       }) {
+    SCOPED_TRACE(c.text);
+    WriteBank("broken.bnk", c.text);
+    log.Clear();
+    WWisePlatform::Init();
+    {
+      WWiseSound sound;
+      // Init and the other bank load; the broken one does not.
+      EXPECT_EQ(sound.GetLoadedBanks().size(), 2u);
+      EXPECT_EQ(log.Count("[WWISE] unable to load sound bank 'broken.bnk'"), 1u);
+      EXPECT_EQ(log.Count("[sound] bank '" + file + "', " + c.message), 1u);
+      backend->RegisterGameObj(kPlayer, "player", 1);
+      EXPECT_NE(Post("Play_Other"), kInvalidPlayingId);
+    }
+    WWisePlatform::Term();
+  }
+}
+
+// The shipped banks load and every one of their events plays.
+TEST_F(OpenALBackendTest, TheShippedBanksLoadAndTheirEventsPlay) {
+  fs::remove_all(dir.Path() / kBanks);
+  fs::create_directories(dir.Path() / kBanks.parent_path());
+  fs::copy(test::SourceDir() / kBanks, dir.Path() / kBanks, fs::copy_options::recursive);
+  WWisePlatform::Init();
+  {
+    WWiseSound sound;
+    EXPECT_EQ(sound.GetLoadedBanks().size(), 3u);
+    backend->RegisterGameObj(kPlayer, "player", 1);
+    for (const char* event :
+         {"Play_Jump", "Play_Land", "Play_Hit", "Play_Footstep", "Play_Coin", "Play_Music"}) {
+      EXPECT_NE(sound.PostEvent(GetIDFromString(event), kPlayer), kInvalidPlayingId) << event;
+    }
+    Pump(*backend, 0.3);
+    backend->SetState(GetIDFromString("Music"), GetIDFromString("combat"));
+    Pump(*backend, 0.3);
+    Post("Stop_Music");
+    Pump(*backend, 0.1);
+  }
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty()) << log.AtLevel(logging::kWarn)[0].message;
+  EXPECT_GT(Finish().Peak(), 0.1f);
+}
+
+}  // namespace
+}  // namespace vantorq

@@ -1,0 +1,51 @@
+#pragma once
+// Real audio without a sound card: OpenAL Soft's "wave" output writes what it
+// mixes into a WAV file, which the tests read back and measure.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sound/engine/openalbackend.h"
+
+namespace vantorq::test {
+
+// Points OpenAL at the wave writer (stereo, 44.1 kHz, 16 bit). OpenAL reads
+// its configuration once per process, so the file is the same for every
+// test of a process: /tmp/vantorq-sound-<pid>/render.wav. Call before the
+// first device opens.
+void UseWaveOutput();
+std::filesystem::path WaveOutputFile();
+
+struct Rendered {
+  int rate = 0;
+  std::vector<float> left;
+  std::vector<float> right;
+
+  std::size_t Frames() const { return left.size(); }
+  double Seconds() const { return rate > 0 ? double(left.size()) / rate : 0.0; }
+  // Root mean square of both channels (or one) over [from, to) seconds.
+  float Rms(double from, double to) const;
+  float RmsLeft(double from, double to) const;
+  float RmsRight(double from, double to) const;
+  float Peak() const;
+  // The first and last moment louder than the threshold; -1 when never.
+  double FirstLoud(float threshold = 0.01f) const;
+  double LastLoud(float threshold = 0.01f) const;
+  // Frequency of the left channel over [from, to) by its zero crossings.
+  double Frequency(double from, double to) const;
+};
+
+Rendered ReadWave(const std::filesystem::path& file);
+
+// A mono sine file: 16-bit WAV, or by its extension FLAC (".flac") or Ogg
+// Vorbis (".ogg").
+void WriteTone(const std::filesystem::path& file, double hertz, double seconds,
+               float amplitude = 0.5f, int rate = 44100);
+
+// Calls RenderAudio about every 5 ms for the given time, as a frame loop does.
+void Pump(soundengine::SoundBackend& backend, double seconds);
+
+}  // namespace vantorq::test
