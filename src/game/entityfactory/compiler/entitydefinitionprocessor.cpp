@@ -277,9 +277,12 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
     }
     if (!cached) {
       ParseEntities(text.begin(), text.end(), definitions);
-      const DefinitionsByFile one{{key, definitions}};
+      DefinitionsByFile one;
+      auto& own = one[key];
+      own = std::move(definitions);
       EntityBlueprintBuilder builder(one, componentInterfaceDefinitions);
       built = std::move(builder.GetBlueprints());
+      definitions = std::move(own);
       if (caching_) {
         definitioncache::WriteBlueprintCache(blueprintCache, built);
         writtenCacheFiles.insert(blueprintCache.string());
