@@ -370,8 +370,7 @@ void EntityDefinitionProcessor::GatherInheritance(
 }
 
 void EntityDefinitionProcessor::ValidateComponentPropertyTypes() {
-  const TypeValidator validator(definitionsByFile);
-  typeValidators = validator.Checks();
+  typeValidators = typeValidator_.Checks();
   for (const auto& [file, definitions] : definitionsByFile) {
     for (const auto& definition : definitions) {
       const auto& entity = definition.header.name;

@@ -55,6 +55,8 @@ class EntityDefinitionProcessor {
   std::unordered_set<std::string> processedFiles;
   std::deque<std::filesystem::path> directoryStack;
   DefinitionStore definitionsByFile;
+  // Its game-object check looks names up in definitionsByFile.
+  TypeValidator typeValidator_{definitionsByFile};
   std::unordered_set<std::string> writtenCacheFiles;
 };
 
