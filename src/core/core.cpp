@@ -76,8 +76,8 @@ Core::Core(MainLoopInterface* owner)
   physicsWorld_ = std::make_unique<physics::PhysicsWorld>(0.0f, -10.0f);
   taskScheduler_ = std::make_unique<tasksystem::TaskScheduler>(2);
   globalGameState_ = std::make_unique<GlobalGameState>(*this);
-  camera_ = std::make_unique<rendering::Camera>(
-      std::make_unique<rendering::DefaultCameraView>(glm::vec2(GetWindowSize())));
+  camera_ = std::make_unique<rendering::Camera>(std::make_unique<rendering::DefaultCameraView>(
+      glm::vec2(0.0f, 0.0f), glm::vec2(GetWindowSize()), 1.0f));
   startupBarrier_ = std::make_unique<StartupBarrier>();
   coreBatchLoader_ = std::make_unique<BatchLoader>(*resourceLists_);
   entityFactory_ = std::make_unique<EntityFactory>();

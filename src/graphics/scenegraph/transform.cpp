@@ -1,35 +1,137 @@
 #include "graphics/scenegraph/transform.h"
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace vantorq::rendering {
 
-glm::mat4 Transform::GetLocalMatrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), glm::vec3(position_, 0.0f));
-  local = glm::rotate(local, angle_, glm::vec3(0.0f, 0.0f, 1.0f));
-  const glm::vec2 scale{flipX_ ? -scale_.x : scale_.x, flipY_ ? -scale_.y : scale_.y};
-  return glm::scale(local, glm::vec3(scale, 1.0f));
+Transform::Transform(glm::vec2 position, float angle, glm::vec2 scale)
+    : position_(position), angle_(angle), scale_(scale) {}
+
+Transform::~Transform() = default;
+
+Transform* Transform::CreateChild() {
+  auto child = std::make_unique<Transform>();
+  child->localDirty_ = false;  // identity already
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+  return children_.back().get();
+}
+
+Transform* Transform::CreateChild(glm::vec2 position, float angle) {
+  auto child = std::make_unique<Transform>(position, angle);
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+  return children_.back().get();
+}
+
+std::unique_ptr<Transform> Transform::RemoveChild(Transform* child) {
+  auto it = std::find_if(children_.begin(), children_.end(),
+                         [child](const auto& c) { return c.get() == child; });
+  if (it == children_.end()) return nullptr;
+  std::unique_ptr<Transform> removed = std::move(*it);
+  children_.erase(it);
+  removed->parent_ = nullptr;
+  removed->MarkDirty();
+  return removed;
+}
+
+void Transform::SetPosition(glm::vec2 position) {
+  position_ = position;
+  localDirty_ = true;
+  MarkDirty();
+}
+
+void Transform::SetAngle(float angle) {
+  angle_ = angle;
+  localDirty_ = true;
+  MarkDirty();
+}
+
+void Transform::SetScale(glm::vec2 scale) {
+  scale_ = scale;
+  localDirty_ = true;
+  MarkDirty();
+}
+
+void Transform::SetFlip(glm::vec2 flip) {
+  flip_ = flip;
+  localDirty_ = true;
+  MarkDirty();
+}
+
+void Transform::MarkDirty() {
+  worldDirty_ = true;
+  for (auto& child : children_) child->MarkDirty();
+}
+
+const glm::mat4& Transform::GetLocalMatrix() {
+  if (localDirty_) {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), glm::vec3(position_, 0.0f));
+    local = glm::rotate(local, angle_, glm::vec3(0.0f, 0.0f, 1.0f));
+    localMatrix_ = glm::scale(local, glm::vec3(scale_, 1.0f));
+    localDirty_ = false;
+  }
+  return localMatrix_;
 }
 
 void Transform::UpdateWorldTransform() {
-  if (!dirty_) return;
-  if (parent_ != nullptr && parent_->IsDirty()) parent_->UpdateWorldTransform();
-  const glm::mat4 local = GetLocalMatrix();
   if (parent_ != nullptr) {
-    worldMatrix_ = parent_->worldMatrix_ * local;
+    if (parent_->worldDirty_) parent_->UpdateWorldTransform();
+    worldMatrix_ = parent_->worldMatrix_ * GetLocalMatrix();
+    worldDirty_ = false;
+    worldPosition_ = glm::vec2(worldMatrix_ * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
     worldAngle_ = parent_->worldAngle_ + angle_;
-    worldScale_ = parent_->worldScale_ * scale_;
-    worldFlipX_ = parent_->worldFlipX_ != flipX_;
-    worldFlipY_ = parent_->worldFlipY_ != flipY_;
+    worldScale_ = scale_ * parent_->worldScale_;
+    worldFlip_ = flip_ * parent_->worldFlip_;
   } else {
-    worldMatrix_ = local;
+    worldMatrix_ = GetLocalMatrix();
+    worldPosition_ = position_;
     worldAngle_ = angle_;
     worldScale_ = scale_;
-    worldFlipX_ = flipX_;
-    worldFlipY_ = flipY_;
+    worldFlip_ = flip_;
+    worldDirty_ = false;
   }
-  worldPosition_ = glm::vec2(worldMatrix_[3]);
-  dirty_ = false;
+}
+
+void Transform::SetFromWorldTransform(Transform& other) {
+  if (other.worldDirty_) other.UpdateWorldTransform();
+  SetPosition(other.worldPosition_);
+  SetAngle(other.worldAngle_);
+  SetFlip(other.worldFlip_);
+  // The scale is taken over too, so that the matrix rebuilt by the next setter
+  // agrees with the one copied here: otherwise a detached object would jump
+  // back to its own unscaled size at its next move.
+  scale_ = other.worldScale_;
+  localMatrix_ = other.worldMatrix_;
+  localDirty_ = false;
+  UpdateWorldTransform();
+}
+
+glm::vec2 Transform::GetWorldPosition() {
+  if (worldDirty_) UpdateWorldTransform();
+  return worldPosition_;
+}
+
+float Transform::GetWorldAngle() {
+  if (worldDirty_) UpdateWorldTransform();
+  return worldAngle_;
+}
+
+const glm::mat4& Transform::GetWorldMatrix() {
+  if (worldDirty_) UpdateWorldTransform();
+  return worldMatrix_;
+}
+
+glm::vec2 Transform::GetWorldScale() {
+  if (worldDirty_) UpdateWorldTransform();
+  return worldScale_;
+}
+
+glm::vec2 Transform::GetWorldFlip() {
+  if (worldDirty_) UpdateWorldTransform();
+  return worldFlip_;
 }
 
 }  // namespace vantorq::rendering

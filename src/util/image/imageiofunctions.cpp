@@ -28,4 +28,14 @@ GenericImage<unsigned char> LoadImage(const std::filesystem::path& path) {
   return image;
 }
 
+template <>
+void GenericImage<unsigned char>::PremultiplyAlpha() {
+  const std::size_t pixels = data.size() / 4;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    unsigned char* p = &data[i * 4];
+    const unsigned alpha = p[3];
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>(p[c] * alpha / 255u);
+  }
+}
+
 }  // namespace vantorq

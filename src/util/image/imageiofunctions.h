@@ -7,13 +7,21 @@
 
 namespace vantorq {
 
-// Rows from the top of the picture down, each left to right.
+// Rows from the top of the picture down, each left to right. With bytes, four
+// per pixel (red, green, blue, alpha); with 32-bit words, one per pixel, red in
+// the lowest byte.
 template <class T>
 struct GenericImage {
-  std::vector<T> data;  // width * height * 4 channels
+  std::vector<T> data;
   std::int32_t width = 0;
   std::int32_t height = 0;
+
+  // RGBA bytes only: each colour byte times alpha / 255, truncated.
+  void PremultiplyAlpha();
 };
+
+template <>
+void GenericImage<unsigned char>::PremultiplyAlpha();
 
 // Always four channels. Throws RuntimeError
 // "can't load image [path: '<path>', reason: '<decoder's reason>]".

@@ -83,7 +83,7 @@ TEST(GeometryTest, TransformedBoxes) {
 TEST(GeometryTest, BoxToWorldUsesTheUpToDateWorldMatrix) {
   rendering::Transform parent;
   parent.SetPosition({100, 0});
-  rendering::Transform child(&parent);
+  rendering::Transform& child = *parent.CreateChild();
   child.SetAngle(kPi / 2);
   ExpectBoxNear(TransformAABBToWorld(Box(0, 0, 2, 1), child), Box(99, 0, 100, 2));
   EXPECT_FALSE(child.IsDirty());

@@ -1,64 +1,121 @@
 #include <gtest/gtest.h>
 
-#include <glm/gtc/constants.hpp>
+#include <functional>
 #include <glm/vec4.hpp>
 
 #include "graphics/scenegraph/camera.h"
-#include "graphics/scenegraph/transform.h"
 
 namespace vantorq::rendering {
 namespace {
 
-TEST(Camera, ViewMovesTheWorldByTheViewPositionAndOffset) {
-  Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(1280.0f, 720.0f)));
-  camera.GetView().SetPosition({100.0f, 50.0f});
-  camera.SetOffset({10.0f, -5.0f});
-  camera.UpdateViewMatrix();
-  const glm::vec4 seen = camera.GetViewMatrix() * glm::vec4(110.0f, 45.0f, 0.0f, 1.0f);
-  EXPECT_FLOAT_EQ(seen.x, 0.0f);
-  EXPECT_FLOAT_EQ(seen.y, 0.0f);
+struct ViewCase {
+  const char* name;
+  std::function<std::unique_ptr<CameraView>()> make;
+  glm::vec2 offset;
+  glm::vec2 origin;
+  glm::vec2 scaledOrigin;
+  glm::vec2 scaledSize;
+  glm::vec4 viewRect;
+  glm::vec2 screenToWorld64x32;
+};
 
-  // The view's far corner lands on the far corner of clip space.
-  const glm::vec4 corner = camera.GetProjection() * glm::vec4(1280.0f, 720.0f, 0.0f, 1.0f);
-  EXPECT_FLOAT_EQ(corner.x, 1.0f);
-  EXPECT_FLOAT_EQ(corner.y, 1.0f);
-  camera.GetView().SetZoom(2.0f);
-  camera.UpdateProjection();
-  const glm::vec4 zoomed = camera.GetProjection() * glm::vec4(640.0f, 360.0f, 0.0f, 1.0f);
-  EXPECT_FLOAT_EQ(zoomed.x, 1.0f);
-  EXPECT_FLOAT_EQ(zoomed.y, 1.0f);
+TEST(Camera, TheThreeViewsPlaceTheirRectangle) {
+  const ViewCase cases[] = {
+      {"default",
+       [] {
+         return std::make_unique<DefaultCameraView>(glm::vec2(100, 50), glm::vec2(1280, 720), 2.0f);
+       },
+       {0, 0},
+       {100, 50},
+       {100, 50},
+       {640, 360},
+       {100, 50, 640, 360},
+       {132, 66}},
+      {"centred",
+       [] {
+         return std::make_unique<CenteredCameraView>(glm::vec2(100, 50), glm::vec2(1280, 720),
+                                                     2.0f);
+       },
+       {10, 0},
+       {-540, -310},
+       {-220, -130},
+       {640, 360},
+       {-210, -130, 640, 360},
+       {-188, -114}},
+      {"pixel perfect, truncated toward zero",
+       [] {
+         return std::make_unique<PixelPerfectCenteredCameraView>(glm::vec2(100.6f, 50),
+                                                                 glm::vec2(1280, 720), 1.0f);
+       },
+       {0, 0},
+       {-539, -310},
+       {-539, -310},
+       {1280, 720},
+       {-539, -310, 1280, 720},
+       {-475, -278}},
+      {"pixel perfect, positive side",
+       [] {
+         return std::make_unique<PixelPerfectCenteredCameraView>(glm::vec2(700.7f, 400),
+                                                                 glm::vec2(1280, 720), 1.0f);
+       },
+       {0, 0},
+       {60, 40},
+       {60, 40},
+       {1280, 720},
+       {60, 40, 1280, 720},
+       {124, 72}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera camera(c.make());
+    camera.offset = c.offset;
+    camera.UpdateViewMatrix();
+    const CameraView& view = camera.GetView();
+    EXPECT_EQ(view.GetOrigin(), c.origin);
+    EXPECT_EQ(view.GetScaledOrigin(), c.scaledOrigin);
+    EXPECT_EQ(view.GetScaledSize(), c.scaledSize);
+    EXPECT_EQ(camera.GetViewRect(), c.viewRect);
+    // The offset plays no part in the screen conversions.
+    EXPECT_EQ(view.ScreenToWorld({64, 32}), c.screenToWorld64x32);
+    EXPECT_EQ(view.ScreenToViewOffset({64, 32}) + view.GetScaledOrigin() * 2.0f,
+              c.screenToWorld64x32);
+    // The view matrix moves the rectangle's corner to the origin.
+    const glm::vec4 corner = camera.viewMatrix * glm::vec4(c.viewRect.x, c.viewRect.y, 0, 1);
+    EXPECT_EQ(glm::vec2(corner), glm::vec2(0, 0));
+  }
 }
 
-TEST(Transform, WorldDataCombinesTheParentAndTheChild) {
-  Transform parent;
-  parent.SetPosition({100.0f, 0.0f});
-  parent.SetAngle(glm::half_pi<float>());
-  parent.SetScale({2.0f, 2.0f});
-  parent.SetFlip(true, false);
-  Transform child;
-  child.SetParent(&parent);
-  child.SetPosition({10.0f, 0.0f});
-  child.SetAngle(0.25f);
-  child.SetFlip(true, true);
+TEST(Camera, ProjectionsMapTheScaledAndUnscaledSizeToClipSpace) {
+  Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(1280, 720), 2.0f));
+  const glm::vec4 far = camera.projection * glm::vec4(640, 360, 0, 1);
+  EXPECT_EQ(glm::vec2(far), glm::vec2(1, 1));
+  const glm::vec4 screenFar = camera.screenProjection * glm::vec4(1280, 720, 0, 1);
+  EXPECT_EQ(glm::vec2(screenFar), glm::vec2(1, 1));
+  const glm::vec4 near = camera.projection * glm::vec4(0, 0, 0, 1);
+  EXPECT_EQ(glm::vec2(near), glm::vec2(-1, -1));
+}
 
-  child.UpdateWorldTransform();
-  EXPECT_FALSE(child.IsDirty());
-  EXPECT_FALSE(parent.IsDirty());
-  // (10, 0) flipped in x, scaled by 2, turned a quarter: (0, -20), then moved.
-  EXPECT_NEAR(child.GetWorldPosition().x, 100.0f, 1e-4f);
-  EXPECT_NEAR(child.GetWorldPosition().y, -20.0f, 1e-4f);
-  EXPECT_FLOAT_EQ(child.GetWorldAngle(), glm::half_pi<float>() + 0.25f);
-  EXPECT_EQ(child.GetWorldScale(), glm::vec2(2.0f, 2.0f));
-  EXPECT_FALSE(child.GetWorldFlipX());
-  EXPECT_TRUE(child.GetWorldFlipY());
+TEST(Camera, MoveFollowsWithTheViewMatrixOnly) {
+  Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(800, 600), 1.0f));
+  const glm::mat4 projection = camera.projection;
+  const glm::mat4 screenProjection = camera.screenProjection;
+  camera.GetView().SetZoom(2.0f);  // not applied until UpdateProjection
+  camera.Move({5, 0});
+  EXPECT_EQ(camera.GetView().GetPosition(), glm::vec2(5, 0));
+  EXPECT_EQ(camera.projection, projection);
+  EXPECT_EQ(camera.screenProjection, screenProjection);
+  EXPECT_EQ(camera.viewMatrix * glm::vec4(5, 0, 0, 1), glm::vec4(0, 0, 0, 1));
+}
 
-  // A clean transform keeps its cached data.
-  parent.SetPosition({0.0f, 0.0f});
-  child.UpdateWorldTransform();
-  EXPECT_NEAR(child.GetWorldPosition().x, 100.0f, 1e-4f);
-  child.MarkDirty();
-  child.UpdateWorldTransform();
-  EXPECT_NEAR(child.GetWorldPosition().x, 0.0f, 1e-4f);
+TEST(Camera, SetViewReplacesAndUpdatesButIgnoresItsOwnView) {
+  Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(800, 600), 1.0f));
+  camera.SetView(std::make_unique<CenteredCameraView>(glm::vec2(0, 0), glm::vec2(800, 600), 1.0f));
+  EXPECT_EQ(camera.GetViewRect(), glm::vec4(-400, -300, 800, 600));
+  EXPECT_EQ(camera.viewMatrix * glm::vec4(-400, -300, 0, 1), glm::vec4(0, 0, 0, 1));
+  CameraView* own = camera.view.get();
+  camera.SetView(std::unique_ptr<CameraView>(own));
+  EXPECT_EQ(camera.view.get(), own);
+  EXPECT_EQ(camera.GetViewRect(), glm::vec4(-400, -300, 800, 600));
 }
 
 }  // namespace

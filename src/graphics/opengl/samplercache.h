@@ -1,0 +1,18 @@
+#pragma once
+// The two GL samplers every textured render command points at: nearest and
+// linear filtering, both clamped to the edge. Made at the first call, which
+// needs a current context; they are never deleted, so they live as long as
+// the context.
+
+#include <cstdint>
+
+namespace vantorq::glow {
+class Sampler;
+}
+
+namespace vantorq::rendering {
+
+// GL_NEAREST or GL_LINEAR; null for any other filter.
+const glow::Sampler* GetSampler(std::uint32_t filter);
+
+}  // namespace vantorq::rendering

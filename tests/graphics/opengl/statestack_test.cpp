@@ -1,0 +1,121 @@
+// The state stack against a real context: what it records for each binding.
+
+#include <glad/gl.h>
+#include <gtest/gtest.h>
+
+#include "gltestenvironment.h"
+#include "graphics/opengl/glow.h"
+#include "graphics/opengl/statestack.h"
+
+namespace vantorq {
+namespace {
+
+static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
+
+class StateStackTest : public test::GlTest {
+ protected:
+  void TearDown() override {
+    // Leave the shared frame as a fresh one.
+    sgl::StateFrame& frame = sgl::CurrentStateFrame();
+    glActiveTexture(GL_TEXTURE1);
+    frame.activeTexture = GL_TEXTURE1;
+    frame.BindTexture(0);
+    glActiveTexture(GL_TEXTURE0);
+    frame.activeTexture = GL_TEXTURE0;
+    frame.BindTexture(0);
+    frame.BindFramebuffer(0);
+    test::GlTest::TearDown();
+  }
+};
+
+TEST(StateFrameTest, AFreshFrameRecordsNothingBound) {
+  const sgl::StateFrame frame;
+  EXPECT_TRUE(frame.textures.empty());
+  EXPECT_TRUE(frame.samplers.empty());
+  EXPECT_TRUE(frame.buffers.empty());
+  EXPECT_TRUE(frame.framebuffers.empty());
+  EXPECT_EQ(frame.GetBoundTexture2D(), 0u);
+  EXPECT_EQ(frame.GetBoundFramebuffer(), 0u);
+  EXPECT_EQ(frame.vertexArray, 0u);
+  EXPECT_EQ(frame.program, 0u);
+  EXPECT_EQ(frame.activeTexture, 0x84C0u);
+  EXPECT_EQ(frame.polygonMode, 0x1B02u);
+  EXPECT_FALSE(frame.blend.enabled);
+  EXPECT_FALSE(frame.depth.enabled);
+  EXPECT_FALSE(frame.scissor.enabled);
+  // The process-wide stack starts with one such frame.
+  EXPECT_EQ(sgl::StateStack.size(), 1u);
+}
+
+TEST_F(StateStackTest, BindingATextureRecordsItAndZeroRemovesTheEntry) {
+  glow::Texture texture;
+  sgl::StateFrame& frame = sgl::CurrentStateFrame();
+  frame.BindTexture(texture.Handle());
+  EXPECT_EQ(frame.GetBoundTexture2D(), texture.Handle());
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), texture.Handle());
+
+  frame.BindTexture(0);
+  EXPECT_EQ(frame.GetBoundTexture2D(), 0u);
+  EXPECT_EQ(frame.textures.count(GL_TEXTURE0), 0u);
+}
+
+TEST_F(StateStackTest, EachUnitKeepsItsOwnTexture) {
+  glow::Texture first;
+  glow::Texture second;
+  sgl::StateFrame& frame = sgl::CurrentStateFrame();
+  frame.BindTexture(first.Handle());
+  glActiveTexture(GL_TEXTURE1);
+  frame.activeTexture = GL_TEXTURE1;
+  frame.BindTexture(second.Handle());
+  EXPECT_EQ(frame.GetBoundTexture2D(), second.Handle());
+  glActiveTexture(GL_TEXTURE0);
+  frame.activeTexture = GL_TEXTURE0;
+  EXPECT_EQ(frame.GetBoundTexture2D(), first.Handle());
+}
+
+TEST_F(StateStackTest, AnotherTargetOnTheUnitIsNotA2DTexture) {
+  sgl::StateFrame frame;
+  frame.textures[GL_TEXTURE0] = {GL_TEXTURE_CUBE_MAP, 7};
+  EXPECT_EQ(frame.GetBoundTexture2D(), 0u);
+}
+
+TEST_F(StateStackTest, SamplersBuffersAndFramebuffersAreRecordedByKey) {
+  glow::Sampler sampler;
+  glow::Buffer buffer;
+  glow::Framebuffer framebuffer;
+  sgl::StateFrame& frame = sgl::CurrentStateFrame();
+  frame.BindSampler(3, sampler.Handle());
+  frame.BindBuffer(buffer.Handle());
+  frame.BindFramebuffer(framebuffer.Handle());
+  EXPECT_EQ(frame.samplers.at(3), sampler.Handle());
+  EXPECT_EQ(frame.buffers.at(GL_ARRAY_BUFFER), buffer.Handle());
+  EXPECT_EQ(frame.GetBoundFramebuffer(), framebuffer.Handle());
+  frame.BindSampler(3, 0);
+  frame.BindBuffer(0);
+  frame.BindFramebuffer(0);
+  EXPECT_TRUE(frame.samplers.empty());
+  EXPECT_TRUE(frame.buffers.empty());
+  EXPECT_TRUE(frame.framebuffers.empty());
+}
+
+TEST_F(StateStackTest, HandlesDeleteTheirObjectAndMovesLeaveZero) {
+  GLuint name = 0;
+  {
+    glow::Texture texture;
+    name = texture.Handle();
+    ASSERT_NE(name, 0u);
+    EXPECT_TRUE(glIsTexture(name) == GL_FALSE);  // a name only until first bound
+    glow::Texture moved = std::move(texture);
+    EXPECT_EQ(texture.Handle(), 0u);
+    EXPECT_EQ(moved.Handle(), name);
+    sgl::CurrentStateFrame().BindTexture(name);
+    sgl::CurrentStateFrame().BindTexture(0);
+    EXPECT_TRUE(glIsTexture(name) == GL_TRUE);
+  }
+  EXPECT_TRUE(glIsTexture(name) == GL_FALSE);
+}
+
+}  // namespace
+}  // namespace vantorq
