@@ -16,6 +16,7 @@
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "gamestate/globalgamestate.h"
 #include "graphics/pipeline/renderpipeline.h"
@@ -85,7 +86,6 @@ Core::Core(MainLoopInterface* owner)
   gameObjectList_ = std::make_unique<GameObjectList>(this);
   areaIndex_ = std::make_unique<AreaIndex>();
 
-  RegisterSystemComponents();
   LoadCoreResources();
   statsChanged_ = eventsystem::GlobalEventQueue::Connect(this, &Core::OnStatsChanged);
 }
@@ -94,7 +94,6 @@ Core::~Core() {
   statsChanged_.Reset();
   // Every object goes while all other parts still exist.
   gameObjectList_->Clear();
-  GlobalObjectRegistry::Get().objects.clear();
   areaIndex_.reset();
   gameObjectList_.reset();
   renderPipeline_.reset();
@@ -174,18 +173,18 @@ void Core::StartCore() {
       {"<global_debug_overlay>", {"@DebugRenderComponent"}, DrawLayer::DebugOverlay},
   };
   std::vector<GameObject*> created;
-  auto& registry = GlobalObjectRegistry::Get().objects;
+  auto& registry = GlobalObjectRegistry::Get();
   for (const auto& object : objects) {
     created.push_back(entityFactory_->CreateAndAddSystemGameObject(
         this, object.name, object.components, object.layer));
     if (created.size() == 9) {
-      for (std::uint32_t id = 4; id <= 7; ++id) registry[id] = created[id - 4];
+      for (std::uint32_t id = 4; id <= 7; ++id) registry.RegisterSystemObject(id, created[id - 4]);
     }
   }
-  registry[2] = created[9];
-  registry[3] = created[10];
-  registry[1] = created[12];
-  registry[0] = created[13];
+  registry.RegisterSystemObject(2, created[9]);
+  registry.RegisterSystemObject(3, created[10]);
+  registry.RegisterSystemObject(1, created[12]);
+  registry.RegisterSystemObject(0, created[13]);
 
   physicsWorld_->GetWorld().SetGravity(
       b2Vec2(0.0f, config::GetValue("game.cvar.gravity").as<float>()));

@@ -9,9 +9,11 @@
 #include "config/configloader.h"
 #include "core/startupbarrier.h"
 #include "coretestfixture.h"
+#include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "game/mechanics/fightsystem/globalstats.h"
 #include "game/mechanics/progress/progress.h"
@@ -29,9 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Remembers the time steps its object was updated with.
-class StepRecorder : public ComponentBase {
+class StepRecorder : public GameComponent<StepRecorder> {
  public:
-  using ComponentBase::ComponentBase;
+  using GameComponent<StepRecorder>::GameComponent;
   void Update(float dt) override { steps.push_back(dt); }
   std::vector<float> steps;
 };
@@ -46,15 +48,19 @@ class CoreUpdate : public test::CoreTest {
     b2CircleShape circle;
     circle.m_radius = 0.5f;
     body_->CreateFixture(&circle, 1.0f);
-    auto object = std::make_unique<GameObject>(1000, "probe", "probe", rendering::DrawLayer::Actor,
-                                               UpdateGroup::Always, false);
+    GameObjectCreationInfo info;
+    info.core = &GetCore();
+    info.drawLayer = rendering::DrawLayer::Actor;
+    info.objectId = 1000;
+    info.updateGroup = GameObjectUpdateGroup::Always;
+    auto object = std::make_unique<GameObject>("probe", "probe", info, 0);
     ComponentCreationData data;
     data.core = &GetCore();
     data.gameObject = object.get();
     auto recorder = std::make_unique<StepRecorder>(data);
     recorder_ = recorder.get();
     object->AddComponent(std::move(recorder));
-    GetCore().GetGameObjectList().Add(std::move(object));
+    GetCore().GetGameObjectList().AddGameObject(std::move(object));
     Frame(0.0f);  // the object joins the list
     recorder_->steps.clear();
   }
@@ -231,15 +237,18 @@ TEST_F(CoreUpdate, StartCoreBuildsTheSystemObjectsAndSetsGravity) {
                                           "<global_debug_overlay>"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(objects[i]->GetName(), names[i]);
-    EXPECT_EQ(objects[i]->GetEntityType(), "<system>");
-    EXPECT_TRUE(objects[i]->IsPersistent());
-    EXPECT_EQ(objects[i]->GetUpdateGroup(), UpdateGroup::Always);
+    EXPECT_EQ(objects[i]->GetType(), "<system>");
+    EXPECT_EQ(objects[i]->GetPersistent(), 1);
+    EXPECT_EQ(objects[i]->GetUpdateGroup(), GameObjectUpdateGroup::Always);
+    EXPECT_EQ(objects[i]->GetObjectId(), static_cast<std::int32_t>(i));
   }
-  EXPECT_EQ(objects[0]->GetLayer(), rendering::DrawLayer::GUI);
-  EXPECT_EQ(static_cast<int>(objects[2]->GetLayer()), 70);
+  EXPECT_EQ(objects[0]->GetDrawLayer(), rendering::DrawLayer::GUI);
+  EXPECT_EQ(static_cast<int>(objects[2]->GetDrawLayer()), 70);
   ASSERT_EQ(objects[11]->GetComponents().size(), 2u);
-  EXPECT_EQ(objects[11]->GetComponents()[0]->GetName(), "@UserInputComponent");
-  EXPECT_EQ(objects[11]->GetComponents()[1]->GetName(), "@InputIndicatorComponent");
+  EXPECT_EQ(ComponentFactory::GetComponentName(objects[11]->GetComponents()[0]->GetClassId()),
+            "UserInputComponent");
+  EXPECT_EQ(ComponentFactory::GetComponentName(objects[11]->GetComponents()[1]->GetClassId()),
+            "InputIndicatorComponent");
   const auto& registry = GlobalObjectRegistry::Get().objects;
   const std::map<std::uint32_t, std::size_t> ids = {{0, 13}, {1, 12}, {2, 9}, {3, 10},
                                                     {4, 0},  {5, 1},  {6, 2}, {7, 3}};

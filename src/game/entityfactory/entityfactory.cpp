@@ -5,21 +5,10 @@
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "core/coreinterface.h"
+#include "game/entityfactory/componentfactory.h"
 #include "game/gameobject/gameobjectlist.h"
 
 namespace vantorq {
-
-ComponentRegistry& ComponentRegistry::Get() {
-  static ComponentRegistry registry;
-  return registry;
-}
-
-std::unique_ptr<ComponentBase> ComponentRegistry::Create(const ComponentCreationData& data) const {
-  const std::string name = data.componentName ? *data.componentName : std::string();
-  auto it = creators_.find(name);
-  if (it == creators_.end()) VANTORQ_THROW("unknown component [name: '" << name << "']");
-  return it->second(data);
-}
 
 void EntityFactory::LoadDefinitions(const std::filesystem::path& entityFile,
                                     const std::filesystem::path& interfaceFile) {
@@ -34,24 +23,40 @@ void EntityFactory::LoadDefinitions(const std::filesystem::path& entityFile,
                                               << interfaceFile.string() << "'");
 }
 
+std::unique_ptr<GameObject> EntityFactory::CreateSystemGameObject(
+    CoreInterface* core, const std::string& name, std::vector<std::string> components,
+    rendering::DrawLayer layer, GameObjectUpdateGroup group, std::int32_t persistent) {
+  GameObjectCreationInfo info;
+  info.core = core;
+  info.drawLayer = layer;
+  info.objectId = nextObjectId_++;
+  info.updateGroup = group;
+  auto object = std::make_unique<GameObject>(name, "<system>", info, persistent);
+  const PropertyMap noProperties;
+  for (const auto& key : components) {
+    ComponentCreationData data;
+    data.core = core;
+    data.gameObject = object.get();
+    data.transform = object->GetTransform();
+    data.objectNode = object->GetObjectNode();
+    data.drawLayer = layer;
+    data.properties = &noProperties;
+    data.componentName = &key;
+    object->AddComponent(ComponentFactory::CreateComponent_(data));
+  }
+  object->OnComponentsCreated();
+  return object;
+}
+
 GameObject* EntityFactory::CreateAndAddSystemGameObject(CoreInterface* core,
                                                         const std::string& name,
                                                         const std::vector<std::string>& components,
                                                         rendering::DrawLayer layer) {
-  auto object = std::make_unique<GameObject>(nextObjectId_++, "<system>", name, layer,
-                                             UpdateGroup::Always, true);
-  for (const auto& component : components) {
-    const PropertyMap noProperties;
-    ComponentCreationData data;
-    data.core = core;
-    data.gameObject = object.get();
-    data.drawLayer = layer;
-    data.properties = &noProperties;
-    data.componentName = &component;
-    object->AddComponent(ComponentRegistry::Get().Create(data));
-  }
-  object->OnComponentsCreated();
-  return core->GetGameObjectList().Add(std::move(object));
+  std::unique_ptr<GameObject> object =
+      CreateSystemGameObject(core, name, components, layer, GameObjectUpdateGroup::Always, 1);
+  GameObject* raw = object.get();
+  core->GetGameObjectList().AddGameObject(std::move(object));
+  return raw;
 }
 
 }  // namespace vantorq

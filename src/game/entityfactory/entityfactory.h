@@ -1,11 +1,9 @@
 #pragma once
 // Creates game objects with their components. Components are created by
-// their registered names ("@GameGuiComponent", ...).
+// their registry keys ("@GameGuiComponent", ...) through the ComponentFactory.
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,22 +14,6 @@
 namespace vantorq {
 
 class CoreInterface;
-
-// Process-wide table of component creators by registered name.
-class ComponentRegistry {
- public:
-  using Creator = std::function<std::unique_ptr<ComponentBase>(const ComponentCreationData&)>;
-
-  static ComponentRegistry& Get();
-
-  void Register(const std::string& name, Creator creator) { creators_[name] = std::move(creator); }
-  bool Contains(const std::string& name) const { return creators_.count(name) != 0; }
-  // Throws RuntimeError for a name that is not registered.
-  std::unique_ptr<ComponentBase> Create(const ComponentCreationData& data) const;
-
- private:
-  std::map<std::string, Creator> creators_;
-};
 
 class EntityFactory {
  public:
@@ -44,8 +26,14 @@ class EntityFactory {
   void LoadDefinitions(const std::filesystem::path& entityFile,
                        const std::filesystem::path& interfaceFile);
 
-  // A persistent "<system>" object updated always, with the components in
-  // list order (each with no properties), handed to the game object list.
+  // A "<system>" object with the components in list order, each with no
+  // properties. Errors of a component pass out; the object is then destroyed.
+  std::unique_ptr<GameObject> CreateSystemGameObject(CoreInterface* core, const std::string& name,
+                                                     std::vector<std::string> components,
+                                                     rendering::DrawLayer layer,
+                                                     GameObjectUpdateGroup group,
+                                                     std::int32_t persistent);
+  // A persistent system object updated always, handed to the game object list.
   GameObject* CreateAndAddSystemGameObject(CoreInterface* core, const std::string& name,
                                            const std::vector<std::string>& components,
                                            rendering::DrawLayer layer);
@@ -54,7 +42,7 @@ class EntityFactory {
   const std::filesystem::path& GetInterfaceFile() const { return interfaceFile_; }
 
  private:
-  std::uint64_t nextObjectId_ = 0;
+  std::int32_t nextObjectId_ = 0;
   std::filesystem::path entityFile_;
   std::filesystem::path interfaceFile_;
 };

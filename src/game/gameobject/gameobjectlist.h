@@ -1,41 +1,116 @@
 #pragma once
-// Owns every game object. Additions and removals wait for the next update;
-// each update runs the components of every object.
+// Owns every game object and decides each frame which are updated: always,
+// while in the update area around the camera, while visible, or never (see
+// GameObjectUpdateGroup). Additions and removals are queued and applied at
+// the end of the frame's update; objects that enter or leave the updated set
+// are activated or disabled. Objects with known bounds live in a spatial hash.
 
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "common/math/geometry.h"
+#include "game/gameobject/gameobjectspatialhash.h"
 
 namespace vantorq {
 
 class CoreInterface;
 class GameObject;
 
-class GameObjectList {
+class GameObjectListInterface {
+ public:
+  virtual void AddGameObject(std::unique_ptr<GameObject> object) = 0;
+  virtual void RemoveGameObject(GameObject* object) = 0;
+
+ protected:
+  ~GameObjectListInterface() = default;
+};
+
+class GameObjectList : public GameObjectListInterface {
  public:
   explicit GameObjectList(CoreInterface* core);
   ~GameObjectList();
   GameObjectList(const GameObjectList&) = delete;
   GameObjectList& operator=(const GameObjectList&) = delete;
 
-  // Takes the object over; it joins the list at the next update.
-  GameObject* Add(std::unique_ptr<GameObject> object);
-  // The object leaves (and is destroyed) at the end of the next update.
-  void Remove(GameObject* object);
-  // Posts the frame stages 4 to 8 around its work.
+  // Queued until the next change pass. Null is ignored.
+  void AddGameObject(std::unique_ptr<GameObject> object) override;
+  // Released and destroyed at the next change pass. Null is ignored.
+  void RemoveGameObject(GameObject* object) override;
+
+  // The frame's passes; posts the frame stages 4 to 8 around them.
   void Update(float dt);
-  // Destroys every object, last first.
+  // Applies the queued additions and removals.
+  void HandleObjectChanges();
+  // Tells every object that the level is built; a failing object is logged
+  // and removed.
+  void NotifyWorldBuild();
+  // Releases and destroys every object that is not persistent.
+  void ReleaseNonPersistentGameObjects();
+  // Destroys every object, without release hooks (teardown).
   void Clear();
 
+  GameObject* FindGameObjectByName(const std::string& name) const;
+  void ForEachGameObjectWithName(const std::string& name,
+                                 std::function<void(GameObject*)> function) const;
+  AABB GetUpdateQueryBox() const;
+  // The camera's visible rectangle, offset included.
+  AABB GetVisibleRect() const;
+  void SetFixedQueryCenter(glm::vec2 center) { fixedQueryCenter_ = center; }
+
+  std::unique_ptr<GameObject> ReleaseGameObject(GameObject* object);
+  void InsertGameObject(std::unique_ptr<GameObject>& object);
+  void UpdateObject(GameObject* object, void (GameObject::*update)(float), float dt);
+
   const std::vector<std::unique_ptr<GameObject>>& GetObjects() const { return objects_; }
-  std::size_t GetQueuedCount() const { return additions_.size(); }
+  const std::vector<GameObject*>& GetActiveObjects() const { return activeObjects_; }
+  std::size_t GetQueuedCount() const { return pendingAdds_.size(); }
+  std::uint64_t GetRangeUpdatedCount() const { return rangeUpdatedCount_; }
+  std::uint64_t GetAlwaysUpdatedCount() const { return alwaysUpdatedCount_; }
+  std::uint64_t GetAddedCount() const { return addedCount_; }
+  std::uint64_t GetRemovedCount() const { return removedCount_; }
+  std::size_t GetAlwaysUpdateListSize() const { return alwaysUpdateList_.size(); }
+  std::size_t GetSpatialHashSize() const { return spatialHash_.Size(); }
+  bool IsInAlwaysUpdateList(GameObject* object) const;
 
  private:
+  struct ObjectListEntry {
+    AABB bounds;
+    bool inAlwaysUpdateList = false;
+  };
+
   void PostStage_(int stage);
+  // Empty bounds, group Always, or bounds the hash cannot take.
+  bool BelongsToAlwaysList_(GameObject* object, const AABB& bounds) const;
+  void WarnUnhashable_(GameObject* object, const AABB& bounds) const;
+  void Activate_(GameObject* object);
+  void Deactivate_(GameObject* object);
+  void DestroyQueued_();
 
   CoreInterface* core_;  // not owned
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<std::unique_ptr<GameObject>> additions_;
-  std::vector<GameObject*> removals_;
+  std::unordered_map<GameObject*, ObjectListEntry> objectInfo_;
+  GameObjectSpatialHash spatialHash_{2048, 2048};
+  std::vector<GameObject*> alwaysUpdateList_;
+  std::vector<GameObject*> queryResult_;
+  std::vector<GameObject*> activeObjects_;
+  std::vector<GameObject*> previousActiveObjects_;
+  std::vector<GameObject*> objectsToDisable_;
+  std::deque<std::unique_ptr<GameObject>> pendingAdds_;
+  std::deque<GameObject*> pendingRemoves_;
+  std::uint64_t rangeUpdatedCount_ = 0;
+  std::uint64_t alwaysUpdatedCount_ = 0;
+  std::uint64_t addedCount_ = 0;
+  std::uint64_t removedCount_ = 0;
+  glm::vec2 fixedQueryCenter_{0.0f, 0.0f};
+  glm::vec2 fixedQuerySize_{6144.0f, 8192.0f};
+  bool clearing_ = false;
 };
 
 }  // namespace vantorq

@@ -2,6 +2,8 @@
 
 #include <glad/gl.h>
 
+#include <iterator>
+
 namespace vantorq::sgl {
 
 std::deque<StateFrame> StateStack = InitStateStack();
@@ -45,6 +47,45 @@ void StateFrame::BindBuffer(std::uint32_t name) {
 void StateFrame::BindFramebuffer(std::uint32_t name) {
   glBindFramebuffer(GL_FRAMEBUFFER, name);
   Record(framebuffers, GL_FRAMEBUFFER, name, name);
+}
+
+namespace {
+template <typename Map, typename IsName>
+void EraseIf(Map& map, IsName isName) {
+  for (auto it = map.begin(); it != map.end();) {
+    it = isName(it->second) ? map.erase(it) : std::next(it);
+  }
+}
+}  // namespace
+
+void ForgetDeletedTexture(std::uint32_t name) {
+  for (StateFrame& frame : StateStack) {
+    EraseIf(frame.textures, [name](const TextureBinding& b) { return b.name == name; });
+  }
+}
+
+void ForgetDeletedSampler(std::uint32_t name) {
+  for (StateFrame& frame : StateStack) {
+    EraseIf(frame.samplers, [name](std::uint32_t bound) { return bound == name; });
+  }
+}
+
+void ForgetDeletedBuffer(std::uint32_t name) {
+  for (StateFrame& frame : StateStack) {
+    EraseIf(frame.buffers, [name](std::uint32_t bound) { return bound == name; });
+  }
+}
+
+void ForgetDeletedFramebuffer(std::uint32_t name) {
+  for (StateFrame& frame : StateStack) {
+    EraseIf(frame.framebuffers, [name](std::uint32_t bound) { return bound == name; });
+  }
+}
+
+void ForgetDeletedVertexArray(std::uint32_t name) {
+  for (StateFrame& frame : StateStack) {
+    if (frame.vertexArray == name) frame.vertexArray = 0;
+  }
 }
 
 std::uint32_t StateFrame::GetBoundTexture2D() const {

@@ -49,6 +49,14 @@ struct StateFrame {
 extern std::deque<StateFrame> StateStack;
 
 std::deque<StateFrame> InitStateStack();
+
+// GL drops the bindings of an object it deletes; so do the frames, or the
+// next restore would bind a dead name.
+void ForgetDeletedTexture(std::uint32_t name);
+void ForgetDeletedSampler(std::uint32_t name);
+void ForgetDeletedBuffer(std::uint32_t name);
+void ForgetDeletedFramebuffer(std::uint32_t name);
+void ForgetDeletedVertexArray(std::uint32_t name);
 StateFrame& CurrentStateFrame();
 void PopStateFrame();
 

@@ -117,5 +117,24 @@ TEST_F(StateStackTest, HandlesDeleteTheirObjectAndMovesLeaveZero) {
   EXPECT_TRUE(glIsTexture(name) == GL_FALSE);
 }
 
+TEST_F(StateStackTest, ADeletedObjectIsNoLongerRecordedAsBound) {
+  sgl::StateFrame& frame = sgl::CurrentStateFrame();
+  {
+    glow::Texture texture;
+    glow::Framebuffer framebuffer;
+    glow::Sampler sampler;
+    frame.BindTexture(texture.Handle());
+    frame.BindFramebuffer(framebuffer.Handle());
+    frame.BindSampler(2, sampler.Handle());
+  }
+  EXPECT_EQ(frame.GetBoundTexture2D(), 0u);
+  EXPECT_EQ(frame.GetBoundFramebuffer(), 0u);
+  EXPECT_TRUE(frame.samplers.empty());
+  // Restoring what the frame holds is then harmless.
+  glow::Texture other;
+  frame.BindTexture(other.Handle());
+  frame.BindTexture(frame.GetBoundTexture2D());
+}
+
 }  // namespace
 }  // namespace vantorq

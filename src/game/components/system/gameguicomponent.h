@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "core/startupbarrier.h"
-#include "game/gameobject/gameobject.h"
+#include "game/gameobject/component.h"
 
 namespace vantorq {
 
-class GameGuiComponent : public ComponentBase {
+class GameGuiComponent : public GameComponent<GameGuiComponent> {
  public:
   static constexpr const char* kPage = "default/default/index.html";
 
@@ -27,8 +27,5 @@ class GameGuiComponent : public ComponentBase {
   // The page callback checks this so that it never reaches a destroyed component.
   std::shared_ptr<GameGuiComponent*> self_;
 };
-
-// Registers the system components that the core creates at start.
-void RegisterSystemComponents();
 
 }  // namespace vantorq

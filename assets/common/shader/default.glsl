@@ -1,0 +1,46 @@
+// The one shader of the batched renderer. Colours are premultiplied by alpha.
+// [vertexshader]
+#version 330 core
+
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in vec4 color;
+
+uniform mat4 model;
+uniform mat4 view;
+uniform mat4 projection;
+uniform float depth;
+
+out vec2 vertexUv;
+out vec4 vertexColor;
+
+void main() {
+  vertexUv = uv;
+  vertexColor = color;
+  gl_Position = projection * view * model * vec4(position, depth, 1.0);
+}
+
+// [fragmentshader]
+#version 330 core
+
+in vec2 vertexUv;
+in vec4 vertexColor;
+
+uniform sampler2D diffuse_sampler;
+// Covers the whole framebuffer, so it is looked up by the fragment's position.
+uniform sampler2D light_sampler;
+uniform vec4 colorMultiply;
+// Alpha is the overlay's strength.
+uniform vec4 colorOverlay;
+uniform float lightInfluence;
+
+out vec4 fragmentColor;
+
+void main() {
+  vec4 base = texture(diffuse_sampler, vertexUv) * vertexColor * colorMultiply;
+  vec3 rgb = mix(base.rgb, colorOverlay.rgb * base.a, colorOverlay.a);
+  vec2 lightUv = gl_FragCoord.xy / vec2(textureSize(light_sampler, 0));
+  vec3 light = texture(light_sampler, lightUv).rgb;
+  rgb *= mix(vec3(1.0), light, lightInfluence);
+  fragmentColor = vec4(rgb, base.a);
+}

@@ -1,0 +1,52 @@
+// Every component class an entity definition can name, one line each. Keys
+// are "@" + the class name. Add the line of a class when the class arrives.
+
+#include <utility>
+
+#include "game/components/system/gameguicomponent.h"
+#include "game/entityfactory/componentfactory.h"
+
+namespace vantorq {
+
+namespace {
+// Stands in for a system component whose class belongs to a later part of the
+// game, so that the core's system objects exist with their full component
+// lists. Each key gets a class of its own, so that class ids stay unique.
+template <int N>
+class PendingSystemComponent : public GameComponent<PendingSystemComponent<N>> {
+ public:
+  using GameComponent<PendingSystemComponent<N>>::GameComponent;
+};
+
+constexpr const char* kPendingSystemKeys[] = {
+    "@ScreenOverlayEffectHandlerComponent",
+    "@ScreenShakeHandlerComponent",
+    "@CameraZoomHandlerComponent",
+    "@DebugGuiComponent",
+    "@DamageNumbersRenderComponent",
+    "@AmbientLightHandlerComponent",
+    "@GlobalSoundHandlerComponent",
+    "@GlobalHealthbarHandlerComponent",
+    "@Box2DDebugComponent",
+    "@DebugGameObjectRendererComponent",
+    "@UserInputComponent",
+    "@InputIndicatorComponent",
+    "@GameDebugControlsComponent",
+    "@DebugRenderComponent",
+};
+
+template <int... N>
+void AddPending(std::vector<ComponentRegistration>& table, std::integer_sequence<int, N...>) {
+  (table.push_back(BindComponent<PendingSystemComponent<N>>(kPendingSystemKeys[N])), ...);
+}
+}  // namespace
+
+std::vector<ComponentRegistration> ComponentRegistrationTable() {
+  std::vector<ComponentRegistration> table = {
+      BindComponent<GameGuiComponent>("@GameGuiComponent"),
+  };
+  AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
+  return table;
+}
+
+}  // namespace vantorq

@@ -1,0 +1,135 @@
+#include "game/gameobject/gameobjectspatialhash.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "common/log/log.h"
+#include "common/platform/assert.h"
+#include "common/profiler/profiler.h"
+#include "game/gameobject/gameobject.h"
+
+namespace vantorq {
+
+namespace {
+bool Overlap(const AABB& a, const AABB& b) { return a.GetRelation(b) != AABB::kApart; }
+
+// Truncated toward zero; false when the cell index would not fit 32 bits.
+bool CellIndex(float coordinate, std::uint32_t size, std::int32_t& index) {
+  const double cell = std::trunc(static_cast<double>(coordinate) / size);
+  if (!(std::fabs(cell) < 2147483647.0)) return false;  // NaN fails too
+  index = static_cast<std::int32_t>(cell);
+  return true;
+}
+}  // namespace
+
+GameObjectSpatialHash::GameObjectSpatialHash(std::uint32_t cellWidth, std::uint32_t cellHeight)
+    : cellWidth_(cellWidth), cellHeight_(cellHeight) {}
+
+bool GameObjectSpatialHash::Range_(const AABB& box, CellRange& range) const {
+  return CellIndex(box.min.x, cellWidth_, range.minColumn) &&
+         CellIndex(box.max.x, cellWidth_, range.maxColumn) &&
+         CellIndex(box.min.y, cellHeight_, range.minRow) &&
+         CellIndex(box.max.y, cellHeight_, range.maxRow);
+}
+
+std::int64_t GameObjectSpatialHash::CellCount(const AABB& box) const {
+  CellRange range{};
+  if (!Range_(box, range)) return -1;
+  const std::int64_t columns = std::int64_t{range.maxColumn} - range.minColumn + 1;
+  const std::int64_t rows = std::int64_t{range.maxRow} - range.minRow + 1;
+  if (columns <= 0 || rows <= 0) return 0;
+  return columns * rows;
+}
+
+bool GameObjectSpatialHash::CanHash(const AABB& box) const {
+  if (box.IsEmpty()) return false;
+  const std::int64_t cells = CellCount(box);
+  return cells > 0 && cells <= kMaxCells;
+}
+
+void GameObjectSpatialHash::Add(GameObject* object) {
+  VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::Add", 0xFF9E9E9E);
+  const AABB aabb = object->GetAABB();
+  VANTORQ_ASSERT(!aabb.IsEmpty(), "unable to hash empty aabb");
+  VANTORQ_ASSERT(CanHash(aabb), "unable to hash unbounded aabb");
+  if (!CanHash(aabb)) return;
+  bbLookup_[object] = aabb;
+  CellRange range{};
+  Range_(aabb, range);
+  if (CellCount(aabb) > kLargeObjectCells && object->GetType() != "<system>") {
+    VANTORQ_LOG_WARN("very large object, check bounding box. name: '"
+                     << object->GetName() << "', type: '" << object->GetType() << "', aabb: [{"
+                     << aabb.min.x << ", " << aabb.min.y << "}, {" << aabb.max.x << ", "
+                     << aabb.max.y << "}]");
+  }
+  for (std::int32_t column = range.minColumn; column <= range.maxColumn; ++column) {
+    for (std::int32_t row = range.minRow; row <= range.maxRow; ++row) {
+      grid_[Key_(column, row)][object] = aabb;
+    }
+  }
+}
+
+void GameObjectSpatialHash::Remove_(GameObject* object) {
+  auto it = bbLookup_.find(object);
+  const AABB aabb = it->second;
+  bbLookup_.erase(it);
+  CellRange range{};
+  Range_(aabb, range);
+  for (std::int32_t column = range.minColumn; column <= range.maxColumn; ++column) {
+    for (std::int32_t row = range.minRow; row <= range.maxRow; ++row) {
+      auto cell = grid_.find(Key_(column, row));
+      if (cell != grid_.end()) cell->second.erase(object);
+    }
+  }
+}
+
+void GameObjectSpatialHash::Remove(GameObject* object) {
+  VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::Remove", 0xFF9E9E9E);
+  VANTORQ_ASSERT(bbLookup_.find(object) != bbLookup_.end(), "object not in grid");
+  if (bbLookup_.find(object) == bbLookup_.end()) return;
+  Remove_(object);
+}
+
+void GameObjectSpatialHash::ObjectChanged(GameObject* object) {
+  VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::ObjectChanged", 0xFF9E9E9E);
+  VANTORQ_ASSERT(bbLookup_.find(object) != bbLookup_.end(), "object not in grid");
+  if (bbLookup_.find(object) == bbLookup_.end()) return;
+  Remove_(object);
+  Add(object);
+}
+
+void GameObjectSpatialHash::QueryAABB(const AABB& box, std::vector<GameObject*>& result) {
+  VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::QueryAABB", 0xFF9E9E9E);
+  if (!box.IsEmpty()) {
+    const std::int64_t cells = CellCount(box);
+    if (cells > 0 && cells <= kMaxCells) {
+      CellRange range{};
+      Range_(box, range);
+      for (std::int32_t column = range.minColumn; column <= range.maxColumn; ++column) {
+        for (std::int32_t row = range.minRow; row <= range.maxRow; ++row) {
+          auto cell = grid_.find(Key_(column, row));
+          if (cell == grid_.end()) continue;
+          for (const auto& [object, bounds] : cell->second) {
+            if (Overlap(box, bounds)) result.push_back(object);
+          }
+        }
+      }
+    } else {
+      // A box over too many cells (or not finite): a walk over every object
+      // costs less than the cells would.
+      for (const auto& [object, bounds] : bbLookup_) {
+        if (Overlap(box, bounds)) result.push_back(object);
+      }
+    }
+  }
+  std::sort(result.begin(), result.end(), std::less<GameObject*>());
+  result.erase(std::unique(result.begin(), result.end()), result.end());
+}
+
+void GameObjectSpatialHash::Clear() {
+  for (auto& [key, cell] : grid_) cell.clear();
+  bbLookup_.clear();
+}
+
+}  // namespace vantorq

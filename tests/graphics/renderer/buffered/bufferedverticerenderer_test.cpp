@@ -1,0 +1,356 @@
+// The batched renderer under Mesa: pixels read back from a small target,
+// GL calls counted, the shader file rewritten while it runs.
+
+#include <glad/gl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "common/log/log.h"
+#include "glcallcounter.h"
+#include "gltestenvironment.h"
+#include "graphics/opengl/samplercache.h"
+#include "graphics/opengl/sgl.h"
+#include "graphics/opengl/statestack.h"
+#include "graphics/renderer/buffered/bufferedverticerenderer.h"
+#include "graphics/scenegraph/camera.h"
+#include "logcapture.h"
+
+namespace vantorq::rendering {
+namespace {
+
+static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
+
+Vertice MakeVertex(glm::vec2 position, glm::ivec4 color, glm::vec2 uv = {0, 0}) {
+  Vertice v;
+  v.position = position;
+  v.uv = uv;
+  for (int c = 0; c < 4; ++c) v.color.rgba[c] = static_cast<std::uint8_t>(color[c]);
+  return v;
+}
+
+// Two triangles over [min, max].
+std::vector<Vertice> Quad(glm::vec2 min, glm::vec2 max, glm::ivec4 color) {
+  return {MakeVertex(min, color, {0, 0}), MakeVertex({max.x, min.y}, color, {1, 0}),
+          MakeVertex(max, color, {1, 1}), MakeVertex(min, color, {0, 0}),
+          MakeVertex(max, color, {1, 1}), MakeVertex({min.x, max.y}, color, {0, 1})};
+}
+
+RenderCommand Command(const std::vector<Vertice>& vertices,
+                      VerticeSpace space = VerticeSpace::NDC) {
+  RenderCommand command = CreateDefaultRenderCommand(DrawLayer::Actor);
+  command.space = space;
+  command.vertexData = VerticeView(vertices);
+  return command;
+}
+
+const glm::ivec4 kWhite{255, 255, 255, 255};
+
+class BufferedVerticeRendererTest : public test::GlTest {
+ protected:
+  void SetUp() override {
+    test::GlTest::SetUp();
+    workdir_ = std::make_unique<test::TempWorkdir>();
+    WriteShader(test::ReadWholeFile(test::SourceDir() / "assets/common/shader/default.glsl"));
+    camera_ = std::make_unique<Camera>(
+        std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(64, 64), 1.0f));
+    target_ = std::make_unique<test::ReadbackTarget>(glm::ivec2(64, 64));
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderer_ = std::make_unique<BufferedVerticeRenderer>(camera_.get());
+  }
+
+  void TearDown() override {
+    renderer_.reset();
+    target_.reset();
+    workdir_.reset();
+    test::GlTest::TearDown();
+  }
+
+  void WriteShader(const std::string& text) {
+    workdir_->WriteFile("assets/common/shader/default.glsl", text);
+  }
+
+  void DrawPass(const std::vector<RenderCommand>& commands) {
+    renderer_->BeginFrame();
+    for (const auto& command : commands) renderer_->AddCommand(command);
+    renderer_->Render();
+    renderer_->EndFrame();
+  }
+
+  glm::ivec4 Pixel(int x, int y) const { return target_->Pixel(x, y); }
+
+  std::unique_ptr<test::TempWorkdir> workdir_;
+  std::unique_ptr<Camera> camera_;
+  std::unique_ptr<test::ReadbackTarget> target_;
+  std::unique_ptr<BufferedVerticeRenderer> renderer_;
+};
+
+TEST_F(BufferedVerticeRendererTest, AnEmptyPassMakesNoGlCall) {
+  renderer_->BeginFrame();
+  test::GlCallCounter calls;
+  renderer_->Render();
+  renderer_->EndFrame();
+  EXPECT_EQ(calls.Total(), 0);
+}
+
+TEST_F(BufferedVerticeRendererTest, BeforeAnyLightTextureIsSetNothingIsDarkened) {
+  // The first frame's light pass runs before the pipeline sets a light
+  // texture: unit 1 already holds white, and the light sampler reads unit 1,
+  // not the diffuse texture.
+  glow::Texture texture;
+  sgl::FillTexture(texture, {2, 2}, 0xFF8080FFu);
+  const auto quad = Quad({-1, -1}, {1, 1}, kWhite);
+  RenderCommand command = Command(quad);
+  command.texture = &texture;
+  command.sampler = GetSampler(GL_NEAREST);
+  DrawPass({command});
+  EXPECT_COLOR_NEAR(Pixel(10, 10), glm::ivec4(255, 128, 128, 255), 1);
+}
+
+TEST_F(BufferedVerticeRendererTest, ACommandWithoutTextureDrawsItsVertexColour) {
+  const auto quad = Quad({-1, -1}, {0, 0}, {200, 100, 50, 255});
+  DrawPass({Command(quad)});
+  EXPECT_COLOR_NEAR(Pixel(10, 10), glm::ivec4(200, 100, 50, 255), 1);
+  EXPECT_COLOR_NEAR(Pixel(40, 40), glm::ivec4(0, 0, 0, 0), 0);
+}
+
+TEST_F(BufferedVerticeRendererTest, ColoursBlendPremultipliedOverTheTarget) {
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // Half-transparent red, premultiplied: (128, 0, 0, 128), times colorMultiply 0.5.
+  const auto quad = Quad({-1, -1}, {1, 1}, {128, 0, 0, 128});
+  RenderCommand command = Command(quad);
+  command.colorMultiply = {0.5f, 0.5f, 0.5f, 0.5f};
+  DrawPass({command});
+  // src = (64, 0, 0, 64); dst * (1 - 64/255).
+  const float keep = 1.0f - 64.0f / 255.0f;
+  EXPECT_COLOR_NEAR(Pixel(32, 32), glm::ivec4(64, 0, 255 * keep, 64 + 255 * keep), 2);
+}
+
+TEST_F(BufferedVerticeRendererTest, TheOverlayMixesTowardsItsColourByItsStrength) {
+  const auto quad = Quad({-1, -1}, {1, 1}, {200, 200, 200, 255});
+  RenderCommand command = Command(quad);
+  command.colorOverlay = {0.0f, 1.0f, 0.0f, 0.25f};
+  DrawPass({command});
+  EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(150, 150 + 64, 150, 255), 2);
+}
+
+TEST_F(BufferedVerticeRendererTest, TheLightTextureDarkensByTheLightInfluence) {
+  glow::Texture light;
+  sgl::FillTexture(light, {64, 64}, 0xFFFFFF80u);  // red 128, others 255
+  renderer_->SetLightTexture(&light);
+  const auto quad = Quad({-1, -1}, {1, 1}, {200, 200, 200, 255});
+  RenderCommand lit = Command(quad);
+  RenderCommand half = lit;
+  half.lightInfluence = 0.5f;
+  DrawPass({lit});
+  EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(100, 200, 200, 255), 2);
+  DrawPass({half});
+  EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(150, 200, 200, 255), 2);
+  renderer_->SetLightTexture(nullptr);
+  DrawPass({lit});
+  EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(200, 200, 200, 255), 1);
+}
+
+TEST_F(BufferedVerticeRendererTest, ATexturedCommandSamplesItsTexture) {
+  glow::Texture texture;
+  const std::vector<std::uint32_t> pixels = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+  sgl::SetTextureImage(texture, {2, 2}, pixels.data(), GL_RGBA8);
+  const auto quad = Quad({-1, -1}, {1, 1}, kWhite);
+  RenderCommand command = Command(quad);
+  command.texture = &texture;
+  command.sampler = GetSampler(GL_NEAREST);
+  DrawPass({command});
+  EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(255, 0, 0, 255), 0);
+  EXPECT_COLOR_NEAR(Pixel(60, 5), glm::ivec4(0, 255, 0, 255), 0);
+  EXPECT_COLOR_NEAR(Pixel(5, 60), glm::ivec4(0, 0, 255, 255), 0);
+}
+
+TEST_F(BufferedVerticeRendererTest, CommandsDifferingInModelAndColourOnlySendUniforms) {
+  const auto quad = Quad({-1, -1}, {0, 0}, kWhite);
+  RenderCommand first = Command(quad);
+  RenderCommand second = first;
+  second.model[3] = glm::vec4(1.0f, 1.0f, 0.0f, 1.0f);
+  second.colorMultiply = {0.0f, 1.0f, 0.0f, 1.0f};
+  DrawPass({first});
+
+  test::GlCallCounter calls;
+  DrawPass({first, second});
+  for (const char* name : {"glBindTexture", "glBindSampler", "glActiveTexture", "glEnable",
+                           "glDisable", "glBlendFunc", "glBlendEquation", "glPolygonMode",
+                           "glScissor", "glDepthFunc", "glUniform1i", "glUniform1f"}) {
+    // glUniform1f: only "depth" per draw.
+    const int expected = std::string(name) == "glUniform1f" ? 2 : 0;
+    EXPECT_EQ(calls.Count(name), expected) << name;
+  }
+  EXPECT_EQ(calls.Count("glUniformMatrix4fv"), 2);  // the two models, no view or projection
+  EXPECT_EQ(calls.Count("glDrawArrays"), 2);
+  EXPECT_EQ(calls.Count("glBufferSubData"), 1);
+  EXPECT_COLOR_NEAR(Pixel(10, 10), glm::ivec4(255, 255, 255, 255), 0);
+  EXPECT_COLOR_NEAR(Pixel(50, 50), glm::ivec4(0, 255, 0, 255), 0);
+}
+
+TEST_F(BufferedVerticeRendererTest, RunsOfCommandsWithOneStateAreOneDrawCall) {
+  const auto a = Quad({-1, -1}, {-0.5f, -0.5f}, kWhite);
+  const auto b = Quad({0.5f, 0.5f}, {1, 1}, {255, 0, 0, 255});
+  const auto c = Quad({-1, 0.5f}, {-0.5f, 1}, {0, 0, 255, 255});
+  RenderCommand other = Command(c);
+  other.colorMultiply = {0.5f, 0.5f, 0.5f, 1.0f};
+  test::GlCallCounter calls;
+  DrawPass({Command(a), Command(b), Command(c), other, Command(a)});
+  // a+b+c share everything, the fourth differs, the fifth differs from it.
+  EXPECT_EQ(calls.Count("glDrawArrays"), 3);
+  EXPECT_EQ(calls.DrawnVertices(), 30);
+  EXPECT_COLOR_NEAR(Pixel(2, 2), glm::ivec4(255, 255, 255, 255), 0);
+  EXPECT_COLOR_NEAR(Pixel(60, 60), glm::ivec4(255, 0, 0, 255), 0);
+  EXPECT_COLOR_NEAR(Pixel(2, 60), glm::ivec4(0, 0, 128, 255), 1);
+}
+
+TEST_F(BufferedVerticeRendererTest, NonListPrimitivesAreNeverJoined) {
+  const auto a = Quad({-1, -1}, {0, 0}, kWhite);
+  RenderCommand strip = Command(a);
+  strip.primitive = GL_TRIANGLE_STRIP;
+  test::GlCallCounter calls;
+  DrawPass({strip, strip});
+  EXPECT_EQ(calls.Count("glDrawArrays"), 2);
+}
+
+TEST_F(BufferedVerticeRendererTest, TheVertexBudgetDropsTheCommandThatOverflowsAndTheRest) {
+  // Degenerate triangles: cheap to draw, but they count.
+  const std::vector<Vertice> big(999'996, MakeVertex({-2, -2}, kWhite));
+  const std::vector<Vertice> three(3, MakeVertex({-2, -2}, kWhite));
+  const auto quad = Quad({-1, -1}, {1, 1}, kWhite);
+  RenderCommand bigCommand = Command(big);
+  RenderCommand small = Command(three);
+  small.colorMultiply = {1, 1, 1, 0.5f};   // its own draw call
+  RenderCommand overflow = Command(quad);  // 999,999 + 6 > 1,000,000
+  RenderCommand after = Command(three);
+  after.colorMultiply = {0.5f, 1, 1, 1};
+
+  test::LogCapture log;
+  test::GlCallCounter calls;
+  DrawPass({bigCommand, small, overflow, after});
+  EXPECT_EQ(calls.DrawnVertices(), 999'999);
+  EXPECT_EQ(calls.Count("glDrawArrays"), 2);
+  EXPECT_EQ(log.Count("too many vertices supplied, ignoring further commands"), 1u);
+  EXPECT_COLOR_NEAR(Pixel(32, 32), glm::ivec4(0, 0, 0, 0), 0);
+
+  // Up to the budget everything is drawn.
+  log.Clear();
+  calls.Reset();
+  DrawPass({bigCommand, small});
+  EXPECT_EQ(calls.DrawnVertices(), 999'999);
+  EXPECT_FALSE(log.Contains("too many vertices"));
+}
+
+TEST_F(BufferedVerticeRendererTest, ABlendOverrideHidesCommandBlendsUntilCleared) {
+  const auto quad = Quad({-1, -1}, {1, 1}, {100, 100, 100, 255});
+  RenderCommand opaque = Command(quad);
+  opaque.blend = {true, GL_FUNC_ADD, GL_ONE, GL_ZERO};
+  glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  renderer_->SetBlendOverride(BlendState{true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE});
+  {
+    test::GlCallCounter calls;
+    DrawPass({opaque});
+    EXPECT_EQ(calls.Count("glBlendFunc"), 0);
+  }
+  // Added onto the clear colour, not replacing it.
+  EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(151, 151, 151, 255), 1);
+
+  test::GlCallCounter calls;
+  renderer_->SetBlendOverride(std::nullopt);
+  EXPECT_EQ(calls.Count("glBlendFunc"), 1);
+  GLint source = 0;
+  GLint destination = 0;
+  glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+  glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+  EXPECT_EQ(source, GL_ONE);
+  EXPECT_EQ(destination, GL_ZERO);
+  EXPECT_EQ(sgl::CurrentStateFrame().blend, opaque.blend);
+}
+
+TEST_F(BufferedVerticeRendererTest, EachSpaceUsesItsMatrices) {
+  // Zoom 2 at position (100, 100): the world shows 32 x 32 units.
+  camera_->SetView(
+      std::make_unique<DefaultCameraView>(glm::vec2(100, 100), glm::vec2(64, 64), 2.0f));
+  const auto world = Quad({100, 100}, {108, 108}, {255, 0, 0, 255});
+  const auto screen = Quad({0, 24}, {8, 32}, {0, 255, 0, 255});
+  const auto direct = Quad({32, 0}, {40, 8}, {0, 0, 255, 255});
+  const auto ndc = Quad({0.5f, -1}, {1, -0.5f}, kWhite);
+  DrawPass({Command(world, VerticeSpace::World), Command(screen, VerticeSpace::Screen),
+            Command(direct, VerticeSpace::ScreenDirect), Command(ndc, VerticeSpace::NDC)});
+  // World and Screen are zoomed (8 units -> 16 pixels); ScreenDirect is not.
+  EXPECT_COLOR_NEAR(Pixel(15, 15), glm::ivec4(255, 0, 0, 255), 0);
+  EXPECT_COLOR_NEAR(Pixel(17, 17), glm::ivec4(0, 0, 0, 0), 0);
+  EXPECT_COLOR_NEAR(Pixel(15, 49), glm::ivec4(0, 255, 0, 255), 0);
+  EXPECT_COLOR_NEAR(Pixel(17, 49), glm::ivec4(0, 0, 0, 0), 0);
+  EXPECT_COLOR_NEAR(Pixel(39, 7), glm::ivec4(0, 0, 255, 255), 0);
+  EXPECT_COLOR_NEAR(Pixel(41, 7), glm::ivec4(0, 0, 0, 0), 0);
+  EXPECT_COLOR_NEAR(Pixel(39, 9), glm::ivec4(0, 0, 0, 0), 0);
+  EXPECT_COLOR_NEAR(Pixel(60, 4), glm::ivec4(255, 255, 255, 255), 0);
+
+  // A moved camera re-sends the matrices for the next command.
+  camera_->Move({4, 0});
+  const auto moved = Quad({104, 100}, {106, 102}, {255, 255, 0, 255});
+  DrawPass({Command(moved, VerticeSpace::World)});
+  EXPECT_COLOR_NEAR(Pixel(1, 1), glm::ivec4(255, 255, 0, 255), 0);
+}
+
+class ShaderReloadTest : public BufferedVerticeRendererTest {
+ protected:
+  // Passes until the pixel turns to `expected` or a few seconds pass.
+  bool DrawUntil(const RenderCommand& command, glm::ivec4 expected) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      DrawPass({command});
+      if (Pixel(5, 5) == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+};
+
+TEST_F(ShaderReloadTest, ASavedShaderIsUsedAtTheNextPassWithTheLightStillOnUnitOne) {
+  glow::Texture light;
+  sgl::FillTexture(light, {64, 64}, 0xFFFFFF80u);
+  renderer_->SetLightTexture(&light);
+  const auto quad = Quad({-1, -1}, {1, 1}, {200, 200, 200, 255});
+  const RenderCommand command = Command(quad);
+  DrawPass({command});
+  EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(100, 200, 200, 255), 2);
+
+  // The same shader with the blue channel dropped.
+  std::string text = test::ReadWholeFile(test::SourceDir() / "assets/common/shader/default.glsl");
+  const std::string last = "fragmentColor = vec4(rgb, base.a);";
+  text.replace(text.find(last), last.size(), "fragmentColor = vec4(rgb.rg, 0.0, base.a);");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteShader(text);
+  // Still lit by the light texture after the reload, not by unit 0.
+  EXPECT_TRUE(DrawUntil(command, {100, 200, 0, 255})) << "never reloaded";
+}
+
+TEST_F(ShaderReloadTest, ABrokenShaderKeepsTheOldOneAndLogsWhy) {
+  const auto quad = Quad({-1, -1}, {1, 1}, {200, 100, 50, 255});
+  const RenderCommand command = Command(quad);
+  test::LogCapture log;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteShader("// [vertexshader]\n#version 330 core\nvoid main() { nonsense; }\n");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!log.Contains("shader reload failed") && std::chrono::steady_clock::now() < end) {
+    DrawPass({command});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(log.Contains("GL_VERTEX_SHADER shader compilation failed"));
+  DrawPass({command});
+  EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(200, 100, 50, 255), 1);
+}
+
+}  // namespace
+}  // namespace vantorq::rendering
