@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::uint32_t kGlLinear = 0x2601;
 constexpr std::uint32_t kGlSrcAlpha = 0x0302;
-constexpr BlendState kNormalBlend{true, glvalue::kFuncAdd, glvalue::kOne, glvalue::kOneMinusSrcAlpha};
+constexpr BlendState kNormalBlend{true, glvalue::kFuncAdd, glvalue::kOne,
+                                  glvalue::kOneMinusSrcAlpha};
 constexpr BlendState kAdditiveBlend{true, glvalue::kFuncAdd, kGlSrcAlpha, glvalue::kOne};
 constexpr BlendState kNoBlend{false, glvalue::kFuncAdd, glvalue::kOne, glvalue::kOneMinusSrcAlpha};
 
@@ -38,7 +39,8 @@ float LengthSquared(const Vertice& a, const Vertice& b) {
 
 }  // namespace
 
-MagicParticlesRenderer::MagicParticlesRenderer(std::string emitterName_, particles::EmitterHandle emitter_,
+MagicParticlesRenderer::MagicParticlesRenderer(std::string emitterName_,
+                                               particles::EmitterHandle emitter_,
                                                MagicParticlesStoreInterface* store_,
                                                const MagicParticlesEmitterCreationData& data,
                                                Transform* transform_, DrawLayer layer,
@@ -61,7 +63,8 @@ MagicParticlesRenderer::MagicParticlesRenderer(std::string emitterName_, particl
   particles::BoundingBox largest;
   engine_.GetBBoxMax(emitter, largest);
   defaultBounds = ToAABB(largest);
-  if (largest.left == 0.0f && largest.top == 0.0f && largest.right == 0.0f && largest.bottom == 0.0f) {
+  if (largest.left == 0.0f && largest.top == 0.0f && largest.right == 0.0f &&
+      largest.bottom == 0.0f) {
     VANTORQ_LOG_WARN("particle emitter '" << emitterName << "' has no default bounding box");
   }
 
@@ -82,9 +85,11 @@ MagicParticlesRenderer::MagicParticlesRenderer(std::string emitterName_, particl
   if (canRotate) SetDirection();
 
   positionMode = data.moveMode;
-  engine_.SetEmitterPositionMode(emitter, positionMode == MagicParticlesEmitterTransformMode::Local);
+  engine_.SetEmitterPositionMode(emitter,
+                                 positionMode == MagicParticlesEmitterTransformMode::Local);
   directionMode = data.dirMode;
-  engine_.SetEmitterDirectionMode(emitter, directionMode == MagicParticlesEmitterTransformMode::Local);
+  engine_.SetEmitterDirectionMode(emitter,
+                                  directionMode == MagicParticlesEmitterTransformMode::Local);
   engine_.SetBBoxPeriod(emitter, aabbRecalculationPeriod);
 
   indices.resize(192);
@@ -104,7 +109,8 @@ MagicParticlesRenderer::~MagicParticlesRenderer() {
   }
 }
 
-void MagicParticlesRenderer::SetEventCallback(std::function<void(MagicParticlesEmitterEvents)> callback) {
+void MagicParticlesRenderer::SetEventCallback(
+    std::function<void(MagicParticlesEmitterEvents)> callback) {
   eventCallback = std::move(callback);
 }
 
@@ -128,7 +134,8 @@ void MagicParticlesRenderer::Send(MagicParticlesEmitterEvents event) {
 void MagicParticlesRenderer::Update(float dt) {
   SetPosition(transform->GetWorldPosition());
   if (canRotate) SetDirection();
-  if (!engine_.IsInterpolationMode(emitter)) dt = static_cast<float>(engine_.GetUpdateTime(emitter) / 1000.0);
+  if (!engine_.IsInterpolationMode(emitter))
+    dt = static_cast<float>(engine_.GetUpdateTime(emitter) / 1000.0);
 
   if (state == 0 || state == 1) {
     if (engine_.Update(emitter, static_cast<double>(dt) * 1000.0)) {
@@ -198,10 +205,13 @@ void MagicParticlesRenderer::Render(RenderInterface* renderInterface, RenderData
     if (kind == particles::kArrayIndices) {
       engine_.SetRenderArrayData(context, particles::kStreamIndex, indices.data(), 0, 0);
     } else if (kind == particles::kArrayVertices) {
-      engine_.SetRenderArrayData(context, particles::kStreamPosition, particleVertices.data(), 0, sizeof(Vertice));
-      engine_.SetRenderArrayData(context, particles::kStreamTexCoord, particleVertices.data(), 8, sizeof(Vertice));
+      engine_.SetRenderArrayData(context, particles::kStreamPosition, particleVertices.data(), 0,
+                                 sizeof(Vertice));
+      engine_.SetRenderArrayData(context, particles::kStreamTexCoord, particleVertices.data(), 8,
+                                 sizeof(Vertice));
       if ((info.flags & particles::kRenderFlagColors) != 0) {
-        engine_.SetRenderArrayData(context, particles::kStreamColor, particleVertices.data(), 16, sizeof(Vertice));
+        engine_.SetRenderArrayData(context, particles::kStreamColor, particleVertices.data(), 16,
+                                   sizeof(Vertice));
       }
     } else {
       VANTORQ_LOG_DEBUG("not supported");
@@ -215,7 +225,8 @@ void MagicParticlesRenderer::Render(RenderInterface* renderInterface, RenderData
   for (std::size_t k = 0; k < indices.size(); ++k) {
     const std::uint16_t index = indices[k];
     Vertice v = index < vertexCount ? particleVertices[index] : Vertice{};
-    const std::uint8_t argb[4] = {v.color.rgba[0], v.color.rgba[1], v.color.rgba[2], v.color.rgba[3]};
+    const std::uint8_t argb[4] = {v.color.rgba[0], v.color.rgba[1], v.color.rgba[2],
+                                  v.color.rgba[3]};
     v.color.rgba[0] = argb[1];
     v.color.rgba[1] = argb[2];
     v.color.rgba[2] = argb[3];
@@ -256,11 +267,14 @@ void MagicParticlesRenderer::Render(RenderInterface* renderInterface, RenderData
     }
     // A block without its atlas texture (not built yet, or the store went) is not drawn.
     if (command.texture == nullptr || start < 0 || count <= 0 ||
-        static_cast<std::size_t>(start) + static_cast<std::size_t>(count) > triangleVertices.size()) {
+        static_cast<std::size_t>(start) + static_cast<std::size_t>(count) >
+            triangleVertices.size()) {
       continue;
     }
-    command.vertexData = VerticeView(triangleVertices.data() + start, triangleVertices.data() + start + count);
-    command.colorMultiply = glm::vec4(data.color.r, data.color.g, data.color.b, data.color.a * data.alpha);
+    command.vertexData =
+        VerticeView(triangleVertices.data() + start, triangleVertices.data() + start + count);
+    command.colorMultiply =
+        glm::vec4(data.color.r, data.color.g, data.color.b, data.color.a * data.alpha);
     command.colorOverlay = data.overlayColor;
     command.lightInfluence = data.lightInfluence;
     renderInterface->AddCommand(command);

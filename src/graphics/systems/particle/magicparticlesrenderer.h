@@ -36,7 +36,12 @@ class MagicParticlesStoreInterface {
   ~MagicParticlesStoreInterface() = default;
 };
 
-enum class MagicParticlesEmitterLoopMode : std::int32_t { NoLoop = 0, Loop = 1, EditorLoop = 2, Infinite = 3 };
+enum class MagicParticlesEmitterLoopMode : std::int32_t {
+  NoLoop = 0,
+  Loop = 1,
+  EditorLoop = 2,
+  Infinite = 3
+};
 enum class MagicParticlesEmitterTransformMode : std::int32_t { World = 0, Local = 1 };
 
 struct MagicParticlesEmitterCreationData {
@@ -71,8 +76,9 @@ class MagicParticlesRenderer : public RenderNode {
   // The emitter copy becomes the node's; `store` and `transform` must outlive
   // it unless the store clears its back-pointer first (see DetachFromStore).
   MagicParticlesRenderer(std::string emitterName, particles::EmitterHandle emitter,
-                         MagicParticlesStoreInterface* store, const MagicParticlesEmitterCreationData& data,
-                         Transform* transform, DrawLayer layer,
+                         MagicParticlesStoreInterface* store,
+                         const MagicParticlesEmitterCreationData& data, Transform* transform,
+                         DrawLayer layer,
                          particles::ParticleEngine& engine = particles::ParticleEngine::Global());
   ~MagicParticlesRenderer() override;
 

@@ -25,7 +25,8 @@ void SetAxisOnce(particles::ParticleEngine& engine) {
 
 int AtlasSide() {
   const auto it = sgl::GLLimits.find(0);
-  const int limit = it == sgl::GLLimits.end() || it->second == 0 ? kMaxAtlasSide : static_cast<int>(it->second);
+  const int limit =
+      it == sgl::GLLimits.end() || it->second == 0 ? kMaxAtlasSide : static_cast<int>(it->second);
   return std::min(limit, kMaxAtlasSide);
 }
 
@@ -35,10 +36,11 @@ bool DecodeAtlasImage(const particles::AtlasChange& change, GenericImage<unsigne
   int width = 0;
   int height = 0;
   int channels = 0;
-  stbi_uc* pixels = change.data.empty() || change.data.size() > static_cast<std::size_t>(INT32_MAX)
-                        ? nullptr
-                        : stbi_load_from_memory(change.data.data(), static_cast<int>(change.data.size()), &width,
-                                                &height, &channels, 4);
+  stbi_uc* pixels =
+      change.data.empty() || change.data.size() > static_cast<std::size_t>(INT32_MAX)
+          ? nullptr
+          : stbi_load_from_memory(change.data.data(), static_cast<int>(change.data.size()), &width,
+                                  &height, &channels, 4);
   if (pixels == nullptr) {
     VANTORQ_LOG_ERROR("unable to decode atlas image [file: '" << change.file << "']");
     return false;
@@ -95,7 +97,8 @@ std::vector<glow::Texture>& ParticleAtlasTextures() {
   return *textures;
 }
 
-MagicParticlesStore::MagicParticlesStore(const std::filesystem::path& path, particles::ParticleEngine& engine)
+MagicParticlesStore::MagicParticlesStore(const std::filesystem::path& path,
+                                         particles::ParticleEngine& engine)
     : engine_(engine) {
   SetAxisOnce(engine_);
   std::error_code error;
@@ -138,7 +141,8 @@ void MagicParticlesStore::ValidateUniqueness(const std::string& folder) {
     }
     const std::string fullName = folder + find.name;
     if (!emitterNames_.insert(fullName).second) {
-      VANTORQ_THROW("emittername duplicated, ignoring emitter [emitter name: '" << fullName << "']");
+      VANTORQ_THROW("emittername duplicated, ignoring emitter [emitter name: '" << fullName
+                                                                                << "']");
     }
   }
   engine_.SetCurrentFolder(file_, folder);
@@ -171,17 +175,20 @@ void MagicParticlesStore::RebuildAtlas(bool all) {
   } else {
     std::vector<particles::EmitterHandle> handles;
     for (const auto& [name, handle] : emitters_) handles.push_back(handle);
-    engine_.CreateAtlasesForEmitters(side, side, static_cast<int>(handles.size()), handles.data(), 1, 0.1f);
+    engine_.CreateAtlasesForEmitters(side, side, static_cast<int>(handles.size()), handles.data(),
+                                     1, 0.1f);
   }
 
   auto& textures = ParticleAtlasTextures();
   particles::AtlasChange change;
   while (engine_.GetNextAtlasChange(change) == particles::kSuccess) {
-    const bool known = change.index >= 0 && static_cast<std::size_t>(change.index) < textures.size();
+    const bool known =
+        change.index >= 0 && static_cast<std::size_t>(change.index) < textures.size();
     switch (change.kind) {
       case particles::kAtlasCreate: {
         glow::Texture texture;
-        const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(change.width) * change.height * 4, 0);
+        const std::vector<std::uint8_t> zeros(
+            static_cast<std::size_t>(change.width) * change.height * 4, 0);
         sgl::SetTextureImage(texture, {change.width, change.height}, zeros.data(), GL_RGBA8);
         textures.push_back(std::move(texture));
         break;
@@ -192,20 +199,23 @@ void MagicParticlesStore::RebuildAtlas(bool all) {
       case particles::kAtlasLoad: {
         GenericImage<unsigned char> image;
         if (!known || !InsideAtlas(change, textures[change.index])) {
-          VANTORQ_LOG_ERROR("atlas change outside the atlases [file: '" << change.file << "', atlas: "
-                                                                         << change.index << "]");
+          VANTORQ_LOG_ERROR("atlas change outside the atlases [file: '"
+                            << change.file << "', atlas: " << change.index << "]");
           break;
         }
         if (!DecodeAtlasImage(change, image)) break;
-        sgl::CopyRectToTexture(textures[change.index], {change.x, change.y}, {0, 0}, {change.width, change.height},
-                               {change.width, change.height}, image.data.data(), GL_RGBA);
+        sgl::CopyRectToTexture(textures[change.index], {change.x, change.y}, {0, 0},
+                               {change.width, change.height}, {change.width, change.height},
+                               image.data.data(), GL_RGBA);
         break;
       }
       case particles::kAtlasClean: {
         if (!known || !InsideAtlas(change, textures[change.index])) break;
-        const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(change.width) * change.height * 4, 0);
-        sgl::CopyRectToTexture(textures[change.index], {change.x, change.y}, {0, 0}, {change.width, change.height},
-                               {change.width, change.height}, zeros.data(), GL_RGBA);
+        const std::vector<std::uint8_t> zeros(
+            static_cast<std::size_t>(change.width) * change.height * 4, 0);
+        sgl::CopyRectToTexture(textures[change.index], {change.x, change.y}, {0, 0},
+                               {change.width, change.height}, {change.width, change.height},
+                               zeros.data(), GL_RGBA);
         break;
       }
       default:
@@ -220,7 +230,8 @@ std::unique_ptr<MagicParticlesRenderer> MagicParticlesStore::CreateEmitterRender
   const auto it = emitters_.find("//" + name);
   if (it == emitters_.end()) return nullptr;
   const particles::EmitterHandle copy = engine_.DuplicateEmitter(it->second);
-  auto renderer = std::make_unique<MagicParticlesRenderer>(name, copy, this, data, transform, layer, engine_);
+  auto renderer =
+      std::make_unique<MagicParticlesRenderer>(name, copy, this, data, transform, layer, engine_);
   renderers_.push_back(renderer.get());
   return renderer;
 }

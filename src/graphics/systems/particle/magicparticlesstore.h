@@ -33,8 +33,9 @@ class MagicParticlesStore : public MagicParticlesStoreInterface {
   // Throws RuntimeError "unable to load file [path: '<path>']" for a missing
   // file, the reader's error for a broken one and "emittername duplicated,
   // ignoring emitter [emitter name: '<full name>']" for a repeated name.
-  explicit MagicParticlesStore(const std::filesystem::path& path,
-                               particles::ParticleEngine& engine = particles::ParticleEngine::Global());
+  explicit MagicParticlesStore(
+      const std::filesystem::path& path,
+      particles::ParticleEngine& engine = particles::ParticleEngine::Global());
   ~MagicParticlesStore();
   MagicParticlesStore(const MagicParticlesStore&) = delete;
   MagicParticlesStore& operator=(const MagicParticlesStore&) = delete;
@@ -42,9 +43,9 @@ class MagicParticlesStore : public MagicParticlesStoreInterface {
   // false: atlases for this store's emitters; true: for every loaded emitter.
   void RebuildAtlas(bool all);
   // Null when the store holds no emitter of that name (the name has no "//").
-  std::unique_ptr<MagicParticlesRenderer> CreateEmitterRenderer(const std::string& name,
-                                                                const MagicParticlesEmitterCreationData& data,
-                                                                Transform* transform, DrawLayer layer);
+  std::unique_ptr<MagicParticlesRenderer> CreateEmitterRenderer(
+      const std::string& name, const MagicParticlesEmitterCreationData& data, Transform* transform,
+      DrawLayer layer);
   void ReleaseEmitter(MagicParticlesRenderer* renderer) override;
   const glow::Texture* GetTextureFrame(int index) override;
 
