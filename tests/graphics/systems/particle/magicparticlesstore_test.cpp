@@ -3,6 +3,7 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 
+#include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "engine/particletestfiles.h"
 #include "gltestenvironment.h"
@@ -207,6 +208,26 @@ TEST_F(MagicParticlesStoreTest, UndecodableAtlasImageIsSkippedWithAnError) {
   ASSERT_EQ(store.Emitters().count("//cut"), 1u);
   EXPECT_TRUE(log.Contains("unable to decode atlas image [file: 'cut.png']"));
   ASSERT_EQ(ParticleAtlasTextures().size(), 1u);  // the page is there, only the image is missing
+}
+
+TEST_F(MagicParticlesStoreTest, ShippedEffectsLoadAndDraw) {
+  vantorq::test::LogCapture log;
+  MagicParticlesStore store(vantorq::test::SourceDir() / "assets/particles/effects.ptc");
+  std::vector<std::string> names;
+  for (const auto& [name, handle] : store.Emitters()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"//muzzle_flash", "//smoke/puff", "//spark_burst"}));
+  store.RebuildAtlas(false);
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
+  EXPECT_TRUE(log.AtLevel(logging::kError).empty());
+  for (const char* effect : {"spark_burst", "smoke/puff", "muzzle_flash"}) {
+    auto renderer = store.CreateEmitterRenderer(effect, {}, &transform, DrawLayer::Actor);
+    ASSERT_TRUE(renderer) << effect;
+    renderer->Update(0.06f);  // the smoke's first puff leaves after 1/18 s
+    std::vector<RenderCommand> commands;
+    RenderCommandGatherVisitor gather(&commands);
+    renderer->Render(&gather, RenderData{});
+    EXPECT_FALSE(commands.empty()) << effect;
+  }
 }
 
 }  // namespace
