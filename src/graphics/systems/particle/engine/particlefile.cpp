@@ -25,7 +25,15 @@ class Reader {
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& reason) const {
+  // Pieces are streamed, not added up: g++ 12 warns falsely about string sums at -O3.
+  template <class... Parts>
+  [[noreturn]] void Fail(const Parts&... parts) const {
+    std::ostringstream reason;
+    (reason << ... << parts);
+    FailWith(reason.str());
+  }
+
+  [[noreturn]] void FailWith(const std::string& reason) const {
     VANTORQ_THROW("unable to read particle file [path: '" << name_ << "', line: " << line_
                                                           << ", reason: '" << reason << "']");
   }
@@ -63,7 +71,7 @@ class Reader {
           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                  c == '_' || c == '-' || c == '.';
         });
-    if (!valid) Fail("invalid name \"" + std::string(word) + "\"");
+    if (!valid) Fail("invalid name \"", word, "\"");
     return std::string(word);
   }
 
@@ -88,7 +96,7 @@ class Reader {
         child.animated = words.size() == 3;
         ReadFolderBody(child, depth + 1, false);
         if (child.animated && child.emitters.empty()) {
-          Fail("animated folder \"" + child.name + "\" holds no emitter");
+          Fail("animated folder \"", child.name, "\" holds no emitter");
         }
         folder.folders.push_back(std::move(child));
         continue;
@@ -102,9 +110,9 @@ class Reader {
         folder.emitters.push_back(std::move(emitter));
         continue;
       }
-      Fail("expected folder, emitter or end, found \"" + std::string(key) + "\"");
+      Fail("expected folder, emitter or end, found \"", key, "\"");
     }
-    if (!isRoot) Fail("folder \"" + folder.name + "\" is not closed with \"end\"");
+    if (!isRoot) Fail("folder \"", folder.name, "\" is not closed with \"end\"");
   }
 
   float Number(std::string_view word, double low, double high) const {
@@ -114,7 +122,7 @@ class Reader {
     if (first != last && *first == '+') ++first;
     const auto result = std::from_chars(first, last, value);
     if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) {
-      Fail("\"" + std::string(word) + "\" is not a number");
+      Fail("\"", word, "\" is not a number");
     }
     if (value < low || value > high) {
       std::ostringstream text;
@@ -128,7 +136,7 @@ class Reader {
              std::size_t most) const {
     const std::size_t values = words.size() - 1;
     if (values < least || values > most) {
-      Fail("wrong number of values for \"" + std::string(words[0]) + "\"");
+      Fail("wrong number of values for \"", words[0], "\"");
     }
   }
 
@@ -154,13 +162,13 @@ class Reader {
   }
 
   void ParseColor(std::string_view word, ColorKey& key) const {
-    if (word.size() != 8) Fail("\"" + std::string(word) + "\" is not a colour RRGGBBAA");
+    if (word.size() != 8) Fail("\"", word, "\" is not a colour RRGGBBAA");
     for (int channel = 0; channel < 4; ++channel) {
       unsigned value = 0;
       const char* first = word.data() + channel * 2;
       const auto result = std::from_chars(first, first + 2, value, 16);
       if (result.ec != std::errc() || result.ptr != first + 2) {
-        Fail("\"" + std::string(word) + "\" is not a colour RRGGBBAA");
+        Fail("\"", word, "\" is not a colour RRGGBBAA");
       }
       key.rgba[channel] = static_cast<float>(value) / 255.0f;
     }
@@ -176,22 +184,22 @@ class Reader {
         if (words.size() != 1) Fail("\"end\" takes no value");
         if (e.image.empty()) {
           line_ = start;
-          Fail("emitter \"" + e.name + "\" has no image");
+          Fail("emitter \"", e.name, "\" has no image");
         }
         if (e.interval1Ms > e.durationMs || e.interval2Ms > e.durationMs) {
           line_ = start;
-          Fail("emitter \"" + e.name + "\" has an interval beyond its duration");
+          Fail("emitter \"", e.name, "\" has an interval beyond its duration");
         }
         return;
       }
-      if (seen.count(key) != 0) Fail("key \"" + std::string(key) + "\" given twice");
+      if (seen.count(key) != 0) Fail("key \"", key, "\" given twice");
       seen.emplace(std::string(key), true);
       constexpr double kBig = 1e6;
       if (key == "image") {
         Count(words, 1, 1);
         e.image = std::string(words[1]);
         if (e.image.size() > 256 || e.image.find("..") != std::string::npos || e.image[0] == '/') {
-          Fail("image \"" + e.image + "\" must be a path below the particle file's folder");
+          Fail("image \"", e.image, "\" must be a path below the particle file's folder");
         }
       } else if (key == "blend") {
         Count(words, 1, 1);
@@ -260,13 +268,13 @@ class Reader {
         Count(words, 1, 1);
         e.maxParticles = static_cast<int>(Number(words[1], 1.0, kMaxParticlesPerEmitter));
       } else if (key == "folder" || key == "emitter") {
-        Fail("emitter \"" + e.name + "\" is not closed with \"end\"");
+        Fail("emitter \"", e.name, "\" is not closed with \"end\"");
       } else {
-        Fail("unknown key \"" + std::string(key) + "\"");
+        Fail("unknown key \"", key, "\"");
       }
     }
     line_ = start;
-    Fail("emitter \"" + e.name + "\" is not closed with \"end\"");
+    Fail("emitter \"", e.name, "\" is not closed with \"end\"");
   }
 
   const std::string& text_;
