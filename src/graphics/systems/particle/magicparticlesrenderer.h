@@ -65,10 +65,16 @@ enum class MagicParticlesEmitterEvents : std::int32_t {
   ParticleDestroyed = 6,
 };
 
-// What the particle nodes drew since the last reset (the frame's statistics).
+// What the particle nodes drew since the last reset (the frame's statistics:
+// "Particles", and "PixelsFilled" as a rough count of pixels).
 struct ParticleRenderStatistics {
   static std::atomic<std::uint64_t> particles;
   static std::atomic<std::uint64_t> pixelsFilled;
+  // At the end of every frame.
+  static void Reset() {
+    particles = 0;
+    pixelsFilled = 0;
+  }
 };
 
 class MagicParticlesRenderer : public RenderNode {

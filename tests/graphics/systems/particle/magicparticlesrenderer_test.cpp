@@ -178,6 +178,28 @@ TEST_F(MagicParticlesRendererTest, BothBoundsPathsAgreeOnTheAxes) {
   EXPECT_TRUE(liveBox->GetLocalBounds().IsEmpty());
 }
 
+// The object's angle is counter-clockwise; the layer's directions clockwise.
+// An emitter shooting along +x, on an object turned a quarter left, shoots up.
+TEST_F(MagicParticlesRendererTest, RotatingObjectsTurnTheirEmitters) {
+  Store("emitter jet\n image p.png\n rate 0\n burst 1\n lifetime 1000\n speed 100\n size 2\nend\n");
+  transform.SetAngle(1.5707964f);
+  MagicParticlesEmitterCreationData data;
+  data.loop = MagicParticlesEmitterLoopMode::Loop;
+  data.canRotate = true;
+  data.aabbRecalculationPeriod = 1;
+  auto node = Node("jet", data);
+  ParticleRenderStatistics::Reset();
+  node->Update(0.5f);
+  const AABB box = node->GetWorldBounds();
+  EXPECT_NEAR((box.min.x + box.max.x) * 0.5f, 0.0f, 1e-3);
+  EXPECT_NEAR((box.min.y + box.max.y) * 0.5f, 50.0f, 1e-3);
+
+  std::vector<RenderCommand> commands;
+  RenderCommandGatherVisitor gather(&commands);
+  node->Render(&gather, RenderData{});
+  EXPECT_EQ(ParticleRenderStatistics::particles, 1u);
+}
+
 TEST_F(MagicParticlesRendererTest, AnEmitterWithoutReachWarnsAboutItsBounds) {
   Store("emitter still\n image p.png\n speed 0\n size 0\nend\n");
   vantorq::test::LogCapture log;
