@@ -94,6 +94,12 @@ class Reader {
         child.name = CheckName(words[1]);
         child.line = line_;
         child.animated = words.size() == 3;
+        // Two folders of one name would share every path below them.
+        if (!child.animated &&
+            std::any_of(folder.folders.begin(), folder.folders.end(),
+                        [&](const auto& f) { return !f.animated && f.name == child.name; })) {
+          Fail("folder \"", child.name, "\" given twice");
+        }
         ReadFolderBody(child, depth + 1, false);
         if (child.animated && child.emitters.empty()) {
           Fail("animated folder \"", child.name, "\" holds no emitter");

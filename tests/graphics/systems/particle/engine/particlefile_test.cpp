@@ -145,6 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "unable to read particle file [path: 'bad.ptc', line: 2, reason: 'animated folder "
                 "\"f\" holds "
                 "no emitter']"},
+        BadFile{"FolderTwice", "folder f\nend\nfolder f\nend\n",
+                "unable to read particle file [path: 'bad.ptc', line: 3, reason: 'folder \"f\" "
+                "given twice']"},
         BadFile{"FolderInAnimated", "folder f animated\n folder g\n end\nend\n",
                 "unable to read particle file [path: 'bad.ptc', line: 2, reason: 'an animated "
                 "folder holds "
