@@ -106,14 +106,14 @@ GameComponent<T>::GameComponent(const ComponentCreationData& data)
 
 // For a component class X derived from the component class Base: list it as
 //   class X : public Base, private ClassIdOverwriteBase<X, Base>
-// and construct it with ClassIdOverwriteBase<X, Base>(*this) after Base. X then
+// and construct it with ClassIdOverwriteBase<X, Base>(this) after Base. X then
 // is exactly X, and also "is a" Base.
 template <typename X, typename Base>
 class ClassIdOverwriteBase {
  public:
-  explicit ClassIdOverwriteBase(GameComponent<Base>& self) {
-    self.extraClassIds.push_back(self.classId);
-    self.classId = ClassIdOf<X>();
+  explicit ClassIdOverwriteBase(GameComponent<Base>* self) {
+    self->extraClassIds.push_back(self->classId);
+    self->classId = ClassIdOf<X>();
   }
 };
 

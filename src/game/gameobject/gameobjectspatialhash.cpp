@@ -14,6 +14,11 @@ namespace vantorq {
 namespace {
 bool Overlap(const AABB& a, const AABB& b) { return a.GetRelation(b) != AABB::kApart; }
 
+bool HasNaN(const AABB& box) {
+  return std::isnan(box.min.x) || std::isnan(box.min.y) || std::isnan(box.max.x) ||
+         std::isnan(box.max.y);
+}
+
 // Truncated toward zero; false when the cell index would not fit 32 bits.
 bool CellIndex(float coordinate, std::uint32_t size, std::int32_t& index) {
   const double cell = std::trunc(static_cast<double>(coordinate) / size);
@@ -101,7 +106,7 @@ void GameObjectSpatialHash::ObjectChanged(GameObject* object) {
 
 void GameObjectSpatialHash::QueryAABB(const AABB& box, std::vector<GameObject*>& result) {
   VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::QueryAABB", 0xFF9E9E9E);
-  if (!box.IsEmpty()) {
+  if (!box.IsEmpty() && !HasNaN(box)) {
     const std::int64_t cells = CellCount(box);
     if (cells > 0 && cells <= kMaxCells) {
       CellRange range{};

@@ -13,8 +13,10 @@ namespace vantorq {
 namespace {
 
 std::unique_ptr<GameObject> MakeObject(const std::string& name) {
-  return std::make_unique<GameObject>(1, "Explosion", name, rendering::DrawLayer::Effects,
-                                      UpdateGroup::Always, false);
+  GameObjectCreationInfo info;
+  info.drawLayer = rendering::DrawLayer::Effects;
+  info.objectId = 1;
+  return std::make_unique<GameObject>(name, "Explosion", info, 0);
 }
 
 class PropertyGetTest : public ::testing::Test {

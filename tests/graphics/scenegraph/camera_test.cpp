@@ -85,6 +85,13 @@ TEST(Camera, TheThreeViewsPlaceTheirRectangle) {
   }
 }
 
+// Corners a 32-bit integer cannot hold are kept as they are instead of
+// overflowing the conversion.
+TEST(Camera, PixelPerfectViewKeepsCornersBeyondThe32BitRange) {
+  PixelPerfectCenteredCameraView view(glm::vec2(1e10f, -1e10f), glm::vec2(1280, 720), 1.0f);
+  EXPECT_EQ(view.GetScaledOrigin(), glm::vec2(1e10f - 640.0f, -1e10f - 360.0f));
+}
+
 TEST(Camera, ProjectionsMapTheScaledAndUnscaledSizeToClipSpace) {
   Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(1280, 720), 2.0f));
   const glm::vec4 far = camera.projection * glm::vec4(640, 360, 0, 1);

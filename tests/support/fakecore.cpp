@@ -1,0 +1,47 @@
+#include "fakecore.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "eventsystem/eventqueue.h"
+
+namespace vantorq::test {
+
+namespace {
+[[noreturn]] void Missing(const std::string& part) {
+  ADD_FAILURE() << "the fake core has no " << part;
+  throw std::logic_error("the fake core has no " + part);
+}
+}  // namespace
+
+FakeCore::FakeCore(glm::ivec2 windowSize)
+    : windowSize_(windowSize),
+      systemEventQueue_(std::make_unique<SystemEventQueue>()),
+      camera_(std::make_unique<rendering::Camera>(std::make_unique<rendering::DefaultCameraView>(
+          glm::vec2(0.0f, 0.0f), glm::vec2(windowSize), 1.0f))),
+      entityFactory_(std::make_unique<EntityFactory>()),
+      gameObjectList_(std::make_unique<GameObjectList>(this)) {}
+
+FakeCore::~FakeCore() {
+  // Objects go while everything they may reach still exists.
+  gameObjectList_->Clear();
+  gameObjectList_.reset();
+}
+
+ResourceLists& FakeCore::GetResourceLists() { Missing("resource lists"); }
+CefGuiInterface& FakeCore::GetGui() { Missing("gui"); }
+physics::PhysicsWorld& FakeCore::GetPhysicsWorld() { Missing("physics world"); }
+CursorList& FakeCore::GetCursorList() { Missing("cursor list"); }
+WWiseSound& FakeCore::GetSound() { Missing("sound"); }
+rendering::RenderPipeline& FakeCore::GetRenderPipeline() { Missing("render pipeline"); }
+StartupBarrier& FakeCore::GetStartupBarrier() { Missing("startup barrier"); }
+GlobalGameState& FakeCore::GetGlobalGameState() { Missing("global game state"); }
+tasksystem::TaskScheduler& FakeCore::GetTaskScheduler() { Missing("task scheduler"); }
+std::unique_ptr<AreaIndex>& FakeCore::GetAreaIndex() { Missing("area index"); }
+eventsystem::GlobalEventQueue& FakeCore::GetEventQueue() {
+  return eventsystem::GlobalEventQueue::Get();
+}
+
+}  // namespace vantorq::test

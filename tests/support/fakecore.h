@@ -1,0 +1,68 @@
+#pragma once
+// A CoreInterface with the real game object list, camera, system event queue
+// and entity factory, and nothing else: no window, GL, sound, physics or GUI.
+// Reaching one of the missing parts fails the test and throws.
+//
+//   vantorq::test::FakeCore core;          // camera 1280 x 720 at (0, 0)
+//   core.GetGameObjectList().AddGameObject(...);
+//   core.Frame(0.016f);                     // the list's update
+
+#include <memory>
+#include <vector>
+
+#include "core/coreinterface.h"
+#include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "graphics/scenegraph/camera.h"
+#include "input/systemeventqueue.h"
+#include "scenebuilders/biotope/worldinfo.h"
+
+namespace vantorq::test {
+
+class FakeCore : public CoreInterface {
+ public:
+  explicit FakeCore(glm::ivec2 windowSize = {1280, 720});
+  ~FakeCore();
+  FakeCore(const FakeCore&) = delete;
+  FakeCore& operator=(const FakeCore&) = delete;
+
+  // The game object list's update, as the core runs it each frame.
+  void Frame(float dt) { gameObjectList_->Update(dt); }
+
+  ResourceLists& GetResourceLists() override;
+  rendering::Camera& GetCamera() override { return *camera_; }
+  CefGuiInterface& GetGui() override;
+  physics::PhysicsWorld& GetPhysicsWorld() override;
+  GameObjectList& GetGameObjectList() override { return *gameObjectList_; }
+  CursorList& GetCursorList() override;
+  MainLoopInterface* GetMainLoop() override { return nullptr; }
+  SystemEventQueue& GetSystemEventQueue() override { return *systemEventQueue_; }
+  WindowInterface* GetWindow() override { return nullptr; }
+  WWiseSound& GetSound() override;
+  rendering::RenderPipeline& GetRenderPipeline() override;
+  StartupBarrier& GetStartupBarrier() override;
+  const WorldInfo& GetWorldInfo() const override { return worldInfo_; }
+  void SetWorldInfo(const WorldInfo& info) override { worldInfo_ = info; }
+  GlobalGameState& GetGlobalGameState() override;
+  tasksystem::TaskScheduler& GetTaskScheduler() override;
+  std::unique_ptr<AreaIndex>& GetAreaIndex() override;
+  glm::ivec2 GetWindowSize() override { return windowSize_; }
+  eventsystem::GlobalEventQueue& GetEventQueue() override;
+  EntityFactory& GetEntityFactory() override { return *entityFactory_; }
+  void SetTimeScale(float scale) override { timeScale_ = scale; }
+  float GetTimeScale() const override { return timeScale_; }
+  float GetGameTime() const override { return gameTime_; }
+
+  glm::ivec2 windowSize_;
+  WorldInfo worldInfo_;
+  float timeScale_ = 1.0f;
+  float gameTime_ = 0.0f;
+
+ private:
+  std::unique_ptr<SystemEventQueue> systemEventQueue_;
+  std::unique_ptr<rendering::Camera> camera_;
+  std::unique_ptr<EntityFactory> entityFactory_;
+  std::unique_ptr<GameObjectList> gameObjectList_;
+};
+
+}  // namespace vantorq::test
