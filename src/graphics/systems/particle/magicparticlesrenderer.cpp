@@ -12,9 +12,6 @@
 
 namespace vantorq::rendering {
 
-std::atomic<std::uint64_t> ParticleRenderStatistics::particles{0};
-std::atomic<std::uint64_t> ParticleRenderStatistics::pixelsFilled{0};
-
 namespace {
 
 constexpr std::uint32_t kGlLinear = 0x2601;

@@ -4,7 +4,6 @@
 // play state into events for its owner and draws the particles. Made by
 // MagicParticlesStore::CreateEmitterRenderer; main thread.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "graphics/renderer/common/vertice.h"
 #include "graphics/scenegraph/scenegraph.h"
 #include "graphics/systems/particle/engine/particleengine.h"
+#include "graphics/systems/particle/particlestatistics.h"
 
 namespace vantorq::glow {
 class Texture;
@@ -63,18 +63,6 @@ enum class MagicParticlesEmitterEvents : std::int32_t {
   NoParticlesLeft = 4,
   ParticleCreated = 5,
   ParticleDestroyed = 6,
-};
-
-// What the particle nodes drew since the last reset (the frame's statistics:
-// "Particles", and "PixelsFilled" as a rough count of pixels).
-struct ParticleRenderStatistics {
-  static std::atomic<std::uint64_t> particles;
-  static std::atomic<std::uint64_t> pixelsFilled;
-  // At the end of every frame.
-  static void Reset() {
-    particles = 0;
-    pixelsFilled = 0;
-  }
 };
 
 class MagicParticlesRenderer : public RenderNode {
