@@ -21,6 +21,7 @@
 #include "gamestate/globalgamestate.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/scenegraph/camera.h"
+#include "graphics/systems/particle/particlestatistics.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/mapping/usercontrolsmapping.h"
 #include "input/mapping/virtualgamepadbuttonmapping.h"
@@ -34,9 +35,6 @@
 #include "window/windowinterface.h"
 
 namespace vantorq {
-
-std::uint64_t ParticleStatistics::emitters = 0;
-std::uint64_t ParticleStatistics::particles = 0;
 
 std::filesystem::path GetFontPath(const std::string& file) {
   return config::GetCommonAssetPath() / "fonts" / file;
@@ -209,8 +207,7 @@ void Core::OnInputProcessed() { PostFrameStage_(FrameStage::InputProcessed); }
 
 void Core::OnFrameEnd() {
   PostFrameStage_(FrameStage::FrameEnd);
-  ParticleStatistics::emitters = 0;
-  ParticleStatistics::particles = 0;
+  rendering::ParticleRenderStatistics::Reset();
 }
 
 void Core::Update(float dt) {

@@ -92,13 +92,6 @@ class Core : public CoreUpdateInterface, public CoreInterface {
   eventsystem::ScopedConnection progressUpdates_;  // the global progress handler, from StartCore on
 };
 
-// The two particle counters the particle renderer adds to while a frame is
-// drawn; reset at the end of every frame.
-struct ParticleStatistics {
-  static std::uint64_t emitters;
-  static std::uint64_t particles;
-};
-
 // assets/common/fonts/<file>
 std::filesystem::path GetFontPath(const std::string& file);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "config/commandline.h"
 #include "config/configloader.h"
@@ -71,8 +72,10 @@ TEST_F(MainLoopTest, TheFrameLoopRunsTheStagesInOrderOnceTheGameHasStarted) {
   Core& core = LoopOf(*window).GetCore();
   test::FrameStageRecorder stages(core.GetSystemEventQueue());
   int framesAfterStart = 0;
+  std::vector<float> gameTimes;  // at the end of each frame after the start
   stages.onStage = [&](std::int32_t code) {
     if (code != 11 || core.GetGlobalGameState().GetStartCount() == 0) return;
+    gameTimes.push_back(core.GetGameTime());
     if (++framesAfterStart == 3) window->Close();
   };
   window->RunFrameLoop();
@@ -82,8 +85,9 @@ TEST_F(MainLoopTest, TheFrameLoopRunsTheStagesInOrderOnceTheGameHasStarted) {
   const std::vector<std::int32_t> last(stages.stages.end() - 12, stages.stages.end());
   EXPECT_EQ(last, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_GT(core.GetGameTime(), 0.0f);
-  // No step is longer than the limit.
-  EXPECT_LE(core.GetGameTime(), 0.05f * 3.0f + 1e-6f);
+  // No step is longer than the limit, however slow the machine is.
+  for (std::size_t i = 1; i < gameTimes.size(); ++i)
+    EXPECT_LE(gameTimes[i] - gameTimes[i - 1], 0.05f + 1e-6f) << "frame " << i;
 }
 
 TEST_F(MainLoopTest, AHaltRequestedWhileGlobalEventsAreDeliveredEndsThatFrame) {

@@ -29,11 +29,14 @@ FakeWindow::FakeWindow()
 void CopyCoreAssets() {
   for (const char* file :
        {"assets/common/fonts/vector/cubicfive10.ttf", "assets/textures/atlantes/common.atlas",
-        "assets/textures/atlantes/common.png", "assets/config/entity/main.vscm",
-        "assets/config/entity/interfaces.vscm", "assets/common/shader/default.glsl"}) {
+        "assets/textures/atlantes/common.png", "assets/common/shader/default.glsl"}) {
     fs::create_directories(fs::path(file).parent_path());
     fs::copy_file(SourceDir() / file, file, fs::copy_options::overwrite_existing);
   }
+  // The entity definitions with every file they require.
+  fs::create_directories("assets/config/entity");
+  fs::copy(SourceDir() / "assets/config/entity", "assets/config/entity",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 void CoreTest::SetUp() {

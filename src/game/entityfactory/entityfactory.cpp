@@ -1,26 +1,214 @@
 #include "game/entityfactory/entityfactory.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
 
 #include "common/log/log.h"
+#include "common/platform/assert.h"
 #include "common/platform/runtimeerror.h"
 #include "core/coreinterface.h"
+#include "game/entityfactory/compiler/entitydefinitionprocessor.h"
 #include "game/entityfactory/componentfactory.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "util/datastore/enumtables.h"
 
 namespace vantorq {
 
+namespace {
+
+constexpr std::string_view kLayerTag = "layer=";
+constexpr std::string_view kUpdateGroupTag = "updateGroup=";
+
+const std::map<std::string, GameObjectUpdateGroup>& UpdateGroupNames() {
+  static const std::map<std::string, GameObjectUpdateGroup> names = {
+      {"Always", GameObjectUpdateGroup::Always},
+      {"InUpdateRange", GameObjectUpdateGroup::InUpdateRange},
+      {"Visible", GameObjectUpdateGroup::Visible},
+      {"Never", GameObjectUpdateGroup::Never},
+  };
+  return names;
+}
+
+std::string TrimSpace(std::string_view text) {
+  const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// The trimmed rest of the first tag longer than the prefix that starts with it.
+std::optional<std::string> TagValue(const EntityBlueprint& blueprint, std::string_view prefix) {
+  for (const auto& tag : blueprint.tags) {
+    if (tag.size() > prefix.size() && tag.compare(0, prefix.size(), prefix) == 0) {
+      return TrimSpace(std::string_view(tag).substr(prefix.size()));
+    }
+  }
+  return std::nullopt;
+}
+
+// A misspelt layer or group would silently give Light or Always.
+void WarnUnknownTags(const EntityBlueprint& blueprint) {
+  if (const auto layer = TagValue(blueprint, kLayerTag);
+      layer && rendering::StringToDrawLayerMap().count(*layer) == 0) {
+    VANTORQ_LOG_WARN("unknown draw layer, the entity is drawn in 'Light' [entity: '"
+                     << blueprint.name << "', layer: '" << *layer << "']");
+  }
+  if (const auto group = TagValue(blueprint, kUpdateGroupTag);
+      group && !IsUpdateGroupName(*group)) {
+    VANTORQ_LOG_WARN("unknown update group, the entity is updated 'Always' [entity: '"
+                     << blueprint.name << "', updateGroup: '" << *group << "']");
+  }
+}
+
+}  // namespace
+
+GameObjectUpdateGroup ValueConverter<GameObjectUpdateGroup>::Convert(const std::string& text) {
+  const auto it = UpdateGroupNames().find(text);
+  return it == UpdateGroupNames().end() ? GameObjectUpdateGroup::Always : it->second;
+}
+
+bool IsUpdateGroupName(const std::string& text) { return UpdateGroupNames().count(text) != 0; }
+
+BlueprintLibrary BuildBlueprintLibrary(const std::filesystem::path& entityFile,
+                                       const std::filesystem::path& interfaceFile) {
+  EntityDefinitionProcessor processor(entityFile, interfaceFile);
+  return {std::move(processor.blueprints), processor.componentInterfaceDefinitions};
+}
+
 void EntityFactory::LoadDefinitions(const std::filesystem::path& entityFile,
                                     const std::filesystem::path& interfaceFile) {
-  for (const auto& file : {entityFile, interfaceFile}) {
-    std::ifstream in(file);
-    if (!std::filesystem::is_regular_file(file) || !in)
-      VANTORQ_THROW("unable to read entity definitions [file: '" << file.string() << "']");
-  }
   entityFile_ = entityFile;
   interfaceFile_ = interfaceFile;
-  VANTORQ_LOG_DEBUG("[entity] definitions: '" << entityFile.string() << "', interfaces: '"
-                                              << interfaceFile.string() << "'");
+  BlueprintLibrary library;
+  try {
+    library = BuildBlueprintLibrary(entityFile, interfaceFile);
+  } catch (const RuntimeError& error) {
+    // A broken definition set must not end the start: the game runs without
+    // entities and says why.
+    VANTORQ_LOG_ERROR("unable to load entity definitions, no entity can be created [entity file: '"
+                      << entityFile.string() << "', interface file: '" << interfaceFile.string()
+                      << "']\n<because> " << error.what());
+    return;
+  }
+  for (auto& [name, blueprint] : library.blueprints) {
+    if (blueprints.count(name) != 0) continue;
+    WarnUnknownTags(blueprint);
+    blueprints.emplace(name, std::move(blueprint));
+  }
+  VANTORQ_ASSERT(componentInterfaceDefinitions.empty(),
+                 "currently no merge of interface definitions is supported");
+  if (!componentInterfaceDefinitions.empty()) return;
+  componentInterfaceDefinitions = std::move(library.componentInterfaceDefinitions);
+  VANTORQ_LOG_DEBUG("[entity] " << blueprints.size() << " blueprints, "
+                                << componentInterfaceDefinitions.size() << " component interfaces");
+}
+
+rendering::DrawLayer EntityFactory::GetBlueprintLayer(const EntityBlueprint& blueprint) {
+  const auto name = TagValue(blueprint, kLayerTag);
+  if (!name) return rendering::DrawLayer::INVALID;
+  const auto& layers = rendering::StringToDrawLayerMap();
+  const auto it = layers.find(*name);
+  return it == layers.end() ? static_cast<rendering::DrawLayer>(0) : it->second;
+}
+
+GameObjectUpdateGroup EntityFactory::GetBlueprintUpdateGroup(const EntityBlueprint& blueprint) {
+  const auto name = TagValue(blueprint, kUpdateGroupTag);
+  if (!name) return GameObjectUpdateGroup::InUpdateRange;
+  return ValueConverter<GameObjectUpdateGroup>::Convert(*name);
+}
+
+std::unique_ptr<ComponentBase> EntityFactory::CreateComponent(ComponentCreationData& data) const {
+  return registry_ != nullptr ? registry_->Create(data) : ComponentFactory::CreateComponent_(data);
+}
+
+std::unique_ptr<GameObject> EntityFactory::CreateGameObject(const EntityCreationData& data) {
+  const auto found = blueprints.find(data.type);
+  if (found == blueprints.end()) {
+    VANTORQ_LOG_WARN("unknown entity [type: '" << data.type << "']");
+    return nullptr;
+  }
+  const EntityBlueprint& blueprint = found->second;
+  if (IsIntermediate(blueprint.tags)) {
+    VANTORQ_LOG_WARN("trying to create intermediate entity, this might fail. [entity: '"
+                     << blueprint.name << "']");
+  }
+
+  std::string currentKey;
+  std::unique_ptr<GameObject> object;
+  try {
+    rendering::DrawLayer layer = GetBlueprintLayer(blueprint);
+    if (layer == rendering::DrawLayer::INVALID) layer = data.drawLayer;
+    if (layer == rendering::DrawLayer::INVALID) {
+      VANTORQ_THROW(
+          "unable to create entity, neither was a drawlayer specified nor does the gameobject "
+          "have a default layer");
+    }
+    GameObjectCreationInfo info;
+    info.core = data.core;
+    info.drawLayer = layer;
+    info.objectId = nextObjectId++;
+    info.updateGroup = GetBlueprintUpdateGroup(blueprint);
+    info.parent = data.parent;
+    info.position = data.position;
+    info.angle = data.angle;
+    info.scale = data.scale;
+    object =
+        std::make_unique<GameObject>(data.name.empty() ? data.type : data.name, data.type, info, 0);
+    for (const auto& key : blueprint.componentOrder) {
+      currentKey = key;
+      const PropertyMap& properties = blueprint.components.at(key);
+      PropertyMap merged;
+      const PropertyMap* used = &properties;
+      if (!data.propertyOverwrites.empty()) {
+        merged = properties;
+        if (const auto overwrites = data.propertyOverwrites.find(key);
+            overwrites != data.propertyOverwrites.end()) {
+          for (const auto& [property, value] : overwrites->second) merged[property] = value;
+        }
+        used = &merged;
+      }
+      ComponentCreationData cd;
+      cd.core = data.core;
+      cd.gameObject = object.get();
+      cd.transform = object->GetTransform();
+      cd.objectNode = object->GetObjectNode();
+      cd.drawLayer = layer;
+      cd.properties = used;
+      cd.componentName = &key;
+      cd.shape = &data.shape;
+      cd.blueprint = &blueprint;
+      object->AddComponent(CreateComponent(cd));
+    }
+    currentKey.clear();
+    // A copy: a callback may add or remove callbacks.
+    const auto callbacks = creationCallbacks;
+    for (const auto& [id, callback] : callbacks) {
+      if (!callback) {
+        VANTORQ_LOG_WARN("empty creation callback skipped [id: " << id << ", entity: '" << data.type
+                                                                 << "']");
+        continue;
+      }
+      callback(object.get());
+    }
+    object->OnComponentsCreated();
+    return object;
+  } catch (const RuntimeError&) {
+    VANTORQ_LOG_ERROR("unable to create entity [name: '" << data.name << "', type: '" << data.type
+                                                         << "', error in: '" << currentKey << "']");
+    VANTORQ_LOG_ERROR("<because> " << ExceptionToString(std::current_exception()));
+    object.reset();
+    return nullptr;
+  }
+}
+
+GameObject* EntityFactory::CreateAndAddGameObject(const EntityCreationData& data) {
+  std::unique_ptr<GameObject> object = CreateGameObject(data);
+  if (!object) return nullptr;
+  GameObject* raw = object.get();
+  data.core->GetGameObjectList().AddGameObject(std::move(object));
+  return raw;
 }
 
 std::unique_ptr<GameObject> EntityFactory::CreateSystemGameObject(
@@ -29,10 +217,11 @@ std::unique_ptr<GameObject> EntityFactory::CreateSystemGameObject(
   GameObjectCreationInfo info;
   info.core = core;
   info.drawLayer = layer;
-  info.objectId = nextObjectId_++;
+  info.objectId = nextObjectId++;
   info.updateGroup = group;
   auto object = std::make_unique<GameObject>(name, "<system>", info, persistent);
   const PropertyMap noProperties;
+  const ObjectShape noShape;
   for (const auto& key : components) {
     ComponentCreationData data;
     data.core = core;
@@ -42,7 +231,8 @@ std::unique_ptr<GameObject> EntityFactory::CreateSystemGameObject(
     data.drawLayer = layer;
     data.properties = &noProperties;
     data.componentName = &key;
-    object->AddComponent(ComponentFactory::CreateComponent_(data));
+    data.shape = &noShape;
+    object->AddComponent(CreateComponent(data));
   }
   object->OnComponentsCreated();
   return object;
@@ -57,6 +247,31 @@ GameObject* EntityFactory::CreateAndAddSystemGameObject(CoreInterface* core,
   GameObject* raw = object.get();
   core->GetGameObjectList().AddGameObject(std::move(object));
   return raw;
+}
+
+EntityFactory::CallbackId EntityFactory::AddCreationCallback(CreationCallback callback) {
+  const CallbackId id = nextCallbackId_++;
+  creationCallbacks.emplace_back(id, std::move(callback));
+  return id;
+}
+
+void EntityFactory::RemoveCreationCallback(CallbackId id) {
+  std::erase_if(creationCallbacks, [id](const auto& entry) { return entry.first == id; });
+}
+
+const EntityBlueprint* EntityFactory::GetBlueprint(const std::string& name) const {
+  const auto it = blueprints.find(name);
+  return it == blueprints.end() ? nullptr : &it->second;
+}
+
+const std::string* EntityFactory::GetPropertyTypeName(const std::string& component,
+                                                      const std::string& property) const {
+  for (const auto& definition : componentInterfaceDefinitions) {
+    if (definition.name != component) continue;
+    const auto it = definition.properties.find(property);
+    return it == definition.properties.end() ? nullptr : &it->second.type;
+  }
+  return nullptr;
 }
 
 }  // namespace vantorq

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The outline of a level object (TMXObjectShapeType) comes with the map records.
+#include "common/tmxloader/tmxtypes.h"
+
 namespace vantorq {
 
 enum class ObjectDirection : std::int32_t { Neutral = 0, Left = -1, Right = 1 };
@@ -57,15 +60,6 @@ enum class PathFollowMode : std::int32_t {
   Forward = 1,
   ForwardLoop = 2,
   ForwardBackwards = 3,
-};
-
-// The outline of a level object.
-enum class TMXObjectShapeType : std::int32_t {
-  Rect = 0,
-  Ellipse = 1,
-  Polygon = 2,
-  Polyline = 3,
-  Point = 4,
 };
 
 enum class MagicParticlesEmitterLoopMode : std::int32_t {

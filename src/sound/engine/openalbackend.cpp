@@ -507,23 +507,6 @@ std::string ObjectName(GameObjectId object) {
   return object == kGlobalGameObject ? std::string("global") : std::to_string(object);
 }
 
-std::vector<Module> Prerequisites(Module module) {
-  switch (module) {
-    case Module::kMemoryManager:
-      return {};
-    case Module::kStreamManager:
-      return {Module::kMemoryManager};
-    case Module::kStreamDevice:
-      return {Module::kStreamManager};
-    case Module::kSoundEngine:
-      return {Module::kMemoryManager, Module::kStreamManager};
-    case Module::kMusicEngine:
-    case Module::kAuthoringLink:
-      return {Module::kSoundEngine};
-  }
-  return {};
-}
-
 }  // namespace
 
 struct OpenALBackend::Device {
@@ -614,7 +597,7 @@ bool OpenALBackend::Start(Module module) {
     Monitor(name + " is already running");
     return false;
   }
-  for (Module needed : Prerequisites(module)) {
+  for (Module needed : ModulePrerequisites(module)) {
     if (!running_[Index(needed)]) {
       Monitor(name + " needs the " + ModuleName(needed));
       return false;

@@ -44,24 +44,6 @@ std::string Transform(const SoundTransform& t) {
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
-// What a module needs running before it can start.
-std::vector<Module> Prerequisites(Module module) {
-  switch (module) {
-    case Module::kMemoryManager:
-      return {};
-    case Module::kStreamManager:
-      return {Module::kMemoryManager};
-    case Module::kStreamDevice:
-      return {Module::kStreamManager};
-    case Module::kSoundEngine:
-      return {Module::kMemoryManager, Module::kStreamManager};
-    case Module::kMusicEngine:
-    case Module::kAuthoringLink:
-      return {Module::kSoundEngine};
-  }
-  return {};
-}
-
 }  // namespace
 
 RecordingBackend::RecordingBackend(bool record) : record_(record) {}
@@ -139,7 +121,7 @@ bool RecordingBackend::Start(Module module) {
     Monitor(name + " failed to start");
     ok = false;
   } else {
-    for (Module needed : Prerequisites(module)) {
+    for (Module needed : ModulePrerequisites(module)) {
       if (!running_[Index(needed)]) {
         Monitor(name + " needs the " + ModuleName(needed));
         ok = false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vantorq::soundengine {
 
@@ -35,6 +36,8 @@ enum class Module : int {
 };
 inline constexpr int kModuleCount = 6;
 const char* ModuleName(Module module);
+// What a module needs running before it can start.
+std::vector<Module> ModulePrerequisites(Module module);
 
 struct Vector3 {
   float x = 0.0f;

@@ -33,4 +33,21 @@ const char* ModuleName(Module module) {
   return "unknown module";
 }
 
+std::vector<Module> ModulePrerequisites(Module module) {
+  switch (module) {
+    case Module::kMemoryManager:
+      return {};
+    case Module::kStreamManager:
+      return {Module::kMemoryManager};
+    case Module::kStreamDevice:
+      return {Module::kStreamManager};
+    case Module::kSoundEngine:
+      return {Module::kMemoryManager, Module::kStreamManager};
+    case Module::kMusicEngine:
+    case Module::kAuthoringLink:
+      return {Module::kSoundEngine};
+  }
+  return {};
+}
+
 }  // namespace vantorq::soundengine

@@ -1,0 +1,343 @@
+#include "game/entityfactory/compiler/componentinterface.h"
+
+#include <cctype>
+#include <map>
+
+#include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
+#include "game/valueparsing/lexer.h"
+
+namespace vantorq {
+
+namespace {
+
+using valueparsing::Cursor;
+using valueparsing::Skipper;
+
+// One or more characters of the class, the skipper running before each, so
+// that blanks and comments between them are dropped.
+template <class Predicate>
+bool Word(Cursor& in, const Skipper& skipper, Predicate accept, std::string& out) {
+  std::string word;
+  if (!valueparsing::CharIf(in, skipper, accept, word)) return false;
+  while (valueparsing::CharIf(in, skipper, accept, word)) {
+  }
+  out += word;
+  return true;
+}
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// A real written as text, read as one token: sign, digits with an optional
+// fraction (a bare leading or trailing dot allowed), optional exponent; or the
+// words nan, inf and infinity in any case.
+bool RealText(Cursor& in, const Skipper& skipper, std::string& out) {
+  const auto start = in.Position();
+  skipper.Skip(in);
+  const auto begin = in.Position();
+  const auto text = in.Rest();
+  std::size_t n = 0;
+  if (n < text.size() && (text[n] == '+' || text[n] == '-')) ++n;
+  const auto word = [&](std::string_view w) {
+    if (text.size() - n < w.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(text[n + i])) != w[i]) return false;
+    }
+    return true;
+  };
+  std::size_t length = 0;
+  if (word("infinity")) {
+    length = n + 8;
+  } else if (word("inf") || word("nan")) {
+    length = n + 3;
+  } else {
+    std::size_t digits = 0;
+    while (n < text.size() && std::isdigit(static_cast<unsigned char>(text[n]))) ++n, ++digits;
+    if (n < text.size() && text[n] == '.') {
+      std::size_t fraction = 0;
+      std::size_t m = n + 1;
+      while (m < text.size() && std::isdigit(static_cast<unsigned char>(text[m]))) ++m, ++fraction;
+      if (digits + fraction > 0) {
+        n = m;
+        digits += fraction;
+      }
+    }
+    if (digits == 0) {
+      in.Reset(start);
+      return false;
+    }
+    if (n < text.size() && (text[n] == 'e' || text[n] == 'E')) {
+      std::size_t e = n + 1;
+      if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+      std::size_t expDigits = 0;
+      while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e, ++expDigits;
+      if (expDigits > 0) n = e;
+    }
+    length = n;
+  }
+  in.Advance(length);
+  out = std::string(in.Since(begin));
+  return true;
+}
+
+// "0x" and (required) hexadecimal digits, or a decimal integer; either must
+// fit a signed 64-bit integer. Yields the text as written.
+bool IntegerText(Cursor& in, const Skipper& skipper, std::string& out) {
+  const auto start = in.Position();
+  skipper.Skip(in);
+  const auto begin = in.Position();
+  long long value = 0;
+  if (in.Accept("0x")) {
+    if (in.AtEnd() || !IsHexDigit(in.Peek()) ||
+        !valueparsing::ParseInt64(in, valueparsing::NoSkipper{}, value, 16)) {
+      in.Fail("hex");
+    }
+  } else if (!valueparsing::ParseInt64(in, valueparsing::NoSkipper{}, value, 10)) {
+    in.Reset(start);
+    return false;
+  }
+  out = std::string(in.Since(begin));
+  return true;
+}
+
+bool BoolText(Cursor& in, const Skipper& skipper, std::string& out) {
+  for (const char* word : {"true", "false"}) {
+    if (valueparsing::Literal(in, skipper, word)) {
+      out = word;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool QuotedText(Cursor& in, const Skipper& skipper, std::string& out) {
+  return valueparsing::QuotedStringAsStringParser{}.Parse(in, skipper, out);
+}
+
+bool IdentifierText(Cursor& in, const Skipper& skipper, std::string& out) {
+  std::string word;
+  if (!valueparsing::CharIf(in, skipper, valueparsing::IsIdentifierStart, word)) return false;
+  while (valueparsing::CharIf(in, skipper, valueparsing::IsNameChar, word)) {
+  }
+  out = word;
+  return true;
+}
+
+bool NameText(Cursor& in, const Skipper& skipper, std::string& out) {
+  return Word(in, skipper, valueparsing::IsNameChar, out);
+}
+
+[[noreturn]] void FailHere(Cursor& in, const Skipper& skipper, std::string_view expected) {
+  skipper.Skip(in);
+  in.Fail(expected);
+}
+
+// "(" x, then "," and x any number of times... ")" with x the vector's numbers.
+bool VectorText(Cursor& in, const Skipper& skipper, std::string& out) {
+  if (!valueparsing::Literal(in, skipper, '(')) return false;
+  std::string number;
+  skipper.Skip(in);
+  const auto first = in.Position().offset;
+  if (!RealText(in, skipper, number)) FailHere(in, skipper, "real");
+  for (int count = 1; count < 4; ++count) {
+    if (count == 1) {
+      valueparsing::ExpectLiteral(in, skipper, ',');
+    } else if (!valueparsing::Literal(in, skipper, ',')) {
+      break;
+    }
+    if (!RealText(in, skipper, number)) FailHere(in, skipper, "real");
+  }
+  const auto last = in.Position().offset;
+  valueparsing::ExpectLiteral(in, skipper, ')');
+  out.assign(1, '(').append(in.Text().substr(first, last - first)).append(1, ')');
+  return true;
+}
+
+using ValueReader = bool (*)(Cursor&, const Skipper&, std::string&);
+
+// An optional "(" value ("," value)* ")" list, then an optional "," default.
+void TypeForm(Cursor& in, const Skipper& skipper, ValueReader listItem, ValueReader defaultValue,
+              ComponentInterfaceAccess& access) {
+  if (listItem != nullptr && valueparsing::Literal(in, skipper, '(')) {
+    do {
+      std::string item;
+      if (!listItem(in, skipper, item)) FailHere(in, skipper, valueparsing::kUnnamedRule);
+      access.validValues.push_back(std::move(item));
+    } while (valueparsing::Literal(in, skipper, ','));
+    valueparsing::ExpectLiteral(in, skipper, ')');
+  }
+  if (valueparsing::Literal(in, skipper, ',')) {
+    std::string value;
+    if (!defaultValue(in, skipper, value)) FailHere(in, skipper, valueparsing::kUnnamedRule);
+    access.defaultValue = std::move(value);
+  }
+}
+
+bool ListText(Cursor& in, const Skipper& skipper, std::string& out) {
+  return valueparsing::ListAsStringParser{}.Parse(in, skipper, out);
+}
+bool MapText(Cursor& in, const Skipper& skipper, std::string& out) {
+  return valueparsing::MapAsStringParser{}.Parse(in, skipper, out);
+}
+bool GameObjectText(Cursor& in, const Skipper& skipper, std::string& out) {
+  return valueparsing::GameObjectAsStringParser{}.Parse(in, skipper, out);
+}
+
+struct TypeKeyword {
+  const char* keyword;
+  ValueReader listItem;
+  ValueReader defaultValue;
+};
+
+// No keyword is a prefix of another, so the order does not decide a match.
+constexpr TypeKeyword kTypes[] = {
+    {"float", RealText, RealText},      {"bool", BoolText, BoolText},
+    {"string", QuotedText, QuotedText}, {"enum", IdentifierText, NameText},
+    {"vec4", VectorText, VectorText},   {"vec3", VectorText, VectorText},
+    {"vec2", VectorText, VectorText},   {"list", nullptr, ListText},
+    {"map", nullptr, MapText},          {"gameObject", nullptr, GameObjectText},
+    {"int", IntegerText, IntegerText},
+};
+
+bool AtName(Cursor& in, const Skipper& skipper, std::string& out) {
+  if (!valueparsing::Literal(in, skipper, '@')) return false;
+  std::string name;
+  if (!NameText(in, skipper, name)) FailHere(in, skipper, "name");
+  out.assign(1, '@').append(name);
+  return true;
+}
+
+void ExpectAtName(Cursor& in, const Skipper& skipper, std::string& out) {
+  if (!AtName(in, skipper, out)) FailHere(in, skipper, "'@'");
+}
+
+bool Header(Cursor& in, const Skipper& skipper, ComponentInterfaceDefinition& definition) {
+  if (!valueparsing::Literal(in, skipper, '[')) return false;
+  ExpectAtName(in, skipper, definition.name);
+  if (valueparsing::Literal(in, skipper, "->")) {
+    do {
+      std::string linked;
+      ExpectAtName(in, skipper, linked);
+      definition.linkedComponents.push_back(std::move(linked));
+    } while (valueparsing::Literal(in, skipper, ','));
+  }
+  valueparsing::ExpectLiteral(in, skipper, ']');
+  return true;
+}
+
+bool Property(Cursor& in, const Skipper& skipper,
+              std::map<std::string, ComponentInterfaceAccess>& properties) {
+  std::string name;
+  if (!NameText(in, skipper, name)) return false;
+  valueparsing::ExpectLiteral(in, skipper, '=');
+  skipper.Skip(in);
+  ComponentInterfaceAccess access;
+  for (const auto& type : kTypes) {
+    if (!in.Accept(type.keyword)) continue;
+    access.type = type.keyword;
+    TypeForm(in, skipper, type.listItem, type.defaultValue, access);
+    properties.emplace(std::move(name), std::move(access));
+    return true;
+  }
+  in.Fail("type");
+}
+
+void SkipEols(Cursor& in, const Skipper& skipper) {
+  while (valueparsing::Eol(in, skipper)) {
+  }
+}
+
+// One or more line ends, or nothing consumed.
+bool Separator(Cursor& in, const Skipper& skipper) {
+  if (!valueparsing::Eol(in, skipper)) return false;
+  SkipEols(in, skipper);
+  return true;
+}
+
+bool Definition(Cursor& in, const Skipper& skipper, ComponentInterfaceDefinition& definition) {
+  if (!Header(in, skipper, definition)) return false;
+  std::map<std::string, ComponentInterfaceAccess> properties;
+  const auto beforeBlock = in.Position();
+  SkipEols(in, skipper);
+  if (Property(in, skipper, properties)) {
+    for (;;) {
+      const auto separator = in.Position();
+      if (!Separator(in, skipper) || !Property(in, skipper, properties)) {
+        in.Reset(separator);
+        break;
+      }
+    }
+  } else {
+    in.Reset(beforeBlock);
+  }
+  for (auto& [name, access] : properties) definition.properties.emplace(name, std::move(access));
+  return true;
+}
+
+}  // namespace
+
+bool ParseComponentInterfaces(std::string::const_iterator first, std::string::const_iterator last,
+                              std::vector<ComponentInterfaceDefinition>& definitions) {
+  const std::string_view text =
+      first == last ? std::string_view()
+                    : std::string_view(&*first, static_cast<std::size_t>(last - first));
+  Cursor in(text);
+  const valueparsing::BlankAndCommentSkipper skipper;
+  std::vector<ComponentInterfaceDefinition> parsed;
+  bool matched = false;
+  SkipEols(in, skipper);
+  ComponentInterfaceDefinition definition;
+  if (Definition(in, skipper, definition)) {
+    parsed.push_back(std::move(definition));
+    for (;;) {
+      const auto separator = in.Position();
+      ComponentInterfaceDefinition next;
+      if (!Separator(in, skipper) || !Definition(in, skipper, next)) {
+        in.Reset(separator);
+        break;
+      }
+      parsed.push_back(std::move(next));
+    }
+    SkipEols(in, skipper);
+    skipper.Skip(in);
+    if (!in.AtEnd()) in.Fail("eoi");
+    matched = true;
+  } else {
+    in.Reset(valueparsing::SourcePosition{});
+  }
+  if (in.AtEnd()) {
+    for (auto& d : parsed) definitions.push_back(std::move(d));
+    return matched;
+  }
+  VANTORQ_LOG_WARN("warning, part of input is unparsed: \n" << in.Rest());
+  return false;
+}
+
+bool IsBlankInterfaceText(std::string_view text) {
+  Cursor in(text);
+  const valueparsing::BlankAndCommentSkipper skipper;
+  try {
+    SkipEols(in, skipper);
+    skipper.Skip(in);
+  } catch (const valueparsing::ExpectationFailure&) {
+    return false;
+  }
+  return in.AtEnd();
+}
+
+void ComponentDefinitionValidator::Validate(std::vector<ComponentInterfaceDefinition> definitions) {
+  for (const auto& definition : definitions) {
+    for (const auto& [property, access] : definition.properties) {
+      if (access.validValues.empty() || !access.defaultValue) continue;
+      bool found = false;
+      for (const auto& value : access.validValues) found = found || value == *access.defaultValue;
+      if (found) continue;
+      VANTORQ_THROW("default value is not in list of valid values "
+                    << "[component: '" << definition.name << "', property: '" << property
+                    << "', value: '" << *access.defaultValue << "', "
+                    << "valid values: '" << ListToString(access.validValues, ",", "[]") << "']");
+    }
+  }
+}
+
+}  // namespace vantorq

@@ -1,0 +1,116 @@
+#include "game/entityfactory/compiler/definitioncache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "logcapture.h"
+
+namespace vantorq::definitioncache {
+namespace {
+
+std::string Count(std::uint64_t n) { return std::string(reinterpret_cast<const char*>(&n), 8); }
+std::string Text(const std::string& s) { return Count(s.size()) + s; }
+const std::string kVersion(4, '\0');
+
+TEST(DefinitionCache, TheBoxExampleIsExactlyItsHundredBytes) {
+  EntityDefinition box;
+  box.header.name = "Box";
+  box.header.tags = {"t"};
+  box.components.push_back({"@X", {{"a", "1"}}});
+  const std::string expected = Count(1) + kVersion + kVersion + Text("Box") + Count(0) + Count(1) +
+                               Text("t") + Count(1) + kVersion + Text("@X") + Count(1) + Text("a") +
+                               Text("1");
+  const std::string payload = SerializeDefinitions({box});
+  EXPECT_EQ(payload.size(), 100u);
+  EXPECT_EQ(payload, expected);
+}
+
+TEST(DefinitionCache, LayoutsOfEmptyCachesAndDefaults) {
+  EXPECT_EQ(SerializeDefinitions({}), Count(0));
+  EXPECT_EQ(SerializeInterfaces({}), Count(0));
+  EXPECT_EQ(SerializeBlueprints({}), Count(0));
+
+  ComponentInterfaceDefinition absent{"@A", {}, {{"x", {"int", {}, std::nullopt}}}};
+  // count, 2 versions, name, linked, properties: count, key, version, type, values, optional
+  const std::string head = Count(1) + kVersion + kVersion + Text("@A") + Count(0) + Count(1) +
+                           Text("x") + kVersion + Text("int") + Count(0);
+  EXPECT_EQ(SerializeInterfaces({absent}), head + std::string(1, '\1'));
+  ComponentInterfaceDefinition empty{"@A", {}, {{"x", {"int", {}, std::string()}}}};
+  EXPECT_EQ(SerializeInterfaces({empty}), head + std::string(1, '\0') + Count(0));
+}
+
+TEST(DefinitionCache, AComponentVersionStandsAtTheFirstComponentOfAnyEntity) {
+  EntityDefinition bare;
+  bare.header.name = "A";
+  EntityDefinition with;
+  with.header.name = "B";
+  with.components.push_back({"!Y", {}});
+  const std::string expected = Count(2) + kVersion + kVersion + Text("A") + Count(0) + Count(0) +
+                               Count(0) + Text("B") + Count(0) + Count(0) + Count(1) + kVersion +
+                               Text("!Y") + Count(0);
+  EXPECT_EQ(SerializeDefinitions({bare, with}), expected);
+}
+
+TEST(DefinitionCache, RecordsSurviveTheirFiles) {
+  test::TempWorkdir dir;
+  std::vector<EntityDefinition> definitions(2);
+  definitions[0].header = {"Crate", {"Breakable", "Pickup"}, {"layer=Mobs", "i"}};
+  definitions[0].components = {{"@A", {{"x", "1"}, {"y", "(1, 2)"}}}, {"!B", {{"z", "\"q\""}}}};
+  definitions[1].header.name = "Empty";
+  WriteDefinitionCache("d.pce", definitions);
+  EXPECT_EQ(ReadDefinitionCache("d.pce"), definitions);
+
+  BlueprintMap blueprints;
+  blueprints["Crate"] = {"Crate", {"t"}, {{"@A", {{"x", "1"}}}, {"@B", {}}}, {"@A", "@B"}};
+  blueprints["Other"] = {"Other", {}, {}, {}};
+  WriteBlueprintCache("b.pcb", blueprints);
+  EXPECT_EQ(ReadBlueprintCache("b.pcb"), blueprints);
+
+  std::vector<ComponentInterfaceDefinition> interfaces = {
+      {"@A", {"@B", "@C"}, {{"x", {"enum", {"Slow", "Fast"}, "Fast"}}, {"y", {"map", {}, {}}}}},
+      {"@B", {}, {}}};
+  WriteInterfaceCache("i.pcb", interfaces);
+  EXPECT_EQ(ReadInterfaceCache("i.pcb"), interfaces);
+}
+
+// Every way a cache can be unusable is refused, never half read.
+TEST(DefinitionCache, ForeignTruncatedAndStaleFilesAreRefused) {
+  test::TempWorkdir dir;
+  std::vector<EntityDefinition> definitions(1);
+  definitions[0].header.name = "A";
+  WriteDefinitionCache("d.pce", definitions);
+  const std::string whole = dir.ReadFile("d.pce");
+
+  const auto refused = [&dir](const std::string& content) {
+    dir.WriteFile("x.pce", content);
+    try {
+      ReadDefinitionCache("x.pce");
+    } catch (const CacheError& error) {
+      return std::string(error.what()).find("x.pce") != std::string::npos;
+    }
+    return false;
+  };
+  EXPECT_TRUE(refused(""));
+  EXPECT_TRUE(refused(whole.substr(0, whole.size() - 1)));
+  EXPECT_TRUE(refused(whole.substr(0, 10)));
+  EXPECT_TRUE(refused(whole + "x"));
+  EXPECT_TRUE(refused("PCB layout, not ours at all, but long enough to have a header"));
+  // The bare payload of an earlier format, without a header.
+  EXPECT_TRUE(refused(SerializeDefinitions(definitions)));
+  std::string otherVersion = whole;
+  otherVersion[4] = static_cast<char>(kFormatVersion + 1);
+  EXPECT_TRUE(refused(otherVersion));
+  std::string flipped = whole;
+  flipped.back() ^= 0x20;
+  EXPECT_TRUE(refused(flipped));
+  // A blueprint cache is not a definition cache.
+  WriteBlueprintCache("x.pce", {});
+  EXPECT_THROW(ReadDefinitionCache("x.pce"), CacheError);
+  EXPECT_THROW(ReadDefinitionCache("missing.pce"), CacheError);
+}
+
+}  // namespace
+}  // namespace vantorq::definitioncache

@@ -1,0 +1,352 @@
+#include "game/entityfactory/compiler/entitydefinitionprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
+#include "game/entityfactory/compiler/definitioncache.h"
+#include "logcapture.h"
+
+namespace vantorq {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ExtractRequires, LinesCommentsAndBlanks) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"#require \"a.vscm\"\n", {"a.vscm"}},
+      {"  \t#require\"sub/b.vscm\"  // why\n#require \"c.vscm\"", {"sub/b.vscm", "c.vscm"}},
+      {"/* #require \"a.vscm\"\n#require \"b.vscm\" */\n#require \"c.vscm\"", {"c.vscm"}},
+      {"// #require \"a.vscm\"\n", {}},
+      {"x #require \"a.vscm\"\n", {}},
+      {"#require \"\"\n#require \"d\"", {"d"}},
+      // A lone CR does not start a line.
+      {"[A]\r#require \"a.vscm\"\r", {}},
+      {"\n\n   \n#require \"a\"\n\n#require \"b\"", {"a", "b"}},
+      // An unclosed block comment hides nothing.
+      {"/* open\n#require \"a\"", {"a"}},
+      {"#require \"/abs/x.vscm\" #require \"y\"", {"/abs/x.vscm"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtractRequires(c.text), c.files) << c.text;
+}
+
+TEST(ExtractRequires, ALongBlockCommentIsNoStackHazard) {
+  const std::string text = "/*" + std::string(4'000'000, 'x') + "*/\n#require \"a\"\n/*" +
+                           std::string(1'000'000, '\n') + "#require \"b\"";
+  EXPECT_EQ(ExtractRequires(text), (std::vector<std::string>{"a", "b"}));
+}
+
+const char* const kInterfaces =
+    "[@A]\n"
+    "x = int, 1\n"
+    "[@B]\n"
+    "target = gameObject, [Base]\n";
+
+class Processor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.WriteFile("entity/interfaces.vscm", kInterfaces);
+    past_ = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  }
+
+  // Every file written so far gets a time in the past.
+  void Age() {
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.Path())) {
+      if (entry.is_regular_file()) fs::last_write_time(entry.path(), past_);
+    }
+  }
+  void Touch(const fs::path& file) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::hours(1));
+  }
+
+  std::unique_ptr<EntityDefinitionProcessor> Run(bool caching,
+                                                 const fs::path& entity = "entity/main.vscm") {
+    return std::make_unique<EntityDefinitionProcessor>(entity, "entity/interfaces.vscm", caching);
+  }
+  std::string ErrorOf(bool caching) {
+    try {
+      Run(caching);
+    } catch (const RuntimeError& error) {
+      return error.what();
+    }
+    return "<no error>";
+  }
+  fs::path Abs(const std::string& relative) const { return dir_.Path() / relative; }
+
+  test::TempWorkdir dir_;
+  test::LogCapture log_;
+  fs::file_time_type past_;
+};
+
+TEST_F(Processor, RelativeRequiresResolveAgainstTheNearestAbsoluteBase) {
+  dir_.WriteFile("other/y.vscm", "#require \"z.vscm\"\n[Y]\n@A\n");
+  dir_.WriteFile("other/z.vscm", "[Z]\n@A\n");
+  dir_.WriteFile("entity/b.vscm", "[B]\n@A\n");
+  dir_.WriteFile("entity/sub/b.vscm", "[WrongB]\n@A\n");
+  dir_.WriteFile("entity/sub/a.vscm", "#require \"b.vscm\"\n[A1]\n@A\n");
+  dir_.WriteFile("entity/main.vscm", "#require \"sub/a.vscm\"\n#require \"" +
+                                         Abs("other/y.vscm").string() +
+                                         "\"\n#require \"c.vscm\"\n#require \"sub/a.vscm\"\n"
+                                         "#require \"missing.vscm\"\n"
+                                         "/* #require \"hidden.vscm\" */\n"
+                                         "[Main]\n@A\n");
+  dir_.WriteFile("entity/c.vscm", "#require \"main.vscm\"\n[C]\n@A\n");
+  const auto processor = Run(false);
+  for (const char* name : {"Main", "A1", "B", "Y", "Z", "C"}) {
+    EXPECT_EQ(processor->blueprints.count(name), 1u) << name;
+  }
+  EXPECT_EQ(processor->blueprints.count("WrongB"), 0u);
+  EXPECT_EQ(processor->blueprints.size(), 6u);
+  EXPECT_EQ(processor->blueprints.at("Main").components.at("@A").at("x"), "1");
+  EXPECT_TRUE(log_.Contains("    unable to load file, skipping [path: '" +
+                            Abs("entity/missing.vscm").string() + "']"));
+  EXPECT_FALSE(log_.Contains("hidden.vscm"));
+  EXPECT_EQ(log_.Count("compiling file 'sub/a.vscm'"), 1u);
+  // Indents follow the require depth.
+  bool top = false;
+  bool nested = false;
+  for (const auto& record : log_.Records()) {
+    top = top || record.message.rfind("compiling file 'main.vscm' (bps: 1, time: ", 0) == 0;
+    nested = nested || record.message.rfind("        compiling file 'b.vscm'", 0) == 0;
+  }
+  EXPECT_TRUE(top);
+  EXPECT_TRUE(nested);
+  EXPECT_TRUE(log_.Contains("entities validated"));
+}
+
+TEST_F(Processor, ABrokenFileIsReportedWithItsPathAndLeftOut) {
+  dir_.WriteFile("entity/broken.vscm", "[Broken]\n@A\n  x = 1/2\n");
+  dir_.WriteFile("entity/main.vscm", "#require \"broken.vscm\"\n[Main]\n@A\n");
+  // An older cache of the broken file must not be taken for good later.
+  definitioncache::WriteBlueprintCache(Abs("entity/broken.pcb"), {});
+  const auto processor = Run(true);
+  EXPECT_EQ(processor->blueprints.count("Main"), 1u);
+  EXPECT_EQ(processor->blueprints.count("Broken"), 0u);
+  ASSERT_EQ(processor->failedFiles.size(), 1u);
+  bool reported = false;
+  for (const auto& record : log_.AtLevel(logging::kError)) {
+    reported =
+        reported || record.message.find("unable to process entity definition [path: '" +
+                                        Abs("entity/broken.vscm").string() +
+                                        "', error: 'unable to parse entity file, error at line 3 "
+                                        "column 8:") != std::string::npos;
+  }
+  EXPECT_TRUE(reported);
+  EXPECT_FALSE(fs::exists(Abs("entity/broken.pcb")));
+  EXPECT_FALSE(fs::exists(Abs("entity/broken.pce")));
+  EXPECT_TRUE(fs::exists(Abs("entity/main.pcb")));
+}
+
+struct ValidationCase {
+  const char* main;
+  const char* other;
+  const char* error;
+};
+
+TEST_F(Processor, ValidationErrorsOfTheWholeSet) {
+  const ValidationCase cases[] = {
+      {"#require \"o.vscm\"\n[Twin]\n@A\n", "[Twin]\n@A\n",
+       "invalid entity definition hierachy. entity defined more than once. [entity: 'Twin'"},
+      {"#require \"o.vscm\"\n[Child : Far]\n", "[Far]\n@A\n",
+       "inherited entity not found [entity: 'Child', inherited: 'Far', file: '"},
+      {"[A : B, C]\n[B : D]\n[C : D]\n[D]\n", "",
+       "circular inheritance hierachy [inheritance path: [A -> B -> D -> C -> D]]"},
+      {"[E]\n@A\n  x = abc\n", "",
+       "unable to validate property [entity: 'E', component: '@A' , property: 'x' value: 'abc', "
+       "type: 'int', error:\n'unable to parse property, error at line 1 column 1:"},
+      {"[E]\n@B\n  target = [Nobody]\n", "", "gameObject not found [name: 'Nobody']"},
+      {"[Base]\n[E]\n@B\n  target = [Base]\n", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    dir_.WriteFile("entity/main.vscm", c.main);
+    dir_.WriteFile("entity/o.vscm", c.other);
+    const std::string error = ErrorOf(false);
+    if (c.error == nullptr) {
+      EXPECT_EQ(error, "<no error>") << c.main;
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.main << "\n" << error;
+    }
+  }
+}
+
+TEST_F(Processor, UndeclaredComponentsAndPropertiesOnlyWarn) {
+  dir_.WriteFile("entity/main.vscm", "[E]\n@A\n  typo = 1\n");
+  Run(false);
+  EXPECT_TRUE(log_.Contains(
+      "property not found in component interface definition, unable to check. (typo?) [entity: "
+      "'E', component: '@A', variable: 'typo', file: '"));
+}
+
+TEST_F(Processor, CachesOverSuccessiveStarts) {
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main]\n@A\n");
+  dir_.WriteFile("entity/a.vscm", "[Base]\n[Other]\n@A\n  x = 5\n");
+  // Files that only look like caches are not ours to delete.
+  dir_.WriteFile("entity/board.pcb", "a circuit board layout");
+  dir_.WriteFile("entity/notes-pcb", "x");
+  Age();
+
+  Run(true);  // first start compiles and writes every cache
+  for (const char* cache : {"entity/interfaces.pcb", "entity/main.pcb", "entity/main.pce",
+                            "entity/a.pcb", "entity/a.pce"}) {
+    EXPECT_TRUE(fs::exists(Abs(cache))) << cache;
+  }
+  EXPECT_TRUE(log_.Contains("entities validated"));
+
+  log_.Clear();
+  auto cached = Run(true);  // nothing changed: everything from the caches
+  EXPECT_TRUE(log_.Contains("loading cached interface definition"));
+  EXPECT_TRUE(log_.Contains("full cache load, skipping validation"));
+  EXPECT_EQ(log_.Count("(cached)"), 2u);
+  EXPECT_EQ(cached->blueprints.at("Other").components.at("@A").at("x"), "5");
+  EXPECT_EQ(cached->blueprints.size(), 3u);
+
+  log_.Clear();
+  dir_.WriteFile("entity/a.vscm", "[Base]\n[Other]\n@A\n  x = 6\n");
+  Touch(Abs("entity/a.vscm"));
+  auto changed = Run(true);
+  EXPECT_EQ(log_.Count("(cached)"), 1u);
+  EXPECT_TRUE(log_.Contains("entities validated"));
+  EXPECT_EQ(changed->blueprints.at("Other").components.at("@A").at("x"), "6");
+
+  log_.Clear();
+  Touch(Abs("entity/interfaces.vscm"));
+  const auto mainCacheTime = fs::last_write_time(Abs("entity/main.pcb"));
+  Run(true);
+  EXPECT_TRUE(log_.Contains("clearing all *.pcb and *.pce files in path"));
+  EXPECT_EQ(log_.Count("(cached)"), 0u);
+  EXPECT_GE(fs::last_write_time(Abs("entity/main.pcb")), mainCacheTime);
+  EXPECT_EQ(dir_.ReadFile("entity/board.pcb"), "a circuit board layout");
+  EXPECT_TRUE(fs::exists(Abs("entity/notes-pcb")));
+
+  // Caching off: caches on disk are neither read nor written.
+  log_.Clear();
+  Run(false);
+  EXPECT_EQ(log_.Count("(cached)"), 0u);
+  EXPECT_TRUE(log_.Contains("entities validated"));
+}
+
+TEST_F(Processor, EqualTimesCountAsNotCached) {
+  dir_.WriteFile("entity/main.vscm", "[Main]\n@A\n");
+  Run(true);
+  const auto cacheTime = fs::last_write_time(Abs("entity/main.pcb"));
+  fs::last_write_time(Abs("entity/main.vscm"), cacheTime);
+  fs::last_write_time(Abs("entity/interfaces.vscm"), past_);
+  log_.Clear();
+  Run(true);
+  EXPECT_EQ(log_.Count("(cached)"), 0u);
+}
+
+struct BrokenCache {
+  const char* file;
+  const char* content;  // null: removed
+};
+
+TEST_F(Processor, UnusableCachesAreRebuiltFromTheirSources) {
+  const BrokenCache cases[] = {
+      {"entity/main.pce", nullptr},
+      {"entity/main.pce", "trunc"},
+      {"entity/main.pcb", "VQDC\x09\0\0\0garbage"},
+      {"entity/interfaces.pcb", "foreign"},
+  };
+  dir_.WriteFile("entity/main.vscm", "[Main]\n@A\n  x = 3\n");
+  for (const auto& c : cases) {
+    Age();
+    Run(true);
+    if (c.content == nullptr) {
+      fs::remove(Abs(c.file));
+    } else {
+      dir_.WriteFile(c.file, c.content);
+    }
+    Touch(Abs(c.file).replace_extension(".pcb"));
+    log_.Clear();
+    const auto processor = Run(true);
+    EXPECT_EQ(processor->blueprints.at("Main").components.at("@A").at("x"), "3") << c.file;
+    bool named = false;
+    for (const auto& record : log_.AtLevel(logging::kWarn)) {
+      named = named ||
+              record.message.find(fs::path(c.file).filename().string() + "'") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << c.file;
+    EXPECT_TRUE(log_.Contains("entities validated")) << c.file;
+  }
+}
+
+TEST_F(Processor, ARemovedSourceLeavesItsCacheUnused) {
+  dir_.WriteFile("entity/main.vscm", "#require \"gone.vscm\"\n[Main]\n@A\n");
+  dir_.WriteFile("entity/gone.vscm", "[Gone]\n@A\n");
+  Age();
+  Run(true);
+  fs::remove(Abs("entity/gone.vscm"));
+  Touch(Abs("entity/main.vscm"));
+  const auto processor = Run(true);
+  EXPECT_EQ(processor->blueprints.count("Gone"), 0u);
+  EXPECT_TRUE(log_.Contains("unable to load file, skipping [path: '" +
+                            Abs("entity/gone.vscm").string() + "']"));
+}
+
+TEST_F(Processor, AValidationFailureDeletesTheCachesOfThisRun) {
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main]\n@A\n");
+  dir_.WriteFile("entity/a.vscm", "[Other]\n@A\n");
+  Age();
+  Run(true);
+  dir_.WriteFile("entity/a.vscm", "[Main]\n@A\n");
+  Touch(Abs("entity/a.vscm"));
+  EXPECT_NE(ErrorOf(true).find("entity defined more than once"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Abs("entity/a.pcb")));
+  EXPECT_FALSE(fs::exists(Abs("entity/a.pce")));
+  // The caches of this run's cached files stay.
+  EXPECT_TRUE(fs::exists(Abs("entity/main.pcb")));
+}
+
+TEST_F(Processor, MissingAndBrokenInterfaceFilesEndTheCompile) {
+  dir_.WriteFile("entity/main.vscm", "[Main]\n");
+  try {
+    EntityDefinitionProcessor("entity/nothing.vscm", "entity/interfaces.vscm", false);
+    ADD_FAILURE();
+  } catch (const RuntimeError& error) {
+    EXPECT_STREQ(error.what(), "entity file not found [path: 'entity/nothing.vscm']");
+  }
+  try {
+    EntityDefinitionProcessor("entity/main.vscm", "entity/none.vscm", false);
+    ADD_FAILURE();
+  } catch (const RuntimeError& error) {
+    EXPECT_STREQ(error.what(), "component definition file not found [path: 'entity/none.vscm']");
+  }
+  dir_.WriteFile("entity/interfaces.vscm", "[@A]\nx = int, 0xZZ\n");
+  EXPECT_EQ(ErrorOf(false),
+            "unable to parse component interface file, error at line 2 column 12:\n"
+            "\"x = int, 0xZZ\"\n~~~~~~~~~~~~^- here\n[path: 'entity/interfaces.vscm']");
+  dir_.WriteFile("entity/interfaces.vscm", "junk\n[@A]\n");
+  EXPECT_NE(ErrorOf(false).find("it does not begin with a component definition"),
+            std::string::npos);
+  dir_.WriteFile("entity/interfaces.vscm", "[@A]\nx = enum (Slow, Fast), fast\n");
+  EXPECT_NE(ErrorOf(false).find("default value is not in list of valid values"), std::string::npos);
+  dir_.WriteFile("entity/interfaces.vscm", "// nothing declared yet\n");
+  EXPECT_EQ(ErrorOf(false), "<no error>");
+}
+
+TEST_F(Processor, CacheDeletionKeepsFilesWithoutTheirSource) {
+  for (const char* file : {"a.vscm", "a.pcb", "a.pce", "sub/b.vscm", "sub/b.pcb", "lone.pcb",
+                           "design.pce", "xpcb", "a.pcbx"}) {
+    dir_.WriteFile(std::string("tree/") + file, "x");
+  }
+  DeleteDefinitionCaches(Abs("tree"));
+  for (const char* gone : {"a.pcb", "a.pce", "sub/b.pcb"}) {
+    EXPECT_FALSE(fs::exists(Abs(std::string("tree/") + gone))) << gone;
+  }
+  for (const char* kept : {"a.vscm", "sub/b.vscm", "lone.pcb", "design.pce", "xpcb", "a.pcbx"}) {
+    EXPECT_TRUE(fs::exists(Abs(std::string("tree/") + kept))) << kept;
+  }
+}
+
+}  // namespace
+}  // namespace vantorq

@@ -1,0 +1,304 @@
+#include "game/entityfactory/entityfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
+#include "config/commandline.h"
+#include "fakecore.h"
+#include "game/entityfactory/componentfactory.h"
+#include "game/entityfactory/propertyget.h"
+#include "graphics/scenegraph/transform.h"
+#include "logcapture.h"
+
+namespace vantorq {
+
+namespace {
+int probesAlive = 0;
+}  // namespace
+
+// Reads its properties and keeps what it was given.
+class Probe : public GameComponent<Probe> {
+ public:
+  explicit Probe(const ComponentCreationData& data)
+      : GameComponent<Probe>(data),
+        speed(PropertyGet::as<float>(data, "speed")),
+        properties(*data.properties),
+        layer(data.drawLayer),
+        shape(data.shape),
+        blueprint(data.blueprint) {
+    ++probesAlive;
+  }
+  ~Probe() override { --probesAlive; }
+  float speed;
+  PropertyMap properties;
+  rendering::DrawLayer layer;
+  const ObjectShape* shape;
+  const EntityBlueprint* blueprint;
+};
+
+// Fails to build when told to.
+class Picky : public GameComponent<Picky> {
+ public:
+  explicit Picky(const ComponentCreationData& data) : GameComponent<Picky>(data) {
+    if (PropertyGet::as<bool>(data, "fail")) VANTORQ_THROW("picky refuses");
+    mood = PropertyGet::as<std::string>(data, "mood");
+  }
+  std::string mood;
+};
+
+// Reads nothing, as system components do.
+class Plain : public GameComponent<Plain> {
+ public:
+  using GameComponent<Plain>::GameComponent;
+};
+
+std::vector<ComponentRegistration> ComponentRegistrationTable() {
+  return {BindComponent<Probe>("@Probe"), BindComponent<Picky>("@Picky"),
+          BindComponent<Plain>("@Plain")};
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Factory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.WriteFile("entity/interfaces.vscm",
+                   "[@Probe]\n"
+                   "speed = float, 1\n"
+                   "[@Picky]\n"
+                   "fail = bool, false\n"
+                   "mood = string (\"calm\", \"grim\"), \"calm\"\n");
+    dir_.WriteFile("entity/main.vscm",
+                   "#require \"units/walkers.vscm\"\n"
+                   "#require \"effects.vscm\"\n"
+                   "[Marker] (layer=SceneOverlay, updateGroup=Never)\n"
+                   "@Probe\n"
+                   "    speed = 2.5\n"
+                   "[Floating]\n"
+                   "@Probe\n"
+                   "[Misspelt] (layer=Frontobjects, updateGroup=Visibel)\n"
+                   "@Probe\n");
+    dir_.WriteFile("entity/units/walkers.vscm",
+                   "[Walker] (intermediate)\n"
+                   "@Probe\n"
+                   "    speed = 3\n"
+                   "@Picky\n"
+                   "[Runner : Walker] (layer=Mobs, updateGroup=Visible)\n"
+                   "!Probe\n"
+                   "    speed = 9\n"
+                   "[Quitter : Walker] (layer=Mobs)\n"
+                   "!Picky\n"
+                   "    fail = true\n");
+    dir_.WriteFile("entity/effects.vscm", "[Flash] (layer=ScreenOverlay)\n@Picky\n");
+    config::commandLineSwitches[config::option::kEnablePcbGeneration] = false;
+    factory().LoadDefinitions("entity/main.vscm", "entity/interfaces.vscm");
+  }
+
+  EntityFactory& factory() { return core_.GetEntityFactory(); }
+  EntityCreationData Record(const std::string& type) {
+    EntityCreationData data;
+    data.core = &core_;
+    data.type = type;
+    return data;
+  }
+
+  test::TempWorkdir dir_;
+  test::LogCapture log_;
+  test::FakeCore core_;
+};
+
+TEST_F(Factory, ObjectsGetTheirBlueprintsComponentsPropertiesAndPlaces) {
+  EntityCreationData data = Record("Runner");
+  data.position = {10.0f, 20.0f};
+  data.shape.points = {{0.0f, 0.0f}, {4.0f, 0.0f}};
+  auto runner = factory().CreateGameObject(data);
+  ASSERT_NE(runner, nullptr);
+  EXPECT_EQ(runner->GetName(), "Runner");
+  EXPECT_EQ(runner->GetType(), "Runner");
+  EXPECT_EQ(runner->GetDrawLayer(), rendering::DrawLayer::Mobs);
+  EXPECT_EQ(runner->GetUpdateGroup(), GameObjectUpdateGroup::Visible);
+  EXPECT_EQ(runner->GetTransform()->GetPosition(), glm::vec2(10.0f, 20.0f));
+  ASSERT_EQ(runner->GetComponents().size(), 2u);
+  const auto* probe = runner->GetComponent<Probe>();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_FLOAT_EQ(probe->speed, 9.0f);
+  EXPECT_EQ(probe->layer, rendering::DrawLayer::Mobs);
+  EXPECT_EQ(probe->shape->points.size(), 2u);
+  EXPECT_EQ(probe->blueprint, factory().GetBlueprint("Runner"));
+  EXPECT_EQ(runner->GetComponent<Picky>()->mood, "calm");
+}
+
+struct LayerCase {
+  const char* entity;
+  rendering::DrawLayer recordLayer;
+  rendering::DrawLayer layer;
+  GameObjectUpdateGroup group;
+};
+
+TEST_F(Factory, LayerAndGroupComeFromTagsBeforeTheRecord) {
+  using L = rendering::DrawLayer;
+  using G = GameObjectUpdateGroup;
+  const LayerCase cases[] = {
+      {"Marker", L::GUI, L::SceneOverlay, G::Never},
+      {"Floating", L::GUI, L::GUI, G::InUpdateRange},
+      {"Misspelt", L::GUI, L::Light, G::Always},
+      {"Flash", L::INVALID, L::ScreenOverlay, G::InUpdateRange},
+  };
+  for (const auto& c : cases) {
+    EntityCreationData data = Record(c.entity);
+    data.drawLayer = c.recordLayer;
+    auto object = factory().CreateGameObject(data);
+    ASSERT_NE(object, nullptr) << c.entity;
+    EXPECT_EQ(object->GetDrawLayer(), c.layer) << c.entity;
+    EXPECT_EQ(object->GetUpdateGroup(), c.group) << c.entity;
+  }
+  EntityBlueprint trimmed;
+  trimmed.tags = {"layer= SceneOverlay ", "updateGroup=\tNever "};
+  EXPECT_EQ(EntityFactory::GetBlueprintLayer(trimmed), L::SceneOverlay);
+  EXPECT_EQ(EntityFactory::GetBlueprintUpdateGroup(trimmed), G::Never);
+  EXPECT_EQ(EntityFactory::GetBlueprintLayer(EntityBlueprint{}), L::INVALID);
+  EXPECT_EQ(EntityFactory::GetBlueprintLayer(EntityBlueprint{"x", {"layer="}, {}, {}}), L::INVALID);
+}
+
+TEST_F(Factory, MisspeltLayersAndGroupsAreReportedAtLoad) {
+  EXPECT_TRUE(log_.Contains(
+      "unknown draw layer, the entity is drawn in 'Light' [entity: 'Misspelt', layer: "
+      "'Frontobjects']"));
+  EXPECT_TRUE(log_.Contains(
+      "unknown update group, the entity is updated 'Always' [entity: 'Misspelt', updateGroup: "
+      "'Visibel']"));
+  EXPECT_EQ(log_.AtLevel(logging::kWarn).size(), 2u);
+}
+
+TEST_F(Factory, AnObjectWithoutLayerIsRefusedWithTheReason) {
+  log_.Clear();
+  EXPECT_EQ(factory().CreateGameObject(Record("Floating")), nullptr);
+  const auto errors = log_.AtLevel(logging::kError);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].message,
+            "unable to create entity [name: '', type: 'Floating', error in: '']");
+  // The reason with the place it was raised.
+  EXPECT_EQ(errors[1].message.rfind("<because> ", 0), 0u);
+  EXPECT_NE(errors[1].message.find("unable to create entity, neither was a drawlayer specified "
+                                   "nor does the gameobject have a default layer"),
+            std::string::npos);
+}
+
+TEST_F(Factory, AFailingComponentDestroysTheObjectAndIsNamed) {
+  log_.Clear();
+  EntityCreationData data = Record("Quitter");
+  data.name = "quitter_1";
+  EXPECT_EQ(factory().CreateGameObject(data), nullptr);
+  EXPECT_EQ(probesAlive, 0);
+  ASSERT_FALSE(log_.AtLevel(logging::kError).empty());
+  EXPECT_EQ(log_.AtLevel(logging::kError)[0].message,
+            "unable to create entity [name: 'quitter_1', type: 'Quitter', error in: '@Picky']");
+  EXPECT_TRUE(log_.Contains("picky refuses"));
+}
+
+TEST_F(Factory, OverwritesReachOnlyTheirComponentAndMayAddProperties) {
+  EntityCreationData data = Record("Runner");
+  data.propertyOverwrites["@Probe"] = {{"speed", "4"}, {"extra", "x"}};
+  data.propertyOverwrites["@Unlisted"] = {{"speed", "5"}};
+  auto object = factory().CreateGameObject(data);
+  ASSERT_NE(object, nullptr);
+  const auto* probe = object->GetComponent<Probe>();
+  EXPECT_FLOAT_EQ(probe->speed, 4.0f);
+  EXPECT_EQ(probe->properties.at("extra"), "x");
+  EXPECT_EQ(factory().GetBlueprint("Runner")->components.at("@Probe").at("speed"), "9");
+}
+
+TEST_F(Factory, IdsCountOnAcrossObjectsAndSystemObjects) {
+  log_.Clear();
+  EXPECT_EQ(factory().CreateGameObject(Record("Nobody")), nullptr);
+  EXPECT_TRUE(log_.Contains("unknown entity [type: 'Nobody']"));
+  auto first = factory().CreateGameObject(Record("Marker"));
+  auto system = factory().CreateSystemGameObject(
+      &core_, "<plain>", {"@Plain"}, rendering::DrawLayer::GUI, GameObjectUpdateGroup::Always, 1);
+  // Refused before an id is taken.
+  EXPECT_EQ(factory().CreateGameObject(Record("Floating")), nullptr);
+  // Refused by a component: its id is gone.
+  EXPECT_EQ(factory().CreateGameObject(Record("Quitter")), nullptr);
+  GameObject* added = factory().CreateAndAddGameObject(Record("Marker"));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(first->GetObjectId(), 0);
+  EXPECT_EQ(system->GetObjectId(), 1);
+  EXPECT_EQ(system->GetType(), "<system>");
+  EXPECT_NE(system->GetComponent<Plain>(), nullptr);
+  EXPECT_EQ(added->GetObjectId(), 3);
+}
+
+TEST_F(Factory, IntermediatesWarnAndMayFailForWantOfDefaults) {
+  log_.Clear();
+  EntityCreationData data = Record("Walker");
+  data.drawLayer = rendering::DrawLayer::Mobs;
+  // An intermediate blueprint gets no defaults: "fail" is missing.
+  EXPECT_EQ(factory().CreateGameObject(data), nullptr);
+  EXPECT_TRUE(log_.Contains("missing property for component"));
+  EXPECT_TRUE(
+      log_.Contains("trying to create intermediate entity, this might fail. [entity: "
+                    "'Walker']"));
+}
+
+TEST_F(Factory, CallbacksRunInOrderAndSurviveRemovalsAndEmptyOnes) {
+  std::vector<std::string> calls;
+  const auto first = factory().AddCreationCallback([&](GameObject*) { calls.push_back("first"); });
+  factory().AddCreationCallback(nullptr);
+  const auto third = factory().AddCreationCallback(
+      [&](GameObject* object) { calls.push_back("third " + object->GetName()); });
+  factory().RemoveCreationCallback(first);
+  log_.Clear();
+  EXPECT_NE(factory().CreateGameObject(Record("Marker")), nullptr);
+  EXPECT_EQ(calls, std::vector<std::string>{"third Marker"});
+  EXPECT_TRUE(log_.Contains("empty creation callback skipped"));
+  factory().RemoveCreationCallback(third);
+  EXPECT_NE(factory().CreateGameObject(Record("Marker")), nullptr);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(Factory, AccessorsForBlueprintsAndInterfaces) {
+  EXPECT_EQ(factory().GetBlueprints().size(), 7u);
+  EXPECT_EQ(factory().GetBlueprint("Nobody"), nullptr);
+  ASSERT_NE(factory().GetPropertyTypeName("@Picky", "mood"), nullptr);
+  EXPECT_EQ(*factory().GetPropertyTypeName("@Picky", "mood"), "string");
+  EXPECT_EQ(factory().GetPropertyTypeName("@Picky", "nothing"), nullptr);
+  EXPECT_EQ(factory().GetComponentInterfaceDefinitions().size(), 2u);
+  EXPECT_EQ(factory().GetBlueprint("Runner")->componentOrder,
+            (std::vector<std::string>{"@Probe", "@Picky"}));
+}
+
+TEST_F(Factory, InterfacesAreLoadedOncePerFactory) {
+  log_.Clear();
+  factory().LoadDefinitions("entity/main.vscm", "entity/interfaces.vscm");
+  EXPECT_TRUE(log_.Contains("Assertion 'componentInterfaceDefinitions.empty()' failed in "));
+  EXPECT_TRUE(log_.Contains("currently no merge of interface definitions is supported"));
+  EXPECT_EQ(factory().GetComponentInterfaceDefinitions().size(), 2u);
+}
+
+TEST_F(Factory, ABrokenDefinitionSetIsReportedAndTheStartGoesOn) {
+  dir_.WriteFile("broken/interfaces.vscm", "[@Probe]\nspeed = float, 1x\n");
+  dir_.WriteFile("broken/main.vscm", "[Thing]\n@Probe\n");
+  log_.Clear();
+  EntityFactory other;
+  EXPECT_NO_THROW(other.LoadDefinitions("broken/main.vscm", "broken/interfaces.vscm"));
+  EXPECT_TRUE(other.GetBlueprints().empty());
+  const auto errors = log_.AtLevel(logging::kError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].message.find("unable to load entity definitions, no entity can be created "
+                                   "[entity file: 'broken/main.vscm', interface file: "
+                                   "'broken/interfaces.vscm']\n<because> unable to parse component "
+                                   "interface file, error at line 2 column 17:"),
+            std::string::npos)
+      << errors[0].message;
+}
+
+}  // namespace
+}  // namespace vantorq
