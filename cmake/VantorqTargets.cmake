@@ -1,6 +1,11 @@
-# Warnings are errors for our own code; Debian's headers are system includes.
+# Warnings for our own code; Debian's headers are system includes. They are
+# errors only where VANTORQ_WERROR is on (our scripts and CI): a compiler's
+# false warning at another optimisation level must not stop a user's build.
 function(vantorq_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VANTORQ_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # vantorq_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
@@ -35,7 +40,9 @@ function(vantorq_test name)
   # discovered tests (our call, the generated include file, the discovery
   # script); escape the separators so that every element arrives.
   string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${labels}")
-  set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # Message boxes would wait for a click nobody makes.
+  set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}"
+      "VANTORQ_NO_DIALOGS=1")
   string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

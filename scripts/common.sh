@@ -6,11 +6,21 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=time_macros
 
+# The release build that play.sh runs; test.sh builds it too, so the play
+# command cannot stop compiling unnoticed.
+RELEASE_BUILD="$ROOT/build/release"
+build_release() {
+  cmake -S "$ROOT" -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_WERROR=ON >/dev/null
+  cmake --build "$RELEASE_BUILD" -j "$JOBS"
+}
+
 # Runs a command under a virtual X server when there is no display.
 with_display() {
   if [ -n "${DISPLAY:-}" ]; then
     "$@"
   else
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    # Nobody sees the virtual display: no message box may wait there.
+    VANTORQ_NO_DIALOGS=1 xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
   fi
 }

@@ -12,7 +12,7 @@ if ! command -v clang++ >/dev/null; then
   exit 1
 fi
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_BUILD_FUZZERS=ON >/dev/null
+  -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_BUILD_FUZZERS=ON -DVANTORQ_WERROR=ON >/dev/null
 if [ $# -eq 0 ]; then
   find "$ROOT/fuzz" -name CMakeLists.txt -exec grep -ho 'vantorq_fuzzer([a-z0-9_]*' {} + |
     sed 's/vantorq_fuzzer(//' | sort

@@ -4,7 +4,6 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/setup.sh"
-cmake -S "$ROOT" -B "$ROOT/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTORQ_BUILD_TESTS=OFF >/dev/null
-cmake --build "$ROOT/build/release" -j "$JOBS"
+build_release
 cd "$ROOT"
-with_display "$ROOT/build/release/bin/vantorq" "$@"
+with_display "$RELEASE_BUILD/bin/vantorq" "$@"

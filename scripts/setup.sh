@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the game and the tests need.
 # Idempotent: when everything is present it only checks and returns.
+# The runtime libraries line lists what GLFW loads with dlopen while the game
+# runs (cursors, input, monitors); nothing links them, so nothing pulls them in.
+# xfonts-base gives an X server without fonts of its own (Xvfb) the core font
+# that the error message box draws its text with.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,9 +15,10 @@ PACKAGES=(
   libcurl4-openssl-dev libimgui-dev libstb-dev libsodium-dev libtinyxml2-dev libcpptoml-dev
   rapidjson-dev nlohmann-json3-dev libcereal-dev libtclap-dev libfmt-dev libglm-dev
   libutfcpp-dev libconcurrentqueue-dev libpcg-cpp-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libdw-dev libx11-dev libxrandr-dev
+  libdw-dev libx11-dev libxrandr-dev libsdl2-dev
   libopenal-dev libopenal1 libopenal-data libsndfile1-dev
-  xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
+  libgl1 libegl1 libxcursor1 libxi6 libxinerama1 libx11-xcb1 libxrender1 libxxf86vm1
+  xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core xfonts-base
 )
 
 missing=()
@@ -31,5 +36,19 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt (e.g. the daily update right after boot) may hold its locks:
+# wait for them. Installing waits by itself (DPkg::Lock::Timeout); the package
+# lists' lock is not covered by it, so the update is retried while it is held.
+APT_OPTIONS=(-o DPkg::Lock::Timeout=600)
+for attempt in $(seq 120); do
+  if output="$($SUDO apt-get "${APT_OPTIONS[@]}" update -qq 2>&1)"; then
+    break
+  fi
+  if [ "$attempt" -eq 120 ] || ! grep -q "Could not get lock" <<<"$output"; then
+    echo "$output" >&2
+    exit 1
+  fi
+  [ "$attempt" -eq 1 ] && echo "setup: waiting for another package manager to finish"
+  sleep 5
+done
+$SUDO apt-get "${APT_OPTIONS[@]}" install -y -qq --no-install-recommends "${missing[@]}"

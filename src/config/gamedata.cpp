@@ -64,8 +64,11 @@ int GetMaxDifficultyLevel() {
       if (!wellFormed) level = -1;
     }
     if (level < 0) {
-      VANTORQ_THROW("invalid difficulty level key, expected '"
-                    << kLevelPrefix << ".<level>.<quantity>' [key: '" << it->first << "']");
+      // A player's file may hold anything: the key is skipped, the game starts.
+      VANTORQ_LOG_WARN("invalid difficulty level key, expected '"
+                       << kLevelPrefix << ".<level>.<quantity>', skipped [key: '" << it->first
+                       << "']");
+      continue;
     }
     max = std::max(max, level);
   }

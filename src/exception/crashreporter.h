@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantorq::crashreport {
 
@@ -62,6 +64,30 @@ std::filesystem::path GetReportFolder();
 // Creates a file that did not exist, never through a link, mode 0600.
 // Returns the open descriptor or -1 (errno set).
 int CreatePrivateFile(const std::filesystem::path& path);
+
+// How many report folders are kept; older ones are removed when the reporter
+// is installed and after each report.
+inline constexpr std::size_t kKeptReportFolders = 10;
+// Removes all but the newest `keep` report folders below the root.
+void PruneReportFolders(std::size_t keep = kKeptReportFolders);
+
+// The report of a fatal signal is written inside the signal handler: the
+// faulting code may hold the allocator's or any other lock, so everything it
+// needs (paths, texts, the dump setting) is prepared before the fault.
+// The files and properties every fault report carries besides the added ones.
+void SetFaultAttachments(std::vector<std::pair<std::filesystem::path, std::string>> files,
+                         std::vector<std::pair<std::string, std::string>> properties);
+// Prepares the texts again, e.g. after a setting changed.
+void RefreshFaultReport();
+// Async-signal-safe: creates a report folder, writes crashdump.dmp (its body
+// from writeBody, then the memory map) and, while the reporter is installed,
+// the copies of the attached files and crashreport.txt. Returns the folder
+// (static storage) or null when dumps are off or nothing could be written.
+using DumpBodyWriter = void (*)(int fd, void* context);
+const char* WriteFaultReport(DumpBodyWriter writeBody, void* context);
+// Makes a folder written by WriteFaultReport the current report folder, so a
+// later GenerateReport completes that report.
+void AdoptReportFolder(const std::filesystem::path& folder);
 
 // Hands the game-information telemetry record of a crash to the collector.
 void PushCrashTelemetryRecord(const std::string& text);

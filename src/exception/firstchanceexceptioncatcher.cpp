@@ -24,6 +24,7 @@
 #include "config/commandline.h"
 #include "config/paths.h"
 #include "exception/crashreporter.h"
+#include "exception/signalsafetext.h"
 #include "exception/throwrecord.h"
 
 namespace vantorq {
@@ -41,48 +42,28 @@ struct FaultState {
   StructuredExceptionInfo info;
   RawCallstack stack;
   MachineRegisters registers;
+  // The report written inside the handler (static storage), null without one.
+  const char* reportFolder = nullptr;
 };
 FaultState faultState;
+
+// After a fatal signal the process ends within this time whatever happens:
+// the code after the fault may wait for ever on a lock the faulting code held.
+constexpr unsigned kWatchdogSeconds = 10;
+// The wrapper's result for a crash, as the process's exit status.
+constexpr int kCrashExitStatus = -1 & 0xFF;
+
+// Dump lines prepared before any fault: they need the allocator.
+char dumpPreamble[8192] = {};
 
 // Big enough for the unwinder and the sanitizers' handlers.
 alignas(16) char alternateStack[256 * 1024];
 
 long ThreadIdForSignal() { return ::syscall(SYS_gettid); }
 
-// Async-signal-safe text helpers for the note of a fault outside the wrapper.
-std::size_t AppendText(char* buffer, std::size_t at, std::size_t size, const char* text) {
-  while (*text && at + 1 < size) buffer[at++] = *text++;
-  return at;
-}
-std::size_t AppendHex(char* buffer, std::size_t at, std::size_t size, std::uint64_t value) {
-  char digits[19] = "0x";
-  int n = 0;
-  char reversed[16];
-  do {
-    reversed[n++] = "0123456789abcdef"[value & 0xF];
-    value >>= 4;
-  } while (value != 0 && n < 16);
-  int i = 2;
-  while (n > 0) digits[i++] = reversed[--n];
-  digits[i] = '\0';
-  return AppendText(buffer, at, size, digits);
-}
-std::size_t AppendDecimal(char* buffer, std::size_t at, std::size_t size, long value) {
-  char digits[24];
-  int n = 0;
-  unsigned long v =
-      value < 0 ? static_cast<unsigned long>(-value) : static_cast<unsigned long>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0 && n < 22);
-  if (value < 0) at = AppendText(buffer, at, size, "-");
-  char forward[24];
-  int i = 0;
-  while (n > 0) forward[i++] = digits[--n];
-  forward[i] = '\0';
-  return AppendText(buffer, at, size, forward);
-}
+using signalsafe::AppendDecimal;
+using signalsafe::AppendHex;
+using signalsafe::AppendText;
 
 // The game's log file, as an absolute path taken before any fault: a fault
 // on another thread can only append plain text to it.
@@ -121,6 +102,72 @@ void WriteFaultNote(int signo, const siginfo_t* info) {
     WriteToStderrAndLog(buffer, at, logFd);
   }
   if (logFd >= 0) ::close(logFd);
+}
+
+extern "C" void OnWatchdog(int) {
+  static const char note[] = "[crash] the crash handling did not end in time; the process ends\n";
+  ssize_t ignored = ::write(STDERR_FILENO, note, sizeof(note) - 1);
+  (void)ignored;
+  // The system call itself: a library's _exit may run exit hooks that need
+  // the very lock that hangs.
+  ::syscall(SYS_exit_group, kCrashExitStatus);
+}
+
+void ArmWatchdog() {
+  struct sigaction action {};
+  action.sa_handler = OnWatchdog;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGALRM, &action, nullptr);
+  ::alarm(kWatchdogSeconds);
+}
+
+// Writes the dump's text up to the memory map; async-signal-safe.
+void WriteDumpBody(int fd, void*) {
+  static char line[512];
+  auto put = [fd](const char* text, std::size_t length) {
+    while (length > 0) {
+      ssize_t n = ::write(fd, text, length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      text += n;
+      length -= static_cast<std::size_t>(n);
+    }
+  };
+  put(dumpPreamble, std::strlen(dumpPreamble));
+  std::size_t at = AppendText(line, 0, sizeof(line), "exception: ");
+  at += FormatStructuredExceptionSignalSafe(&faultState.info, line + at, sizeof(line) - at);
+  at = AppendText(line, at, sizeof(line), "\nsignal: ");
+  at = AppendText(line, at, sizeof(line), SignalName(faultState.info.signal));
+  at = AppendText(line, at, sizeof(line), " (");
+  at = AppendDecimal(line, at, sizeof(line), faultState.info.signal);
+  at = AppendText(line, at, sizeof(line), ")\n");
+  put(line, at);
+  if (faultState.registers.valid) {
+    put("registers:\n", 11);
+    for (int i = 0; i < MachineRegisters::kCount; ++i) {
+      at = AppendText(line, 0, sizeof(line), "  ");
+      at = AppendText(line, at, sizeof(line), MachineRegisters::Name(i));
+      while (at < 10) line[at++] = ' ';
+      at = AppendText(line, at, sizeof(line), " 0x");
+      // Sixteen digits, as the formatted dump has them.
+      for (int shift = 60; shift >= 0; shift -= 4)
+        line[at++] = "0123456789abcdef"[(faultState.registers.values[i] >> shift) & 0xF];
+      at = AppendText(line, at, sizeof(line), "\n");
+      put(line, at);
+    }
+  }
+  put("frames:\n", 8);
+  for (std::size_t i = 0; i < faultState.stack.count; ++i) {
+    at = AppendText(line, 0, sizeof(line), "  #");
+    std::size_t number = at;
+    at = AppendDecimal(line, at, sizeof(line), static_cast<long>(i));
+    while (at < number + 3) line[at++] = ' ';
+    at = AppendText(line, at, sizeof(line), " ");
+    at = AppendHex(line, at, sizeof(line),
+                   reinterpret_cast<std::uint64_t>(faultState.stack.frames[i]));
+    at = AppendText(line, at, sizeof(line), "\n");
+    put(line, at);
+  }
 }
 
 void DieWithDefaultAction(int signo) {
@@ -171,7 +218,39 @@ void OnFatalSignal(int signo, siginfo_t* info, void* context) {
   for (std::size_t i = from; i < all.count && stack.count < RawCallstack::kMaxFrames; ++i) {
     stack.frames[stack.count++] = all.frames[i];
   }
+  // The evidence first, with nothing but prepared memory; what follows the
+  // jump may hang on a lock the faulting code holds, so the watchdog ends
+  // the process in any case.
+  ArmWatchdog();
+  WriteFaultNote(signo, info);
+  faultState.reportFolder = crashreport::WriteFaultReport(&WriteDumpBody, nullptr);
   siglongjmp(*faultState.jump, 1);
+}
+
+// The dump's first lines and the files and properties of every report, while
+// the allocator can be used.
+void PrepareFaultReport() {
+  try {
+    std::string preamble = "vantorq crash dump\n";
+    preamble += "version: " + config::GetVersionString() + "\n";
+    preamble += fmt::format("process: {} {}\n", ::getpid(), platform::GetExecutablePath());
+    std::ostringstream thread;
+    thread << "thread: " << CurrentThreadId() << " " << GetCurrentThreadName() << "\n";
+    preamble += thread.str();
+    if (preamble.size() < sizeof(dumpPreamble))
+      std::memcpy(dumpPreamble, preamble.c_str(), preamble.size() + 1);
+    crashreport::SetFaultAttachments(
+        {{config::GetLogFilePath(), "Game Log"},
+         {std::filesystem::path("logs") / "last_cef_run.log", "Chromium Log"},
+         {config::GetConfigFilePath("config.json"), "Game Config"},
+         {config::GetConfigFilePath("userconfig.json"), "User Config"}},
+        {{"build", config::GetVersionString()},
+         {"commit", config::GetBuildCommit()},
+         {"branch", config::GetBuildBranch()},
+         {"date", config::GetBuildDate()}});
+  } catch (const std::exception& e) {
+    VANTORQ_LOG_WARN("[crash] unable to prepare the report of a fault: " << e.what());
+  }
 }
 
 // Catches the fatal signals of the guarded thread on an alternate stack
@@ -192,7 +271,9 @@ class SignalGuard {
     } catch (...) {
       logFilePath[0] = '\0';
     }
+    PrepareFaultReport();
     faultState.jump = jump;
+    faultState.reportFolder = nullptr;
     faultState.handling = 0;
     faultState.guardedThread = ThreadIdForSignal();
     // Loads the unwinder now rather than inside a handler.
@@ -316,6 +397,7 @@ void FirstChanceExceptionCatcher::Run(const std::function<void()>& body) {
     }
   } else {
     SignalGuard::Disarm();
+    if (faultState.reportFolder) signalReportFolder_ = faultState.reportFolder;
     catchSEH_Handler(&faultState.info, &faultState.stack, &faultState.registers);
     catchCPP_Handler();
   }
@@ -408,9 +490,21 @@ void FirstChanceExceptionCatcher::AddCrashFiles(const StructuredExceptionInfo* i
   }
 
   if (!crashreport::CrashDumpsAllowed()) {
+    // The setting may have changed since the handler read it.
+    if (!signalReportFolder_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(signalReportFolder_, ec);
+    }
     VANTORQ_LOG_INFO(
         "[crash] crash dumps are turned off (game.cvar.allow_crashdumps): no dump and no crash "
         "report are written");
+    return;
+  }
+  if (!signalReportFolder_.empty()) {
+    // The handler wrote the dump; the report is completed in its folder.
+    crashreport::AdoptReportFolder(signalReportFolder_);
+    VANTORQ_LOG_DEBUG("writing tmp files to: " << signalReportFolder_.string());
+    AddCrashReportFile(signalReportFolder_ / "crashdump.dmp", "Minidump");
     return;
   }
   try {

@@ -4,6 +4,7 @@
 // fault), the log lines and the crash report with its dump.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -63,6 +64,8 @@ class FirstChanceExceptionCatcher {
   void OnThrownObject(const void* object);
 
   std::string thrownType_;  // demangled type of a caught C++ object
+  // The folder of the report a fatal signal's handler wrote, empty without.
+  std::filesystem::path signalReportFolder_;
 };
 
 // The text dump that stands in for a minidump: description, registers, raw

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <ostream>
 
+#include "exception/signalsafetext.h"
+
 namespace vantorq {
 
 namespace {
@@ -76,6 +78,33 @@ void WriteStructuredException(const StructuredExceptionInfo* info, std::ostream&
   } catch (const std::exception& e) {
     std::cout << e.what();
   }
+}
+
+std::size_t FormatStructuredExceptionSignalSafe(const StructuredExceptionInfo* info, char* buffer,
+                                                std::size_t size) {
+  using signalsafe::AppendHex;
+  using signalsafe::AppendText;
+  std::size_t at = 0;
+  if (size > 0) buffer[0] = '\0';
+  if (info && info->code == exceptioncode::kAccessViolation) {
+    at = AppendText(buffer, at, size, "Exception ACCESS_VIOLATION (");
+    at = AppendHex(buffer, at, size, info->code);
+    at = AppendText(buffer, at, size, ") at address ");
+    at = AppendHex(buffer, at, size, info->address);
+    at = AppendText(
+        buffer, at, size,
+        info->parameters[0] != 0 ? " trying to write address " : " trying to read address ");
+    return AppendHex(buffer, at, size, info->parameters[1]);
+  }
+  if (const char* name = info ? CodeName(info->code) : nullptr) {
+    at = AppendText(buffer, at, size, "Exception ");
+    at = AppendText(buffer, at, size, name);
+    at = AppendText(buffer, at, size, " (");
+    at = AppendHex(buffer, at, size, info->code);
+    at = AppendText(buffer, at, size, ") at address ");
+    return AppendHex(buffer, at, size, info->address);
+  }
+  return AppendText(buffer, at, size, "Unknown SEH exception");
 }
 
 const char* SignalName(int signo) {

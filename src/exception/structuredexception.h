@@ -3,6 +3,7 @@
 // and the mapping from a POSIX signal to that table.
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
@@ -46,6 +47,9 @@ struct StructuredExceptionInfo {
 // violation's own text, or "Unknown SEH exception". A null record writes the
 // latter too.
 void WriteStructuredException(const StructuredExceptionInfo* info, std::ostream& out);
+// The same text without allocating, for a signal handler; returns its length.
+std::size_t FormatStructuredExceptionSignalSafe(const StructuredExceptionInfo* info, char* buffer,
+                                                std::size_t size);
 
 // Maps a caught signal to the table. Async-signal-safe; ucontext may be null.
 StructuredExceptionInfo DescribeSignal(int signo, const siginfo_t* info, const void* ucontext);

@@ -10,6 +10,7 @@
 #include "common/platform/platform.h"
 #include "common/platform/runtimeerror.h"
 #include "common/platform/singleinstance.h"
+#include "common/telemetry/telemetrycollector.h"
 #include "config/commandline.h"
 #include "config/paths.h"
 #include "exception/crashreporter.h"
@@ -24,7 +25,11 @@ int RunInsideExceptionWrapper(int argc, char* argv[], InternalMainFunction inter
   FirstChanceExceptionCatcher catcher;
   int exitResult = -1;
   catcher.Run([&] { exitResult = internalMain(argc, argv); });
-  if (exitResult == -1) crashreport::Uninstall();
+  if (exitResult == -1) {
+    crashreport::Uninstall();
+    // The shutdown steps did not run: keep the crash's telemetry record.
+    telemetry::TelemetryCollector::Get().Shutdown_();
+  }
   return exitResult;
 }
 }  // namespace

@@ -167,7 +167,22 @@ void Window::Teardown_() {
 
 void Window::Create(const WindowSettings& settings) {
   glm::ivec2 size = settings.size;
-  if (size.x == 0 || size.y == 0) size = {1280, 720};
+  if (size.x <= 0 || size.y <= 0) size = {1280, 720};
+  if (settings.mode == WindowMode::Windowed) {
+    // A size far beyond the monitor ends in an X error that nothing reports.
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    const int index = ChooseMonitorIndex(settings.monitor, count);
+    GLFWmonitor* monitor = index >= 0 ? monitors[index] : glfwGetPrimaryMonitor();
+    const GLFWvidmode* vm = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+    if (vm != nullptr && (size.x > vm->width || size.y > vm->height)) {
+      const glm::ivec2 fitted{std::min(size.x, vm->width), std::min(size.y, vm->height)};
+      VANTORQ_LOG_WARN("[glfw] window size " << FormatIvec2(size) << " (window.size) exceeds the "
+                                             << "monitor " << FormatIvec2({vm->width, vm->height})
+                                             << ", using " << FormatIvec2(fitted));
+      size = fitted;
+    }
+  }
   CreateWindow(settings.position, size, settings.mode, settings.state, settings.monitor, settings);
   InitGlad();
 
@@ -262,10 +277,10 @@ void Window::CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode,
   glfwGetWindowPos(window_, &position_.x, &position_.y);
   focused_ = true;
   VANTORQ_LOG_INFO("[glfw] Window Created");
-  VANTORQ_LOG_DEBUG("[glfw] window pos: " << FormatIvec2(position_)
-                                          << ", size: " << FormatIvec2(framebufferSize_)
-                                          << ", mode: " << NameIn(WindowModeToStringMap(), mode_)
-                                          << ", state: " << NameIn(WindowStateToStringMap(), state_));
+  VANTORQ_LOG_DEBUG("[glfw] window pos: "
+                    << FormatIvec2(position_) << ", size: " << FormatIvec2(framebufferSize_)
+                    << ", mode: " << NameIn(WindowModeToStringMap(), mode_)
+                    << ", state: " << NameIn(WindowStateToStringMap(), state_));
 
   glfwMakeContextCurrent(window_);
   glfwSetWindowUserPointer(window_, this);

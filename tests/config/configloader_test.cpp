@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "config/commandline.h"
 #include "config/configloader.h"
@@ -147,6 +153,40 @@ TEST_F(ConfigLoaderTest, BrokenUserFileIsIgnoredAndNeverOverwritten) {
     SaveGameConfig();
     EXPECT_EQ(dir.ReadFile(kUser), broken);
   }
+}
+
+// A named pipe in place of the user file is reported and skipped (opening
+// it would wait for a writer for ever) and is never replaced.
+TEST_F(ConfigLoaderTest, ANamedPipeInPlaceOfTheUserFileIsSkipped) {
+  ASSERT_EQ(::mkfifo(kUser, 0600), 0);
+  auto loading = std::async(std::launch::async, [] { LoadGameConfig(); });
+  if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the start waits on the named pipe";
+    // Let the reader go: a writer that closes at once gives it end of file.
+    int writer = ::open(kUser, O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  loading.get();
+  EXPECT_EQ(Warnings("not a regular file"), 1u);
+  EXPECT_FALSE(UserConfigValid);
+  GetValue("game.cvar.volume.music") = DataValue(0.5f);
+  SaveGameConfig();
+  EXPECT_TRUE(std::filesystem::is_fifo(kUser));
+}
+
+// The user file may be a link (to a synchronised folder, say): saving updates
+// its target and keeps the link.
+TEST_F(ConfigLoaderTest, SavingThroughALinkUpdatesItsTarget) {
+  std::filesystem::create_directories("elsewhere");
+  dir.WriteFile("elsewhere/user.json", R"([{"window.monitor": "2"}])");
+  std::filesystem::create_symlink("../../elsewhere/user.json", kUser);
+  LoadGameConfig();
+  EXPECT_EQ(GetValue("window.monitor").as<int>(), 2);
+  GetValue("game.cvar.volume.music") = DataValue(0.5f);
+  SaveGameConfig();
+  EXPECT_TRUE(std::filesystem::is_symlink(kUser));
+  EXPECT_NE(dir.ReadFile("elsewhere/user.json").find("\"game.cvar.volume.music\": \"0.5\""),
+            std::string::npos);
 }
 
 TEST_F(ConfigLoaderTest, FoldersInPlaceOfTheFilesAreReportedNotFatal) {

@@ -90,11 +90,15 @@ TEST_F(GameConfigTest, LogOutputsFollowTheConfiguration) {
     EXPECT_EQ(run.logFile.find("[main] Starting Game") != std::string::npos, c.debugInFile);
     // The user's settings survive the save at exit; the run adds the player's
     // new telemetry id.
-    const std::regex withId("\\[([\\s\\S]*)\\},\n  \\{\"telemetry\\.user\\.id\": \"[0-9a-f-]{36}\"\\}\n\\]");
+    const std::regex withId(
+        "\\[([\\s\\S]*)\\},\n  \\{\"telemetry\\.user\\.id\": \"[0-9a-f-]{36}\"\\}\n\\]");
     std::smatch match;
     const std::string saved = dir.ReadFile("assets/config/userconfig.json");
     ASSERT_TRUE(std::regex_match(saved, match, withId)) << saved;
-    EXPECT_EQ("[" + match[1].str() + "}\n]", user);
+    std::string kept = "[";
+    kept += match[1].str();
+    kept += "}\n]";
+    EXPECT_EQ(kept, user);
   }
 }
 

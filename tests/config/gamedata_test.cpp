@@ -97,7 +97,7 @@ TEST(GamedataTest, ChoosesTheLevelRangesOfTheSelectedLevel) {
   }
 }
 
-TEST(GamedataTest, MalformedLevelKeyIsReportedByName) {
+TEST(GamedataTest, MalformedLevelKeyIsReportedByNameAndSkipped) {
   const std::string bad[] = {
       "game.cvar.difficulty.level.level", "game.cvar.difficulty.level.level.x.damage",
       "game.cvar.difficulty.level.levels", "game.cvar.difficulty.level.level.3",
@@ -106,13 +106,18 @@ TEST(GamedataTest, MalformedLevelKeyIsReportedByName) {
     SCOPED_TRACE(key);
     detail::ResetToDefaults(LiveConfig);
     LiveConfig[key] = DataValue("1 2");
+    LogCapture log;
     GlobalGamedata data;
-    try {
-      UpdateGlobalGamedata(data);
-      ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& e) {
-      EXPECT_NE(e.GetMessage().find("[key: '" + key + "']"), std::string::npos) << e.GetMessage();
-    }
+    ASSERT_NO_THROW(UpdateGlobalGamedata(data));
+    auto warnings = log.AtLevel(logging::kWarn);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].message.find("[key: '" + key + "']"), std::string::npos)
+        << warnings[0].message;
+    // The default level still applies.
+    GlobalGamedata defaults;
+    detail::ResetToDefaults(LiveConfig);
+    UpdateGlobalGamedata(defaults);
+    EXPECT_EQ(data.damage.levelRange, defaults.damage.levelRange);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -82,12 +83,15 @@ TEST(GlobalEventQueueTest, ThreadsQueueConnectAndDisconnectWhileTheMainThreadDis
   threads.emplace_back([&] {
     while (!stopChurn) ScopedConnection c = GlobalEventQueue::Connect(&idle, &Idle::OnExit);
   });
-  while (receiver.received < kWorkers * kEach) {
+  // A lost event fails the test at the deadline instead of hanging it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (receiver.received < kWorkers * kEach && std::chrono::steady_clock::now() < deadline) {
     GlobalEventQueue::DispatchQueuedEvents();
     std::this_thread::yield();
   }
   stopChurn = true;
   for (auto& t : threads) t.join();
+  ASSERT_EQ(receiver.received, kWorkers * kEach) << "events were lost";
   EXPECT_EQ(receiver.offMainThread, 0);
   for (const auto& [worker, sequence] : receiver.perWorker) {
     for (std::size_t i = 0; i < sequence.size(); ++i) EXPECT_EQ(sequence[i], static_cast<int>(i));

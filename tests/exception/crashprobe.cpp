@@ -4,7 +4,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -72,6 +74,59 @@ __attribute__((noinline)) void ProbeFaultOnOtherThread() {
   worker.join();
 }
 
+// A fault inside the allocator while another thread runs: the faulting
+// thread holds the allocator's lock, so every later allocation waits for ever.
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer replaces the allocator and reports a double free itself;
+// its hooks run inside the allocator and stand in for it: the marked block's
+// free faults there and takes the "lock" with it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            std::size_t),
+                                                         void (*freeHook)(const volatile void*));
+std::atomic<const volatile void*> markedBlock{nullptr};
+std::atomic<bool> allocatorLocked{false};
+
+void WaitWhileAllocatorLocked() {
+  while (allocatorLocked) ::usleep(1000);
+}
+void OnMalloc(const volatile void*, std::size_t) { WaitWhileAllocatorLocked(); }
+__attribute__((no_sanitize("undefined"))) void OnFree(const volatile void* block) {
+  WaitWhileAllocatorLocked();
+  if (block != nullptr && block == markedBlock.load()) {
+    allocatorLocked = true;
+    volatile int* target = reinterpret_cast<volatile int*>(std::atoi("0"));
+    *target = 1;
+  }
+}
+
+__attribute__((noinline)) void ProbeFaultInsideAllocator() {
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    while (!stop) ::usleep(1000);
+  });
+  __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
+  void* block = std::malloc(4096);
+  markedBlock = block;
+  std::free(block);
+  stop = true;
+  other.join();
+}
+#else
+// glibc's allocator takes its arena lock once a second thread exists and
+// aborts on the second free with the lock held.
+__attribute__((noinline)) void ProbeFaultInsideAllocator() {
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    while (!stop) ::usleep(1000);
+  });
+  void* volatile block = std::malloc(4096);
+  std::free(block);
+  std::free(block);
+  stop = true;
+  other.join();
+}
+#endif
+
 int ProbeMain(int, char*[]) {
   using namespace vantorq;
   if (!config::GetCommandLineSwitch(config::option::kDisableCrashReport)) {
@@ -95,6 +150,7 @@ int ProbeMain(int, char*[]) {
   if (kind == "stack_overflow") ProbeRecurseForever(0);
   if (kind == "stoi") ProbeStringToInt();
   if (kind == "other_thread") ProbeFaultOnOtherThread();
+  if (kind == "allocator") ProbeFaultInsideAllocator();
   VANTORQ_LOG_DEBUG("[probe] done");
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -43,7 +45,8 @@ class CrashProbeTest : public ::testing::Test {
   }
 
   ProbeRun Run(const std::string& kind, std::vector<std::string> args = {}, bool dumps = true,
-               const std::string& debugInfoServer = "") {
+               const std::string& debugInfoServer = "",
+               std::chrono::milliseconds limit = std::chrono::seconds(120)) {
     test::ChildProcess child(VANTORQ_CRASH_PROBE_PATH, std::move(args));
     child.WorkingDirectory(workdir_.Path())
         .Env("DEBUGINFOD_URLS", debugInfoServer)
@@ -57,7 +60,7 @@ class CrashProbeTest : public ::testing::Test {
              "handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:"
              "handle_sigill=0:allow_user_segv_handler=1:detect_leaks=0");
     ProbeRun run;
-    run.result = child.Run(std::chrono::seconds(120));
+    run.result = child.Run(limit);
     for (const auto& entry : fs::directory_iterator(workdir_.Path() / "logs")) {
       if (entry.path().filename() != "last_cef_run.log")
         run.log += test::ReadWholeFile(entry.path());
@@ -257,6 +260,68 @@ TEST_F(CrashProbeTest, AFaultOnAnotherThreadEndsTheProcessWithANote) {
   EXPECT_NE(run.result.err.find("  #0 0x"), std::string::npos);
   // The game's log holds the note too.
   EXPECT_NE(run.log.find("[crash] fatal SIGSEGV on thread "), std::string::npos) << run.log;
+}
+
+}  // namespace
+}  // namespace vantorq
+
+namespace vantorq {
+namespace {
+
+// The faulting code holds the allocator's lock and another thread runs: the
+// report is written without the allocator and the watchdog ends the process
+// with the wrapper's exit code when what follows the fault hangs.
+TEST_F(CrashProbeTest, AFaultInsideTheAllocatorEndsInTimeWithItsReport) {
+  const auto start = std::chrono::steady_clock::now();
+  auto run = Run("allocator", {}, true, "", std::chrono::seconds(60));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(run.result.timedOut) << "the crashed process hung\n" << Describe(run);
+  EXPECT_LT(elapsed, std::chrono::seconds(30));
+  EXPECT_EQ(run.result.signal, 0) << Describe(run);
+  EXPECT_EQ(run.result.exitCode, 255) << Describe(run);
+  EXPECT_NE(run.log.find("[crash] fatal SIG"), std::string::npos) << run.log;
+  ASSERT_EQ(run.reportFolders.size(), 1u) << Describe(run);
+  const auto folder = run.reportFolders.front();
+  std::string dump = test::ReadWholeFile(folder / "crashdump.dmp");
+  EXPECT_NE(dump.find("vantorq crash dump\nversion: "), std::string::npos) << dump.substr(0, 2000);
+  EXPECT_NE(dump.find("\nsignal: SIG"), std::string::npos);
+  EXPECT_NE(dump.find("registers:\n  r8 "), std::string::npos);
+  EXPECT_NE(dump.find("frames:\n  #0   0x"), std::string::npos);
+  EXPECT_NE(dump.find("memory map:\n"), std::string::npos);
+  std::string report = test::ReadWholeFile(folder / "crashreport.txt");
+  for (const char* text : {"exception code: 1337", "file: Game Log: ", "file: User Config: ",
+                           "file: Minidump: ", "property: build: ", "property: cpu: "}) {
+    EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+  }
+  EXPECT_EQ(test::ReadWholeFile(folder / "last_cef_run.log"), "browser log\n");
+}
+
+TEST_F(CrashProbeTest, OnlyTheNewestReportFoldersAreKept) {
+  const auto root = workdir_.Path() / "tmp" / ("vantorq-crash-" + std::to_string(::getuid()));
+  fs::create_directories(root);
+  fs::permissions(root, fs::perms::owner_all);
+  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (int i = 0; i < 12; ++i) {
+    auto folder = root / ("crash-2020-01-01-00-00-" + std::to_string(10 + i) + "-1");
+    fs::create_directories(folder);
+    workdir_.WriteFile(folder / "crashdump.dmp", "old\n");
+    fs::last_write_time(folder, past + std::chrono::minutes(i));
+  }
+  fs::create_directories(root / "not-a-report");
+
+  auto run = Run("null_write");
+  EXPECT_EQ(run.result.exitCode, 255) << Describe(run);
+  std::vector<std::string> reports;
+  for (const auto& folder : run.reportFolders) {
+    if (folder.filename().string().rfind("crash-", 0) == 0)
+      reports.push_back(folder.filename().string());
+  }
+  std::sort(reports.begin(), reports.end());
+  ASSERT_EQ(reports.size(), 10u);
+  // The oldest three went; the new report stays.
+  EXPECT_EQ(reports.front(), "crash-2020-01-01-00-00-13-1");
+  EXPECT_NE(reports.back().rfind("crash-2020", 0), 0u) << "the new report was removed";
+  EXPECT_TRUE(fs::exists(root / "not-a-report"));
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ void ChildProcess::Start() {
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
     if (!workdir_.empty() && ::chdir(workdir_.c_str()) != 0) ::_exit(126);
+    // No message box waits for a click in a test unless the test asks for one.
+    ::setenv("VANTORQ_NO_DIALOGS", "1", 1);
     for (auto& [name, value] : env_) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());

@@ -18,10 +18,10 @@
 #include "childprocess.h"
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
-#include "logcapture.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
+#include "config/paths.h"
+#include "logcapture.h"
 #include "window/hardwareinfo.h"
 #include "window/opengldebughelper.h"
 #include "window/window.h"
@@ -126,6 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"Fullscreen", WindowMode::Fullscreen, {640, 480}, {}, true},
         ModeCase{"Borderless", WindowMode::BorderlessFullscreen, {640, 480}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A size far beyond the monitor is clamped to it with a warning; the window opens.
+TEST_F(WindowTest, AWindowedSizeBeyondTheMonitorIsClampedToIt) {
+  test::LogCapture log;
+  Configure(WindowMode::Windowed, {0, 0}, {100000, 100000}, WindowState::Default, 0);
+  Window window;
+  ASSERT_NE(window.GetGlfwWindow(), nullptr);
+  const glm::ivec2 monitor = MonitorSize();
+  EXPECT_LE(window.GetSize().x, monitor.x);
+  EXPECT_LE(window.GetSize().y, monitor.y);
+  std::size_t warned = 0;
+  for (const auto& record : log.AtLevel(logging::kWarn))
+    warned += record.message.find("window size [x:100000, y:100000] (window.size) exceeds") !=
+              std::string::npos;
+  EXPECT_EQ(warned, 1u);
+}
 
 TEST_F(WindowTest, SwitchesModeAndStateAndSavesTheWindowedGeometry) {
   Configure(WindowMode::Windowed, {40, 50}, {640, 480});

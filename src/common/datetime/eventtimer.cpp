@@ -1,12 +1,25 @@
 #include "common/datetime/eventtimer.h"
 
+#include <exception>
 #include <utility>
 
+#include "common/log/log.h"
 #include "common/platform/assert.h"
 
 namespace vantorq {
 
 namespace {
+// A callback that throws is logged; the timer and the other actions go on.
+void Invoke(const EventAction::Callback& callback, EventAction& action, std::int64_t id) {
+  try {
+    callback(action);
+  } catch (const std::exception& e) {
+    VANTORQ_LOG_ERROR("[timer] callback " << id << " failed: " << e.what());
+  } catch (...) {
+    VANTORQ_LOG_ERROR("[timer] callback " << id << " failed");
+  }
+}
+
 EventAction::Callback Wrap(EventAction::SimpleCallback callback) {
   if (!callback) return {};
   return [callback = std::move(callback)](EventAction&) { callback(); };
@@ -65,12 +78,12 @@ void EventTimer::Update(float dt) {
       continue;
     }
     EventAction& action = entry.action;
-    action.action(action);
+    Invoke(action.action, action, it->first);
     if (action.repeatCount != -1) {
       // A count set to 0 by the callback ends the action too.
       --action.repeatCount;
       if (action.repeatCount <= 0) {
-        if (action.finished) action.finished(action);
+        if (action.finished) Invoke(action.finished, action, it->first);
         it = entries_.erase(it);
         continue;
       }

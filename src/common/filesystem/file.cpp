@@ -72,7 +72,15 @@ class Descriptor {
 
 }  // namespace
 
-void WriteReplacing(const std::filesystem::path& path, std::string_view data) {
+void WriteReplacing(const std::filesystem::path& link, std::string_view data) {
+  // Through a link to its target: replacing the link by a plain file would
+  // leave the target behind, never updated again.
+  std::filesystem::path path = link;
+  std::error_code linkError;
+  if (std::filesystem::is_symlink(link, linkError)) {
+    auto target = std::filesystem::weakly_canonical(link, linkError);
+    if (!linkError) path = target;
+  }
   std::filesystem::path temporary = path;
   temporary += ".tmp";
 

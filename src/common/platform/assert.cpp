@@ -1,6 +1,9 @@
 #include "common/platform/assert.h"
 
+#include <signal.h>
+
 #include <csignal>
+#include <mutex>
 
 #include "common/log/log.h"
 #include "common/platform/platform.h"
@@ -13,7 +16,18 @@ void internal_assert(const std::stringstream& text) {
 }
 
 void BreakIfDebuggerAttached() {
-  if (IsDebuggerAttached()) std::raise(SIGTRAP);
+  if (!IsDebuggerAttached()) return;
+  // A tracer sees the trap even while it is ignored: a debugger stops there,
+  // while one that passes signals on (strace, ltrace) hands it back and the
+  // ignored trap does nothing. A failed check never ends the process.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (::sigaction(SIGTRAP, &ignore, &previous) != 0) return;
+  ::raise(SIGTRAP);
+  ::sigaction(SIGTRAP, &previous, nullptr);
 }
 
 }  // namespace vantorq::platform::detail

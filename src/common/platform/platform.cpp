@@ -8,6 +8,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <SDL_error.h>
+#include <SDL_messagebox.h>
 #include <utf8.h>
 #include <cerrno>
 #include <chrono>
@@ -136,6 +138,19 @@ int ShowErrorMessageBox(const std::string& text, const std::string& caption) {
   utf8::utf8to16(caption.begin(), caption.end(), std::back_inserter(wideCaption));
   std::cerr << caption << "\n" << text << std::endl;
   VANTORQ_LOG_ERROR(caption << ": " << text);
+  // A player who started the game from a launcher sees no terminal: show a
+  // real box where a display is there to show it on. Never in tests or CI,
+  // and never without a display, where it would wait for nobody.
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if ((set("DISPLAY") || set("WAYLAND_DISPLAY")) && !set("VANTORQ_NO_DIALOGS") && !set("CI")) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) !=
+        0) {
+      VANTORQ_LOG_DEBUG("[platform] unable to show the message box: " << SDL_GetError());
+    }
+  }
   return 0;
 }
 

@@ -56,7 +56,9 @@ namespace platform {
 // The processor brand text; filled before main runs, empty when not reported.
 extern const std::string CpuBrand;
 
-// Writes caption and text to standard error and the log; never blocks.
+// Writes caption and text to standard error and the log and, where a display
+// is available (DISPLAY or WAYLAND_DISPLAY) outside tests and CI
+// (VANTORQ_NO_DIALOGS, CI), shows a message box until the player closes it.
 // Throws utf8::exception for invalid UTF-8. Returns the pressed button (0 = OK).
 int ShowErrorMessageBox(const std::string& text, const std::string& caption);
 

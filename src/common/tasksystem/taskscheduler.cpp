@@ -1,5 +1,7 @@
 #include "common/tasksystem/taskscheduler.h"
 
+#include <exception>
+
 #include "common/log/log.h"
 #include "common/tasksystem/taskrunner.h"
 
@@ -50,7 +52,16 @@ void TaskScheduler::Update() {
     finished.swap(finished_);
     for (const auto& [id, task] : finished) pending_.erase(id);
   }
-  for (const auto& [id, task] : finished) task->OnComplete();
+  // Every finished task gets its completion, even after one of them threw.
+  for (const auto& [id, task] : finished) {
+    try {
+      task->OnComplete();
+    } catch (const std::exception& e) {
+      VANTORQ_LOG_ERROR("(TaskScheduler) completion of task " << id << " failed: " << e.what());
+    } catch (...) {
+      VANTORQ_LOG_ERROR("(TaskScheduler) completion of task " << id << " failed");
+    }
+  }
 }
 
 }  // namespace vantorq::tasksystem

@@ -9,6 +9,7 @@
 #include <boost/serialization/utility.hpp>
 #include <boost/serialization/vector.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <locale>
@@ -26,6 +27,13 @@
 // Archive forms of the record types. Lists are read element by element as
 // the text supplies them, so a damaged count cannot reserve memory the file
 // does not back.
+namespace vantorq::telemetry::detail {
+// Bytes the lists being read may still take, set for one read: what a file
+// costs in memory stays in proportion to its size (an empty text takes two
+// bytes of text but a whole string object).
+thread_local std::size_t listBudget = static_cast<std::size_t>(-1);
+}  // namespace vantorq::telemetry::detail
+
 namespace boost::serialization {
 
 template <class Archive>
@@ -123,7 +131,20 @@ void load(Archive& ar, std::vector<T>& list, const unsigned int) {
     ar >> make_nvp("item_version", itemVersion);
   }
   list.clear();
+  auto& budget = vantorq::telemetry::detail::listBudget;
+  // The records themselves are bounded by their count (no writer saves more
+  // than kMaxUnsentRecords); the lists inside them by the text's size.
+  constexpr bool kRecords = std::is_same_v<T, vantorq::telemetry::TelemetryRecord>;
+  if (kRecords && count > 4 * vantorq::telemetry::kMaxUnsentRecords) {
+    VANTORQ_THROW("too many records [count: " << count << "]");
+  }
   for (std::size_t i = 0; i < count; ++i) {
+    if (!kRecords) {
+      if (budget < sizeof(T)) {
+        VANTORQ_THROW("the records need more memory than their file's size allows");
+      }
+      budget -= sizeof(T);
+    }
     T element{};
     ar >> make_nvp("item", element);
     list.push_back(std::move(element));
@@ -180,8 +201,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kWeekSeconds = 604800;
-// A backlog far beyond any real one; a larger file is taken as damaged.
-constexpr std::uintmax_t kMaxUnsentFileSize = 64u * 1024 * 1024;
+// Lists may take this many times their text's size in memory.
+constexpr std::size_t kMemoryPerFileByte = 8;
+
+bool OlderThanAWeek(const TelemetryRecord& record) {
+  return data::SecondsSinceEpoch() - GetEventInfo(record).timestamp >= kWeekSeconds;
+}
 
 // Reads numbers as the archive needs them: non-finite floats are accepted
 // (they are written as "nan" and "inf"), and a size or count larger than the
@@ -222,16 +247,39 @@ void SaveRecords(std::ostream& out, const std::vector<TelemetryRecord>& records)
 std::vector<TelemetryRecord> LoadRecords(const std::string& text) {
   std::istringstream in(text);
   in.imbue(std::locale(std::locale::classic(), new BoundedNumGet(text.size())));
+  struct Budget {
+    explicit Budget(std::size_t bytes) { detail::listBudget = bytes; }
+    ~Budget() { detail::listBudget = static_cast<std::size_t>(-1); }
+  } budget(text.size() * kMemoryPerFileByte + 65536);
   boost::archive::text_iarchive archive(in);
   std::vector<TelemetryRecord> records;
   archive >> records;
   return records;
 }
 
+std::size_t BoundUnsentRecords(std::vector<TelemetryRecord>& records) {
+  const std::size_t before = records.size();
+  std::erase_if(records, OlderThanAWeek);
+  if (records.size() > kMaxUnsentRecords) {
+    // The oldest go first; records of the same second keep their order.
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+      return GetEventInfo(a).timestamp < GetEventInfo(b).timestamp;
+    });
+    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(
+                                                         records.size() - kMaxUnsentRecords));
+  }
+  return before - records.size();
+}
+
 void WriteRecordsFile(const fs::path& file, const std::vector<TelemetryRecord>& records) {
   std::ostringstream text;
   SaveRecords(text, records);
   if (!text) VANTORQ_THROW("unable to write records [path: '" << file.string() << "']");
+  // The reader refuses a larger file; it is never written.
+  if (text.str().size() > kMaxUnsentFileSize) {
+    VANTORQ_THROW("records too large for the file [path: '"
+                  << file.string() << "', size: " << text.str().size() << "]");
+  }
   // Replaced whole: a failed write leaves the old file as it was.
   file::WriteReplacing(file, text.str());
 }
@@ -257,7 +305,12 @@ std::vector<TelemetryRecord> ReadRecordsFile(const fs::path& file) {
 struct TelemetryCollector::State {
   moodycamel::BlockingConcurrentQueue<TelemetryRecord> queue;
   std::vector<TelemetryRecord> unsent;  // send thread while it runs, else main thread
+  // Records not yet offered to a server in this run that are in the file:
+  // loaded at start or saved by a stop. The next start takes them back.
+  std::vector<TelemetryRecord> held;  // main thread
   fs::path unsentFile;
+  // False while the player does not allow telemetry: nothing is gathered.
+  std::atomic<bool> gathering{true};
   std::atomic<bool> running{false};
   std::atomic<bool> saved{true};
   std::atomic<bool> disabled{false};
@@ -284,9 +337,14 @@ TelemetryCollector::TelemetryCollector(fs::path unsentFile) : state_(std::make_u
 
   try {
     auto records = ReadRecordsFile(state_->unsentFile);
-    std::size_t count = records.size();
-    for (auto& record : records) state_->queue.enqueue(std::move(record));
-    VANTORQ_LOG_DEBUG("[telemetry] loaded " << count << " unsend items");
+    std::size_t dropped = BoundUnsentRecords(records);
+    VANTORQ_LOG_DEBUG("[telemetry] loaded " << records.size() << " unsend items");
+    if (dropped > 0) {
+      VANTORQ_LOG_DEBUG("[telemetry] dropped " << dropped << " outdated unsend items");
+      // The file no longer matches what is held.
+      state_->saved = false;
+    }
+    state_->held = std::move(records);
   } catch (const std::exception& e) {
     // Keep the damaged file for inspection, out of the way of the next save.
     fs::path aside = state_->unsentFile;
@@ -299,7 +357,13 @@ TelemetryCollector::TelemetryCollector(fs::path unsentFile) : state_(std::make_u
   }
 }
 
-TelemetryCollector::~TelemetryCollector() { Shutdown_(); }
+// Only stops a thread still running: saving and logging need other statics,
+// which may be gone when a static collector is destroyed. Shutdown_ saves.
+TelemetryCollector::~TelemetryCollector() {
+  state_->cancel = true;
+  state_->running = false;
+  if (state_->thread.joinable()) state_->thread.join();
+}
 
 void TelemetryCollector::SetSettingsSource(std::function<TelemetrySettings()> source) {
   std::lock_guard lock(state_->sourceMutex);
@@ -307,7 +371,7 @@ void TelemetryCollector::SetSettingsSource(std::function<TelemetrySettings()> so
 }
 
 void TelemetryCollector::Push(TelemetryRecord record) {
-  if (state_->disabled) return;
+  if (state_->disabled || !state_->gathering) return;
   state_->queue.enqueue(std::move(record));
   state_->saved = false;
 }
@@ -327,11 +391,27 @@ void TelemetryCollector::Start_(const TelemetrySettings& settings) {
     VANTORQ_LOG_DEBUG("[telemetry] disabled");
     return;
   }
-  // Not allowed: no thread; records wait in the queue and go to the file.
-  if (!settings.allowTelemetry) return;
+  // Not allowed: no thread, and what this run gathered so far is dropped;
+  // records of earlier runs stay in the file.
+  state_->gathering = settings.allowTelemetry;
+  if (!settings.allowTelemetry) {
+    TelemetryRecord dropped;
+    while (state_->queue.try_dequeue(dropped)) {
+    }
+    return;
+  }
 
   if (!state_->running.exchange(true)) {
     if (state_->thread.joinable()) state_->thread.join();
+    // Held records go first, then what was pushed before the start.
+    if (!state_->held.empty()) {
+      std::vector<TelemetryRecord> pushed;
+      TelemetryRecord record;
+      while (state_->queue.try_dequeue(record)) pushed.push_back(std::move(record));
+      for (auto& held : state_->held) state_->queue.enqueue(std::move(held));
+      for (auto& later : pushed) state_->queue.enqueue(std::move(later));
+      state_->held.clear();
+    }
     state_->cancel = false;
     state_->thread = std::thread(&TelemetryCollector::Run, this, settings);
     SetThreadName(state_->thread, "telemetry");
@@ -386,16 +466,36 @@ void TelemetryCollector::Write_() {
   // Cleared before draining, so a record pushed meanwhile marks the next save.
   if (state_->saved.exchange(true)) return;
 
-  std::vector<TelemetryRecord> records;
+  // Records leave the queue for the held list: a later start takes them back.
   TelemetryRecord record;
-  while (state_->queue.try_dequeue(record)) records.push_back(std::move(record));
-  std::size_t drained = records.size();
+  while (state_->queue.try_dequeue(record)) state_->held.push_back(std::move(record));
+  BoundUnsentRecords(state_->held);
+  BoundUnsentRecords(state_->unsent);
+  std::vector<TelemetryRecord> records = state_->held;
   records.insert(records.end(), state_->unsent.begin(), state_->unsent.end());
+  if (BoundUnsentRecords(records) > 0) {
+    // Only the newest fit; the others are given up here as well.
+    state_->held.clear();
+    state_->unsent = records;
+  }
 
   try {
     if (!records.empty()) {
       std::error_code ignored;
       fs::create_directories(state_->unsentFile.parent_path(), ignored);
+      // Past the size bound the oldest records give way.
+      for (;;) {
+        std::ostringstream text;
+        SaveRecords(text, records);
+        const std::size_t size = text.str().size();
+        if (size <= kMaxUnsentFileSize || records.size() <= 1) break;
+        // About the share of records that makes the excess, at least one.
+        std::size_t drop = records.size() * (size - kMaxUnsentFileSize) / size + 1;
+        drop = std::min(drop, records.size() - 1);
+        records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(drop));
+        state_->held.clear();
+        state_->unsent = records;
+      }
       WriteRecordsFile(state_->unsentFile, records);
       VANTORQ_LOG_DEBUG("[telemetry] saving " << records.size() << " unsend items");
     } else {
@@ -403,9 +503,8 @@ void TelemetryCollector::Write_() {
       fs::remove(state_->unsentFile, ignored);
     }
   } catch (const std::exception& e) {
-    VANTORQ_LOG_DEBUG("[telemetry] unable to save unsend telemetry data: " << e.what());
-    // Hold on to the queued records for a later save.
-    for (std::size_t i = 0; i < drained; ++i) state_->queue.enqueue(std::move(records[i]));
+    VANTORQ_LOG_WARN("[telemetry] unable to save unsend telemetry data: " << e.what());
+    // The records stay held for a later save in this run.
     state_->saved = false;
   }
 }

@@ -2,6 +2,7 @@
 // Collects telemetry records from any thread and sends them on its own
 // "telemetry" thread; what cannot be delivered is kept in a file for a later run.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -46,6 +47,13 @@ class TelemetryCollector {
 
   std::unique_ptr<State> state_;
 };
+
+// Bounds of the file of unsent records; the writer keeps them as the reader does.
+inline constexpr std::uintmax_t kMaxUnsentFileSize = 16u * 1024 * 1024;
+inline constexpr std::size_t kMaxUnsentRecords = 1000;
+// Drops records a week old or more and, past kMaxUnsentRecords, the oldest;
+// returns how many went.
+std::size_t BoundUnsentRecords(std::vector<TelemetryRecord>& records);
 
 // The file of unsent records: "tmp/unsend_telemetry.txt" under the current folder.
 std::filesystem::path UnsentFilePath();

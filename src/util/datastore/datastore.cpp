@@ -73,6 +73,13 @@ void LoadDocument(const std::string& text, DataStore::Map& entries) {
 
 void DataStore::Load(const std::filesystem::path& path) {
   try {
+    // Only a regular file (or a link to one): opening a named pipe or a
+    // device would wait for a writer that never comes.
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      VANTORQ_THROW("not a regular file, skipped [path: '" << path.string() << "']");
+    }
     LoadDocument(file::ReadString(path, std::ios::in | std::ios::binary), entries_);
   } catch (const std::exception&) {
     // File-system errors too (a folder in the file's place): the caller sees

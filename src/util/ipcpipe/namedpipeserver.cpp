@@ -1,12 +1,14 @@
 #include "util/ipcpipe/namedpipeserver.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 
@@ -18,6 +20,7 @@ namespace vantorq::util {
 namespace {
 constexpr int kPipeBufferSize = 16384;
 constexpr const char* kTerminator = "#$#(#()";
+constexpr const char* kCutMarker = " [...record cut]";
 }  // namespace
 
 std::string NamedPipeServer::PathForName(const std::string& name) {
@@ -64,7 +67,18 @@ bool NamedPipeServer::Write(const std::string& message, const std::string& prefi
     if (fd_ < 0) return false;
     ::fcntl(fd_, F_SETPIPE_SZ, kPipeBufferSize);
   }
-  std::string record = prefix + " " + message + kTerminator;
+  std::string record = prefix + " " + message;
+  // Only a write of at most PIPE_BUF bytes is atomic: a longer record could
+  // arrive torn and mis-frame the next. It is cut, visibly, to fit.
+  const std::size_t limit = PIPE_BUF - std::strlen(kTerminator);
+  if (record.size() > limit) {
+    std::size_t keep = limit - std::strlen(kCutMarker);
+    // Never inside a UTF-8 sequence.
+    while (keep > 0 && (static_cast<unsigned char>(record[keep]) & 0xC0) == 0x80) --keep;
+    record.resize(keep);
+    record += kCutMarker;
+  }
+  record += kTerminator;
 
   // All or nothing: a record that does not fit now is dropped whole, so the
   // reader never sees a torn record.

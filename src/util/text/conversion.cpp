@@ -1,6 +1,7 @@
 #include "util/text/conversion.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -95,6 +96,9 @@ bool NumberReader::Read(float& value) {
   if (ptr == first) return false;
   pos_ += static_cast<std::size_t>(ptr - start);
   if (ec == std::errc::result_out_of_range) return false;
+  // "nan", "inf" and "infinity" are texts, not numbers: nothing non-finite
+  // reaches gravity, volumes or colours from a file.
+  if (!std::isfinite(parsed)) return false;
   value = negative ? -parsed : parsed;
   return true;
 }

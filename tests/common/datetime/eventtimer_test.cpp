@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,36 @@ TEST(EventTimerTest, AddingFromACallbackIsReportedAndDeferred) {
   EXPECT_EQ(added, 0) << "due half a second after they were added";
   timer.Update(0.1f);
   EXPECT_EQ(added, 64);
+}
+
+// A throwing callback is logged; the timer stays usable: the other actions
+// fire, the failing one keeps its schedule and later additions work.
+TEST(EventTimerTest, AThrowingCallbackIsLoggedAndTheTimerGoesOn) {
+  test::LogCapture capture;
+  EventTimer timer;
+  int throws = 0, others = 0, added = 0;
+  timer.AddCallback(EventAction::FromSimpleCallbacks(
+      1.0f,
+      [&] {
+        ++throws;
+        throw std::runtime_error("callback fault");
+      },
+      2));
+  timer.AddCallback(EventAction::RepeatSimple(1.0f, [&] { ++others; }));
+  timer.Update(1.0f);
+  EXPECT_EQ(throws, 1);
+  EXPECT_EQ(others, 1);
+  EXPECT_EQ(capture.Count("callback fault"), 1u);
+
+  timer.AddCallback(EventAction::OnceSimple(1.0f, [&] { ++added; }));
+  EXPECT_EQ(capture.Count("unable to add callbacks inside a callback"), 0u);
+  timer.Update(1.0f);
+  EXPECT_EQ(throws, 2);
+  EXPECT_EQ(others, 2);
+  EXPECT_EQ(added, 1);
+  timer.Update(1.0f);
+  EXPECT_EQ(throws, 2) << "its two runs are done";
+  EXPECT_EQ(capture.AtLevel(logging::kError).size(), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <log4cplus/logger.h>
 #include <poll.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -80,6 +81,26 @@ TEST_F(PipeTest, RecordsReachAReaderFramedByLevelAndTerminator) {
   std::string second = text.substr(firstEnd + 7);
   EXPECT_EQ(second.rfind("40000 2    ", 0), 0u) << second;
   EXPECT_EQ(second.substr(second.size() - 7), "#$#(#()");
+}
+
+// Longer than the pipe's atomic write size: the record is cut to fit, with a
+// marker, and the next record is framed as it should be.
+TEST_F(PipeTest, AnOverlongRecordIsCutAndNeverArrivesTorn) {
+  NamedPipeServer server("long");
+  auto path = NamedPipeServer::PathForName("long");
+  int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(server.Write(std::string(10000, 'x'), "20000"));
+  ASSERT_TRUE(server.Write("next", "30000"));
+  auto text = ReadRecords(reader, 2);
+  ::close(reader);
+  auto firstEnd = text.find("#$#(#()");
+  ASSERT_NE(firstEnd, std::string::npos);
+  std::string first = text.substr(0, firstEnd + 7);
+  EXPECT_LE(first.size(), static_cast<std::size_t>(PIPE_BUF));
+  EXPECT_EQ(first.rfind("20000 xxx", 0), 0u);
+  EXPECT_NE(first.find("x [...record cut]#$#(#()"), std::string::npos) << first.substr(4000);
+  EXPECT_EQ(text.substr(firstEnd + 7), "30000 next#$#(#()");
 }
 
 TEST_F(PipeTest, ASecondServerOfTheSameNameIsRefused) {

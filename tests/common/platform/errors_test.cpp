@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -146,6 +150,44 @@ TEST(AssertTest, PassingCheckLogsNothing) {
   test::LogCapture capture;
   VANTORQ_ASSERT(1 + 1 == 2, "math");
   EXPECT_TRUE(capture.Records().empty());
+}
+
+}  // namespace
+}  // namespace vantorq
+
+namespace vantorq {
+namespace {
+
+// Under a tracer that passes signals on, as strace and ltrace do, a failed
+// check must not end the process.
+TEST(AssertTest, FailedCheckUnderATracerThatPassesSignalsOnGoesOn) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(3);
+    ::raise(SIGSTOP);
+    int begin = 1, end = 0;
+    VANTORQ_ASSERT(end > begin, "traced");
+    ::_exit(0);
+  }
+  int status = 0;
+  bool first = true;
+  bool trapSeen = false;
+  for (;;) {
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (!WIFSTOPPED(status)) break;
+    int signal = WSTOPSIG(status);
+    if (first && signal == SIGSTOP) {
+      signal = 0;
+      first = false;
+    }
+    if (signal == SIGTRAP) trapSeen = true;
+    ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "ptrace is not permitted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(trapSeen) << "a debugger would not have been stopped";
 }
 
 }  // namespace

@@ -18,7 +18,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Opens once; waiters pass from then on.
+// How long a test waits for an event of another thread before it fails.
+constexpr auto kEventDeadline = 30s;
+
+// Opens once; waiters pass from then on. A waiter gives up after the deadline
+// so that a lost event fails the test instead of hanging it.
 class Gate {
  public:
   void Open() {
@@ -28,11 +32,9 @@ class Gate {
     }
     cv_.notify_all();
   }
-  void Wait() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [this] { return open_; });
-  }
-  bool WaitFor(std::chrono::milliseconds timeout) {
+  void Wait() { EXPECT_TRUE(WaitFor(kEventDeadline)) << "the gate was never opened"; }
+  template <typename Duration>
+  bool WaitFor(Duration timeout) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, timeout, [this] { return open_; });
   }
@@ -121,7 +123,10 @@ TEST(TaskSchedulerTest, TaskAddedWhileAllWorkersAreBusyStillRuns) {
   };
   scheduler.AddTask(a);
   scheduler.AddTask(b);
-  while (busy < 2) std::this_thread::sleep_for(1ms);
+  const auto deadline = std::chrono::steady_clock::now() + kEventDeadline;
+  while (busy < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  if (busy < 2) release.Open();  // lets the workers end before the failure is reported
+  ASSERT_EQ(busy, 2) << "the workers never started both tasks";
   scheduler.AddTask(c);  // no worker waits now
   release.Open();
   ASSERT_TRUE(UpdateUntil(scheduler, [&] { return a.completed + b.completed + c.completed == 3; }));
@@ -173,7 +178,7 @@ TEST(TaskSchedulerTest, ShutdownLetsTheRunningTaskFinishAndDropsPendingOnes) {
     release.Wait();
   };
   scheduler->AddTask(running);
-  started.Wait();
+  ASSERT_TRUE(started.WaitFor(kEventDeadline)) << "the task never started";
   scheduler->AddTask(pendingA);
   scheduler->AddTask(pendingB);
 
@@ -226,6 +231,36 @@ TEST(TaskSchedulerTest, TakeNextTaskHandsOutPendingTasksOnce) {
   EXPECT_NE(second, nullptr);
   EXPECT_NE(first, second);
   EXPECT_EQ(scheduler.TakeNextTask(), nullptr);
+}
+
+// One completion that throws neither drops the others of that update nor
+// stops the scheduler; it is logged.
+TEST(TaskSchedulerTest, AThrowingCompletionDoesNotDropTheOthers) {
+  test::LogCapture capture;
+  TaskScheduler scheduler(2);
+  std::vector<std::unique_ptr<ProbeTask>> tasks;
+  for (int i = 0; i < 5; ++i) {
+    tasks.push_back(std::make_unique<ProbeTask>());
+    if (i == 2) tasks.back()->completion = [] { throw std::runtime_error("completion fault"); };
+    scheduler.AddTask(*tasks.back());
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kEventDeadline;
+  auto allExecuted = [&] {
+    for (auto& t : tasks)
+      if (t->executed == 0) return false;
+    return true;
+  };
+  while (!allExecuted() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(allExecuted()) << "the tasks never ran";
+  std::this_thread::sleep_for(20ms);  // the last one is reported finished after it ran
+  ASSERT_TRUE(UpdateUntil(scheduler, [&] {
+    for (auto& t : tasks)
+      if (t->completed == 0) return false;
+    return true;
+  }));
+  for (auto& t : tasks) EXPECT_EQ(t->completed, 1);
+  EXPECT_EQ(capture.Count("completion fault"), 1u);
 }
 
 }  // namespace

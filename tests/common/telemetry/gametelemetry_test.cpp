@@ -68,5 +68,18 @@ TEST_F(GameTelemetryTest, WithoutAServerNothingIsSentAndTheRecordIsKept) {
   EXPECT_TRUE(std::holds_alternative<telemetry::data::HardwareInfo>(kept.front()));
 }
 
+// The file of unsent records cannot be saved (a file stands where "tmp/"
+// should be): the shutdown logs it once and the game still ends cleanly.
+TEST_F(GameTelemetryTest, AnUnsavableFileIsLoggedAndTheGameEndsCleanly) {
+  dir_.WriteFile("tmp", "not a folder");
+  auto result = RunGame("", "", "[core] startup complete");
+  EXPECT_EQ(result.signal, 0) << result.err;
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(dir_.Path() / "logs"))
+    log += test::ReadWholeFile(entry.path());
+  EXPECT_NE(log.find("[telemetry] unable to save unsend telemetry data"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace vantorq

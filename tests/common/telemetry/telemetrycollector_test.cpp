@@ -225,13 +225,10 @@ TEST_F(TelemetryCollectorTest, DisableSwitchDropsRecordsAndLeavesTheFileAlone) {
   EXPECT_FALSE(log_.Contains("send thread started"));
 }
 
-TEST_F(TelemetryCollectorTest, WithoutPermissionOrServerNothingIsSentAndRecordsAreKept) {
+TEST_F(TelemetryCollectorTest, WithoutAServerNothingIsSentAndRecordsAreKept) {
   LoopbackHttpServer server;
   server.Script("/init", {InitReply()});
   std::vector<std::pair<std::string, TelemetrySettings>> cases;
-  auto notAllowed = SettingsFor(server.BaseUrl());
-  notAllowed.allowTelemetry = false;
-  cases.emplace_back("not allowed", notAllowed);
   auto noAddress = SettingsFor(server.BaseUrl());
   noAddress.baseAddress.clear();
   cases.emplace_back("no address", noAddress);
@@ -371,6 +368,112 @@ TEST_F(TelemetryCollectorTest, PushesFromManyThreadsAreAllDelivered) {
   EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
   EXPECT_EQ(texts.size(), static_cast<std::size_t>(kThreads * kEach));
   EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
+}
+
+}  // namespace
+}  // namespace vantorq::telemetry
+
+namespace vantorq::telemetry {
+namespace {
+
+// The player's choice covers the time it was made: nothing gathered while
+// telemetry is not allowed is kept or sent later; earlier runs' records stay.
+TEST_F(TelemetryCollectorTest, NothingIsGatheredWhileTelemetryIsNotAllowed) {
+  WriteHeld({"earlier"});
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  server.Script("/insert", {{200, "", false}});
+  auto notAllowed = SettingsFor(server.BaseUrl());
+  notAllowed.allowTelemetry = false;
+  TelemetryCollector collector(UnsentFilePath());
+  collector.Push(Info("before the choice"));
+  collector.Start_(notAllowed);
+  collector.Push(Info("while not allowed"));
+  collector.Shutdown_();
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"earlier"}));
+
+  collector.Start_(SettingsFor(server.BaseUrl()));
+  collector.Push(Info("allowed"));
+  ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 2; }));
+  collector.Shutdown_();
+  EXPECT_EQ(InsertedTexts(server), (std::vector<std::string>{"earlier", "allowed"}));
+  EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
+}
+
+// A stop saves the queue to the file; the next start takes those records
+// back, so the save after it neither drops nor repeats them.
+TEST_F(TelemetryCollectorTest, AStopAndStartLosesNoRecord) {
+  TelemetryCollector collector(UnsentFilePath());
+  collector.Start_(SettingsFor(""));  // no server: the records wait
+  collector.Push(Info("A"));
+  collector.Shutdown_();
+  collector.Start_(SettingsFor(""));
+  collector.Push(Info("B"));
+  collector.Shutdown_();
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"A", "B"}));
+
+  LoopbackHttpServer server;
+  server.Script("/init", {InitReply()});
+  server.Script("/insert", {{200, "", false}});
+  collector.Start_(SettingsFor(server.BaseUrl()));
+  ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 2; }));
+  collector.Shutdown_();
+  EXPECT_EQ(InsertedTexts(server), (std::vector<std::string>{"A", "B"}));
+  EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
+}
+
+// Week-old records leave the file when it is loaded, and past the bound the
+// oldest records give way.
+TEST_F(TelemetryCollectorTest, LoadingDropsWeekOldRecordsAndTheFileIsBounded) {
+  std::vector<TelemetryRecord> records{Info("old", 8 * 24 * 3600), Info("recent", 3600)};
+  for (std::size_t i = 0; i < kMaxUnsentRecords + 5; ++i)
+    records.push_back(Info(std::to_string(i), 60));
+  records.push_back(Info("newest"));
+  WriteRecordsFile(UnsentFilePath(), records);
+  {
+    TelemetryCollector collector(UnsentFilePath());
+    collector.Shutdown_();
+  }
+  auto texts = FileTexts();
+  ASSERT_EQ(texts.size(), kMaxUnsentRecords);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "old"), 0);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "recent"), 0) << "the oldest go first";
+  EXPECT_EQ(texts.back(), "newest");
+}
+
+// The writer keeps the reader's size bound: the newest records that fit are
+// saved, and the next start can read them.
+TEST_F(TelemetryCollectorTest, TheSavedFileNeverExceedsWhatTheReaderAccepts) {
+  const std::string big(kMaxUnsentFileSize / 3 + 1024, 'x');
+  TelemetryCollector collector(UnsentFilePath());
+  for (const char* name : {"a", "b", "c"}) {
+    data::GameInfoEvent record;
+    record.eventInfo.eventType = data::EventType::GameInfo;
+    record.eventInfo.timestamp = data::SecondsSinceEpoch();
+    record.data = name + big;
+    collector.Push(record);
+  }
+  collector.Shutdown_();
+  EXPECT_LE(std::filesystem::file_size(UnsentFilePath()), kMaxUnsentFileSize);
+  auto kept = ReadRecordsFile(UnsentFilePath());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(DataOf(kept[0]).substr(0, 1), "b");
+  EXPECT_EQ(DataOf(kept[1]).substr(0, 1), "c");
+}
+
+// A failed save is logged once by the shutdown step; destroying the
+// collector afterwards does not try again.
+TEST_F(TelemetryCollectorTest, AFailedSaveIsLoggedAndNotRetriedByTheDestructor) {
+  std::filesystem::remove_all("tmp");
+  dir_.WriteFile("tmp", "a file where the folder should be");
+  {
+    TelemetryCollector collector(UnsentFilePath());
+    collector.Push(Info("kept in memory"));
+    collector.Shutdown_();
+    EXPECT_EQ(log_.Count("[telemetry] unable to save unsend telemetry data"), 1u);
+  }
+  EXPECT_EQ(log_.Count("[telemetry] unable to save unsend telemetry data"), 1u);
+  EXPECT_EQ(log_.AtLevel(logging::kWarn).size(), 1u);
 }
 
 }  // namespace

@@ -127,14 +127,22 @@ TEST(TelemetrySender, InitAnswersThatLeaveTheSenderDisabled) {
     HttpReply reply;
     std::string logged;  // empty: nothing about the init is logged
   };
-  const std::vector<Case> cases = {
+  // Built by a function: GCC 12 at -O3 takes braced replies in a table for
+  // possibly uninitialised.
+  auto reply = [](int status, std::string body) {
+    HttpReply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+  };
+  const Case cases[] = {
       {InitReply(false), "[telemetry] sender initialized"},
-      {{200, R"({"enabled":true})", false}, ""},
-      {{200, R"({"server_ts":1})", false}, ""},
-      {{200, R"([true, 1])", false}, ""},
-      {{200, R"({"enabled":"true","server_ts":1})", false}, "(enabled: 0"},
-      {{200, "not json", false}, "[telemetry] unable to handle init response:\n"},
-      {{500, "", false}, "[telemetry] unable to initialize sender for endpoint '"},
+      {reply(200, R"({"enabled":true})"), ""},
+      {reply(200, R"({"server_ts":1})"), ""},
+      {reply(200, R"([true, 1])"), ""},
+      {reply(200, R"({"enabled":"true","server_ts":1})"), "(enabled: 0"},
+      {reply(200, "not json"), "[telemetry] unable to handle init response:\n"},
+      {reply(500, ""), "[telemetry] unable to initialize sender for endpoint '"},
   };
   for (const auto& c : cases) {
     vantorq::test::LogCapture log;

@@ -249,3 +249,26 @@ TEST(UnsentFile, FailedWriteKeepsTheOldFile) {
 
 }  // namespace
 }  // namespace vantorq::telemetry
+
+namespace vantorq::telemetry {
+namespace {
+
+// Empty texts cost two bytes in the file but a whole string in memory: a
+// file made of them is refused before it costs far more than its size.
+TEST(UnsentFile, ListsCostMemoryInProportionToTheirText) {
+  data::HardwareInfo record;
+  record.openglExtensions.assign(200000, "");
+  std::ostringstream text;
+  SaveRecords(text, {record});
+  EXPECT_THROW(LoadRecords(text.str()), std::exception);
+
+  // Real records are far within the bound.
+  record.openglExtensions.assign(2000, "GL_ARB_some_extension");
+  std::ostringstream real;
+  SaveRecords(real, {record});
+  EXPECT_EQ(std::get<data::HardwareInfo>(LoadRecords(real.str()).at(0)).openglExtensions.size(),
+            2000u);
+}
+
+}  // namespace
+}  // namespace vantorq::telemetry

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <locale>
 #include <map>
@@ -247,6 +248,25 @@ TEST(DataValueTest, UnknownEnumNamesAndValuesWarn) {
             "vantorq::rendering::DrawLayer'");
   EXPECT_EQ(warnings[1].message,
             "invalid enum mapping. please rebuild enum mapping for enum 'enum vantorq::Key'");
+}
+
+}  // namespace
+}  // namespace vantorq
+
+namespace vantorq {
+namespace {
+
+// "nan", "inf" and "infinity" are not numbers: 0 and a warning, as for any
+// other text, and nothing non-finite in a vector either.
+TEST(DataValueTest, NonFiniteTextsAreNoNumbers) {
+  for (const char* text : {"nan", "NaN", "inf", "-inf", "infinity", "-Infinity"}) {
+    SCOPED_TRACE(text);
+    LogCapture log;
+    EXPECT_EQ(DataValue(text).as<float>(), 0.0f);
+    EXPECT_EQ(log.AtLevel(logging::kWarn).size(), 1u);
+    glm::vec3 v = DataValue(std::string("1 ") + text + " 2").as<glm::vec3>();
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+  }
 }
 
 }  // namespace

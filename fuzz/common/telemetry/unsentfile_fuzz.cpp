@@ -1,0 +1,19 @@
+// The file of unsent telemetry records lies in the game's folder, where
+// anything may change it; reading it must fail cleanly and cost memory in
+// proportion to its size.
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "common/telemetry/telemetrycollector.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    auto records =
+        vantorq::telemetry::LoadRecords(std::string(reinterpret_cast<const char*>(data), size));
+    vantorq::telemetry::BoundUnsentRecords(records);
+  } catch (const std::exception&) {
+    // A damaged file is reported by an exception; that is the expected outcome.
+  }
+  return 0;
+}
