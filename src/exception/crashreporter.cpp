@@ -409,16 +409,7 @@ void CopyText(char* target, std::size_t size, const std::string& text) {
   target[n] = '\0';
 }
 
-void WriteText(int fd, const char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0) {
-    ssize_t n = ::write(fd, text, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
+void WriteText(int fd, const char* text) { platform::WriteAll(fd, std::string_view(text)); }
 
 // Appends everything readable from `source` to `out`; false when it cannot be opened.
 bool AppendFileTo(const char* source, int out) {

@@ -125,13 +125,7 @@ void ArmWatchdog() {
 void WriteDumpBody(int fd, void*) {
   static char line[512];
   auto put = [fd](const char* text, std::size_t length) {
-    while (length > 0) {
-      ssize_t n = ::write(fd, text, length);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      text += n;
-      length -= static_cast<std::size_t>(n);
-    }
+    platform::WriteAll(fd, std::string_view(text, length));
   };
   put(dumpPreamble, std::strlen(dumpPreamble));
   std::size_t at = AppendText(line, 0, sizeof(line), "exception: ");

@@ -103,7 +103,7 @@ void BlankAndCommentSkipper::Skip(Cursor& in) const {
   while (!in.AtEnd()) {
     if (IsBlank(in.Peek())) {
       in.Advance();
-    } else if (in.Accept("//")) {
+    } else if (in.Accept("//") || (hashComments_ && in.Accept('#'))) {
       while (!in.AtEnd() && !in.AtEol()) in.Advance();
     } else if (in.Accept("/*")) {
       while (!in.AtEnd() && !in.PeekIs("*/")) in.Advance();

@@ -150,11 +150,16 @@ class BlankSkipper final : public Skipper {
 };
 
 // Blanks, "//" comments up to the line end, and "/* */" comments, which may
-// span lines. Line ends outside a block comment are tokens and stay.
+// span lines. Line ends outside a block comment are tokens and stay. Entity
+// files also take "#" as a line comment, so "#require" lines pass as comments.
 class BlankAndCommentSkipper final : public Skipper {
  public:
   static constexpr std::string_view kName = "vantorq 'scheme' whitespace and comment skipper";
+  explicit BlankAndCommentSkipper(bool hashComments = false) : hashComments_(hashComments) {}
   void Skip(Cursor& in) const override;
+
+ private:
+  bool hashComments_;
 };
 
 // Skips, then consumes the character or text; a soft failure restores the

@@ -10,26 +10,6 @@ namespace {
 using valueparsing::Cursor;
 using valueparsing::Skipper;
 
-// Blanks, line comments starting with "//" or "#", and block comments. Line
-// ends outside block comments are tokens.
-class EntityDefinitionSkipGrammar final : public Skipper {
- public:
-  void Skip(Cursor& in) const override {
-    while (!in.AtEnd()) {
-      if (valueparsing::IsBlank(in.Peek())) {
-        in.Advance();
-      } else if (in.Accept("//") || in.Accept('#')) {
-        while (!in.AtEnd() && !in.AtEol()) in.Advance();
-      } else if (in.Accept("/*")) {
-        while (!in.AtEnd() && !in.PeekIs("*/")) in.Advance();
-        if (!in.Accept("*/")) in.Fail("\"*/\"");
-      } else {
-        return;
-      }
-    }
-  }
-};
-
 bool IsTagChar(char c) { return valueparsing::IsNameChar(c) || c == '-' || c == '='; }
 
 // One or more characters of the class with the skipper before each one.
@@ -186,7 +166,7 @@ bool ParseEntities(std::string::const_iterator first, std::string::const_iterato
       first == last ? std::string_view()
                     : std::string_view(&*first, static_cast<std::size_t>(last - first));
   Cursor in(text);
-  const EntityDefinitionSkipGrammar skipper;
+  const valueparsing::BlankAndCommentSkipper skipper(/*hashComments=*/true);
   std::vector<EntityDefinition> parsed;
   try {
     SkipEols(in, skipper);
