@@ -493,21 +493,7 @@ class VoiceThread {
 
 using detail::Command;
 
-namespace {
-
-std::size_t Index(Module module) { return static_cast<std::size_t>(module); }
-
-std::string Hex(UniqueId id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", id);
-  return text;
-}
-
-std::string ObjectName(GameObjectId object) {
-  return object == kGlobalGameObject ? std::string("global") : std::to_string(object);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 struct OpenALBackend::Device {
   ALCdevice* device = nullptr;
@@ -526,19 +512,10 @@ void OpenALBackend::Flush() {
   voices_->WaitIdle();
 }
 
-void OpenALBackend::Monitor(const std::string& message) const {
-  if (localOutput_ != 0) VANTORQ_LOG_DEBUG("[wwise] engine: " << message);
-}
-
-bool OpenALBackend::EngineRuns(const char* operation) const {
-  if (running_[Index(Module::kSoundEngine)]) return true;
-  Monitor(std::string(operation) + ": the sound engine is not initialized");
-  return false;
-}
-
 bool OpenALBackend::ObjectKnown(const char* operation, GameObjectId object) const {
   if (objects_.count(object) != 0) return true;
-  Monitor(std::string(operation) + ": game object " + ObjectName(object) + " is not registered");
+  Monitor(std::string(operation) + ": game object " + GameObjectName(object) +
+          " is not registered");
   return false;
 }
 
@@ -592,68 +569,31 @@ void OpenALBackend::CloseEngine() {
 }
 
 bool OpenALBackend::Start(Module module) {
-  std::string name = ModuleName(module);
-  if (running_[Index(module)]) {
-    Monitor(name + " is already running");
-    return false;
-  }
-  for (Module needed : ModulePrerequisites(module)) {
-    if (!running_[Index(needed)]) {
-      Monitor(name + " needs the " + ModuleName(needed));
-      return false;
-    }
-  }
+  if (modules_.AlreadyRunning(module) || !modules_.PrerequisitesRun(module)) return false;
   if (module == Module::kSoundEngine) {
     // No device is no failure: the engine runs on, silent.
     OpenDevice();
     voices_ = std::make_unique<detail::VoiceThread>(device_ != nullptr);
   }
-  running_[Index(module)] = true;
+  modules_.MarkRunning(module);
   return true;
 }
 
 void OpenALBackend::Stop(Module module) {
-  bool wasRunning = running_[Index(module)];
-  running_[Index(module)] = false;
-  if (!wasRunning) return;
-  switch (module) {
-    case Module::kStreamManager:
-      running_[Index(Module::kStreamDevice)] = false;
-      language_.clear();
-      basePath_.clear();
-      break;
-    case Module::kStreamDevice:
-      basePath_.clear();
-      break;
-    case Module::kSoundEngine:
-      CloseEngine();
-      break;
-    default:
-      break;
-  }
+  if (modules_.Stop(module) && module == Module::kSoundEngine) CloseEngine();
 }
 
-bool OpenALBackend::IsRunning(Module module) const { return running_[Index(module)]; }
+bool OpenALBackend::IsRunning(Module module) const { return modules_.IsRunning(module); }
 
 bool OpenALBackend::SetCurrentLanguage(const std::string& language) {
-  if (!running_[Index(Module::kStreamManager)]) {
-    Monitor("SetCurrentLanguage: the stream manager is not running");
-    return false;
-  }
-  language_ = language;
-  return true;
+  return modules_.SetLanguage(language);
 }
 
 bool OpenALBackend::SetBankBasePath(const std::filesystem::path& folder) {
-  if (!running_[Index(Module::kStreamDevice)]) {
-    Monitor("SetBankBasePath: the stream device is not running");
-    return false;
-  }
-  basePath_ = folder;
-  return true;
+  return modules_.SetBankBasePath(folder);
 }
 
-void OpenALBackend::SetLocalOutput(int errorLevel) { localOutput_ = errorLevel; }
+void OpenALBackend::SetLocalOutput(int errorLevel) { modules_.SetLocalOutput(errorLevel); }
 
 bool OpenALBackend::SetListenerSpatialization(int, bool) {
   return EngineRuns("SetListenerSpatialization");
@@ -662,11 +602,11 @@ bool OpenALBackend::SetListenerSpatialization(int, bool) {
 BankLoadResult OpenALBackend::LoadBank(const std::string& name, MemoryPoolId) {
   BankLoadResult result;
   if (!EngineRuns("LoadBank")) return result;
-  if (!running_[Index(Module::kStreamDevice)]) {
+  if (!modules_.IsRunning(Module::kStreamDevice)) {
     Monitor("LoadBank: no stream device to read '" + name + "'");
     return result;
   }
-  fs::path file = basePath_ / name;
+  fs::path file = modules_.BankBasePath() / name;
   std::error_code error;
   bool regular = fs::is_regular_file(file, error);
   auto size = regular ? fs::file_size(file, error) : 0;
@@ -678,7 +618,7 @@ BankLoadResult OpenALBackend::LoadBank(const std::string& name, MemoryPoolId) {
   }
   UniqueId id = GetIDFromString(fs::path(name).stem().string());
   if (banks_.count(id) != 0) {
-    Monitor("LoadBank: bank " + Hex(id) + " of '" + name + "' is already loaded from '" +
+    Monitor("LoadBank: bank " + HexId(id) + " of '" + name + "' is already loaded from '" +
             banks_[id] + "'");
     return result;
   }
@@ -842,7 +782,7 @@ PlayingId OpenALBackend::PostEvent(UniqueId event, GameObjectId object) {
   if (!EngineRuns("PostEvent") || !ObjectKnown("PostEvent", object)) return kInvalidPlayingId;
   auto found = events_.find(event);
   if (found == events_.end()) {
-    Monitor("PostEvent: event " + Hex(event) + " is in no loaded bank");
+    Monitor("PostEvent: event " + HexId(event) + " is in no loaded bank");
     return kInvalidPlayingId;
   }
   PlayingId playing = nextPlaying_++;

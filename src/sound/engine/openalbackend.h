@@ -10,7 +10,6 @@
 // an audio device the engine runs silent: voices last as long as their sounds
 // would and nothing is heard.
 
-#include <array>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "sound/engine/enginemodules.h"
 #include "sound/engine/soundbackend.h"
 
 namespace vantorq::soundengine {
@@ -93,8 +93,8 @@ class OpenALBackend : public SoundBackend {
     std::optional<Vector3> position;
   };
 
-  void Monitor(const std::string& message) const;
-  bool EngineRuns(const char* operation) const;
+  void Monitor(const std::string& message) const { modules_.Monitor(message); }
+  bool EngineRuns(const char* operation) const { return modules_.EngineRuns(operation); }
   bool ObjectKnown(const char* operation, GameObjectId object) const;
   void OpenDevice();
   void CloseEngine();
@@ -104,10 +104,7 @@ class OpenALBackend : public SoundBackend {
   void StopObject(GameObjectId object);
   float BusGain(UniqueId bus) const;
 
-  std::array<bool, kModuleCount> running_{};
-  int localOutput_ = 0;
-  std::filesystem::path basePath_;
-  std::string language_;
+  EngineModules modules_;
 
   // The audio device; null when silent.
   struct Device;

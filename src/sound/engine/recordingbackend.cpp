@@ -1,6 +1,5 @@
 #include "sound/engine/recordingbackend.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -13,16 +12,6 @@ namespace vantorq::soundengine {
 namespace {
 
 std::size_t Index(Module module) { return static_cast<std::size_t>(module); }
-
-std::string Hex(UniqueId id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", id);
-  return text;
-}
-
-std::string Object(GameObjectId object) {
-  return object == kGlobalGameObject ? std::string("global") : std::to_string(object);
-}
 
 std::string Number(float value) {
   std::ostringstream text;
@@ -95,58 +84,32 @@ bool RecordingBackend::Record(const char* operation, std::string arguments, bool
   return succeeded;
 }
 
-void RecordingBackend::Monitor(const std::string& message) const {
-  if (localOutput_ != 0) VANTORQ_LOG_DEBUG("[wwise] engine: " << message);
-}
-
-bool RecordingBackend::EngineRuns(const char* operation) {
-  if (running_[Index(Module::kSoundEngine)]) return true;
-  Monitor(std::string(operation) + ": the sound engine is not initialized");
-  return false;
-}
-
 bool RecordingBackend::ObjectKnown(const char* operation, GameObjectId object) {
   if (objects_.count(object) != 0) return true;
-  Monitor(std::string(operation) + ": game object " + Object(object) + " is not registered");
+  Monitor(std::string(operation) + ": game object " + GameObjectName(object) +
+          " is not registered");
   return false;
 }
 
 bool RecordingBackend::Start(Module module) {
   std::string name = ModuleName(module);
   bool ok = true;
-  if (running_[Index(module)]) {
-    Monitor(name + " is already running");
+  if (modules_.AlreadyRunning(module)) {
     ok = false;
   } else if (failStart_[Index(module)]) {
     Monitor(name + " failed to start");
     ok = false;
   } else {
-    for (Module needed : ModulePrerequisites(module)) {
-      if (!running_[Index(needed)]) {
-        Monitor(name + " needs the " + ModuleName(needed));
-        ok = false;
-        break;
-      }
-    }
+    ok = modules_.PrerequisitesRun(module);
   }
-  if (ok) running_[Index(module)] = true;
+  if (ok) modules_.MarkRunning(module);
   return Record("Start", name, ok);
 }
 
 void RecordingBackend::Stop(Module module) {
-  bool wasRunning = running_[Index(module)];
-  running_[Index(module)] = false;
+  bool wasRunning = modules_.Stop(module);
   if (wasRunning) {
     switch (module) {
-      case Module::kStreamManager:
-        // The device lives inside the stream manager.
-        running_[Index(Module::kStreamDevice)] = false;
-        language_.clear();
-        basePath_.clear();
-        break;
-      case Module::kStreamDevice:
-        basePath_.clear();
-        break;
       case Module::kSoundEngine:
         banks_.clear();
         objects_.clear();
@@ -165,30 +128,18 @@ void RecordingBackend::Stop(Module module) {
   Record("Stop", ModuleName(module), wasRunning);
 }
 
-bool RecordingBackend::IsRunning(Module module) const { return running_[Index(module)]; }
+bool RecordingBackend::IsRunning(Module module) const { return modules_.IsRunning(module); }
 
 bool RecordingBackend::SetCurrentLanguage(const std::string& language) {
-  bool ok = running_[Index(Module::kStreamManager)];
-  if (ok) {
-    language_ = language;
-  } else {
-    Monitor("SetCurrentLanguage: the stream manager is not running");
-  }
-  return Record("SetCurrentLanguage", language, ok);
+  return Record("SetCurrentLanguage", language, modules_.SetLanguage(language));
 }
 
 bool RecordingBackend::SetBankBasePath(const std::filesystem::path& folder) {
-  bool ok = running_[Index(Module::kStreamDevice)];
-  if (ok) {
-    basePath_ = folder;
-  } else {
-    Monitor("SetBankBasePath: the stream device is not running");
-  }
-  return Record("SetBankBasePath", folder.generic_string(), ok);
+  return Record("SetBankBasePath", folder.generic_string(), modules_.SetBankBasePath(folder));
 }
 
 void RecordingBackend::SetLocalOutput(int errorLevel) {
-  localOutput_ = errorLevel;
+  modules_.SetLocalOutput(errorLevel);
   Record("SetLocalOutput", std::to_string(errorLevel), true);
 }
 
@@ -212,12 +163,12 @@ BankLoadResult RecordingBackend::LoadBank(const std::string& name, MemoryPoolId 
     Record("LoadBank", arguments, false);
     return result;
   }
-  if (!running_[Index(Module::kStreamDevice)]) {
+  if (!modules_.IsRunning(Module::kStreamDevice)) {
     Monitor("LoadBank: no stream device to read '" + name + "'");
     Record("LoadBank", arguments, false);
     return result;
   }
-  std::filesystem::path file = basePath_ / name;
+  std::filesystem::path file = modules_.BankBasePath() / name;
   std::error_code error;
   bool regular = std::filesystem::is_regular_file(file, error);
   std::ifstream in(file, std::ios::binary);
@@ -236,7 +187,7 @@ BankLoadResult RecordingBackend::LoadBank(const std::string& name, MemoryPoolId 
   }
   UniqueId id = GetIDFromString(std::filesystem::path(name).stem().string());
   if (banks_.count(id) != 0) {
-    Monitor("LoadBank: bank " + Hex(id) + " of '" + name + "' is already loaded from '" +
+    Monitor("LoadBank: bank " + HexId(id) + " of '" + name + "' is already loaded from '" +
             banks_[id] + "'");
     Record("LoadBank", arguments, false);
     return result;
@@ -256,7 +207,7 @@ bool RecordingBackend::RegisterGameObj(GameObjectId object, const std::string& n
   }
   if (ok) objects_[object] = name;
   return Record("RegisterGameObj",
-                Object(object) + ", " + name + ", " + std::to_string(listenerMask), ok);
+                GameObjectName(object) + ", " + name + ", " + std::to_string(listenerMask), ok);
 }
 
 bool RecordingBackend::UnregisterGameObj(GameObjectId object) {
@@ -268,14 +219,14 @@ bool RecordingBackend::UnregisterGameObj(GameObjectId object) {
     std::erase_if(rtpcs_, [&](const auto& entry) { return entry.first.second == object; });
     std::erase_if(switches_, [&](const auto& entry) { return entry.first.second == object; });
   }
-  return Record("UnregisterGameObj", Object(object), ok);
+  return Record("UnregisterGameObj", GameObjectName(object), ok);
 }
 
 PlayingId RecordingBackend::PostEvent(UniqueId event, GameObjectId object) {
   PlayingId playing = kInvalidPlayingId;
   bool ok = EngineRuns("PostEvent") && ObjectKnown("PostEvent", object);
   if (ok && failPostEvent_) {
-    Monitor("PostEvent: event " + Hex(event) + " failed");
+    Monitor("PostEvent: event " + HexId(event) + " failed");
     ok = false;
   }
   if (ok) {
@@ -283,25 +234,26 @@ PlayingId RecordingBackend::PostEvent(UniqueId event, GameObjectId object) {
     if (nextPlaying_ == kInvalidPlayingId) nextPlaying_ = 1;
     playing_[playing] = object;
   }
-  Record("PostEvent", Hex(event) + ", " + Object(object), ok);
+  Record("PostEvent", HexId(event) + ", " + GameObjectName(object), ok);
   return playing;
 }
 
 bool RecordingBackend::PostTrigger(UniqueId trigger, GameObjectId object) {
   bool ok = EngineRuns("PostTrigger") && ObjectKnown("PostTrigger", object);
-  return Record("PostTrigger", Hex(trigger) + ", " + Object(object), ok);
+  return Record("PostTrigger", HexId(trigger) + ", " + GameObjectName(object), ok);
 }
 
 bool RecordingBackend::SetState(UniqueId group, UniqueId state) {
   bool ok = EngineRuns("SetState");
   if (ok) states_[group] = state;
-  return Record("SetState", Hex(group) + ", " + Hex(state), ok);
+  return Record("SetState", HexId(group) + ", " + HexId(state), ok);
 }
 
 bool RecordingBackend::SetSwitch(UniqueId group, UniqueId switchState, GameObjectId object) {
   bool ok = EngineRuns("SetSwitch") && ObjectKnown("SetSwitch", object);
   if (ok) switches_[{group, object}] = switchState;
-  return Record("SetSwitch", Hex(group) + ", " + Hex(switchState) + ", " + Object(object), ok);
+  return Record("SetSwitch",
+                HexId(group) + ", " + HexId(switchState) + ", " + GameObjectName(object), ok);
 }
 
 bool RecordingBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectId object,
@@ -311,7 +263,7 @@ bool RecordingBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectI
             (object == kGlobalGameObject || ObjectKnown("SetRTPCValue", object));
   if (ok) rtpcs_[{parameter, object}] = value;
   return Record("SetRTPCValue",
-                Hex(parameter) + ", " + Number(value) + ", " + Object(object) + ", " +
+                HexId(parameter) + ", " + Number(value) + ", " + GameObjectName(object) + ", " +
                     std::to_string(changeMilliseconds) + ", " + std::to_string(curve) + ", " +
                     Bool(bypassInternalInterpolation),
                 ok);
@@ -320,7 +272,7 @@ bool RecordingBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectI
 bool RecordingBackend::SetPosition(GameObjectId object, const SoundTransform& transform) {
   bool ok = EngineRuns("SetPosition") && ObjectKnown("SetPosition", object);
   if (ok) positions_[object] = transform;
-  return Record("SetPosition", Object(object) + ", " + Transform(transform), ok);
+  return Record("SetPosition", GameObjectName(object) + ", " + Transform(transform), ok);
 }
 
 bool RecordingBackend::SetListenerPosition(const SoundTransform& transform, int listener) {
@@ -336,7 +288,7 @@ void RecordingBackend::StopAll(GameObjectId object) {
       return object == kGlobalGameObject || entry.second == object;
     });
   }
-  Record("StopAll", Object(object), ok);
+  Record("StopAll", GameObjectName(object), ok);
 }
 
 void RecordingBackend::StopPlayingID(PlayingId playing) {

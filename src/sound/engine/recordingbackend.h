@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sound/engine/enginemodules.h"
 #include "sound/engine/soundbackend.h"
 
 namespace vantorq::soundengine {
@@ -37,9 +38,9 @@ class RecordingBackend : public SoundBackend {
   std::vector<std::string> CallTexts(std::string_view operation = {}) const;
   void ClearCalls() { calls_.clear(); }
 
-  const std::string& Language() const { return language_; }
-  const std::filesystem::path& BankBasePath() const { return basePath_; }
-  int LocalOutputLevel() const { return localOutput_; }
+  const std::string& Language() const { return modules_.Language(); }
+  const std::filesystem::path& BankBasePath() const { return modules_.BankBasePath(); }
+  int LocalOutputLevel() const { return modules_.LocalOutput(); }
   const std::map<UniqueId, std::string>& LoadedBanks() const { return banks_; }
   std::optional<float> RTPCValue(UniqueId parameter, GameObjectId object = kGlobalGameObject) const;
   std::optional<SoundTransform> Position(GameObjectId object) const;
@@ -75,19 +76,15 @@ class RecordingBackend : public SoundBackend {
 
  private:
   bool Record(const char* operation, std::string arguments, bool succeeded);
-  // Engine diagnostics go to the debug log once local output is on.
-  void Monitor(const std::string& message) const;
-  bool EngineRuns(const char* operation);
+  void Monitor(const std::string& message) const { modules_.Monitor(message); }
+  bool EngineRuns(const char* operation) const { return modules_.EngineRuns(operation); }
   bool ObjectKnown(const char* operation, GameObjectId object);
 
   bool record_;
-  std::array<bool, kModuleCount> running_{};
+  EngineModules modules_;
   std::array<bool, kModuleCount> failStart_{};
   bool failPostEvent_ = false;
 
-  std::string language_;
-  std::filesystem::path basePath_;
-  int localOutput_ = 0;
   std::set<int> spatializedListeners_;
   std::map<UniqueId, std::string> banks_;
   std::map<GameObjectId, std::string> objects_;
