@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/log/log.h"
+#include "drawnodetest.h"
 #include "glcallcounter.h"
 #include "gltestenvironment.h"
 #include "graphics/opengl/samplercache.h"
@@ -50,51 +51,18 @@ RenderCommand Command(const std::vector<Vertice>& vertices,
 
 const glm::ivec4 kWhite{255, 255, 255, 255};
 
-class BufferedVerticeRendererTest : public test::GlTest {
+class BufferedVerticeRendererTest : public test::DrawNodeTest {
  protected:
-  void SetUp() override {
-    test::GlTest::SetUp();
-    workdir_ = std::make_unique<test::TempWorkdir>();
-    WriteShader(test::ReadWholeFile(test::SourceDir() / "assets/common/shader/default.glsl"));
-    camera_ = std::make_unique<Camera>(
-        std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(64, 64), 1.0f));
-    target_ = std::make_unique<test::ReadbackTarget>(glm::ivec2(64, 64));
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    renderer_ = std::make_unique<BufferedVerticeRenderer>(camera_.get());
-  }
-
-  void TearDown() override {
-    renderer_.reset();
-    target_.reset();
-    workdir_.reset();
-    test::GlTest::TearDown();
-  }
-
   void WriteShader(const std::string& text) {
-    workdir_->WriteFile("assets/common/shader/default.glsl", text);
+    workdir->WriteFile("assets/common/shader/default.glsl", text);
   }
-
-  void DrawPass(const std::vector<RenderCommand>& commands) {
-    renderer_->BeginFrame();
-    for (const auto& command : commands) renderer_->AddCommand(command);
-    renderer_->Render();
-    renderer_->EndFrame();
-  }
-
-  glm::ivec4 Pixel(int x, int y) const { return target_->Pixel(x, y); }
-
-  std::unique_ptr<test::TempWorkdir> workdir_;
-  std::unique_ptr<Camera> camera_;
-  std::unique_ptr<test::ReadbackTarget> target_;
-  std::unique_ptr<BufferedVerticeRenderer> renderer_;
 };
 
 TEST_F(BufferedVerticeRendererTest, AnEmptyPassMakesNoGlCall) {
-  renderer_->BeginFrame();
+  renderer->BeginFrame();
   test::GlCallCounter calls;
-  renderer_->Render();
-  renderer_->EndFrame();
+  renderer->Render();
+  renderer->EndFrame();
   EXPECT_EQ(calls.Total(), 0);
 }
 
@@ -143,7 +111,7 @@ TEST_F(BufferedVerticeRendererTest, TheOverlayMixesTowardsItsColourByItsStrength
 TEST_F(BufferedVerticeRendererTest, TheLightTextureDarkensByTheLightInfluence) {
   glow::Texture light;
   sgl::FillTexture(light, {64, 64}, 0xFFFFFF80u);  // red 128, others 255
-  renderer_->SetLightTexture(&light);
+  renderer->SetLightTexture(&light);
   const auto quad = Quad({-1, -1}, {1, 1}, {200, 200, 200, 255});
   RenderCommand lit = Command(quad);
   RenderCommand half = lit;
@@ -152,7 +120,7 @@ TEST_F(BufferedVerticeRendererTest, TheLightTextureDarkensByTheLightInfluence) {
   EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(100, 200, 200, 255), 2);
   DrawPass({half});
   EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(150, 200, 200, 255), 2);
-  renderer_->SetLightTexture(nullptr);
+  renderer->SetLightTexture(nullptr);
   DrawPass({lit});
   EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(200, 200, 200, 255), 1);
 }
@@ -255,7 +223,7 @@ TEST_F(BufferedVerticeRendererTest, ABlendOverrideHidesCommandBlendsUntilCleared
   glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 
-  renderer_->SetBlendOverride(BlendState{true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE});
+  renderer->SetBlendOverride(BlendState{true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE});
   {
     test::GlCallCounter calls;
     DrawPass({opaque});
@@ -265,7 +233,7 @@ TEST_F(BufferedVerticeRendererTest, ABlendOverrideHidesCommandBlendsUntilCleared
   EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(151, 151, 151, 255), 1);
 
   test::GlCallCounter calls;
-  renderer_->SetBlendOverride(std::nullopt);
+  renderer->SetBlendOverride(std::nullopt);
   EXPECT_EQ(calls.Count("glBlendFunc"), 1);
   GLint source = 0;
   GLint destination = 0;
@@ -278,7 +246,7 @@ TEST_F(BufferedVerticeRendererTest, ABlendOverrideHidesCommandBlendsUntilCleared
 
 TEST_F(BufferedVerticeRendererTest, EachSpaceUsesItsMatrices) {
   // Zoom 2 at position (100, 100): the world shows 32 x 32 units.
-  camera_->SetView(
+  camera->SetView(
       std::make_unique<DefaultCameraView>(glm::vec2(100, 100), glm::vec2(64, 64), 2.0f));
   const auto world = Quad({100, 100}, {108, 108}, {255, 0, 0, 255});
   const auto screen = Quad({0, 24}, {8, 32}, {0, 255, 0, 255});
@@ -297,7 +265,7 @@ TEST_F(BufferedVerticeRendererTest, EachSpaceUsesItsMatrices) {
   EXPECT_COLOR_NEAR(Pixel(60, 4), glm::ivec4(255, 255, 255, 255), 0);
 
   // A moved camera re-sends the matrices for the next command.
-  camera_->Move({4, 0});
+  camera->Move({4, 0});
   const auto moved = Quad({104, 100}, {106, 102}, {255, 255, 0, 255});
   DrawPass({Command(moved, VerticeSpace::World)});
   EXPECT_COLOR_NEAR(Pixel(1, 1), glm::ivec4(255, 255, 0, 255), 0);
@@ -320,7 +288,7 @@ class ShaderReloadTest : public BufferedVerticeRendererTest {
 TEST_F(ShaderReloadTest, ASavedShaderIsUsedAtTheNextPassWithTheLightStillOnUnitOne) {
   glow::Texture light;
   sgl::FillTexture(light, {64, 64}, 0xFFFFFF80u);
-  renderer_->SetLightTexture(&light);
+  renderer->SetLightTexture(&light);
   const auto quad = Quad({-1, -1}, {1, 1}, {200, 200, 200, 255});
   const RenderCommand command = Command(quad);
   DrawPass({command});

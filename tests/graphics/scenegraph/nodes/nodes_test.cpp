@@ -10,6 +10,7 @@
 
 #include "bmfontwriter.h"
 #include "common/platform/runtimeerror.h"
+#include "drawnodetest.h"
 #include "gltestenvironment.h"
 #include "graphics/opengl/samplercache.h"
 #include "graphics/opengl/sgl.h"
@@ -32,54 +33,15 @@ namespace {
 
 static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
 
-// Collects commands like the gather visitor's caller does.
-class CommandList : public RenderInterface {
- public:
-  void BeginFrame() override {}
-  void EndFrame() override {}
-  void AddCommand(const RenderCommand& command) override { commands.push_back(command); }
-  void Render() override {}
-  std::vector<RenderCommand> commands;
-};
-
-class NodeDrawTest : public test::GlTest {
+class NodeDrawTest : public test::DrawNodeTest {
  protected:
-  void SetUp() override {
-    test::GlTest::SetUp();
-    workdir_ = std::make_unique<test::TempWorkdir>();
-    workdir_->WriteFile(
-        "assets/common/shader/default.glsl",
-        test::ReadWholeFile(test::SourceDir() / "assets/common/shader/default.glsl"));
-    camera_ = std::make_unique<Camera>(
-        std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(64, 64), 1.0f));
-    target_ = std::make_unique<test::ReadbackTarget>(glm::ivec2(64, 64));
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    renderer_ = std::make_unique<BufferedVerticeRenderer>(camera_.get());
-  }
-  void TearDown() override {
-    renderer_.reset();
-    target_.reset();
-    workdir_.reset();
-    test::GlTest::TearDown();
-  }
-
   // Gathers the tree's commands and draws them in one pass.
   void Draw(NodeContainer& root) {
     std::vector<RenderCommand> commands;
     RenderCommandGatherVisitor gather(&commands);
     root.Accept(gather);
-    renderer_->BeginFrame();
-    for (const RenderCommand& c : commands) renderer_->AddCommand(c);
-    renderer_->Render();
-    renderer_->EndFrame();
+    DrawPass(commands);
   }
-  glm::ivec4 Pixel(int x, int y) const { return target_->Pixel(x, y); }
-
-  std::unique_ptr<test::TempWorkdir> workdir_;
-  std::unique_ptr<Camera> camera_;
-  std::unique_ptr<test::ReadbackTarget> target_;
-  std::unique_ptr<BufferedVerticeRenderer> renderer_;
 };
 
 // ---------------------------------------------------------------- vertices
@@ -96,7 +58,7 @@ TEST(DefaultVerticeRendererTest, CommandCarriesTheCombinedRenderData) {
   data.alpha = 0.5f;
   data.overlayColor = {0.1f, 0.2f, 0.3f, 0.4f};
   data.lightInfluence = 0.75f;
-  CommandList list;
+  test::RecordingRenderInterface list;
   node.Render(&list, data);
   ASSERT_EQ(list.commands.size(), 1u);
   const RenderCommand& c = list.commands[0];
@@ -215,7 +177,7 @@ TEST(BitmapFontTextTest, LaysLinesOutByAlignment) {
 
   text.SetText("");
   EXPECT_TRUE(text.vertices.empty());
-  CommandList list;
+  test::RecordingRenderInterface list;
   text.Render(&list, {});
   EXPECT_TRUE(list.commands.empty());
 }
@@ -233,7 +195,7 @@ TEST(BitmapFontTextTest, WrapsAtAnyGlyphAndMeasuresTheSame) {
 
 TEST_F(NodeDrawTest, BitmapTextDrawsItsPageGlyphs) {
   WriteTestPage("test.png");
-  const std::filesystem::path fnt = workdir_->Path() / "assets/common/fonts/bitmap/test.fnt";
+  const std::filesystem::path fnt = workdir->Path() / "assets/common/fonts/bitmap/test.fnt";
   test::WriteBmFont(fnt, TestFontSpec());
   BitmapFont& font = BitmapFontCache::Instance().Get(fnt.wstring());
   EXPECT_EQ(&font, &BitmapFontCache::Instance().Get(fnt.wstring()));
@@ -254,7 +216,7 @@ TEST_F(NodeDrawTest, BitmapTextDrawsItsPageGlyphs) {
 }
 
 TEST_F(NodeDrawTest, BitmapFontCacheStoresOnlyFontsThatLoaded) {
-  const std::filesystem::path fnt = workdir_->Path() / "assets/common/fonts/bitmap/two.fnt";
+  const std::filesystem::path fnt = workdir->Path() / "assets/common/fonts/bitmap/two.fnt";
   test::BmFontSpec spec = TestFontSpec();
   spec.pages = {"p0.png", "p1.png"};
   test::WriteBmFont(fnt, spec);
@@ -312,7 +274,7 @@ TEST_F(NodeDrawTest, FreetypeTextLinesAndIds) {
   node.AddText(Text(""));
   node.AddText(Text("\n\r\n"));
   test::LogCapture log;
-  CommandList list;
+  test::RecordingRenderInterface list;
   RenderData data;
   data.color = {1, 0.5f, 1, 1};
   data.alpha = 0.5f;

@@ -6,7 +6,7 @@
 
 #include <box2d/box2d.h>
 
-#include "../drawnodetest.h"
+#include "drawnodetest.h"
 #include "graphics/systems/box2ddebug/box2ddebugrenderer.h"
 
 namespace vantorq::rendering {

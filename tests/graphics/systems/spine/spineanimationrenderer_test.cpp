@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "../drawnodetest.h"
+#include "drawnodetest.h"
 #include "graphics/opengl/samplercache.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/scenegraph/transform.h"

@@ -2,7 +2,7 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 
-#include "../drawnodetest.h"
+#include "drawnodetest.h"
 #include "fakecore.h"
 #include "graphics/opengl/samplercache.h"
 #include "graphics/opengl/sgl.h"

@@ -1,7 +1,8 @@
 #pragma once
-// What the drawing-node tests share: a sink that keeps the commands a node
-// adds, and a GL fixture that draws them with the batched renderer into a
-// 64 x 64 target seen by a camera over world pixels (0, 0)-(64, 64).
+// What the drawing tests share: a sink that keeps the commands a node adds,
+// and a GL fixture that draws them with the batched renderer (the shipped
+// default shader, from a private work folder) into a 64 x 64 target seen by a
+// camera over world pixels (0, 0)-(64, 64).
 
 #include <glad/gl.h>
 
@@ -35,8 +36,6 @@ class DrawNodeTest : public GlTest {
                        ReadWholeFile(SourceDir() / "assets/common/shader/default.glsl"));
     camera = std::make_unique<rendering::Camera>(
         std::make_unique<rendering::DefaultCameraView>(glm::vec2(0, 0), glm::vec2(64, 64), 1.0f));
-    camera->UpdateViewMatrix();
-    camera->UpdateProjection();
     target = std::make_unique<ReadbackTarget>(glm::ivec2(64, 64));
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -54,8 +53,13 @@ class DrawNodeTest : public GlTest {
   void Draw(rendering::RenderNode& node, rendering::RenderData data = {}) {
     recorded.BeginFrame();
     node.Render(&recorded, data);
+    DrawPass(recorded.commands);
+  }
+
+  // One pass of the batched renderer over the commands.
+  void DrawPass(const std::vector<rendering::RenderCommand>& commands) {
     renderer->BeginFrame();
-    for (const auto& command : recorded.commands) renderer->AddCommand(command);
+    for (const auto& command : commands) renderer->AddCommand(command);
     renderer->Render();
     renderer->EndFrame();
   }
