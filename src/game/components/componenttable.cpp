@@ -8,6 +8,7 @@
 #include "game/components/system/gameguicomponent.h"
 #include "game/components/system/testcomponent.h"
 #include "game/entityfactory/componentfactory.h"
+#include "game/mechanics/actor/userinputcomponent.h"
 
 namespace vantorq {
 
@@ -31,7 +32,6 @@ constexpr const char* kPendingSystemKeys[] = {
     "@GlobalSoundHandlerComponent",
     "@GlobalHealthbarHandlerComponent",
     "@Box2DDebugComponent",
-    "@UserInputComponent",
     "@InputIndicatorComponent",
     "@GameDebugControlsComponent",
     "@DebugRenderComponent",
@@ -50,6 +50,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<ScreenFlashComponent>("@ScreenFlashComponent"),
       BindComponent<TestComponent>("@TestComponent"),
       BindComponent<DebugGameObjectRendererComponent>("@DebugGameObjectRendererComponent"),
+      BindComponent<UserInputComponent>("@UserInputComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;
