@@ -15,7 +15,7 @@
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
-#include "game/mechanics/fightsystem/globalstats.h"
+#include "game/mechanics/fightsystem/statrecords.h"
 #include "game/mechanics/progress/progress.h"
 #include "gamestate/globalgamestate.h"
 #include "graphics/scenegraph/camera.h"

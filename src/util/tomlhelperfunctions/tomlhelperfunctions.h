@@ -1,16 +1,58 @@
 #pragma once
-// Turns TOML values into the property texts that data tables hand on.
+// Reading values out of parsed TOML tables for the game's data files.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include <cpptoml.h>
 
 namespace vantorq::toml {
 
+using StringMap = std::unordered_map<std::string, std::string>;
+
 // Integers in decimal, floats with 6 significant digits, booleans as true or
 // false, strings as they are. Throws RuntimeError "invalid property type"
 // for anything else (dates, arrays, tables).
 std::string GetValueAsString(const std::shared_ptr<cpptoml::base>& value);
+
+// The value under the key: text, a double from any number, or a 64-bit
+// integer. Throws RuntimeError "invalid toml key '<key>'" when the key is
+// missing or holds another kind of value.
+template <class T>
+T GetValueForceExist(const cpptoml::table& table, const std::string& key);
+template <>
+std::string GetValueForceExist<std::string>(const cpptoml::table& table, const std::string& key);
+template <>
+double GetValueForceExist<double>(const cpptoml::table& table, const std::string& key);
+template <>
+std::int64_t GetValueForceExist<std::int64_t>(const cpptoml::table& table, const std::string& key);
+
+// The text under the key; the default when it is missing or not text.
+std::string GetValueOrDefault(const cpptoml::table& table, const std::string& key,
+                              const std::string& defaultValue);
+// The 32-bit integer under the key; the default when it is missing or not an
+// integer. An integer outside the 32-bit range throws std::overflow_error or
+// std::underflow_error.
+int GetIntOrDefault(const cpptoml::table& table, const std::string& key, int defaultValue);
+// The number (float or integer) under the key; the default when it is missing
+// or not a number.
+double GetNumberOrDefault(const cpptoml::table& table, const std::string& key, double defaultValue);
+// The boolean under the key; the default when it is missing or not a boolean.
+bool GetBoolOrDefault(const cpptoml::table& table, const std::string& key, bool defaultValue);
+
+// The sub-table under the key as texts (GetValueAsString); empty when the key
+// is missing or not a table. A value that has no text form throws
+// RuntimeError "invalid property type", nested in "invalid value of '<key>.<name>'".
+StringMap GetStringMap(const cpptoml::table& table, const std::string& key);
+// The texts of the array under the key; empty when the key is missing or not
+// an array of texts.
+std::vector<std::string> GetStringArray(const cpptoml::table& table, const std::string& key);
+
+// Parses a whole text. Throws cpptoml::parse_exception on bad TOML.
+std::shared_ptr<cpptoml::table> ParseText(std::string_view text);
 
 }  // namespace vantorq::toml
