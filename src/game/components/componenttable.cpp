@@ -4,6 +4,13 @@
 #include <utility>
 
 #include "game/components/graphics/screeneffectcomponents.h"
+#include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/physics/bodymovementeventgeneratorcomponent.h"
+#include "game/components/physics/knockbackawarecomponent.h"
+#include "game/components/physics/physicsbodycomponent.h"
+#include "game/components/physics/physicscontacthandler.h"
+#include "game/components/physics/spinehitboxcomponent.h"
+#include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/components/system/gameguicomponent.h"
 #include "game/components/system/testcomponent.h"
@@ -50,6 +57,13 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<ScreenFlashComponent>("@ScreenFlashComponent"),
       BindComponent<TestComponent>("@TestComponent"),
       BindComponent<DebugGameObjectRendererComponent>("@DebugGameObjectRendererComponent"),
+      BindComponent<SpineGraphicsComponent>("@SpineGraphicsComponent"),
+      BindComponent<PhysicsBodyComponent>("@PhysicsBodyComponent"),
+      BindComponent<PhysicsContactHandler>("@PhysicsContactHandler"),
+      BindComponent<KnockbackAwareComponent>("@KnockbackAwareComponent"),
+      BindComponent<BodyMovementEventGeneratorComponent>("@BodyMovementEventGeneratorComponent"),
+      BindComponent<WallSensorEventComponent>("@WallSensorEventComponent"),
+      BindComponent<SpineHitboxComponent>("@SpineHitboxComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;
