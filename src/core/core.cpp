@@ -222,8 +222,8 @@ void Core::Update(float dt) {
   PostFrameStage_(FrameStage::BeforePhysics);
   {
     VANTORQ_PROFILE_BLOCK("vantorq::physics::PhysicsWorld::Update", 0xFFFFEB3B);
-    physicsWorld_->GetWorld().Step(std::min(kMaxPhysicsStep, dt * timeScale_), kVelocityIterations,
-                                   kPositionIterations);
+    physicsWorld_->Step(std::min(kMaxPhysicsStep, dt * timeScale_), kVelocityIterations,
+                        kPositionIterations);
   }
   PostFrameStage_(FrameStage::AfterPhysics);
   gameObjectList_->Update(dt * timeScale_);

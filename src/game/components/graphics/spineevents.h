@@ -48,8 +48,8 @@ struct SpineTimelineEvent : eventsystem::Event<SpineTimelineEvent> {
 
   // A completion of the named animation (exact bytes).
   bool IsAnimationComplete(std::string_view name) const {
-    return type == spine::EventType::kComplete && entry != nullptr &&
-           entry->animation != nullptr && entry->animation->name == name;
+    return type == spine::EventType::kComplete && entry != nullptr && entry->animation != nullptr &&
+           entry->animation->name == name;
   }
 };
 
