@@ -67,6 +67,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<WallSensorEventComponent>("@WallSensorEventComponent"),
       BindComponent<SpineHitboxComponent>("@SpineHitboxComponent"),
       BindComponent<UserInputComponent>("@UserInputComponent"),
+      BindComponent<MouseAimComponent>("@MouseAimComponent"),
+      BindComponent<GamePadAimComponent>("@GamePadAimComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;
