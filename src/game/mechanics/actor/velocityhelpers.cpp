@@ -13,12 +13,22 @@
 namespace vantorq::physics {
 
 namespace {
-// One warning per helper and bad value, not one per frame.
-bool FirstTime(const char* helper, float value) {
+// Bad data would warn every frame: once per kind of value and value is enough.
+bool FirstWarning(const char* name, float value) {
   static std::set<std::pair<std::string, std::uint32_t>> warned;
   std::uint32_t bits = 0;
   std::memcpy(&bits, &value, sizeof(bits));
-  return warned.emplace(helper, bits).second;
+  return warned.emplace(name, bits).second;
+}
+
+// True when the value is above 0; else warns that the velocity stays as it is.
+bool Positive(const char* what, const char* name, float value) {
+  if (value > 0.0f) return true;
+  if (FirstWarning(name, value)) {
+    VANTORQ_LOG_WARN("[physics] " << what << " must be above 0, velocity left unchanged [" << name
+                                  << ": " << value << "]");
+  }
+  return false;
 }
 
 void SetHorizontal(b2Body* body, float vx) {
@@ -28,15 +38,7 @@ void SetHorizontal(b2Body* body, float vx) {
 
 void AccelerateHorizontally(b2Body* body, int direction, float accelerationTime, float maxSpeed,
                             float dt) {
-  if (!(accelerationTime > 0.0f)) {
-    if (FirstTime("AccelerateHorizontally", accelerationTime)) {
-      VANTORQ_LOG_WARN(
-          "[physics] acceleration time must be above 0, velocity left unchanged "
-          "[accelerationTime: "
-          << accelerationTime << "]");
-    }
-    return;
-  }
+  if (!Positive("acceleration time", "accelerationTime", accelerationTime)) return;
   const float step = maxSpeed / accelerationTime * dt;
   const float vx = body->GetLinearVelocity().x;
   float next = 0.0f;
@@ -52,15 +54,7 @@ void AccelerateHorizontally(b2Body* body, int direction, float accelerationTime,
 }
 
 void DecelerateHorizontally(b2Body* body, float decelerationTime, float maxSpeed, float dt) {
-  if (!(decelerationTime > 0.0f)) {
-    if (FirstTime("DecelerateHorizontally", decelerationTime)) {
-      VANTORQ_LOG_WARN(
-          "[physics] deceleration time must be above 0, velocity left unchanged "
-          "[decelerationTime: "
-          << decelerationTime << "]");
-    }
-    return;
-  }
+  if (!Positive("deceleration time", "decelerationTime", decelerationTime)) return;
   const float vx = body->GetLinearVelocity().x;
   float step = std::fmax(0.0f, maxSpeed / decelerationTime * dt);
   step = std::fmin(step, std::fabs(vx));
@@ -68,16 +62,10 @@ void DecelerateHorizontally(b2Body* body, float decelerationTime, float maxSpeed
 }
 
 void JumpToHeight(b2Body* body, float height) {
-  if (!(height > 0.0f)) {
-    if (FirstTime("JumpToHeight", height)) {
-      VANTORQ_LOG_WARN("[physics] jump height must be above 0, velocity left unchanged [height: "
-                       << height << "]");
-    }
-    return;
-  }
+  if (!Positive("jump height", "height", height)) return;
   const float gravity = body->GetWorld()->GetGravity().y * body->GetGravityScale();
   if (!(gravity <= 0.0f)) {
-    if (FirstTime("JumpToHeight gravity", gravity)) {
+    if (FirstWarning("gravity", gravity)) {
       VANTORQ_LOG_WARN(
           "[physics] a jump needs gravity that pulls downwards, velocity left "
           "unchanged [gravity: "

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/runtimeerror.h"
+#include "actortest.h"
+#include "errorchain.h"
 #include "fakecore.h"
 #include "game/components/graphics/spineevents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/aimmath.h"
 #include "game/mechanics/actor/gamepadaimcomponent.h"
@@ -19,6 +19,7 @@
 #include "graphics/scenegraph/transform.h"
 #include "graphics/systems/spine/spineanimation.h"
 #include "logcapture.h"
+#include "testcore.h"
 #include "window/windowinterface.h"
 
 namespace vantorq {
@@ -77,49 +78,18 @@ class WindowedCore : public test::FakeCore {
 class AimTest : public ::testing::Test {
  protected:
   AimTest() {
-    atlas = spine::Atlas::Read("page robot.png 8 8\n", "robot.atlas", "", {});
-    loadData.skeletonData = spine::SkeletonData::Read(kSkeleton, "robot.json", *atlas);
-    loadData.stateData = std::make_unique<spine::AnimationStateData>(*loadData.skeletonData);
-    spineanimations::Register("aim_robot", &loadData);
     // Screen to world: + (50, 20).
     core.GetCamera().SetView(std::make_unique<rendering::DefaultCameraView>(
         glm::vec2(50, 20), glm::vec2(1280, 720), 1.0f));
-    GameObjectCreationInfo info;
-    info.core = &core;
-    info.drawLayer = rendering::DrawLayer::Actor;
-    info.position = {200.25f, 100.25f};
-    object = std::make_unique<GameObject>("player", "actor", info, 0);
-  }
-  ~AimTest() override {
-    object.reset();
-    spineanimations::Unregister("aim_robot");
+    object = test::MakePlayerObject(core, {200.25f, 100.25f});
   }
 
   ComponentBase* Create(const std::string& key, const PropertyMap& properties) {
-    ComponentCreationData data;
-    data.core = &core;
-    data.gameObject = object.get();
-    data.transform = object->GetTransform();
-    data.objectNode = object->GetObjectNode();
-    data.drawLayer = object->GetDrawLayer();
-    data.properties = &properties;
-    data.componentName = &key;
-    auto component = ComponentFactory::CreateComponent_(data);
-    ComponentBase* raw = component.get();
-    object->AddComponent(std::move(component));
-    return raw;
+    return test::AddThroughRegistry(*object, key, properties);
   }
   void AddGraphics() {
     graphics = static_cast<SpineGraphicsComponent*>(
-        Create("@SpineGraphicsComponent", {{"skin", "default"},
-                                           {"animation", "idle"},
-                                           {"resourceId", "aim_robot"},
-                                           {"loop", "true"},
-                                           {"color", "(255, 255, 255, 255)"},
-                                           {"lightInfluence", "1"},
-                                           {"drawBones", "false"},
-                                           {"skipMixList", "<>"},
-                                           {"defaultMix", "0"}}));
+        Create("@SpineGraphicsComponent", test::fixtures::SpineGraphics(skeleton.Id())));
   }
   // Graphics, mouse, gamepad, in the order an entity definition lists them.
   void AddAll(const std::string& shoulder = "shoulder", const std::string& muzzle = "muzzle") {
@@ -177,8 +147,7 @@ class AimTest : public ::testing::Test {
   }
 
   WindowedCore core;
-  std::unique_ptr<spine::Atlas> atlas;
-  rendering::SpineAnimationLoadData loadData;
+  test::fixtures::SkeletonFixture skeleton{"aim_robot", kSkeleton};
   std::unique_ptr<GameObject> object;
   SpineGraphicsComponent* graphics = nullptr;
   MouseAimComponent* mouse = nullptr;
@@ -341,23 +310,17 @@ TEST_F(AimTest, AMissingMuzzleIsNamedAndStopsTheMouse) {
 }
 
 TEST_F(AimTest, WithoutTheGraphicsComponentBothRefuse) {
-  try {
-    Create("@GamePadAimComponent", {{"shoulderBone", "shoulder"}});
-    FAIL() << "no error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.message,
-              "'vantorq::GamePadAimComponent::GamePadAimComponent' requests component "
-              "'SpineGraphicsComponent', either missing or components specified in wrong order");
-  }
+  const std::string missing =
+      "' requests component 'SpineGraphicsComponent', either missing or components specified in "
+      "wrong order";
+  EXPECT_EQ(
+      test::ErrorChainOf([&] {
+        Create("@GamePadAimComponent", {{"shoulderBone", "shoulder"}});
+      }),
+      std::vector<std::string>{"'vantorq::GamePadAimComponent::GamePadAimComponent" + missing});
   Create("@MouseAimComponent", {{"shoulderBone", "shoulder"}, {"muzzleBone", "muzzle"}});
-  try {
-    object->OnComponentsCreated();
-    FAIL() << "no error";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.message,
-              "'vantorq::MouseAimComponent::OnComponentsCreated' requests component "
-              "'SpineGraphicsComponent', either missing or components specified in wrong order");
-  }
+  EXPECT_EQ(test::ErrorChainOf([&] { object->OnComponentsCreated(); }),
+            std::vector<std::string>{"'vantorq::MouseAimComponent::OnComponentsCreated" + missing});
 }
 
 }  // namespace

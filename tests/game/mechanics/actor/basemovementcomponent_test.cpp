@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "actortest.h"
 #include "fakecore.h"
 #include "game/gameobject/gameobject.h"
 
@@ -35,10 +36,7 @@ struct StatsRecorder {
 class MovementBaseTest : public ::testing::Test {
  protected:
   MovementBaseTest() {
-    GameObjectCreationInfo info;
-    info.core = &core;
-    info.drawLayer = rendering::DrawLayer::Actor;
-    object = std::make_unique<GameObject>("walker", "enemy", info, 0);
+    object = test::MakePlayerObject(core);
     recorder = std::make_unique<StatsRecorder>(object->GetEventQueue());
     ComponentCreationData data;
     data.core = &core;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "actortest.h"
 #include "fakecore.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "input/mapping/gameactions.h"
 
@@ -37,23 +37,8 @@ struct InputRecorder {
 class UserInputTest : public ::testing::Test {
  protected:
   UserInputTest() {
-    GameObjectCreationInfo info;
-    info.core = &core;
-    info.drawLayer = rendering::DrawLayer::Actor;
-    object = std::make_unique<GameObject>("player", "actor", info, 0);
-    // Built through the registry, as an entity definition names it.
-    const std::string key = "@UserInputComponent";
-    const PropertyMap properties;
-    ComponentCreationData data;
-    data.core = &core;
-    data.gameObject = object.get();
-    data.transform = object->GetTransform();
-    data.objectNode = object->GetObjectNode();
-    data.properties = &properties;
-    data.componentName = &key;
-    auto created = ComponentFactory::CreateComponent_(data);
-    input = dynamic_cast<UserInputComponent*>(created.get());
-    object->AddComponent(std::move(created));
+    object = test::MakePlayerObject(core);
+    input = test::AddThroughRegistry<UserInputComponent>(*object, "@UserInputComponent", {});
     recorder = std::make_unique<InputRecorder>(object->GetEventQueue());
   }
 

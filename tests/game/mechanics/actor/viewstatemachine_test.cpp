@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actortest.h"
 #include "fakecore.h"
 #include "game/components/graphics/spineevents.h"
 #include "game/gameobject/gameobject.h"
@@ -49,10 +50,7 @@ struct MoveStateName : MoveStateSource {
 class ViewMachineTest : public ::testing::Test {
  protected:
   ViewMachineTest() {
-    GameObjectCreationInfo info;
-    info.core = &core;
-    info.drawLayer = rendering::DrawLayer::Actor;
-    object = std::make_unique<GameObject>("player", "actor", info, 0);
+    object = test::MakePlayerObject(core);
     recorder = std::make_unique<ViewRecorder>(object->GetEventQueue());
     view = std::make_unique<ViewStateMachineContext>(&core, object.get());
     view->SetMoveContext(&move);
