@@ -68,26 +68,16 @@ WeaponDefinition ReadWeapon(const std::string& name, const cpptoml::table& table
 }  // namespace
 
 void WeaponLoader::Load(WeaponDefinitions& target, std::string_view text) {
-  std::shared_ptr<cpptoml::table> root;
-  try {
-    root = toml::ParseText(text);
-  } catch (const std::exception& error) {
-    VANTORQ_THROW_NESTED("unable to parse weapon file, invalid toml. error '" << error.what()
-                                                                              << "'");
-  }
+  const auto root = toml::ParseDataFile(text, "weapon");
   WeaponDefinitions loaded = target;
-  for (const auto& [name, value] : *root) {
-    try {
-      if (!value->is_table()) VANTORQ_THROW("a weapon must be a table");
-      WeaponDefinition weapon = ReadWeapon(name, *value->as_table());
-      loaded.ammoGroups.insert(weapon.ammoGroup);
-      if (weapon.weaponCategory == "default") loaded.defaultAmmoGroups.insert(weapon.ammoGroup);
-      loaded.weapons[name] = std::move(weapon);
-    } catch (const std::exception&) {
-      // Range errors of the TOML library land here as well.
-      VANTORQ_THROW_NESTED("invalid weapon '" << name << "'");
-    }
-  }
+  toml::ForEachTableEntry(*root, "weapon",
+                          [&loaded](const std::string& name, const cpptoml::table& table) {
+                            WeaponDefinition weapon = ReadWeapon(name, table);
+                            loaded.ammoGroups.insert(weapon.ammoGroup);
+                            if (weapon.weaponCategory == "default")
+                              loaded.defaultAmmoGroups.insert(weapon.ammoGroup);
+                            loaded.weapons[name] = std::move(weapon);
+                          });
   target = std::move(loaded);
 }
 

@@ -71,22 +71,12 @@ ProgressUpgrade ReadUpgrade(const std::string& id, const cpptoml::table& table) 
 }  // namespace
 
 void ProgressLoader::Load(ProgressDefinitions& target, std::string_view text) {
-  std::shared_ptr<cpptoml::table> root;
-  try {
-    root = toml::ParseText(text);
-  } catch (const std::exception& error) {
-    VANTORQ_THROW_NESTED("unable to parse progress file, invalid toml. error '" << error.what()
-                                                                                << "'");
-  }
+  const auto root = toml::ParseDataFile(text, "progress");
   ProgressDefinitions loaded = target;
-  for (const auto& [id, value] : *root) {
-    try {
-      if (!value->is_table()) VANTORQ_THROW("an upgrade must be a table");
-      loaded[id] = ReadUpgrade(id, *value->as_table());
-    } catch (const std::exception&) {
-      VANTORQ_THROW_NESTED("invalid upgrade '" << id << "'");
-    }
-  }
+  toml::ForEachTableEntry(*root, "upgrade",
+                          [&loaded](const std::string& id, const cpptoml::table& table) {
+                            loaded[id] = ReadUpgrade(id, table);
+                          });
   target = std::move(loaded);
 }
 

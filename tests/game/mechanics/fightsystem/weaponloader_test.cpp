@@ -179,7 +179,7 @@ TEST(WeaponLoader, MalformedEntriesNameTheWeaponTheLevelAndTheKey) {
        Weapon(kHead, kLevel + "\n[w.level.misc.x]\ny = 1"),
        {"invalid weapon 'w'", "invalid level 'w@0'", "invalid value of 'misc.x'",
         "invalid property type"}},
-      {"entry not a table", "w = 5\n", {"invalid weapon 'w'", "a weapon must be a table"}},
+      {"entry not a table", "w = 5\n", {"invalid weapon 'w'", "the entry must be a table"}},
   };
   for (const auto& row : table) {
     WeaponDefinitions defs;

@@ -111,7 +111,7 @@ TEST_F(Progress, MalformedEntriesNameTheUpgradeTheTierAndTheKey) {
       {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth + "\".tier]]\nvalue = 1\nprice = 1\n",
        {"invalid upgrade '" + kHealth + "'", "invalid tier 0", "invalid toml key 'fromLevel'"}},
       {"\"" + kHealth + "\" = 4\n",
-       {"invalid upgrade '" + kHealth + "'", "an upgrade must be a table"}},
+       {"invalid upgrade '" + kHealth + "'", "the entry must be a table"}},
   };
   for (const auto& [text, chain] : table) {
     ProgressDefinitions defs;
