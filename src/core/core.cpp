@@ -144,9 +144,11 @@ namespace {
 // rather than at the first shot, purchase or chest; a failed one is tried
 // again at its first use.
 void LoadDataTables() {
-  const std::function<void()> loads[] = {[] { GlobalWeapons::Instance(); },
-                                         [] { GlobalProgress::Instance(); },
-                                         [] { GlobalSpawnTable::Instance(); }};
+  std::size_t weapons = 0, upgrades = 0, spawnTables = 0;
+  const std::function<void()> loads[] = {
+      [&] { weapons = GlobalWeapons::Instance().weapons.size(); },
+      [&] { upgrades = GlobalProgress::Instance().size(); },
+      [&] { spawnTables = GlobalSpawnTable::Instance().size(); }};
   for (const auto& load : loads) {
     try {
       load();
@@ -154,6 +156,9 @@ void LoadDataTables() {
       VANTORQ_LOG_ERROR("[core] " << ExceptionToString(std::current_exception()));
     }
   }
+  VANTORQ_LOG_DEBUG("[core] data tables: " << weapons << " weapons, " << upgrades
+                                           << " progress upgrades, " << spawnTables
+                                           << " spawn tables");
 }
 }  // namespace
 
