@@ -10,7 +10,9 @@
 
 #include <cpptoml.h>
 
+#include "common/filesystem/file.h"
 #include "common/platform/runtimeerror.h"
+#include "config/paths.h"
 
 namespace vantorq::toml {
 
@@ -74,6 +76,21 @@ void ForEachTableEntry(const cpptoml::table& root, const std::string& kind, Read
     } catch (const std::exception&) {
       VANTORQ_THROW_NESTED("invalid " << kind << " '" << key << "'");
     }
+  }
+}
+
+// A new T filled by fill(T&, text) from the file `name` of the configuration
+// folder. Any failure throws RuntimeError "unable to load <what> defintions
+// from '<path>'" with the cause nested.
+template <class T, class Fill>
+T LoadConfigDataFile(const std::string& name, const std::string& what, Fill&& fill) {
+  const auto path = config::GetConfigFilePath(name);
+  try {
+    T value;
+    fill(value, file::ReadString(path));
+    return value;
+  } catch (const std::exception&) {
+    VANTORQ_THROW_NESTED("unable to load " << what << " defintions from '" << path.string() << "'");
   }
 }
 

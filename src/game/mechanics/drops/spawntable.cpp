@@ -7,7 +7,6 @@
 
 #include "common/filesystem/file.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
 #include "util/random/easyrandom.h"
 #include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
@@ -201,25 +200,20 @@ std::string GetTableReferenceName(const std::string& name) {
 }
 
 namespace {
-SpawnTableSet LoadGlobalSpawnTables() {
-  const auto path = config::GetConfigFilePath("spawntable.toml");
-  try {
-    SpawnTableSet set;
-    SpawnTableLoader::Load(set, path);
-    // In name order, so that the same file always reports the same table.
-    std::vector<std::string> names;
-    for (const auto& [name, entries] : set) names.push_back(name);
-    std::sort(names.begin(), names.end());
-    for (const auto& name : names) SpawnTableLoader::ValidateSpawnTable(set, name);
-    return set;
-  } catch (const std::exception&) {
-    VANTORQ_THROW_NESTED("unable to load droptable defintions from '" << path.string() << "'");
-  }
+void LoadAndValidate(SpawnTableSet& set, std::string_view text) {
+  SpawnTableLoader::LoadText(set, text);
+  // In name order, so that the same file always reports the same table.
+  std::vector<std::string> names;
+  for (const auto& [name, entries] : set) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) SpawnTableLoader::ValidateSpawnTable(set, name);
 }
 }  // namespace
 
 LoadedOnce<SpawnTableSet>& GlobalSpawnTable::Holder_() {
-  static LoadedOnce<SpawnTableSet> holder(LoadGlobalSpawnTables);
+  static LoadedOnce<SpawnTableSet> holder([] {
+    return toml::LoadConfigDataFile<SpawnTableSet>("spawntable.toml", "droptable", LoadAndValidate);
+  });
   return holder;
 }
 

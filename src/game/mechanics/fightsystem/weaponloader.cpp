@@ -1,10 +1,8 @@
 #include <cmath>
 #include <exception>
 
-#include "common/filesystem/file.h"
 #include "common/platform/loadedonce.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
@@ -81,21 +79,11 @@ void WeaponLoader::Load(WeaponDefinitions& target, std::string_view text) {
   target = std::move(loaded);
 }
 
-namespace {
-WeaponDefinitions LoadGlobalWeapons() {
-  const auto path = config::GetConfigFilePath("weapons.toml");
-  try {
-    WeaponDefinitions definitions;
-    WeaponLoader::Load(definitions, file::ReadString(path));
-    return definitions;
-  } catch (const std::exception&) {
-    VANTORQ_THROW_NESTED("unable to load weapon defintions from '" << path.string() << "'");
-  }
-}
-}  // namespace
-
 LoadedOnce<WeaponDefinitions>& GlobalWeapons::Holder_() {
-  static LoadedOnce<WeaponDefinitions> holder(LoadGlobalWeapons);
+  static LoadedOnce<WeaponDefinitions> holder([] {
+    return toml::LoadConfigDataFile<WeaponDefinitions>("weapons.toml", "weapon",
+                                                       WeaponLoader::Load);
+  });
   return holder;
 }
 

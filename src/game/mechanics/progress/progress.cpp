@@ -4,11 +4,9 @@
 #include <climits>
 #include <exception>
 
-#include "common/filesystem/file.h"
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
-#include "config/paths.h"
 #include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
 namespace vantorq {
@@ -80,21 +78,11 @@ void ProgressLoader::Load(ProgressDefinitions& target, std::string_view text) {
   target = std::move(loaded);
 }
 
-namespace {
-ProgressDefinitions LoadGlobalProgress() {
-  const auto path = config::GetConfigFilePath("progress.toml");
-  try {
-    ProgressDefinitions definitions;
-    ProgressLoader::Load(definitions, file::ReadString(path));
-    return definitions;
-  } catch (const std::exception&) {
-    VANTORQ_THROW_NESTED("unable to load progress defintions from '" << path.string() << "'");
-  }
-}
-}  // namespace
-
 LoadedOnce<ProgressDefinitions>& GlobalProgress::Holder_() {
-  static LoadedOnce<ProgressDefinitions> holder(LoadGlobalProgress);
+  static LoadedOnce<ProgressDefinitions> holder([] {
+    return toml::LoadConfigDataFile<ProgressDefinitions>("progress.toml", "progress",
+                                                         ProgressLoader::Load);
+  });
   return holder;
 }
 
