@@ -11,8 +11,11 @@ namespace vantorq::file {
 
 namespace detail {
 // Fills the container (std::string or std::vector<char>/<unsigned char>)
-// with the whole file. Throws RuntimeError "unable to open file for reading
-// '<path>'" or, in binary mode, "failed reading from '<path>'".
+// with the whole file, byte for byte in either mode. Only a regular file (or
+// a link to one) is read. Throws RuntimeError "unable to open file for
+// reading '<path>' [reason: '...']" (missing, a folder, a named pipe, no
+// permission) or "failed reading from '<path>' [reason: '...']"; nothing
+// from the file system passes through as another type.
 template <class Container>
 void Read(const std::filesystem::path& path, std::ios::openmode mode, Container& container);
 

@@ -84,9 +84,9 @@ void EntityFactory::LoadDefinitions(const std::filesystem::path& entityFile,
   BlueprintLibrary library;
   try {
     library = BuildBlueprintLibrary(entityFile, interfaceFile);
-  } catch (const RuntimeError& error) {
-    // A broken definition set must not end the start: the game runs without
-    // entities and says why.
+  } catch (const std::exception& error) {
+    // A broken definition set must not end the start, whatever failed: the
+    // game runs without entities and says why.
     VANTORQ_LOG_ERROR("unable to load entity definitions, no entity can be created [entity file: '"
                       << entityFile.string() << "', interface file: '" << interfaceFile.string()
                       << "']\n<because> " << error.what());

@@ -29,13 +29,33 @@ bool Exists(const fs::path& path) {
          status.type() != fs::file_type::unknown;
 }
 
-// Strictly older: equal times count as not cached. A cache that cannot be
-// looked at is not fresh.
+// Strictly older: equal times count as not cached. A cache or source that
+// cannot be looked at is not fresh.
 bool IsOlder(const fs::path& source, const fs::path& cache) {
   std::error_code error;
   const auto cacheTime = fs::last_write_time(cache, error);
   if (error) return false;
-  return fs::last_write_time(source) < cacheTime;
+  const auto sourceTime = fs::last_write_time(source, error);
+  return !error && sourceTime < cacheTime;
+}
+
+// Only regular files: a folder or anything else in a cache's place is not
+// ours to remove. False when a cache stays.
+bool RemoveCache(const fs::path& cache) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(cache, error))) return true;
+  if (fs::remove(cache, error) || !error) return true;
+  VANTORQ_LOG_WARN("unable to delete definition cache [path: '" << cache.string() << "', error: '"
+                                                                << error.message() << "']");
+  return false;
+}
+
+definitioncache::SourceRecord DescribeOrBlank(const fs::path& source) {
+  try {
+    return definitioncache::DescribeSource(source);
+  } catch (const definitioncache::CacheError&) {
+    return {};  // matches no cache
+  }
 }
 
 fs::path WithExtension(fs::path path, const char* extension) {
@@ -129,7 +149,7 @@ void DeleteDefinitionCaches(const fs::path& folder) {
   walker.AddCallback(R"(\.pc[be]$)", [](const fs::path& cache) {
     if (!Exists(WithExtension(cache, ".vscm"))) return;
     VANTORQ_LOG_DEBUG("deleting definition cache [path: '" << cache.string() << "']");
-    fs::remove(cache);
+    RemoveCache(cache);
   });
   walker.IterateFiles(folder);
 }
@@ -179,9 +199,16 @@ void EntityDefinitionProcessor::Compile(const fs::path& entityFile, const fs::pa
 void EntityDefinitionProcessor::LoadInterfaces(const fs::path& interfaceFile,
                                                const fs::path& baseDirectory) {
   const fs::path cache = WithExtension(interfaceFile, ".pcb");
+  if (caching_) interfaceRecord_ = DescribeOrBlank(interfaceFile);
   if (caching_ && IsOlder(interfaceFile, cache)) {
     try {
-      componentInterfaceDefinitions = definitioncache::ReadInterfaceCache(cache);
+      definitioncache::CacheStamp stamp;
+      auto definitions = definitioncache::ReadInterfaceCache(cache, &stamp);
+      if (stamp.source != interfaceRecord_) {
+        throw definitioncache::CacheError("cache of another source [source: '" +
+                                          stamp.source.path + "']");
+      }
+      componentInterfaceDefinitions = std::move(definitions);
       VANTORQ_LOG_DEBUG("loading cached interface definition");
       return;
     } catch (const definitioncache::CacheError& error) {
@@ -191,6 +218,7 @@ void EntityDefinitionProcessor::LoadInterfaces(const fs::path& interfaceFile,
       componentInterfaceDefinitions.clear();
     }
   }
+  interfacesCompiled_ = true;
   VANTORQ_LOG_DEBUG("compiling vscm interface definitions"
                     << (caching_ ? ", clearing all *.pcb and *.pce files in path" : ""));
   const std::string text = file::ReadString(interfaceFile);
@@ -213,7 +241,14 @@ void EntityDefinitionProcessor::LoadInterfaces(const fs::path& interfaceFile,
   ComponentDefinitionValidator::Validate(componentInterfaceDefinitions);
   if (caching_) {
     DeleteDefinitionCaches(baseDirectory);
-    definitioncache::WriteInterfaceCache(cache, componentInterfaceDefinitions);
+    try {
+      definitioncache::WriteInterfaceCache(cache, componentInterfaceDefinitions,
+                                           {interfaceRecord_, {}, {}});
+    } catch (const std::exception& error) {
+      // A read-only install: the compiled interfaces serve this run.
+      VANTORQ_LOG_WARN("unable to write the interface cache, using the compiled definitions [path: '"
+                       << cache.string() << "', error: '" << error.what() << "']");
+    }
   }
 }
 
@@ -249,32 +284,60 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
   const fs::path blueprintCache = WithExtension(resolved, ".pcb");
   const fs::path definitionCache = WithExtension(resolved, ".pce");
   try {
-    bool cached = caching_ && IsOlder(resolved, blueprintCache);
-    if (!cached) allCached = false;
-
-    const std::string text = file::ReadString(resolved);
-    const std::vector<std::string> requiredFiles = ExtractRequires(text);
+    BlueprintMap built;
+    std::vector<EntityDefinition> definitions;
+    std::vector<std::string> requiredFiles;
+    definitioncache::CacheStamp stamp;
+    bool cached = false;
+    if (caching_) {
+      stamp.source = DescribeOrBlank(resolved);
+      stamp.interfaces = interfaceRecord_;
+      if (interfacesCompiled_) {
+        // Built against the interfaces before this change: whatever the
+        // source is called, its caches go.
+        RemoveCache(blueprintCache);
+        RemoveCache(definitionCache);
+      } else if (IsOlder(resolved, blueprintCache)) {
+        // A cache is used only for the very source and interface file it
+        // was built from; the requires come from it, so that the source is
+        // not opened.
+        try {
+          definitioncache::CacheStamp recorded;
+          built = definitioncache::ReadBlueprintCache(blueprintCache, &recorded);
+          if (recorded.source != stamp.source) {
+            throw definitioncache::CacheError("cache of another source [source: '" +
+                                              recorded.source.path + "']");
+          }
+          if (recorded.interfaces != stamp.interfaces) {
+            throw definitioncache::CacheError("cache built against another interface file");
+          }
+          definitioncache::CacheStamp recordedDefinitions;
+          definitions = definitioncache::ReadDefinitionCache(definitionCache, &recordedDefinitions);
+          if (recordedDefinitions != recorded) {
+            throw definitioncache::CacheError("the definition cache belongs to another source");
+          }
+          requiredFiles = std::move(recorded.requiredFiles);
+          cached = true;
+        } catch (const definitioncache::CacheError& error) {
+          VANTORQ_LOG_WARN(indent << "unusable definition cache, compiling the source [path: '"
+                                  << key << "', error: '" << error.what() << "']");
+          built.clear();
+          definitions.clear();
+        }
+      }
+    }
+    std::string text;
+    if (!cached) {
+      allCached = false;
+      text = file::ReadString(resolved);
+      requiredFiles = ExtractRequires(text);
+    }
     processedFiles.insert(key);
     for (const auto& required : requiredFiles) {
       LoadDefinitionsAndBuildBlueprintsRecursive(required, depth + 1, allCached);
     }
 
     const auto start = std::chrono::steady_clock::now();
-    BlueprintMap built;
-    std::vector<EntityDefinition> definitions;
-    if (cached) {
-      try {
-        built = definitioncache::ReadBlueprintCache(blueprintCache);
-        definitions = definitioncache::ReadDefinitionCache(definitionCache);
-      } catch (const definitioncache::CacheError& error) {
-        VANTORQ_LOG_WARN(indent << "unusable definition cache, compiling the source [path: '" << key
-                                << "', error: '" << error.what() << "']");
-        cached = false;
-        allCached = false;
-        built.clear();
-        definitions.clear();
-      }
-    }
     if (!cached) {
       ParseEntities(text.begin(), text.end(), definitions);
       DefinitionsByFile one;
@@ -284,10 +347,8 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
       built = std::move(builder.GetBlueprints());
       definitions = std::move(own);
       if (caching_) {
-        definitioncache::WriteBlueprintCache(blueprintCache, built);
-        writtenCacheFiles.insert(blueprintCache.string());
-        definitioncache::WriteDefinitionCache(definitionCache, definitions);
-        writtenCacheFiles.insert(definitionCache.string());
+        stamp.requiredFiles = requiredFiles;
+        WriteEntityCaches(blueprintCache, definitionCache, built, definitions, stamp, indent);
       }
     }
     const std::size_t count = built.size();
@@ -300,17 +361,43 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
     line.precision(2);
     line << ", time: " << seconds.count() << "s)" << (cached ? " (cached)" : "");
     VANTORQ_LOG_DEBUG(line.str());
-  } catch (const RuntimeError& error) {
+  } catch (const std::exception& error) {
+    // A file that cannot be read (a folder or a pipe in its place, a disk
+    // error) is as broken as one that does not parse.
     VANTORQ_LOG_ERROR(indent << "unable to process entity definition [path: '" << key
                              << "', error: '" << error.what() << "']");
     failedFiles.push_back(resolved);
     // A broken file is never left with an older cache that a later start
     // could take for good.
     if (caching_) {
-      std::error_code ignored;
-      fs::remove(blueprintCache, ignored);
-      fs::remove(definitionCache, ignored);
+      RemoveCache(blueprintCache);
+      RemoveCache(definitionCache);
     }
+  }
+}
+
+bool EntityDefinitionProcessor::WriteEntityCaches(const fs::path& blueprintCache,
+                                                  const fs::path& definitionCache,
+                                                  const BlueprintMap& built,
+                                                  const std::vector<EntityDefinition>& definitions,
+                                                  const definitioncache::CacheStamp& stamp,
+                                                  const std::string& indent) {
+  try {
+    definitioncache::WriteBlueprintCache(blueprintCache, built, stamp);
+    writtenCacheFiles.insert(blueprintCache.string());
+    definitioncache::WriteDefinitionCache(definitionCache, definitions, stamp);
+    writtenCacheFiles.insert(definitionCache.string());
+    return true;
+  } catch (const std::exception& error) {
+    // A read-only install or a folder in the cache's place: the compiled
+    // definitions serve this run, and no half of a cache pair stays.
+    VANTORQ_LOG_WARN(indent << "unable to write definition cache, using the compiled definitions "
+                            << "[path: '" << blueprintCache.string() << "', error: '"
+                            << error.what() << "']");
+    RemoveCache(blueprintCache);
+    RemoveCache(definitionCache);
+    writtenCacheFiles.erase(blueprintCache.string());
+    return false;
   }
 }
 
@@ -418,7 +505,7 @@ void EntityDefinitionProcessor::ValidateComponentPropertyTypes() {
 }
 
 void EntityDefinitionProcessor::DeleteWrittenCaches() {
-  for (const auto& cache : writtenCacheFiles) fs::remove(cache);
+  for (const auto& cache : writtenCacheFiles) RemoveCache(cache);
   writtenCacheFiles.clear();
 }
 
