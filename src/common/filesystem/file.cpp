@@ -50,8 +50,8 @@ void Read(const std::filesystem::path& path, std::ios::openmode, Container& cont
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) {
-    VANTORQ_THROW("failed reading from '" << path.string() << "' [reason: '"
-                                          << std::strerror(errno) << "']");
+    VANTORQ_THROW("failed reading from '" << path.string() << "' [reason: '" << std::strerror(errno)
+                                          << "']");
   }
   if (!S_ISREG(info.st_mode)) {
     VANTORQ_THROW("unable to open file for reading '"
@@ -103,7 +103,6 @@ std::string ReadString(const std::filesystem::path& path, std::ios::openmode mod
   detail::Read(path, mode, text);
   return text;
 }
-
 
 void WriteReplacing(const std::filesystem::path& link, std::string_view data) {
   // Through a link to its target: replacing the link by a plain file would

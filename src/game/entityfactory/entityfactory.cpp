@@ -181,7 +181,8 @@ std::unique_ptr<GameObject> EntityFactory::CreateGameObject(const EntityCreation
       cd.blueprint = &blueprint;
       object->AddComponent(CreateComponent(cd));
     }
-    currentKey.clear();
+    // The last component's key stays for the callbacks and the set-up: the
+    // error names it.
     // A copy: a callback may add or remove callbacks.
     const auto callbacks = creationCallbacks;
     for (const auto& [id, callback] : callbacks) {

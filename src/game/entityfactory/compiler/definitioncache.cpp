@@ -1,12 +1,12 @@
 #include "game/entityfactory/compiler/definitioncache.h"
 
+#include <sys/stat.h>
 #include <cereal/archives/binary.hpp>
 #include <cereal/types/optional.hpp>
 #include <cereal/types/string.hpp>
 #include <cereal/types/unordered_map.hpp>
 #include <cereal/types/unordered_set.hpp>
 #include <cereal/types/vector.hpp>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -103,7 +103,7 @@ class BoundedInputArchive
 
 template <class T>
 std::enable_if_t<std::is_arithmetic_v<T>> CEREAL_LOAD_FUNCTION_NAME(BoundedInputArchive& archive,
-                                                                   T& value) {
+                                                                    T& value) {
   archive.LoadBytes(std::addressof(value), sizeof value);
 }
 
@@ -116,8 +116,8 @@ template <class T>
 void CEREAL_SERIALIZE_FUNCTION_NAME(BoundedInputArchive& archive, cereal::SizeTag<T>& tag) {
   archive(tag.size);
   if (static_cast<std::uint64_t>(tag.size) > archive.Remaining()) {
-    throw CacheError("malformed cache payload: a count of " + std::to_string(tag.size) +
-                     " with " + std::to_string(archive.Remaining()) + " bytes left");
+    throw CacheError("malformed cache payload: a count of " + std::to_string(tag.size) + " with " +
+                     std::to_string(archive.Remaining()) + " bytes left");
   }
 }
 

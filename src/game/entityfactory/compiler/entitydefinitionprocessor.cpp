@@ -205,8 +205,8 @@ void EntityDefinitionProcessor::LoadInterfaces(const fs::path& interfaceFile,
       definitioncache::CacheStamp stamp;
       auto definitions = definitioncache::ReadInterfaceCache(cache, &stamp);
       if (stamp.source != interfaceRecord_) {
-        throw definitioncache::CacheError("cache of another source [source: '" +
-                                          stamp.source.path + "']");
+        throw definitioncache::CacheError("cache of another source [source: '" + stamp.source.path +
+                                          "']");
       }
       componentInterfaceDefinitions = std::move(definitions);
       VANTORQ_LOG_DEBUG("loading cached interface definition");
@@ -246,8 +246,9 @@ void EntityDefinitionProcessor::LoadInterfaces(const fs::path& interfaceFile,
                                            {interfaceRecord_, {}, {}});
     } catch (const std::exception& error) {
       // A read-only install: the compiled interfaces serve this run.
-      VANTORQ_LOG_WARN("unable to write the interface cache, using the compiled definitions [path: '"
-                       << cache.string() << "', error: '" << error.what() << "']");
+      VANTORQ_LOG_WARN(
+          "unable to write the interface cache, using the compiled definitions [path: '"
+          << cache.string() << "', error: '" << error.what() << "']");
     }
   }
 }
