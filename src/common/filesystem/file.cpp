@@ -39,8 +39,10 @@ class Descriptor {
 
 namespace detail {
 
+namespace {
+
 template <class Container>
-void Read(const std::filesystem::path& path, std::ios::openmode, Container& container) {
+void ReadWhole(const std::filesystem::path& path, Container& container, std::int64_t* modified) {
   // No waiting on open: a named pipe in the file's place would wait for a
   // writer that never comes.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -77,9 +79,22 @@ void Read(const std::filesystem::path& path, std::ios::openmode, Container& cont
     }
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
+    // The size it had when opened, read whole: no second call to find the end.
+    if (info.st_size > 0 && used == static_cast<std::size_t>(info.st_size)) break;
     if (used == capacity) capacity *= 2;
   }
   container.resize(used);
+  if (modified != nullptr) {
+    *modified =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  }
+}
+
+}  // namespace
+
+template <class Container>
+void Read(const std::filesystem::path& path, std::ios::openmode, Container& container) {
+  ReadWhole(path, container, nullptr);
 }
 
 template void Read<std::string>(const std::filesystem::path&, std::ios::openmode, std::string&);
@@ -101,6 +116,12 @@ void Write(const std::filesystem::path& path, const char* data, std::size_t leng
 std::string ReadString(const std::filesystem::path& path, std::ios::openmode mode) {
   std::string text;
   detail::Read(path, mode, text);
+  return text;
+}
+
+std::string ReadString(const std::filesystem::path& path, std::int64_t& modified) {
+  std::string text;
+  detail::ReadWhole(path, text, &modified);
   return text;
 }
 

@@ -2,6 +2,7 @@
 // Whole-file reads and writes.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <ios>
 #include <string>
@@ -28,6 +29,9 @@ void Write(const std::filesystem::path& path, const char* data, std::size_t leng
 
 std::string ReadString(const std::filesystem::path& path,
                        std::ios::openmode mode = std::ios::in | std::ios::binary);
+// Also gives the file's last-write time as read, in nanoseconds since the
+// epoch: one look at the file for both.
+std::string ReadString(const std::filesystem::path& path, std::int64_t& modified);
 
 // Replaces the file's content as one step: the bytes go to "<path>.tmp" in the
 // same folder, are flushed to the disk and then renamed over the file, so the

@@ -74,7 +74,7 @@ void serialize(Archive& archive, SourceRecord& record, std::uint32_t) {
 
 template <class Archive>
 void serialize(Archive& archive, CacheStamp& stamp, std::uint32_t) {
-  archive(stamp.source, stamp.interfaces, stamp.requiredFiles);
+  archive(stamp.source, stamp.interfaces, stamp.requiredFiles, stamp.definitionCacheSize);
 }
 
 // Reads cereal's binary layout from bytes in memory. Every element of every
@@ -147,10 +147,21 @@ namespace {
 constexpr char kMagic[4] = {'V', 'Q', 'D', 'C'};
 constexpr std::size_t kHeaderSize = 4 + 4 + 1 + 8 + 8;
 
+// FNV-1a taken over little-endian 8-byte words, then the bytes of the tail:
+// a whole cache is checked at the speed of reading it.
 std::uint64_t Fnv1a(std::string_view data) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : data) {
-    hash ^= static_cast<unsigned char>(c);
+  std::size_t i = 0;
+  for (; i + 8 <= data.size(); i += 8) {
+    std::uint64_t word = 0;
+    for (int b = 0; b < 8; ++b) {
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i + b])) << (8 * b);
+    }
+    hash ^= word;
+    hash *= 1099511628211ull;
+  }
+  for (; i < data.size(); ++i) {
+    hash ^= static_cast<unsigned char>(data[i]);
     hash *= 1099511628211ull;
   }
   return hash;
@@ -206,8 +217,8 @@ T Deserialize(std::string_view payload) {
   return value;
 }
 
-void WriteCache(const std::filesystem::path& path, Kind kind, const CacheStamp& stamp,
-                const std::string& payload) {
+std::uint64_t WriteCache(const std::filesystem::path& path, Kind kind, const CacheStamp& stamp,
+                         const std::string& payload) {
   const std::string body = Serialize(stamp) + payload;
   std::string file(kMagic, sizeof kMagic);
   PutLittleEndian(file, kFormatVersion, 4);
@@ -216,6 +227,7 @@ void WriteCache(const std::filesystem::path& path, Kind kind, const CacheStamp& 
   PutLittleEndian(file, Fnv1a(body), 8);
   file += body;
   file::WriteReplacing(path, file);
+  return file.size();
 }
 
 // The body of a whole cache file of the kind; the kind read from the header
@@ -252,10 +264,13 @@ T ParseCache(std::string_view file, Kind kind, CacheStamp* stamp) {
 }
 
 template <class T>
-T ReadCache(const std::filesystem::path& path, Kind kind, CacheStamp* stamp) {
+T ReadCache(const std::filesystem::path& path, Kind kind, CacheStamp* stamp,
+            std::int64_t* modified) {
   std::string file;
   try {
-    file = file::ReadString(path);
+    std::int64_t time = 0;
+    file = file::ReadString(path, time);
+    if (modified != nullptr) *modified = time;
     return ParseCache<T>(file, kind, stamp);
   } catch (const std::exception& error) {
     throw CacheError(std::string(error.what()) + " [path: '" + path.string() + "']");
@@ -285,7 +300,9 @@ std::vector<EntityDefinition> DeserializeDefinitions(const std::string& payload)
 SourceRecord DescribeSource(const std::filesystem::path& path) {
   struct stat info {};
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+  // Absolute paths come normal from the processor already.
+  const std::filesystem::path absolute =
+      path.is_absolute() ? path : std::filesystem::absolute(path, error).lexically_normal();
   if (error || ::stat(path.c_str(), &info) != 0) {
     throw CacheError("unable to look at '" + path.string() + "' [reason: '" +
                      (error ? error.message() : std::string(std::strerror(errno))) + "']");
@@ -294,35 +311,38 @@ SourceRecord DescribeSource(const std::filesystem::path& path) {
           static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
-void WriteInterfaceCache(const std::filesystem::path& path,
-                         const std::vector<ComponentInterfaceDefinition>& definitions,
-                         const CacheStamp& stamp) {
-  WriteCache(path, Kind::Interfaces, stamp, SerializeInterfaces(definitions));
+std::uint64_t WriteInterfaceCache(const std::filesystem::path& path,
+                                  const std::vector<ComponentInterfaceDefinition>& definitions,
+                                  const CacheStamp& stamp) {
+  return WriteCache(path, Kind::Interfaces, stamp, SerializeInterfaces(definitions));
 }
 
 std::vector<ComponentInterfaceDefinition> ReadInterfaceCache(const std::filesystem::path& path,
-                                                             CacheStamp* stamp) {
-  return ReadCache<std::vector<ComponentInterfaceDefinition>>(path, Kind::Interfaces, stamp);
+                                                             CacheStamp* stamp,
+                                                             std::int64_t* modified) {
+  return ReadCache<std::vector<ComponentInterfaceDefinition>>(path, Kind::Interfaces, stamp,
+                                                              modified);
 }
 
-void WriteBlueprintCache(const std::filesystem::path& path, const BlueprintMap& blueprints,
-                         const CacheStamp& stamp) {
-  WriteCache(path, Kind::Blueprints, stamp, SerializeBlueprints(blueprints));
+std::uint64_t WriteBlueprintCache(const std::filesystem::path& path, const BlueprintMap& blueprints,
+                                  const CacheStamp& stamp) {
+  return WriteCache(path, Kind::Blueprints, stamp, SerializeBlueprints(blueprints));
 }
 
-BlueprintMap ReadBlueprintCache(const std::filesystem::path& path, CacheStamp* stamp) {
-  return ReadCache<BlueprintMap>(path, Kind::Blueprints, stamp);
+BlueprintMap ReadBlueprintCache(const std::filesystem::path& path, CacheStamp* stamp,
+                                std::int64_t* modified) {
+  return ReadCache<BlueprintMap>(path, Kind::Blueprints, stamp, modified);
 }
 
-void WriteDefinitionCache(const std::filesystem::path& path,
-                          const std::vector<EntityDefinition>& definitions,
-                          const CacheStamp& stamp) {
-  WriteCache(path, Kind::Definitions, stamp, SerializeDefinitions(definitions));
+std::uint64_t WriteDefinitionCache(const std::filesystem::path& path,
+                                   const std::vector<EntityDefinition>& definitions,
+                                   const CacheStamp& stamp) {
+  return WriteCache(path, Kind::Definitions, stamp, SerializeDefinitions(definitions));
 }
 
 std::vector<EntityDefinition> ReadDefinitionCache(const std::filesystem::path& path,
-                                                  CacheStamp* stamp) {
-  return ReadCache<std::vector<EntityDefinition>>(path, Kind::Definitions, stamp);
+                                                  CacheStamp* stamp, std::int64_t* modified) {
+  return ReadCache<std::vector<EntityDefinition>>(path, Kind::Definitions, stamp, modified);
 }
 
 void CheckCacheBytes(const std::string& bytes) {

@@ -49,6 +49,9 @@ class EntityDefinitionProcessor {
   void ValidateComponentPropertyTypes();
   void GatherInheritance(const std::vector<EntityDefinition>& fileDefinitions,
                          const EntityDefinition& definition, std::vector<std::string>& list);
+  // The definitions of the files whose blueprints came from their caches:
+  // needed only when the set is validated.
+  void LoadCachedDefinitions();
   void DeleteWrittenCaches();
   // False when a cache file cannot be written: the definitions compiled in
   // this run are used all the same.
@@ -65,6 +68,16 @@ class EntityDefinitionProcessor {
   // Its game-object check looks names up in definitionsByFile.
   TypeValidator typeValidator_{definitionsByFile};
   std::unordered_set<std::string> writtenCacheFiles;
+  struct CachedFile {
+    std::string key;
+    std::filesystem::path source;
+    std::filesystem::path definitionCache;
+    definitioncache::CacheStamp stamp;  // of its blueprint cache
+    int depth;
+  };
+  std::vector<CachedFile> cachedFiles_;
+  // The entity file as the constructor found it.
+  definitioncache::SourceRecord entryRecord_;
   // The interface file as the entity caches of this run record it.
   definitioncache::SourceRecord interfaceRecord_;
   // The interfaces were compiled in this run: no entity cache of the set

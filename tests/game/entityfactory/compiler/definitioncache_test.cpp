@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -113,12 +114,17 @@ TEST(DefinitionCache, ForeignTruncatedAndStaleFilesAreRefused) {
   EXPECT_THROW(ReadDefinitionCache("missing.pce"), CacheError);
 }
 
-std::uint64_t Fnv1a(const std::string& data) {
+// The body hash: FNV-1a over little-endian 8-byte words, then tail bytes.
+std::uint64_t BodyHash(const std::string& data) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : data) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
+  std::size_t i = 0;
+  for (; i + 8 <= data.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data.data() + i, 8);
+    hash = (hash ^ word) * 1099511628211ull;
   }
+  for (; i < data.size(); ++i)
+    hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
   return hash;
 }
 
@@ -153,7 +159,7 @@ TEST(DefinitionCache, CraftedLengthsUnderAValidHashAreRefused) {
       SCOPED_TRACE(std::to_string(at) + ": " + std::to_string(lie));
       std::string crafted = body;
       crafted.replace(at, 8, Count(lie));
-      std::string file = whole.substr(0, 17) + Count(Fnv1a(crafted)) + crafted;
+      std::string file = whole.substr(0, 17) + Count(BodyHash(crafted)) + crafted;
       dir.WriteFile("x.pce", file);
       try {
         ReadDefinitionCache("x.pce");

@@ -413,6 +413,56 @@ TEST_F(Processor, FilesThatAreNoFilesAreReportedLikeBrokenOnes) {
   EXPECT_NE(ErrorOf(false).find("it is a folder"), std::string::npos);
 }
 
+// A cached load takes everything, the requires too, from the caches: the
+// source is only looked at for its size and time. Text changed under an
+// unchanged size and time is not seen, its new require not followed.
+TEST_F(Processor, ACachedLoadDoesNotReadTheSource) {
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main]\n@A\n");
+  const std::string before = "[Old1]\n@A\n//" + std::string(14, 'x') + "\n";
+  const std::string after = "#require \"extra.vscm\"\n[Ne]\n";
+  ASSERT_EQ(before.size(), after.size());
+  dir_.WriteFile("entity/a.vscm", before);
+  dir_.WriteFile("entity/extra.vscm", "[Extra]\n@A\n");
+  Age();
+  Run(true);
+  dir_.WriteFile("entity/a.vscm", after);
+  fs::last_write_time(Abs("entity/a.vscm"), past_);
+  log_.Clear();
+  const auto processor = Run(true);
+  EXPECT_TRUE(log_.Contains("full cache load, skipping validation"));
+  EXPECT_EQ(processor->blueprints.count("Old1"), 1u);
+  EXPECT_EQ(processor->blueprints.count("Extra"), 0u);
+}
+
+// Definitions of cached files are read when the set is validated; one that
+// fails then is rebuilt from its source.
+TEST_F(Processor, ADefinitionCacheBrokenUnderItsSizeIsRebuiltAtValidation) {
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main]\n@A\n");
+  dir_.WriteFile("entity/a.vscm", "[Base]\n[Other : Base]\n@A\n  x = 5\n");
+  Age();
+  Run(true);
+  std::string broken = dir_.ReadFile("entity/a.pce");
+  broken.back() ^= 0x20;
+  dir_.WriteFile("entity/a.pce", broken);
+  Touch(Abs("entity/a.pcb"));
+  Touch(Abs("entity/a.pce"));
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main2]\n@A\n");
+  log_.Clear();
+  const auto processor = Run(true);
+  EXPECT_EQ(log_.Count("(cached)"), 1u);
+  EXPECT_TRUE(log_.Contains("unusable definition cache, compiling the source [path: '" +
+                            Abs("entity/a.vscm").string()));
+  EXPECT_TRUE(log_.Contains("entities validated"));
+  EXPECT_EQ(processor->blueprints.at("Other").components.at("@A").at("x"), "5");
+  EXPECT_TRUE(processor->failedFiles.empty());
+  // Rewritten whole: the next partial load reads it without a word.
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main]\n@A\n");
+  log_.Clear();
+  Run(true);
+  EXPECT_TRUE(log_.AtLevel(logging::kWarn).empty());
+  EXPECT_TRUE(log_.Contains("entities validated"));
+}
+
 TEST_F(Processor, ARemovedSourceLeavesItsCacheUnused) {
   dir_.WriteFile("entity/main.vscm", "#require \"gone.vscm\"\n[Main]\n@A\n");
   dir_.WriteFile("entity/gone.vscm", "[Gone]\n@A\n");
