@@ -264,6 +264,64 @@ TEST_F(MagicParticlesRendererTest, OneParticleDrawsItsImageUpright) {
   store.reset();
 }
 
+// A half-transparent white particle over grey (64): its colour's alpha and
+// the node's alpha fade it once each, in either blend mode.
+struct ParticleFade {
+  const char* name;
+  const char* blend;
+  float nodeAlpha;
+  int expected;  // red, green and blue
+};
+void PrintTo(const ParticleFade& c, std::ostream* out) { *out << c.name; }
+
+class ParticleFades : public MagicParticlesRendererTest,
+                      public ::testing::WithParamInterface<ParticleFade> {};
+
+TEST_P(ParticleFades, OverGrey) {
+  const ParticleFade& c = GetParam();
+  Store(std::string("emitter dot\n image p.png\n blend ") + c.blend +
+        "\n rate 0\n burst 1\n lifetime 10000\n speed 0\n size 16\n color ffffff80\nend\n");
+  store->RebuildAtlas(false);
+  transform.SetPosition({32.0f, 32.0f});
+  MagicParticlesEmitterCreationData data;
+  data.loop = MagicParticlesEmitterLoopMode::Loop;
+  auto node = Node("dot", data);
+  node->Update(0.01f);
+  std::vector<RenderCommand> commands;
+  RenderCommandGatherVisitor gather(&commands);
+  RenderData renderData;
+  renderData.alpha = c.nodeAlpha;
+  node->Render(&gather, renderData);
+  ASSERT_EQ(commands.size(), 1u);
+
+  work.WriteFile("assets/common/shader/default.glsl",
+                 vantorq::test::ReadWholeFile(vantorq::test::SourceDir() /
+                                              "assets/common/shader/default.glsl"));
+  Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(64, 64), 1.0f));
+  test::ReadbackTarget target({64, 64});
+  glClearColor(0.25f, 0.25f, 0.25f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  {
+    BufferedVerticeRenderer renderer(&camera);
+    renderer.BeginFrame();
+    renderer.AddCommand(commands[0]);
+    renderer.Render();
+  }
+  // The grey target is opaque and stays so.
+  EXPECT_COLOR_NEAR(target.Pixel(32, 32), glm::ivec4(c.expected, c.expected, c.expected, 255), 2);
+  node.reset();
+  store.reset();
+}
+
+// normal: 64 + a × (255 − 64); additive: 64 + a × 255; a = 128/255 × node alpha.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParticleFades,
+    ::testing::Values(ParticleFade{"Normal", "normal", 1.0f, 160},
+                      ParticleFade{"NormalAtHalfNodeAlpha", "normal", 0.5f, 112},
+                      ParticleFade{"Additive", "additive", 1.0f, 192},
+                      ParticleFade{"AdditiveAtHalfNodeAlpha", "additive", 0.5f, 128}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MagicParticlesRendererTest, OneCommandPerBlockWithTheNodesRenderData) {
   particles::test::WritePng(work.Path() / "fx/q.png", 4, 4);
   Store(
@@ -287,9 +345,10 @@ TEST_F(MagicParticlesRendererTest, OneCommandPerBlockWithTheNodesRenderData) {
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0].vertexData.size(), 12u);
   EXPECT_EQ(commands[1].vertexData.size(), 18u);
-  EXPECT_EQ(commands[0].blend.sourceFactor, 1u);       // GL_ONE
-  EXPECT_EQ(commands[1].blend.sourceFactor, 0x0302u);  // GL_SRC_ALPHA
-  EXPECT_EQ(commands[1].blend.destinationFactor, 1u);  // GL_ONE
+  EXPECT_EQ(commands[0].blend.sourceFactor, 1u);  // GL_ONE
+  // Additive on premultiplied colours: GL_ONE, GL_ONE.
+  EXPECT_EQ(commands[1].blend.sourceFactor, 1u);
+  EXPECT_EQ(commands[1].blend.destinationFactor, 1u);
   EXPECT_EQ(commands[1].colorMultiply, glm::vec4(0.5f, 0.25f, 1.0f, 0.4f));
   EXPECT_EQ(commands[1].colorOverlay, renderData.overlayColor);
   EXPECT_FLOAT_EQ(commands[1].lightInfluence, 0.3f);
