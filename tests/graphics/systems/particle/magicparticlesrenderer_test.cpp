@@ -52,6 +52,39 @@ class MagicParticlesRendererTest : public test::GlTest {
     return node;
   }
 
+  // A looping emitter's commands after its first update, drawn with `data`.
+  std::vector<RenderCommand> LoopingCommands(std::unique_ptr<MagicParticlesRenderer>& node,
+                                             const std::string& name, const RenderData& data) {
+    MagicParticlesEmitterCreationData creation;
+    creation.loop = MagicParticlesEmitterLoopMode::Loop;
+    node = Node(name, creation);
+    node->Update(0.01f);
+    std::vector<RenderCommand> commands;
+    RenderCommandGatherVisitor gather(&commands);
+    node->Render(&gather, data);
+    return commands;
+  }
+
+  // Draws the commands in one pass of the batched renderer (the shipped
+  // shader) over a 64 x 64 world view cleared to `background`.
+  std::unique_ptr<test::ReadbackTarget> DrawOver(const std::vector<RenderCommand>& commands,
+                                                 glm::vec4 background,
+                                                 std::uint64_t* drawCalls = nullptr) {
+    work.WriteFile("assets/common/shader/default.glsl",
+                   vantorq::test::ReadWholeFile(vantorq::test::SourceDir() /
+                                                "assets/common/shader/default.glsl"));
+    Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(64, 64), 1.0f));
+    auto target = std::make_unique<test::ReadbackTarget>(glm::ivec2(64, 64));
+    glClearColor(background.r, background.g, background.b, background.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    BufferedVerticeRenderer renderer(&camera);
+    renderer.BeginFrame();
+    for (const auto& command : commands) renderer.AddCommand(command);
+    renderer.Render();
+    if (drawCalls != nullptr) *drawCalls = renderer.GetDrawCallCount();
+    return target;
+  }
+
   vantorq::test::TempWorkdir work;
   Transform transform;
   std::unique_ptr<MagicParticlesStore> store;
@@ -225,34 +258,18 @@ TEST_F(MagicParticlesRendererTest, OneParticleDrawsItsImageUpright) {
   EXPECT_EQ(ParticleAtlasTextures()[0].size, glm::ivec2(4, 4));
 
   transform.SetPosition({31.5f, 31.5f});  // texel centres fall on pixel centres
-  MagicParticlesEmitterCreationData data;
-  data.loop = MagicParticlesEmitterLoopMode::Loop;
-  auto node = Node("dot", data);
-  node->Update(0.01f);
-
-  std::vector<RenderCommand> commands;
-  RenderCommandGatherVisitor gather(&commands);
+  std::unique_ptr<MagicParticlesRenderer> node;
   RenderData renderData;
   renderData.color = {1.0f, 1.0f, 1.0f, 1.0f};
-  node->Render(&gather, renderData);
+  const std::vector<RenderCommand> commands = LoopingCommands(node, "dot", renderData);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].texture, &ParticleAtlasTextures()[0]);
   EXPECT_EQ(commands[0].vertexData.size(), 6u);
 
-  work.WriteFile("assets/common/shader/default.glsl",
-                 vantorq::test::ReadWholeFile(vantorq::test::SourceDir() /
-                                              "assets/common/shader/default.glsl"));
-  Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(64, 64), 1.0f));
-  test::ReadbackTarget target({64, 64});
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  {
-    BufferedVerticeRenderer renderer(&camera);
-    renderer.BeginFrame();
-    for (const auto& command : commands) renderer.AddCommand(command);
-    renderer.Render();
-    EXPECT_EQ(renderer.GetDrawCallCount(), 1u);
-  }
+  std::uint64_t drawCalls = 0;
+  const auto drawn = DrawOver(commands, {0, 0, 0, 0}, &drawCalls);
+  const test::ReadbackTarget& target = *drawn;
+  EXPECT_EQ(drawCalls, 1u);
   // The quad covers 23.5 .. 39.5 on both axes; y counts from the bottom.
   EXPECT_COLOR_NEAR(target.Pixel(27, 35), glm::ivec4(255, 0, 0, 255), 2);    // upper left: red
   EXPECT_COLOR_NEAR(target.Pixel(35, 35), glm::ivec4(0, 255, 0, 255), 2);    // upper right: green
@@ -283,32 +300,14 @@ TEST_P(ParticleFades, OverGrey) {
         "\n rate 0\n burst 1\n lifetime 10000\n speed 0\n size 16\n color ffffff80\nend\n");
   store->RebuildAtlas(false);
   transform.SetPosition({32.0f, 32.0f});
-  MagicParticlesEmitterCreationData data;
-  data.loop = MagicParticlesEmitterLoopMode::Loop;
-  auto node = Node("dot", data);
-  node->Update(0.01f);
-  std::vector<RenderCommand> commands;
-  RenderCommandGatherVisitor gather(&commands);
+  std::unique_ptr<MagicParticlesRenderer> node;
   RenderData renderData;
   renderData.alpha = c.nodeAlpha;
-  node->Render(&gather, renderData);
+  const std::vector<RenderCommand> commands = LoopingCommands(node, "dot", renderData);
   ASSERT_EQ(commands.size(), 1u);
-
-  work.WriteFile("assets/common/shader/default.glsl",
-                 vantorq::test::ReadWholeFile(vantorq::test::SourceDir() /
-                                              "assets/common/shader/default.glsl"));
-  Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(64, 64), 1.0f));
-  test::ReadbackTarget target({64, 64});
-  glClearColor(0.25f, 0.25f, 0.25f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  {
-    BufferedVerticeRenderer renderer(&camera);
-    renderer.BeginFrame();
-    renderer.AddCommand(commands[0]);
-    renderer.Render();
-  }
+  const auto target = DrawOver(commands, {0.25f, 0.25f, 0.25f, 1.0f});
   // The grey target is opaque and stays so.
-  EXPECT_COLOR_NEAR(target.Pixel(32, 32), glm::ivec4(c.expected, c.expected, c.expected, 255), 2);
+  EXPECT_COLOR_NEAR(target->Pixel(32, 32), glm::ivec4(c.expected, c.expected, c.expected, 255), 2);
   node.reset();
   store.reset();
 }
