@@ -131,7 +131,7 @@ struct ResourceLists {
   std::mutex mutex;
   std::vector<std::unique_ptr<LoadRequest>> requests;
   ResourceList<GenericImage<unsigned char>> images{mutex};
-  ResourceList<sgl::GLObjectContainer> textures{mutex};
+  ResourceList<TextureFileData> textures{mutex};
   ResourceList<SpineAnimationLoadData> spineAnimations{mutex};
   ResourceList<BinaryData> binaryData{mutex};
   ResourceList<FreetypeFont> fonts{mutex};
@@ -147,7 +147,7 @@ inline ResourceList<GenericImage<unsigned char>>& ResourceLists::Get() {
   return images;
 }
 template <>
-inline ResourceList<sgl::GLObjectContainer>& ResourceLists::Get() {
+inline ResourceList<TextureFileData>& ResourceLists::Get() {
   return textures;
 }
 template <>

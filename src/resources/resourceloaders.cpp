@@ -102,7 +102,7 @@ GenericImage<unsigned char> ResourceTraits<GenericImage<unsigned char>>::Load(
   return LoadImage(paths.Get(0));
 }
 
-sgl::GLObjectContainer ResourceTraits<sgl::GLObjectContainer>::Load(const PathList& paths) {
+TextureFileData ResourceTraits<TextureFileData>::Load(const PathList& paths) {
   return {ReadBytes(paths.Get(0))};
 }
 

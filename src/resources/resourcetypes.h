@@ -17,12 +17,10 @@ struct BinaryData {
   std::vector<char> bytes;
 };
 
-namespace sgl {
 // A texture file waiting to be uploaded.
-struct GLObjectContainer {
+struct TextureFileData {
   std::vector<char> fileBytes;
 };
-}  // namespace sgl
 
 struct SpineAnimationLoadData {
   std::vector<char> skeletonBytes;
@@ -70,7 +68,7 @@ struct ResourceTraits;
   }
 
 VANTORQ_RESOURCE_TRAITS(GenericImage<unsigned char>, "GenericImage");
-VANTORQ_RESOURCE_TRAITS(sgl::GLObjectContainer, "GLObjectContain");
+VANTORQ_RESOURCE_TRAITS(TextureFileData, "GLObjectContain");
 VANTORQ_RESOURCE_TRAITS(SpineAnimationLoadData, "SpineAnimation");
 VANTORQ_RESOURCE_TRAITS(BinaryData, "BinaryData");
 VANTORQ_RESOURCE_TRAITS(FreetypeFont, "FreetypeFont");

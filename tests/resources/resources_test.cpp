@@ -5,15 +5,21 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 #include "common/platform/runtimeerror.h"
 #include "eventsystem/eventqueue.h"
+#include "graphics/opengl/glow.h"
 #include "logcapture.h"
 #include "resources/batchloader.h"
 #include "resources/resourcelist.h"
 
 namespace vantorq {
 namespace {
+
+// The resource headers and the GL object layer meet in one file: every name
+// they declare must mean one thing.
+static_assert(std::is_base_of_v<sgl::AdditionalTextureData, glow::Texture>);
 
 namespace fs = std::filesystem;
 
