@@ -15,6 +15,9 @@
 #include "game/components/system/gameguicomponent.h"
 #include "game/components/system/testcomponent.h"
 #include "game/entityfactory/componentfactory.h"
+#include "game/mechanics/actor/gamepadaimcomponent.h"
+#include "game/mechanics/actor/mouseaimcomponent.h"
+#include "game/mechanics/actor/userinputcomponent.h"
 
 namespace vantorq {
 
@@ -38,7 +41,6 @@ constexpr const char* kPendingSystemKeys[] = {
     "@GlobalSoundHandlerComponent",
     "@GlobalHealthbarHandlerComponent",
     "@Box2DDebugComponent",
-    "@UserInputComponent",
     "@InputIndicatorComponent",
     "@GameDebugControlsComponent",
     "@DebugRenderComponent",
@@ -64,6 +66,9 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<BodyMovementEventGeneratorComponent>("@BodyMovementEventGeneratorComponent"),
       BindComponent<WallSensorEventComponent>("@WallSensorEventComponent"),
       BindComponent<SpineHitboxComponent>("@SpineHitboxComponent"),
+      BindComponent<UserInputComponent>("@UserInputComponent"),
+      BindComponent<MouseAimComponent>("@MouseAimComponent"),
+      BindComponent<GamePadAimComponent>("@GamePadAimComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;
