@@ -87,4 +87,13 @@ std::shared_ptr<cpptoml::table> ParseText(std::string_view text) {
   return parser.parse();
 }
 
+std::shared_ptr<cpptoml::table> ParseDataFile(std::string_view text, const std::string& kind) {
+  try {
+    return ParseText(text);
+  } catch (const std::exception& error) {
+    VANTORQ_THROW_NESTED("unable to parse " << kind << " file, invalid toml. error '"
+                                            << error.what() << "'");
+  }
+}
+
 }  // namespace vantorq::toml

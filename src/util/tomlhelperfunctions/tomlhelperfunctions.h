@@ -10,6 +10,10 @@
 
 #include <cpptoml.h>
 
+#include "common/filesystem/file.h"
+#include "common/platform/runtimeerror.h"
+#include "config/paths.h"
+
 namespace vantorq::toml {
 
 using StringMap = std::unordered_map<std::string, std::string>;
@@ -54,5 +58,40 @@ std::vector<std::string> GetStringArray(const cpptoml::table& table, const std::
 
 // Parses a whole text. Throws cpptoml::parse_exception on bad TOML.
 std::shared_ptr<cpptoml::table> ParseText(std::string_view text);
+// The same for the whole text of a data file: bad TOML throws RuntimeError
+// "unable to parse <kind> file, invalid toml. error '<parser message>'" with
+// the parser's error nested.
+std::shared_ptr<cpptoml::table> ParseDataFile(std::string_view text, const std::string& kind);
+
+// Calls read(key, table) for every top-level entry, in key order. An entry
+// that is not a table, or whose read throws any exception (the TOML library's
+// range errors too), throws RuntimeError "invalid <kind> '<key>'" with the
+// cause nested.
+template <class Read>
+void ForEachTableEntry(const cpptoml::table& root, const std::string& kind, Read&& read) {
+  for (const auto& [key, value] : root) {
+    try {
+      if (!value->is_table()) VANTORQ_THROW("the entry must be a table");
+      read(key, *value->as_table());
+    } catch (const std::exception&) {
+      VANTORQ_THROW_NESTED("invalid " << kind << " '" << key << "'");
+    }
+  }
+}
+
+// A new T filled by fill(T&, text) from the file `name` of the configuration
+// folder. Any failure throws RuntimeError "unable to load <what> defintions
+// from '<path>'" with the cause nested.
+template <class T, class Fill>
+T LoadConfigDataFile(const std::string& name, const std::string& what, Fill&& fill) {
+  const auto path = config::GetConfigFilePath(name);
+  try {
+    T value;
+    fill(value, file::ReadString(path));
+    return value;
+  } catch (const std::exception&) {
+    VANTORQ_THROW_NESTED("unable to load " << what << " defintions from '" << path.string() << "'");
+  }
+}
 
 }  // namespace vantorq::toml

@@ -1,10 +1,8 @@
 #include <cmath>
 #include <exception>
 
-#include "common/filesystem/file.h"
 #include "common/platform/loadedonce.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
@@ -68,44 +66,24 @@ WeaponDefinition ReadWeapon(const std::string& name, const cpptoml::table& table
 }  // namespace
 
 void WeaponLoader::Load(WeaponDefinitions& target, std::string_view text) {
-  std::shared_ptr<cpptoml::table> root;
-  try {
-    root = toml::ParseText(text);
-  } catch (const std::exception& error) {
-    VANTORQ_THROW_NESTED("unable to parse weapon file, invalid toml. error '" << error.what()
-                                                                              << "'");
-  }
+  const auto root = toml::ParseDataFile(text, "weapon");
   WeaponDefinitions loaded = target;
-  for (const auto& [name, value] : *root) {
-    try {
-      if (!value->is_table()) VANTORQ_THROW("a weapon must be a table");
-      WeaponDefinition weapon = ReadWeapon(name, *value->as_table());
-      loaded.ammoGroups.insert(weapon.ammoGroup);
-      if (weapon.weaponCategory == "default") loaded.defaultAmmoGroups.insert(weapon.ammoGroup);
-      loaded.weapons[name] = std::move(weapon);
-    } catch (const std::exception&) {
-      // Range errors of the TOML library land here as well.
-      VANTORQ_THROW_NESTED("invalid weapon '" << name << "'");
-    }
-  }
+  toml::ForEachTableEntry(*root, "weapon",
+                          [&loaded](const std::string& name, const cpptoml::table& table) {
+                            WeaponDefinition weapon = ReadWeapon(name, table);
+                            loaded.ammoGroups.insert(weapon.ammoGroup);
+                            if (weapon.weaponCategory == "default")
+                              loaded.defaultAmmoGroups.insert(weapon.ammoGroup);
+                            loaded.weapons[name] = std::move(weapon);
+                          });
   target = std::move(loaded);
 }
 
-namespace {
-WeaponDefinitions LoadGlobalWeapons() {
-  const auto path = config::GetConfigFilePath("weapons.toml");
-  try {
-    WeaponDefinitions definitions;
-    WeaponLoader::Load(definitions, file::ReadString(path));
-    return definitions;
-  } catch (const std::exception&) {
-    VANTORQ_THROW_NESTED("unable to load weapon defintions from '" << path.string() << "'");
-  }
-}
-}  // namespace
-
 LoadedOnce<WeaponDefinitions>& GlobalWeapons::Holder_() {
-  static LoadedOnce<WeaponDefinitions> holder(LoadGlobalWeapons);
+  static LoadedOnce<WeaponDefinitions> holder([] {
+    return toml::LoadConfigDataFile<WeaponDefinitions>("weapons.toml", "weapon",
+                                                       WeaponLoader::Load);
+  });
   return holder;
 }
 

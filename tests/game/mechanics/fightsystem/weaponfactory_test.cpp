@@ -10,9 +10,8 @@ namespace {
 
 // A definition of the type whose one level has every property a class reads.
 struct Definition {
-  explicit Definition(const std::string& type) {
-    definition.name = "w";
-    definition.weaponType = type;
+  explicit Definition(std::string type)
+      : definition{"w", std::move(type), "ammo", "default", -1, 0, {}} {
     level.ammoType = "Bullet";
     level.fireRate = 4.0f;
     level.properties = {{"startUpTime", "0.5"}, {"knockBack", "1"}, {"bulletSpeed", "10"}};
@@ -58,7 +57,9 @@ TEST(WeaponFactory, UnknownOrDifferentlyCasedNamesThrow) {
       WeaponFactory::MakeWeapon(Definition(name).data);
       ADD_FAILURE() << "no error for '" << name << "'";
     } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.GetMessage(), std::string("no factory for weapon type ") + name);
+      std::string expected = "no factory for weapon type ";
+      expected += name;
+      EXPECT_EQ(error.GetMessage(), expected);
     }
   }
 }

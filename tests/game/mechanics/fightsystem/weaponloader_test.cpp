@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,7 @@ TEST(WeaponLoader, MalformedEntriesNameTheWeaponTheLevelAndTheKey) {
        Weapon(kHead, kLevel + "\n[w.level.misc.x]\ny = 1"),
        {"invalid weapon 'w'", "invalid level 'w@0'", "invalid value of 'misc.x'",
         "invalid property type"}},
-      {"entry not a table", "w = 5\n", {"invalid weapon 'w'", "a weapon must be a table"}},
+      {"entry not a table", "w = 5\n", {"invalid weapon 'w'", "the entry must be a table"}},
   };
   for (const auto& row : table) {
     WeaponDefinitions defs;
@@ -252,6 +253,12 @@ TEST(GlobalWeapons, AFailedLoadNamesTheFileAndIsTriedAgain) {
   const Chain chain = test::ErrorChainOf([] { GlobalWeapons::Instance(); });
   ASSERT_EQ(chain.size(), 2u);
   EXPECT_EQ(chain[0], "unable to load weapon defintions from 'assets/config/weapons.toml'");
+  // A folder where the file should be.
+  std::filesystem::create_directories("assets/config/weapons.toml");
+  const Chain folder = test::ErrorChainOf([] { GlobalWeapons::Instance(); });
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder[0], "unable to load weapon defintions from 'assets/config/weapons.toml'");
+  std::filesystem::remove("assets/config/weapons.toml");
   work.WriteFile("assets/config/weapons.toml", "[w]\nweaponType = 1\n");
   EXPECT_EQ(test::ErrorChainOf([] { GlobalWeapons::Instance(); }),
             (Chain{"unable to load weapon defintions from 'assets/config/weapons.toml'",
