@@ -299,6 +299,7 @@ void KillKeptByListener(TestCore& core) {
   GameObject* shooter = core.Spawn("shooter", {{"@DamageRouterComponent", Router()}}, {-500, 0});
   GameObject* player = Target(core, "player", {200, 80}, {40, 40}, 5.0f, "NPC", "Npc", true);
   KeepAlive keep(player);
+  core.DispatchGlobalEvents();  // what earlier tests of the process left queued
   GuiRecorder gui;
   Recorder<EntityKilled> kills(shooter);
   Fire(HitRay(core, {0, 100}, 8.0f, 1), shooter);
