@@ -20,6 +20,7 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "logcapture.h"
 #include "scenebuilders/biotope/worldinfo.h"
 #include "testcore.h"
 
@@ -531,6 +532,54 @@ void VictimsDestroyedMidHit(TestCore& core) {
   EXPECT_EQ(alive, 1);
 }
 
+// A rocket explodes over an area when it touches a wall: the dummies in
+// reach are hit and the shooter is told of each; the shooter is spared.
+void RocketAreaHitOnContact(TestCore& core) {
+  core.AddWall({{100, -100}, {120, 100}});
+  GameObject* shooter = Target(core, "shooter", {60, -60}, {20, 20}, 100.0f);
+  GameObject* above = Target(core, "above", {70, 40}, {20, 20}, 100.0f);
+  GameObject* far = Target(core, "far", {-300, 0}, {20, 20}, 100.0f);
+  GameObject* rocket =
+      core.Spawn("rocket",
+                 {{"@PhysicsBodyComponent", Body({8, 8}, "BULLET", "ActorBullet")},
+                  {"@PhysicsContactHandler", {}},
+                  {"@ApplyEffectComponent", kNoEffects},
+                  {"@DamageRouterComponent", Router()},
+                  {"@BulletDamageComponent", Damage(30.0f, {{"aoeRadius", "80"},
+                                                            {"maxHits", "1"},
+                                                            {"disableBodyAfterHit", "true"},
+                                                            {"hitFixtureGroup", "takesDamage"},
+                                                            {"resetVelocity", "false"}})}},
+                 {96, 0});
+  Fire(rocket, shooter);
+  Recorder<BulletDeltDamageTo> delt(shooter);
+  Recorder<BulletMissed> missed(shooter);
+  core.Frame();
+  EXPECT_LT(Hp(above), 100.0f);
+  EXPECT_FLOAT_EQ(Hp(far), 100.0f);
+  EXPECT_FLOAT_EQ(Hp(shooter), 100.0f);
+  ASSERT_EQ(delt.events.size(), 1u);
+  EXPECT_EQ(delt.events[0].target, above);
+  core.Frames(2);
+  EXPECT_TRUE(missed.events.empty());
+}
+
+// Area damage measures polygons only: a round victim is skipped with a warning.
+void ExplosionSkipsCircles(TestCore& core) {
+  PropertyMap round = fixtures::Body("CircleBody", "b2_dynamicBody", "<>", "NPC", "Npc");
+  round["gravityScale"] = "0";
+  GameObject* ball = core.Spawn("ball",
+                                {{"@PhysicsBodyComponent", round},
+                                 {"@PhysicsContactHandler", {}},
+                                 {"@DamageRouterComponent", Router()},
+                                 {"@EntityStatsComponent", Stats(100.0f)}},
+                                {30, 0});
+  test::LogCapture log;
+  Explosion(core, {0, 0}, 10.0f, 100.0f, "takesDamage")->PostEvent(UseObjectEvent());
+  EXPECT_FLOAT_EQ(Hp(ball), 100.0f);
+  EXPECT_TRUE(log.Contains("fixture has invalid shape (0) for aoe damage, skipping"));
+}
+
 // The shipped demo objects: a piercing ray through two dummies, a bullet into a third.
 void ShippedDemoObjects(TestCore& core) {
   std::ifstream file(test::SourceDir() / "assets/config/entity/combat/damage.vscm");
@@ -587,6 +636,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"FriendlyFireExcluded", FriendlyFireExcluded},
                       Scenario{"DifficultyScalesDamage", DifficultyScalesDamage},
                       Scenario{"VictimsDestroyedMidHit", VictimsDestroyedMidHit},
+                      Scenario{"RocketAreaHitOnContact", RocketAreaHitOnContact},
+                      Scenario{"ExplosionSkipsCircles", ExplosionSkipsCircles},
                       Scenario{"ShippedDemoObjects", ShippedDemoObjects}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
