@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -617,6 +618,8 @@ struct Scenario {
   const char* name;
   std::function<void(TestCore&)> run;
 };
+
+void PrintTo(const Scenario& value, std::ostream* os) { *os << value.name; }
 
 class DamageChain : public ::testing::TestWithParam<Scenario> {};
 

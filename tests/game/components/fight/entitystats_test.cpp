@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ struct NonFiniteCase {
   const char* name;
   std::function<void(EntityStatsComponent*)> act;
 };
+
+void PrintTo(const NonFiniteCase& value, std::ostream* os) { *os << value.name; }
 
 class NonFinite : public ::testing::TestWithParam<NonFiniteCase> {};
 
