@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "../physics/recorder.h"
 #include "common/platform/runtimeerror.h"
 #include "config/gamedata.h"
+#include "fightfixtures.h"
 #include "game/components/fight/applyeffectcomponent.h"
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
@@ -48,23 +50,11 @@ PropertyMap Body(glm::vec2 size, const std::string& role, const std::string& lay
 }
 
 PropertyMap Router(bool byPosition = false, float factor = 1.0f) {
-  return {{"scaleByPosition", byPosition ? "true" : "false"},
-          {"scaleFactor", std::to_string(factor)}};
+  return test::fight::RouterProperties(byPosition, factor);
 }
 
 PropertyMap Stats(float hp, bool isActor = false, bool allowKill = false) {
-  return {{"hp", std::to_string(hp)},
-          {"maxHp", "0"},
-          {"isActor", isActor ? "true" : "false"},
-          {"fakeDeath", "false"},
-          {"allowKillEvent", allowKill ? "true" : "false"},
-          {"scaleByPosition", "false"},
-          {"scaleFactor", "1"},
-          {"armor", "0"},
-          {"piercingReduction", "0"},
-          {"critChanceReduction", "0"},
-          {"critDamageReduction", "0"},
-          {"damageMultiplier", "1"}};
+  return test::fight::StatsProperties(std::to_string(hp), "0", isActor, allowKill);
 }
 
 // Base damage properties with a fixed draw.
@@ -124,6 +114,22 @@ GameObject* HitRay(TestCore& core, glm::vec2 at, float damage, int maxHits,
       at);
 }
 
+// A small projectile of the ActorBullet layer that overlaps what is at `at`.
+GameObject* Bullet(TestCore& core, glm::vec2 at, float damage, const std::string& aoeRadius,
+                   const PropertyMap& effects = kNoEffects) {
+  return core.Spawn("bullet",
+                    {{"@PhysicsBodyComponent", Body({8, 8}, "BULLET", "ActorBullet")},
+                     {"@PhysicsContactHandler", {}},
+                     {"@ApplyEffectComponent", effects},
+                     {"@DamageRouterComponent", Router()},
+                     {"@BulletDamageComponent", Damage(damage, {{"aoeRadius", aoeRadius},
+                                                                {"maxHits", "1"},
+                                                                {"disableBodyAfterHit", "true"},
+                                                                {"hitFixtureGroup", "takesDamage"},
+                                                                {"resetVelocity", "false"}})}},
+                    at);
+}
+
 void Fire(GameObject* shot, GameObject* shooter) {
   SetAttackResultReceiverObject receiver;
   receiver.object = shooter;
@@ -161,16 +167,7 @@ class OrderLog {
 };
 
 template <typename E>
-class Recorder {
- public:
-  explicit Recorder(GameObject* object)
-      : connection_(object->GetEventQueue().Connect(this, &Recorder::On)) {}
-  void On(const E& event) { events.push_back(event); }
-  std::vector<E> events;
-
- private:
-  eventsystem::ScopedConnection connection_;
-};
+using Recorder = test::EventRecorder<E>;
 
 class GuiRecorder {
  public:
@@ -217,18 +214,8 @@ void BulletHitsDummy(TestCore& core) {
   GameObject* shooter = core.Spawn("shooter", {{"@DamageRouterComponent", Router()}}, {-500, 0});
   GameObject* dummy = Target(core, "dummy", {100, 0}, {40, 40}, 10.0f);
   // The bullet overlaps the dummy: the first step reports the contact.
-  GameObject* bullet = core.Spawn(
-      "bullet",
-      {{"@PhysicsBodyComponent", Body({8, 8}, "BULLET", "ActorBullet")},
-       {"@PhysicsContactHandler", {}},
-       {"@ApplyEffectComponent", {{"applyOnContact", "<>"}, {"applyOnDealDamage", "<Burn>"}}},
-       {"@DamageRouterComponent", Router()},
-       {"@BulletDamageComponent", Damage(15.0f, {{"aoeRadius", "0"},
-                                                 {"maxHits", "1"},
-                                                 {"disableBodyAfterHit", "true"},
-                                                 {"hitFixtureGroup", "takesDamage"},
-                                                 {"resetVelocity", "false"}})}},
-      {96, 16});
+  GameObject* bullet = Bullet(core, {96, 16}, 15.0f, "0",
+                              {{"applyOnContact", "<>"}, {"applyOnDealDamage", "<Burn>"}});
   // The weapon hands the shooter's stats over, then names the shooter.
   statsystem::AttackStats shooterStats;
   shooterStats.armorPenetration = 3.0f;
@@ -281,18 +268,7 @@ void BulletHitsDummy(TestCore& core) {
 void BulletIntoWallIsMissed(TestCore& core) {
   core.AddWall({{90, -100}, {110, 100}});
   GameObject* shooter = core.Spawn("shooter", {{"@DamageRouterComponent", Router()}}, {-500, 0});
-  GameObject* bullet =
-      core.Spawn("bullet",
-                 {{"@PhysicsBodyComponent", Body({8, 8}, "BULLET", "ActorBullet")},
-                  {"@PhysicsContactHandler", {}},
-                  {"@ApplyEffectComponent", kNoEffects},
-                  {"@DamageRouterComponent", Router()},
-                  {"@BulletDamageComponent", Damage(15.0f, {{"aoeRadius", "0"},
-                                                            {"maxHits", "1"},
-                                                            {"disableBodyAfterHit", "true"},
-                                                            {"hitFixtureGroup", "takesDamage"},
-                                                            {"resetVelocity", "false"}})}},
-                 {96, 16});
+  GameObject* bullet = Bullet(core, {96, 16}, 15.0f, "0");
   Fire(bullet, shooter);
   Recorder<BulletMissed> missed(shooter);
   core.Frames(3);
@@ -540,18 +516,7 @@ void RocketAreaHitOnContact(TestCore& core) {
   GameObject* shooter = Target(core, "shooter", {60, -60}, {20, 20}, 100.0f);
   GameObject* above = Target(core, "above", {70, 40}, {20, 20}, 100.0f);
   GameObject* far = Target(core, "far", {-300, 0}, {20, 20}, 100.0f);
-  GameObject* rocket =
-      core.Spawn("rocket",
-                 {{"@PhysicsBodyComponent", Body({8, 8}, "BULLET", "ActorBullet")},
-                  {"@PhysicsContactHandler", {}},
-                  {"@ApplyEffectComponent", kNoEffects},
-                  {"@DamageRouterComponent", Router()},
-                  {"@BulletDamageComponent", Damage(30.0f, {{"aoeRadius", "80"},
-                                                            {"maxHits", "1"},
-                                                            {"disableBodyAfterHit", "true"},
-                                                            {"hitFixtureGroup", "takesDamage"},
-                                                            {"resetVelocity", "false"}})}},
-                 {96, 0});
+  GameObject* rocket = Bullet(core, {96, 0}, 30.0f, "80");
   Fire(rocket, shooter);
   Recorder<BulletDeltDamageTo> delt(shooter);
   Recorder<BulletMissed> missed(shooter);

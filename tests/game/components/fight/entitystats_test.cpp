@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../physics/recorder.h"
 #include "common/platform/runtimeerror.h"
+#include "fightfixtures.h"
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/physics/physicsbodycomponent.h"
@@ -26,22 +28,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 PropertyMap Stats(const std::string& hp, const std::string& maxHp, bool isActor = false,
                   bool allowKill = false) {
-  return {{"hp", hp},
-          {"maxHp", maxHp},
-          {"isActor", isActor ? "true" : "false"},
-          {"fakeDeath", "false"},
-          {"allowKillEvent", allowKill ? "true" : "false"},
-          {"scaleByPosition", "false"},
-          {"scaleFactor", "1"},
-          {"armor", "0"},
-          {"piercingReduction", "0"},
-          {"critChanceReduction", "0"},
-          {"critDamageReduction", "0"},
-          {"damageMultiplier", "1"}};
-}
-
-PropertyMap Router(float factor) {
-  return {{"scaleByPosition", "false"}, {"scaleFactor", std::to_string(factor)}};
+  return test::fight::StatsProperties(hp, maxHp, isActor, allowKill);
 }
 
 EntityStatsComponent* Entity(TestCore& core, const std::string& hp, const std::string& maxHp,
@@ -52,16 +39,7 @@ EntityStatsComponent* Entity(TestCore& core, const std::string& hp, const std::s
 }
 
 template <typename E>
-class Recorder {
- public:
-  explicit Recorder(GameObject* object)
-      : connection_(object->GetEventQueue().Connect(this, &Recorder::On)) {}
-  void On(const E& event) { events.push_back(event); }
-  std::vector<E> events;
-
- private:
-  eventsystem::ScopedConnection connection_;
-};
+using Recorder = test::EventRecorder<E>;
 
 void Attack(EntityStatsComponent* stats, float damage) {
   AttackMessage message;
@@ -163,7 +141,8 @@ TEST(EntityStats, HealUpgradeAndKillRequests) {
 TEST(DamageRouter, ScalesOnceAndCombinesStats) {
   TestCore core;
   EntityStatsComponent* target = Entity(core, "100", "100");
-  GameObject* shooter = core.Spawn("shooter", {{"@DamageRouterComponent", Router(1.5f)}});
+  GameObject* shooter = core.Spawn(
+      "shooter", {{"@DamageRouterComponent", test::fight::RouterProperties(false, 1.5f)}});
   auto* router = shooter->GetComponent<DamageRouterComponent>();
   statsystem::AttackStats own;
   own.damageMultiplier = 2.0f;
