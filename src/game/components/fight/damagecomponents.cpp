@@ -36,7 +36,7 @@ constexpr auto kVisualLayer = static_cast<rendering::DrawLayer>(71);
 
 glm::vec2 ToPixels(const b2Vec2& v) { return glm::vec2(v.x, v.y) * kPpm; }
 
-// Squared distance from p to the segment a-b; a zero-length segment is its point.
+// The point of the segment a-b nearest to p; a zero-length segment is its point.
 glm::vec2 NearestOnSegment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
   const glm::vec2 ab = b - a;
   const float lengthSquared = ab.x * ab.x + ab.y * ab.y;

@@ -30,7 +30,6 @@
 namespace vantorq {
 namespace {
 
-using test::ComponentSpec;
 using test::TestCore;
 namespace fixtures = test::fixtures;
 
