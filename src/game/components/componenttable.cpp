@@ -5,6 +5,8 @@
 
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/misc/soundobjectcomponent.h"
+#include "game/components/movement/actormovementcomponent.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
 #include "game/components/physics/knockbackawarecomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
@@ -69,6 +71,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<UserInputComponent>("@UserInputComponent"),
       BindComponent<MouseAimComponent>("@MouseAimComponent"),
       BindComponent<GamePadAimComponent>("@GamePadAimComponent"),
+      BindComponent<SoundObjectComponent>("@SoundObjectComponent"),
+      BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;
