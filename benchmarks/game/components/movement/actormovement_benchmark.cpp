@@ -1,8 +1,9 @@
 // One game frame with 100 player robots in a room: each with its box body and
 // side sensors, contact handler, body-movement events, wall sensor, user
-// input, skeleton (the demo robot), gamepad aim, sound object and movement,
-// half of them running. The frame is the world step and the object list's
-// update, as the game runs them.
+// input, skeleton (the demo robot), gamepad aim, sound object (on the game's
+// sound backend) and movement,
+// half of them running. The frame is the world step, the object list's update
+// and the hand-over of the frame's sound commands, as the game runs them.
 //
 // BM_RobotsFrame: one frame (target: at most 0.3 ms).
 
@@ -21,6 +22,7 @@
 #include "core/coreinterface.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/entityfactory/componentfactory.h"
+#include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/mechanics/actor/userinputevents.h"
@@ -29,7 +31,7 @@
 #include "input/systemeventqueue.h"
 #include "physics/bodybuilders.h"
 #include "physics/physicsworld.h"
-#include "sound/engine/recordingbackend.h"
+#include "sound/engine/openalbackend.h"
 #include "sound/engine/soundengine.h"
 
 namespace vantorq {
@@ -101,6 +103,8 @@ class BenchCore : public CoreInterface {
   void Frame() {
     world_->Step(kFrameTime, 8, 3);
     list_->Update(kFrameTime);
+    // The game hands the frame's sound commands over once per frame.
+    soundengine::GetBackend().RenderAudio(false);
   }
   const std::vector<GameObject*>& Objects() const { return objects_; }
 
@@ -189,7 +193,8 @@ PropertyMap RobotMovement() {
 }
 
 void BM_RobotsFrame(benchmark::State& state) {
-  auto backend = std::make_unique<soundengine::RecordingBackend>(false);
+  // The game's own backend; without an audio device it runs silent.
+  auto backend = std::make_unique<soundengine::OpenALBackend>();
   for (soundengine::Module module :
        {soundengine::Module::kMemoryManager, soundengine::Module::kStreamManager,
         soundengine::Module::kStreamDevice, soundengine::Module::kSoundEngine}) {
