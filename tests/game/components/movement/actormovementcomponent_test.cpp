@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/platform/runtimeerror.h"
+#include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/entityfactory/entityfactory.h"
 #include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/mechanics/fightsystem/globalstats.h"
 #include "game/mechanics/fightsystem/statrecords.h"
+#include "graphics/systems/spine/spineanimation.h"
 #include "input/mapping/gameactions.h"
+#include "logcapture.h"
 #include "movementtest.h"
 
 namespace vantorq {
@@ -127,6 +134,58 @@ TEST(ActorMovementComponent, WithoutASoundObjectThePlayerIsNotBuilt) {
                   "'SoundObjectComponent', either missing or components specified in wrong order"),
         std::string::npos)
         << error.what();
+  }
+}
+
+std::string ReadShipped(const std::string& relative) {
+  std::ifstream in(test::SourceDir() / relative, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The demo robot's skeleton with its own atlas, without textures.
+struct ShippedSkeleton {
+  ShippedSkeleton() {
+    spine::AtlasHooks hooks;
+    hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
+    hooks.disposeTexture = [](spine::AtlasPage&) {};
+    data.atlas = spine::Atlas::Read(ReadShipped("assets/animations/robot/robot.atlas"),
+                                    "robot.atlas", "", hooks);
+    data.skeletonData = spine::SkeletonData::Read(ReadShipped("assets/animations/robot/robot.json"),
+                                                  "robot.json", *data.atlas);
+    data.stateData = std::make_unique<spine::AnimationStateData>(*data.skeletonData);
+    spineanimations::Register("robot", &data);
+  }
+  ~ShippedSkeleton() { spineanimations::Unregister("robot"); }
+  rendering::SpineAnimationLoadData data;
+};
+
+// The robot as the game ships it builds without a warning and runs.
+TEST(ShippedRobot, BuildsAndRuns) {
+  test::RecordedSound sound;
+  test::TestCore core;
+  test::LogCapture log;
+  const ShippedSkeleton skeleton;
+  core.AddWall({{-2000.0f, -100.0f}, {2000.0f, 0.0f}});
+  core.LoadDefinitions(ReadShipped("assets/config/entity/actors/robot.vscm"));
+  EntityCreationData data;
+  data.core = &core;
+  data.type = "PlayerRobot";
+  GameObject* robot = core.GetEntityFactory().CreateAndAddGameObject(data);
+  ASSERT_NE(robot, nullptr);
+  core.Frames(10);
+  auto* movement = robot->GetComponent<ActorMovementComponent>();
+  ASSERT_NE(movement, nullptr);
+  EXPECT_EQ(robot->GetComponent<BaseMovementComponent>(), movement);
+  EXPECT_EQ(movement->GetMoveContext()->GetMoveStateName(), "idle");
+  SystemEvent press(SystemEventType::GameActionInput);
+  press.code = static_cast<std::int32_t>(GA::MOVE_RIGHT_START);
+  core.GetSystemEventQueue().PostSystemEvent(press);
+  core.Frames(30);
+  EXPECT_EQ(movement->GetMoveContext()->GetMoveStateName(), "move_right");
+  for (const auto& record : log.Records()) {
+    EXPECT_LT(record.level, logging::kWarn) << record.message;
   }
 }
 
