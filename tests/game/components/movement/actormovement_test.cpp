@@ -55,6 +55,7 @@ struct Scenario {
   // Outcome.
   std::string moveState;
   std::string jumpState;
+  std::string viewState;  // facing: "look_left", "look_right" or "disable"
   Measure measure = Measure::None;
   int from = 0;
   float expected = 0.0f;  // metres or m/s
@@ -138,6 +139,8 @@ TEST_P(MovementScenarios, Outcome) {
   actor::MoveStateMachineContext* context = movement->GetMoveContext();
   EXPECT_EQ(context->GetMoveStateName(), row.moveState);
   EXPECT_EQ(context->GetJumpStateName(), row.jumpState);
+  EXPECT_EQ(movement->GetViewContext()->GetStateMachine().GetActiveState()->GetName(),
+            row.viewState);
   switch (row.measure) {
     case Measure::None:
       break;
@@ -182,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                  70,
                  "move_right",
                  "default",
+                 "look_right",
                  Measure::VelocityX,
                  0,
                  6.0f,
@@ -195,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                  70,
                  "move_left",
                  "default",
+                 "look_right",
                  Measure::VelocityX,
                  0,
                  -3.0f,
@@ -208,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                  70,
                  "move_left",
                  "default",
+                 "look_left",
                  Measure::VelocityX,
                  0,
                  -6.0f,
@@ -221,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                  100,
                  "idle",
                  "default",
+                 "look_right",
                  Measure::VelocityX,
                  0,
                  0.0f,
@@ -234,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                  40,
                  "float_in_air",
                  "jump_1",
+                 "look_right",
                  Measure::PeakRise,
                  10,
                  3.0f,
@@ -247,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                  40,
                  "idle",
                  "default",
+                 "look_right",
                  Measure::PeakRise,
                  10,
                  1.36f,
@@ -260,6 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                  120,
                  "idle",
                  "default",
+                 "look_right",
                  Measure::None,
                  0,
                  0,
@@ -273,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                  60,
                  "float_in_air",
                  "jump_2",
+                 "look_right",
                  Measure::PeakRise,
                  32,
                  1.5f,
@@ -286,6 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                  90,
                  "slide_right",
                  "default",
+                 "disable",
                  Measure::VelocityY,
                  0,
                  -43.0f / 15.0f,
@@ -300,6 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                  70,
                  "move_left_in_air",
                  "jump_1",
+                 "look_right",
                  Measure::DistanceX,
                  62,
                  -0.7f,
@@ -314,6 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                  88,
                  "move_left_in_air",
                  "jump_1",
+                 "look_right",
                  Measure::None,
                  0,
                  0,
@@ -327,6 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                  130,
                  "idle",
                  "default",
+                 "look_right",
                  Measure::DistanceX,
                  10,
                  9.33f,
@@ -340,6 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                  100,
                  "float_in_air",
                  "jump_1",
+                 "look_right",
                  Measure::None,
                  0,
                  0,
@@ -354,6 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                  60,
                  "idle",
                  "default",
+                 "look_right",
                  Measure::DistanceX,
                  5,
                  0.0f,
