@@ -117,12 +117,36 @@ def robot():
                               {"time": 2, "color": "ff3c28ff"}]},
         },
     }
+    # The player's moves: running either way, and held poses in the air, on a
+    # wall and in a dash.
+    def stride(amplitude, sign):
+        return {
+            "bones": {
+                "leg_front": {"rotate": swing(amplitude, sign)},
+                "leg_back": {"rotate": swing(amplitude, -sign)},
+                "arm_front": {"rotate": swing(amplitude - 5, -sign)},
+                "arm_back": {"rotate": swing(amplitude - 5, sign)},
+            },
+        }
+
+    def pose(leg, arm):
+        return {
+            "bones": {
+                "leg_front": {"rotate": [{"time": 0, "angle": leg}]},
+                "leg_back": {"rotate": [{"time": 0, "angle": -leg}]},
+                "arm_front": {"rotate": [{"time": 0, "angle": arm}]},
+                "arm_back": {"rotate": [{"time": 0, "angle": -arm}]},
+            },
+        }
+
     skeleton = {
         "bones": bones,
         "slots": slots,
         "attachments": attachments,
         "events": {"footstep": {"string": "front"}},
-        "animations": {"idle": idle, "walk": walk},
+        "animations": {"idle": idle, "walk": walk, "run": stride(40, 1), "run_backwards": stride(25, -1),
+                       "rise": pose(20, 30), "fall": pose(-10, 45), "slide": pose(10, 80),
+                       "dash": pose(-30, -20)},
     }
     with open(os.path.join(folder, "robot.json"), "w") as out:
         json.dump(skeleton, out, indent=1)

@@ -8,6 +8,8 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/misc/soundobjectcomponent.h"
+#include "game/components/movement/actormovementcomponent.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
 #include "game/components/physics/knockbackawarecomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
@@ -80,6 +82,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<HitRayDamageComponent>("@HitRayDamageComponent"),
       BindComponent<HitScanDamageComponent>("@HitScanDamageComponent"),
       BindComponent<AccelerateBodyComponent>("@AccelerateBodyComponent"),
+      BindComponent<SoundObjectComponent>("@SoundObjectComponent"),
+      BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

@@ -13,6 +13,7 @@
 
 #include "eventsystem/eventqueue.h"
 #include "game/gameobject/safegameobjectptr.h"
+#include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/mechanics/fightsystem/dmgsolver.h"
 #include "game/mechanics/fightsystem/statrecords.h"
 #include "physics/fixtureid.h"
@@ -171,11 +172,6 @@ struct GuiHitpointsChanged : eventsystem::Event<GuiHitpointsChanged> {
   float oldHp = 0.0f;
   float hp = 0.0f;
   float maxHp = 0.0f;
-};
-
-// A listener sets *keepAlive to keep the dead object in the world.
-struct EntityDiedEvent : eventsystem::Event<EntityDiedEvent> {
-  bool* keepAlive = nullptr;
 };
 
 struct EntityKilled : eventsystem::Event<EntityKilled> {

@@ -1,0 +1,59 @@
+#pragma once
+// Requests to the object's game feedback (spawned effects) and to the HUD.
+// The feedback events are posted on the object's own queue; the HUD event is
+// queued on the global queue.
+
+#include <string>
+#include <utility>
+
+#include <glm/vec2.hpp>
+
+#include "eventsystem/eventqueue.h"
+
+namespace vantorq {
+
+class SafeGameObjectPtr;
+
+// Spawns the effect object named `effect` at the object (or at a bone of its
+// skeleton); `spawned`, when given, is pointed at the new effect object.
+struct VisualFeedbackEvent : eventsystem::Event<VisualFeedbackEvent> {
+  VisualFeedbackEvent() = default;
+  explicit VisualFeedbackEvent(std::string effectName) : effect(std::move(effectName)) {}
+  VisualFeedbackEvent(std::string effectName, glm::vec2 at, float turn, std::string boneName,
+                      bool follow, bool fixedRotation, SafeGameObjectPtr* out)
+      : effect(std::move(effectName)),
+        offset(at),
+        angle(turn),
+        bone(std::move(boneName)),
+        followBone(follow),
+        noRotation(fixedRotation),
+        spawned(out) {}
+
+  std::string effect;
+  glm::vec2 offset{0.0f, 0.0f};  // pixels
+  float angle = 0.0f;
+  std::string bone;
+  bool followBone = false;
+  bool noRotation = false;
+  SafeGameObjectPtr* spawned = nullptr;  // not owned; may be null
+};
+
+// Ends an effect spawned by VisualFeedbackEvent; with `remove` the effect
+// object goes at once.
+struct StopVisualFeedbackEvent : eventsystem::Event<StopVisualFeedbackEvent> {
+  StopVisualFeedbackEvent() = default;
+  StopVisualFeedbackEvent(SafeGameObjectPtr* target, bool removeIt)
+      : effect(target), remove(removeIt) {}
+  SafeGameObjectPtr* effect = nullptr;  // not owned
+  bool remove = false;
+};
+
+// The HUD shows an item's cooldown (seconds).
+struct GuiItemTriggered : eventsystem::Event<GuiItemTriggered> {
+  GuiItemTriggered() = default;
+  GuiItemTriggered(std::string name, float seconds) : item(std::move(name)), cooldown(seconds) {}
+  std::string item;
+  float cooldown = 0.0f;
+};
+
+}  // namespace vantorq

@@ -1,0 +1,243 @@
+#include "game/components/movement/actormovementcomponent.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "core/coreinterface.h"
+#include "game/components/graphics/feedbackevents.h"
+#include "game/components/misc/soundevents.h"
+#include "game/components/misc/soundobjectcomponent.h"
+#include "game/components/physics/requirecomponent.h"
+#include "game/components/physics/wallsensoreventcomponent.h"
+#include "game/entityfactory/propertyget.h"
+#include "game/mechanics/actor/gamepadaimcomponent.h"
+#include "game/mechanics/actor/userinputcomponent.h"
+#include "graphics/scenegraph/camera.h"
+#include "graphics/scenegraph/transform.h"
+
+namespace vantorq {
+
+using In = actor::MoveStateMachineInput;
+using View = actor::ViewStateMachineInput;
+using Side = BoxBodySensorSides;
+
+namespace {
+constexpr const char* kRequester = "vantorq::ActorMovementComponent::OnComponentsCreated";
+}
+
+ActorMovementComponent::ActorMovementComponent(const ComponentCreationData& creation)
+    : BaseMovementComponent(creation),
+      ClassIdOverwriteBase<ActorMovementComponent, BaseMovementComponent>(this) {
+  data.jumpEffect = PropertyGet::as<std::string>(creation, "jumpEffect");
+  data.doubleJumpEffect = PropertyGet::as<std::string>(creation, "doubleJumpEffect");
+  data.slideEffect = PropertyGet::as<std::string>(creation, "slideEffect");
+  data.walljumpEffect = PropertyGet::as<std::string>(creation, "walljumpEffect");
+  data.landEffect = PropertyGet::as<std::string>(creation, "landEffect");
+  data.dashEffect = PropertyGet::as<std::string>(creation, "dashEffect");
+  data.slideBone = PropertyGet::as<std::string>(creation, "slideBone");
+  data.walljumpBone = PropertyGet::as<std::string>(creation, "walljumpBone");
+  actor::MovementValues& base = data.base;
+  base.moveSpeed = PropertyGet::as<float>(creation, "moveSpeed");
+  base.jumpHeight = PropertyGet::as<float>(creation, "jumpHeight");
+  base.acceleration = PropertyGet::as<float>(creation, "acceleration");
+  base.deacceleration = PropertyGet::as<float>(creation, "deacceleration");
+  base.airControl = PropertyGet::as<float>(creation, "airControl");
+  base.backMoveFactor = PropertyGet::as<float>(creation, "backMoveFactor");
+  base.dashSpeed = PropertyGet::as<float>(creation, "dashSpeed");
+  base.dashDistance = PropertyGet::as<float>(creation, "dashDistance");
+  base.dashCooldown = PropertyGet::as<float>(creation, "dashCooldown");
+  data.current = base;
+  data.gameObject = gameObject;
+  data.core = core;
+
+  eventsystem::EventQueue& queue = gameObject->GetEventQueue();
+  connections.push_back(queue.Connect(this, &ActorMovementComponent::OnGameAction));
+  connections.push_back(queue.Connect(this, &ActorMovementComponent::OnEnterBodyMovementState));
+  connections.push_back(queue.Connect(this, &ActorMovementComponent::OnSensorTouchWall));
+  connections.push_back(queue.Connect(this, &ActorMovementComponent::OnSensorLeaveWall));
+  connections.push_back(queue.Connect(this, &ActorMovementComponent::OnBeginContact));
+  connections.push_back(queue.Connect(this, &ActorMovementComponent::OnEndContact));
+  connections.push_back(queue.Connect(this, &ActorMovementComponent::OnEntityDied));
+  connections.push_back(queue.Connect(this, &ActorMovementComponent::OnStatsChanged));
+  // Connect takes the global queue's mutex itself.
+  globalStatsConnection =
+      eventsystem::GlobalEventQueue::Connect(this, &ActorMovementComponent::OnStatsChanged);
+}
+
+ActorMovementComponent::~ActorMovementComponent() {
+  globalStatsConnection.Reset();
+  // The move context's states read the view context through data.
+  moveContext.reset();
+  viewContext.reset();
+}
+
+void ActorMovementComponent::OnComponentsCreated() {
+  userInput = RequireComponent<UserInputComponent>(gameObject, kRequester, "UserInputComponent");
+  gamePadAim = RequireComponent<GamePadAimComponent>(gameObject, kRequester, "GamePadAimComponent");
+  if (!gameObject->HasComponent<SoundObjectComponent>()) {
+    RequireComponent<SoundObjectComponent>(nullptr, kRequester, "SoundObjectComponent");
+  }
+  wallSensor = gameObject->GetComponent<WallSensorEventComponent>();
+  lastAimDirection = 0;
+  viewContext = std::make_unique<actor::ViewStateMachineContext>(core, gameObject);
+  moveContext = std::make_unique<actor::MoveStateMachineContext>(&data, viewContext.get());
+  viewContext->SetMoveContext(moveContext.get());
+}
+
+void ActorMovementComponent::Feed(In input) {
+  if (!moveContext) return;
+  moveContext->moveMachine.ProcessInput(input);
+  moveContext->jumpMachine.ProcessInput(input);
+}
+
+void ActorMovementComponent::OnGameAction(const GameActionEvent& event) {
+  const std::int32_t code = event.action;
+  switch (code) {
+    case 4:
+      Feed(In::OnJump);
+      break;
+    case 5:
+      Feed(In::OnStopJump);
+      break;
+    case 6:
+      Feed(In::OnDown);
+      break;
+    case 7:
+      Feed(In::OnStopDown);
+      break;
+    case 8:
+      Feed(In::OnAttack);
+      break;
+    case 9:
+      Feed(In::OnStopAttack);
+      break;
+    case 0:
+      lastPressedDirection = 'a';
+      leftHeld = true;
+      Feed(In::OnLeft);
+      data.inputDirection = -1;
+      break;
+    case 1:
+      leftHeld = false;
+      if (!rightHeld) {
+        Feed(In::OnStop);
+        data.inputDirection = 0;
+      } else if (lastPressedDirection != 'd') {
+        Feed(In::OnRight);
+        data.inputDirection = 1;
+      }
+      break;
+    case 2:
+      rightHeld = true;
+      lastPressedDirection = 'd';
+      Feed(In::OnRight);
+      data.inputDirection = 1;
+      break;
+    case 3:
+      rightHeld = false;
+      if (!leftHeld) {
+        Feed(In::OnStop);
+        data.inputDirection = 0;
+      } else if (lastPressedDirection != 'a') {
+        Feed(In::OnLeft);
+        data.inputDirection = -1;
+      }
+      break;
+    default:
+      break;
+  }
+  if (moveContext) moveContext->OnGameAction(code);
+}
+
+void ActorMovementComponent::OnEnterBodyMovementState(const EnterBodyMovementState& event) {
+  const auto state = static_cast<std::int32_t>(event.state);
+  if (state == 0 || state == 4 || state == 8) pendingVerticalState = state;
+}
+
+void ActorMovementComponent::OnSensorTouchWall(const SensorTouchWall& event) {
+  if (event.side == Side::Left || event.side == Side::Right) Feed(In::OnWall);
+}
+
+void ActorMovementComponent::OnSensorLeaveWall(const SensorLeaveWall& event) {
+  if (event.side == Side::Left || event.side == Side::Right) Feed(In::OnLeaveWall);
+}
+
+// Only level geometry is floor: brushing an enemy, a pickup or a bullet with
+// the bottom sensor must neither land the robot nor give its jumps back. The
+// wall sensor, created earlier, has counted the contact when these run.
+void ActorMovementComponent::OnBeginContact(const BeginContactDetailEvent& event) {
+  if (event.own.fixtureId == FixtureID::SENSOR_BOTTOM) UpdateFloor_();
+}
+
+void ActorMovementComponent::OnEndContact(const EndContactDetailEvent& event) {
+  if (event.own.fixtureId == FixtureID::SENSOR_BOTTOM) UpdateFloor_();
+}
+
+void ActorMovementComponent::UpdateFloor_() {
+  if (wallSensor == nullptr) return;
+  const bool floor = wallSensor->HasContact(Side::Bottom);
+  if (floor == onFloor) return;
+  if (floor) {
+    Feed(In::OnFloor);
+    gameObject->PostEvent(VisualFeedbackEvent(data.landEffect));
+    gameObject->PostEvent(WWisePlayEvent(actor::sound::kLand));
+    onFloor = true;
+  } else {
+    Feed(In::OnLeaveFloor);
+    onFloor = false;
+  }
+}
+
+void ActorMovementComponent::OnEntityDied(const EntityDiedEvent& /*event*/) { Feed(In::OnDie); }
+
+void ActorMovementComponent::OnStatsChanged(const StatsChangedEvent& event) {
+  if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::ProgressUpgrade)) {
+    const auto upgrade = event.As<statsystem::GlobalProgressUpgradeStats>();
+    data.current.dashDistance = data.base.dashDistance + upgrade.dashDistance;
+    data.current.dashCooldown = data.base.dashCooldown - upgrade.dashCooldown;
+  } else if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::Movement)) {
+    const auto movement = event.As<statsystem::CommonMovementStats>();
+    data.current.moveSpeed = data.base.moveSpeed * movement.speedModifier;
+  }
+}
+
+void ActorMovementComponent::Update(float dt) {
+  if (!moveContext) return;
+  float offset = 0.0f;
+  if (gamePadAim->IsAiming()) {
+    offset = gamePadAim->GetDirection().x;
+  } else {
+    const MouseInputState& mouse = userInput->GetMouseInputState();
+    const glm::vec2 cursor =
+        core->GetCamera().GetView().ScreenToWorld({mouse.cursor.x, mouse.cursor.y});
+    offset = cursor.x - gameObject->GetTransform()->GetWorldPosition().x;
+  }
+  std::int32_t aim = 0;
+  if (std::fabs(offset) >= 0.0001f) aim = offset < 0.0f ? -1 : 1;
+  if (aim != lastAimDirection) {
+    lastAimDirection = aim;
+    data.aimDirection = aim;
+    viewContext->aimDirection = aim;
+    if (aim == -1) {
+      Feed(In::OnAimLeft);
+      viewContext->ProcessViewInput(View::OnAimLeft);
+    } else {
+      Feed(In::OnAimRight);
+      viewContext->ProcessViewInput(View::OnAimRight);
+    }
+  }
+  if (pendingVerticalState == 4 && !onFloor) {
+    pendingVerticalState = 0;
+    viewContext->ProcessViewInput(View::OnRise);
+  } else if (pendingVerticalState == 8 && !onFloor) {
+    Feed(In::OnFall);
+    viewContext->ProcessViewInput(View::OnFall);
+    pendingVerticalState = 0;
+  }
+  moveContext->timer.Update(dt);
+  moveContext->moveMachine.Update(dt);
+  moveContext->jumpMachine.Update(dt);
+  viewContext->GetStateMachine().Update(dt);
+}
+
+}  // namespace vantorq

@@ -1,0 +1,193 @@
+#include "game/components/movement/actormovementcomponent.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/platform/runtimeerror.h"
+#include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/entityfactory/entityfactory.h"
+#include "game/mechanics/fightsystem/entitydiedevent.h"
+#include "game/mechanics/fightsystem/globalstats.h"
+#include "game/mechanics/fightsystem/statrecords.h"
+#include "graphics/systems/spine/spineanimation.h"
+#include "input/mapping/gameactions.h"
+#include "logcapture.h"
+#include "movementtest.h"
+
+namespace vantorq {
+namespace {
+
+using GA = GameAction;
+
+class RobotTest : public ::testing::Test {
+ protected:
+  RobotTest() {
+    core.AddWall({{-2000.0f, -100.0f}, {2000.0f, 0.0f}});
+    robot = core.Spawn("robot", test::RobotComponents(skeleton.Id()), {0.0f, 0.0f});
+    movement = robot->GetComponent<ActorMovementComponent>();
+    core.Frames(10);
+  }
+  void Act(GA action) { robot->PostEvent(GameActionEvent(static_cast<std::int32_t>(action))); }
+  std::string MoveState() { return movement->GetMoveContext()->GetMoveStateName(); }
+  std::string JumpState() { return movement->GetMoveContext()->GetJumpStateName(); }
+
+  test::RecordedSound sound;
+  test::TestCore core;
+  test::fixtures::SkeletonFixture skeleton;
+  GameObject* robot = nullptr;
+  ActorMovementComponent* movement = nullptr;
+};
+
+struct PressOrder {
+  std::string name;
+  std::vector<GA> actions;
+  int direction;  // pushed at the end
+};
+
+void PrintTo(const PressOrder& row, std::ostream* os) { *os << row.name; }
+
+class PressOrderRows : public RobotTest, public ::testing::WithParamInterface<PressOrder> {};
+
+// The last pressed direction wins; releasing one of two held directions
+// switches to the other only when the released one was pressed last.
+TEST_P(PressOrderRows, PushedDirection) {
+  for (GA action : GetParam().actions) Act(action);
+  EXPECT_EQ(movement->GetData().inputDirection, GetParam().direction);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PressOrderRows,
+    ::testing::Values(PressOrder{"left_alone", {GA::MOVE_LEFT_START}, -1},
+                      PressOrder{"left_released", {GA::MOVE_LEFT_START, GA::MOVE_LEFT_STOP}, 0},
+                      PressOrder{"right_over_left", {GA::MOVE_LEFT_START, GA::MOVE_RIGHT_START}, 1},
+                      PressOrder{"right_released_back_to_left",
+                                 {GA::MOVE_LEFT_START, GA::MOVE_RIGHT_START, GA::MOVE_RIGHT_STOP},
+                                 -1},
+                      PressOrder{"left_released_under_right",
+                                 {GA::MOVE_LEFT_START, GA::MOVE_RIGHT_START, GA::MOVE_LEFT_STOP},
+                                 1},
+                      PressOrder{"left_over_right_released",
+                                 {GA::MOVE_RIGHT_START, GA::MOVE_LEFT_START, GA::MOVE_LEFT_STOP},
+                                 1},
+                      PressOrder{"both_released",
+                                 {GA::MOVE_RIGHT_START, GA::MOVE_LEFT_START, GA::MOVE_LEFT_STOP,
+                                  GA::MOVE_RIGHT_STOP},
+                                 0}),
+    [](const ::testing::TestParamInfo<PressOrder>& info) { return info.param.name; });
+
+// Stat changes are computed from the base values and never pile up.
+TEST_F(RobotTest, StatChangesStartFromTheBaseValues) {
+  robot->PostEvent(StatsChangedEvent::Make(statsystem::StatsKind::Movement,
+                                           statsystem::CommonMovementStats{1.5f}));
+  robot->PostEvent(StatsChangedEvent::Make(statsystem::StatsKind::Movement,
+                                           statsystem::CommonMovementStats{1.5f}));
+  EXPECT_EQ(movement->GetData().current.moveSpeed, 9.0f);
+  robot->PostEvent(StatsChangedEvent::Make(statsystem::StatsKind::Movement,
+                                           statsystem::CommonMovementStats{1.0f}));
+  EXPECT_EQ(movement->GetData().current.moveSpeed, 6.0f);
+
+  statsystem::GlobalProgressUpgradeStats upgrade;
+  upgrade.dashDistance = 64.0f;
+  upgrade.dashCooldown = 0.5f;
+  eventsystem::QueueGlobalEvent(
+      StatsChangedEvent::Make(statsystem::StatsKind::ProgressUpgrade, upgrade));
+  eventsystem::QueueGlobalEvent(
+      StatsChangedEvent::Make(statsystem::StatsKind::ProgressUpgrade, upgrade));
+  core.DispatchGlobalEvents();
+  EXPECT_EQ(movement->GetData().current.dashDistance, 384.0f);
+  EXPECT_EQ(movement->GetData().current.dashCooldown, 0.5f);
+  EXPECT_EQ(movement->GetData().base.dashCooldown, 1.0f);
+}
+
+// A dead robot stays dead: no run, jump or dash brings it back.
+TEST_F(RobotTest, DeathEndsEveryMove) {
+  ASSERT_EQ(MoveState(), "idle");
+  robot->PostEvent(EntityDiedEvent{});
+  EXPECT_EQ(MoveState(), "dead");
+  EXPECT_EQ(JumpState(), "jump_disabled");
+  for (GA action : {GA::MOVE_RIGHT_START, GA::JUMP, GA::DASH}) Act(action);
+  core.Frames(10);
+  EXPECT_EQ(MoveState(), "dead");
+  EXPECT_EQ(JumpState(), "jump_disabled");
+}
+
+TEST(ActorMovementComponent, WithoutASoundObjectThePlayerIsNotBuilt) {
+  test::RecordedSound sound;
+  test::TestCore core;
+  test::fixtures::SkeletonFixture skeleton;
+  std::vector<test::ComponentSpec> components = test::RobotComponents(skeleton.Id());
+  std::erase_if(components, [](const test::ComponentSpec& spec) {
+    return spec.first == "@SoundObjectComponent";
+  });
+  try {
+    core.Spawn("robot", components);
+    FAIL() << "built without a sound object";
+  } catch (const RuntimeError& error) {
+    EXPECT_NE(
+        std::string(error.what())
+            .find("'vantorq::ActorMovementComponent::OnComponentsCreated' requests component "
+                  "'SoundObjectComponent', either missing or components specified in wrong order"),
+        std::string::npos)
+        << error.what();
+  }
+}
+
+std::string ReadShipped(const std::string& relative) {
+  std::ifstream in(test::SourceDir() / relative, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The demo robot's skeleton with its own atlas, without textures.
+struct ShippedSkeleton {
+  ShippedSkeleton() {
+    spine::AtlasHooks hooks;
+    hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
+    hooks.disposeTexture = [](spine::AtlasPage&) {};
+    data.atlas = spine::Atlas::Read(ReadShipped("assets/animations/robot/robot.atlas"),
+                                    "robot.atlas", "", hooks);
+    data.skeletonData = spine::SkeletonData::Read(ReadShipped("assets/animations/robot/robot.json"),
+                                                  "robot.json", *data.atlas);
+    data.stateData = std::make_unique<spine::AnimationStateData>(*data.skeletonData);
+    spineanimations::Register("robot", &data);
+  }
+  ~ShippedSkeleton() { spineanimations::Unregister("robot"); }
+  rendering::SpineAnimationLoadData data;
+};
+
+// The robot as the game ships it builds without a warning and runs.
+TEST(ShippedRobot, BuildsAndRuns) {
+  test::RecordedSound sound;
+  test::TestCore core;
+  test::LogCapture log;
+  const ShippedSkeleton skeleton;
+  core.AddWall({{-2000.0f, -100.0f}, {2000.0f, 0.0f}});
+  core.LoadDefinitions(ReadShipped("assets/config/entity/actors/robot.vscm"));
+  EntityCreationData data;
+  data.core = &core;
+  data.type = "PlayerRobot";
+  GameObject* robot = core.GetEntityFactory().CreateAndAddGameObject(data);
+  ASSERT_NE(robot, nullptr);
+  core.Frames(10);
+  auto* movement = robot->GetComponent<ActorMovementComponent>();
+  ASSERT_NE(movement, nullptr);
+  EXPECT_EQ(robot->GetComponent<BaseMovementComponent>(), movement);
+  EXPECT_EQ(movement->GetMoveContext()->GetMoveStateName(), "idle");
+  SystemEvent press(SystemEventType::GameActionInput);
+  press.code = static_cast<std::int32_t>(GA::MOVE_RIGHT_START);
+  core.GetSystemEventQueue().PostSystemEvent(press);
+  core.Frames(30);
+  EXPECT_EQ(movement->GetMoveContext()->GetMoveStateName(), "move_right");
+  for (const auto& record : log.Records()) {
+    EXPECT_LT(record.level, logging::kWarn) << record.message;
+  }
+}
+
+}  // namespace
+}  // namespace vantorq

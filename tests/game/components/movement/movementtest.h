@@ -1,0 +1,68 @@
+#pragma once
+// The player robot on the headless game, as the movement tests build it: a
+// box body with its side sensors, contact handler, body-movement events, wall
+// sensor, user input, skeleton, gamepad aim, sound object and movement, with
+// the sound played into a recording backend.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/components/movement/actormovementcomponent.h"
+#include "sound/engine/recordingbackend.h"
+#include "sound/engine/soundengine.h"
+#include "testcore.h"
+
+namespace vantorq::test {
+
+// The robot's settings: 6 m/s, half speed backwards, 3 m jumps, a 5 m dash
+// at 20 m/s with a 1 s cooldown.
+inline PropertyMap RobotMovement() {
+  return {{"jumpEffect", "JumpDust"},   {"doubleJumpEffect", "DoubleJumpDust"},
+          {"slideEffect", "SlideDust"}, {"walljumpEffect", "WallJumpDust"},
+          {"landEffect", "LandDust"},   {"dashEffect", "DashTrail"},
+          {"slideBone", "arm"},         {"walljumpBone", "hand"},
+          {"moveSpeed", "6"},           {"jumpHeight", "3"},
+          {"acceleration", "0.15"},     {"deacceleration", "0.1"},
+          {"airControl", "1"},          {"backMoveFactor", "0.5"},
+          {"dashSpeed", "20"},          {"dashDistance", "320"},
+          {"dashCooldown", "1"}};
+}
+
+inline std::vector<ComponentSpec> RobotComponents(const std::string& skeletonId) {
+  return {{"@PhysicsBodyComponent", fixtures::ActorBody({48.0f, 112.0f})},
+          {"@PhysicsContactHandler", {}},
+          {"@BodyMovementEventGeneratorComponent", {}},
+          {"@WallSensorEventComponent", {}},
+          {"@UserInputComponent", {}},
+          {"@SpineGraphicsComponent", fixtures::SpineGraphics(skeletonId)},
+          {"@GamePadAimComponent", {{"shoulderBone", "arm"}}},
+          {"@SoundObjectComponent", {}},
+          {"@ActorMovementComponent", RobotMovement()}};
+}
+
+// Installs a recording sound backend for its lifetime.
+class RecordedSound {
+ public:
+  RecordedSound() {
+    auto backend = std::make_unique<soundengine::RecordingBackend>();
+    recording_ = backend.get();
+    // The engine takes game objects only while its sound engine module runs.
+    for (soundengine::Module module :
+         {soundengine::Module::kMemoryManager, soundengine::Module::kStreamManager,
+          soundengine::Module::kStreamDevice, soundengine::Module::kSoundEngine}) {
+      backend->Start(module);
+    }
+    previous_ = soundengine::ReplaceBackend(std::move(backend));
+  }
+  ~RecordedSound() { soundengine::ReplaceBackend(std::move(previous_)); }
+  RecordedSound(const RecordedSound&) = delete;
+  RecordedSound& operator=(const RecordedSound&) = delete;
+  soundengine::RecordingBackend& Backend() { return *recording_; }
+
+ private:
+  soundengine::RecordingBackend* recording_;
+  std::unique_ptr<soundengine::SoundBackend> previous_;
+};
+
+}  // namespace vantorq::test
