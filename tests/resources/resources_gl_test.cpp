@@ -42,6 +42,19 @@ void CopyAsset(const std::string& from, const fs::path& to) {
   fs::copy_file(test::SourceDir() / from, to, fs::copy_options::overwrite_existing);
 }
 
+// The shipped font, robot skeleton and particle effects: "<folder>/font.ttf",
+// "<folder>/robot.{atlas,json,png}", "<folder>/effects.ptc" with its images.
+void CopyDemoAssets(const fs::path& folder) {
+  CopyAsset("assets/common/fonts/vector/cubicfive10.ttf", folder / "font.ttf");
+  for (const char* file : {"robot.atlas", "robot.json", "robot.png"}) {
+    CopyAsset(std::string("assets/animations/robot/") + file, folder / file);
+  }
+  CopyAsset("assets/particles/effects.ptc", folder / "effects.ptc");
+  for (const char* file : {"smoke.png", "flash.png", "spark.png"}) {
+    CopyAsset(std::string("assets/particles/images/") + file, folder / "images" / file);
+  }
+}
+
 class ResourcesGl : public test::GlTest {
  protected:
   void SetUp() override {
@@ -127,14 +140,7 @@ TEST_F(ResourcesGl, AnAtlasLoadsStageByStage) {
 }
 
 TEST_F(ResourcesGl, FontsSkeletonsAndParticleStoresLoadThroughTheirLists) {
-  CopyAsset("assets/common/fonts/vector/cubicfive10.ttf", "f/font.ttf");
-  for (const char* file : {"robot.atlas", "robot.json", "robot.png"}) {
-    CopyAsset(std::string("assets/animations/robot/") + file, fs::path("a/robot") / file);
-  }
-  CopyAsset("assets/particles/effects.ptc", "fx/effects.ptc");
-  for (const char* file : {"smoke.png", "flash.png", "spark.png"}) {
-    CopyAsset(std::string("assets/particles/images/") + file, fs::path("fx/images") / file);
-  }
+  CopyDemoAssets("d");
   test::LogCapture log;
   BatchLoader batch(*lists_);
   std::vector<bool> finished;
@@ -143,11 +149,11 @@ TEST_F(ResourcesGl, FontsSkeletonsAndParticleStoresLoadThroughTheirLists) {
   batch.SetErrorCallback([&](const std::string& id, const PathList&, const std::string& e) {
     errors.push_back(id + ": " + e);
   });
-  batch.Add(std::make_unique<LoadItem<FreetypeFont>>("font", PathList(fs::path("f/font.ttf"))));
+  batch.Add(std::make_unique<LoadItem<FreetypeFont>>("font", PathList(fs::path("d/font.ttf"))));
   batch.Add(std::make_unique<LoadItem<SpineAnimationLoadData>>(
-      "robot", PathList(std::vector<fs::path>{"a/robot/robot.json", "a/robot/robot.atlas"})));
+      "robot", PathList(std::vector<fs::path>{"d/robot.json", "d/robot.atlas"})));
   batch.Add(
-      std::make_unique<LoadItem<MagicParticlesStore>>("fx", PathList(fs::path("fx/effects.ptc"))));
+      std::make_unique<LoadItem<MagicParticlesStore>>("fx", PathList(fs::path("d/effects.ptc"))));
   batch.Start();
   ASSERT_TRUE(test::PumpUntil([&] { return !finished.empty(); }));
   EXPECT_EQ(errors, std::vector<std::string>{});
@@ -155,7 +161,7 @@ TEST_F(ResourcesGl, FontsSkeletonsAndParticleStoresLoadThroughTheirLists) {
   EXPECT_NO_THROW(lists_->fonts.GetId("font"));
   const SpineAnimationLoadData& robot = lists_->spineAnimations.GetId("robot");
   ASSERT_FALSE(robot.atlas->Pages().empty());
-  EXPECT_EQ(robot.atlas->Pages()[0]->rendererObject, &lists_->textures.GetId("a/robot/robot.png"));
+  EXPECT_EQ(robot.atlas->Pages()[0]->rendererObject, &lists_->textures.GetId("d/robot.png"));
   EXPECT_NE(robot.stateData, nullptr);
   EXPECT_FALSE(lists_->particleStores.GetId("fx").Emitters().empty());
 }
@@ -178,14 +184,7 @@ TEST_F(ResourcesGl, ASkeletonTheReaderRefusesFailsWithTheParsingText) {
 // every thread stops, nothing is reported afterwards, nothing leaks.
 TEST_F(ResourcesGl, ManyLoadsOverAllListsSurviveDestructionMidway) {
   WritePicture("s/pic.png");
-  CopyAsset("assets/common/fonts/vector/cubicfive10.ttf", "s/font.ttf");
-  for (const char* file : {"robot.atlas", "robot.json", "robot.png"}) {
-    CopyAsset(std::string("assets/animations/robot/") + file, fs::path("s") / file);
-  }
-  CopyAsset("assets/particles/effects.ptc", "s/effects.ptc");
-  for (const char* file : {"smoke.png", "flash.png", "spark.png"}) {
-    CopyAsset(std::string("assets/particles/images/") + file, fs::path("s/images") / file);
-  }
+  CopyDemoAssets("s");
   dir_.WriteFile("s/data.bin", "bytes");
   dir_.WriteFile("s/pic.atlas", R"({"frames":{},"meta":{"image":"pic.png","size":{"w":2,"h":3}}})");
   for (int round = 0; round < 2; ++round) {
