@@ -38,9 +38,10 @@ std::string ParseTextureAtlasSheet(const std::string& document,
                                                    << e.GetMessage() << "']");
   }
   const rapidjson::Value* image = nullptr;
-  if (json.IsObject()) {
-    const auto meta = json.FindMember("meta");
-    if (meta != json.MemberEnd() && meta->value.IsObject()) {
+  const rapidjson::Value& root = json;
+  if (root.IsObject()) {
+    const auto meta = root.FindMember("meta");
+    if (meta != root.MemberEnd() && meta->value.IsObject()) {
       const auto member = meta->value.FindMember("image");
       if (member != meta->value.MemberEnd()) image = &member->value;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resources/core/loaditem.h"
+#include "resources/core/resourcekinds.h"
 
 namespace vantorq {
 
@@ -18,6 +19,12 @@ struct ResourceParser {
   template <typename T>
   static void Parse(LoadItem<T> item, LoadRequest& request);
 };
+
+template <>
+void ResourceParser::Parse<TextureAtlas>(LoadItem<TextureAtlas> item, LoadRequest& request);
+template <>
+void ResourceParser::Parse<SpineAnimationLoadData>(LoadItem<SpineAnimationLoadData> item,
+                                                   LoadRequest& request);
 
 // The sheet's texture id of an atlas JSON document: the atlas folder joined
 // with "meta"."image". Throws RuntimeError naming `atlasPath` for text that

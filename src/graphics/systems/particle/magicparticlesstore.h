@@ -28,7 +28,7 @@ class Transform;
 // context's resources.
 std::vector<glow::Texture>& ParticleAtlasTextures();
 
-class MagicParticlesStore : public MagicParticlesStoreInterface {
+class MagicParticlesStore final : public MagicParticlesStoreInterface {
  public:
   // Throws RuntimeError "unable to load file [path: '<path>']" for a missing
   // file, the reader's error for a broken one and "emittername duplicated,
