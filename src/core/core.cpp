@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
@@ -17,7 +18,10 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "game/mechanics/drops/spawntable.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
+#include "game/mechanics/fightsystem/weapondefinitions.h"
+#include "game/mechanics/progress/progress.h"
 #include "gamestate/globalgamestate.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/scenegraph/camera.h"
@@ -140,6 +144,29 @@ void Core::LoadCoreResources() {
   coreBatchLoader_->Start();
 }
 
+namespace {
+// The data tables load at start-up, so that a broken file is reported now
+// rather than at the first shot, purchase or chest; a failed one is tried
+// again at its first use.
+void LoadDataTables() {
+  std::size_t weapons = 0, upgrades = 0, spawnTables = 0;
+  const std::function<void()> loads[] = {
+      [&] { weapons = GlobalWeapons::Instance().weapons.size(); },
+      [&] { upgrades = GlobalProgress::Instance().size(); },
+      [&] { spawnTables = GlobalSpawnTable::Instance().size(); }};
+  for (const auto& load : loads) {
+    try {
+      load();
+    } catch (const std::exception&) {
+      VANTORQ_LOG_ERROR("[core] " << ExceptionToString(std::current_exception()));
+    }
+  }
+  VANTORQ_LOG_DEBUG("[core] data tables: " << weapons << " weapons, " << upgrades
+                                           << " progress upgrades, " << spawnTables
+                                           << " spawn tables");
+}
+}  // namespace
+
 void Core::StartCore() {
   const StartupBarrier::BlockerHandle core = startupBarrier_->AddBlocker("core");
   startupBarrier_->SetCompletionCallback([this] { globalGameState_->Start(); });
@@ -149,6 +176,7 @@ void Core::StartCore() {
       entityFolder / config::GetCommandLineValue(config::option::kEntityFile),
       entityFolder / config::GetCommandLineValue(config::option::kInterfaceFile));
 
+  LoadDataTables();
   progressUpdates_ = eventsystem::GlobalEventQueue::Connect(
       &statsystem::GlobalModifiers::ProgressHandler,
       &statsystem::GlobalModifiers::ProgressUpdateReceiver::OnNotifyProgressUpdate);
@@ -227,8 +255,8 @@ void Core::Update(float dt) {
   PostFrameStage_(FrameStage::BeforePhysics);
   {
     VANTORQ_PROFILE_BLOCK("vantorq::physics::PhysicsWorld::Update", 0xFFFFEB3B);
-    physicsWorld_->GetWorld().Step(std::min(kMaxPhysicsStep, dt * timeScale_), kVelocityIterations,
-                                   kPositionIterations);
+    physicsWorld_->Step(std::min(kMaxPhysicsStep, dt * timeScale_), kVelocityIterations,
+                        kPositionIterations);
   }
   PostFrameStage_(FrameStage::AfterPhysics);
   gameObjectList_->Update(dt * timeScale_);

@@ -1,5 +1,7 @@
 #include "physics/fixtureid.h"
 
+#include "common/log/log.h"
+
 namespace vantorq {
 
 const std::map<std::string, FixtureID>& FixtureIDNameMap() {
@@ -39,6 +41,14 @@ const std::map<std::string, FixtureID>& FixtureIDNameMap() {
       {"SENSOR_BOTTOM_MIDDLE", FixtureID::SENSOR_BOTTOM_MIDDLE},
   };
   return names;
+}
+
+FixtureID FixtureIDFromText(const std::string& text) {
+  const auto& names = FixtureIDNameMap();
+  const auto it = names.find(text);
+  if (it != names.end()) return it->second;
+  VANTORQ_LOG_DEBUG("[physics] unknown fixture role '" << text << "', taken as WALL");
+  return FixtureID::WALL;
 }
 
 }  // namespace vantorq

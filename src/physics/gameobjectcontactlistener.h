@@ -1,10 +1,8 @@
 #pragma once
-// Forwards Box2D contacts to the game objects that own the two bodies. No
-// game object reacts to contacts in this build yet; the listener counts them.
+// Routes Box2D's contact callbacks to the contact interfaces of the game
+// objects that own the two bodies: side A first, then side B. Keeps no state.
 
 #include <box2d/b2_world_callbacks.h>
-
-#include <cstdint>
 
 namespace vantorq::physics {
 
@@ -14,13 +12,6 @@ class GameObjectContactListener : public b2ContactListener {
   void EndContact(b2Contact* contact) override;
   void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
   void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
-
-  std::uint64_t BeginCount() const { return begins_; }
-  std::uint64_t EndCount() const { return ends_; }
-
- private:
-  std::uint64_t begins_ = 0;
-  std::uint64_t ends_ = 0;
 };
 
 }  // namespace vantorq::physics

@@ -15,7 +15,6 @@ namespace vantorq {
 
 telemetry::data::HardwareInfo GlobalHardwareInfo;
 int VideoMemoryInUseAtStart = 0;
-std::map<int, int> OpenGLLimits;
 
 void PushHardwareInfoToTelemetry(const telemetry::data::HardwareInfo& report) {
   telemetry::TelemetryCollector::Get().Push(report);

@@ -19,10 +19,3 @@ void PushHardwareInfoToTelemetry(const telemetry::data::HardwareInfo& record);
 void PushGameInfoEventToTelemetry(const std::string& text);
 
 }  // namespace vantorq
-
-#include <map>
-
-namespace vantorq {
-// OpenGL limits read at start-up; id 0 is GL_MAX_TEXTURE_SIZE.
-extern std::map<int, int> OpenGLLimits;
-}  // namespace vantorq

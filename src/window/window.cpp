@@ -19,6 +19,7 @@
 #include "config/paths.h"
 #include "eventsystem/eventqueue.h"
 #include "graphics/opengl/contextresources.h"
+#include "graphics/opengl/sgl.h"
 #include "gui/cef/cef.h"
 #include "sound/engine/soundengine.h"
 #include "util/datastore/enumtables.h"
@@ -149,10 +150,11 @@ void Window::Teardown_() {
     cursorList_.DestroyCursors();
     if (imguiStarted_) {
       if (imguiFrameOpen_) ImGui::EndFrame();
-      ImGui_ImplOpenGL3_Shutdown();
-      ImGui_ImplGlfw_Shutdown();
+      // Each backend's shutdown asserts that its start succeeded.
+      if (imguiOpenGLStarted_) ImGui_ImplOpenGL3_Shutdown();
+      if (imguiGlfwStarted_) ImGui_ImplGlfw_Shutdown();
       ImGui::DestroyContext();
-      imguiStarted_ = false;
+      imguiStarted_ = imguiGlfwStarted_ = imguiOpenGLStarted_ = false;
       imguiFrameOpen_ = false;
     }
     if (debugHelper_ && debugHelper_->DebugOutputEnabled()) {
@@ -216,6 +218,7 @@ void Window::Create(const WindowSettings& settings) {
   glViewport(0, 0, framebufferSize_.x, framebufferSize_.y);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  StartImGui_();
 
   if (mainLoopFactory_) mainLoop_ = mainLoopFactory_(this);
   // Only now: no input reaches a game that does not exist yet.
@@ -289,16 +292,24 @@ void Window::CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode,
   glfwSetWindowUserPointer(window_, this);
   SetVSync(settings.vsync);
 
-  VANTORQ_LOG_DEBUG("[imgui] Initialized");
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  imguiStarted_ = true;
-  ImGui_ImplGlfw_InitForOpenGL(window_, false);
-  ImGui_ImplOpenGL3_Init();
-
   cursorList_.SetWindow(window_);
   cursorList_.CreateCursors();
   cursorConfiner_.SetWindow(window_);
+}
+
+void Window::StartImGui_() {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  imguiStarted_ = true;
+  imguiGlfwStarted_ = ImGui_ImplGlfw_InitForOpenGL(window_, false);
+  imguiOpenGLStarted_ = imguiGlfwStarted_ && ImGui_ImplOpenGL3_Init();
+  if (!imguiOpenGLStarted_) {
+    FailStart(std::string("Unable to start the debug interface on this OpenGL context\n\n") +
+                  kReinstallDrivers,
+              true, "[imgui] unable to initialize its glfw or opengl backend", __FILE__, __LINE__,
+              VANTORQ_FUNCTION_NAME);
+  }
+  VANTORQ_LOG_DEBUG("[imgui] Initialized");
 }
 
 void Window::FailNoWindow_() {
@@ -318,7 +329,8 @@ void Window::CheckEntryPoints() {
   if (missing.empty()) {
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    OpenGLLimits[0] = maxTextureSize;
+    sgl::GLLimits[sgl::kMaxTextureSizeKey] =
+        static_cast<std::uint32_t>(std::max(maxTextureSize, 0));
     return;
   }
   std::ostringstream text;

@@ -124,6 +124,8 @@ class Window : public WindowInterface {
                     int monitor, const WindowSettings& settings);
   void InitGlad();
   void CheckEntryPoints();
+  // Only on a context that passed the version and entry point checks.
+  void StartImGui_();
   void ReportHardwareInfo();
   void InstallCallbacks();
   void Teardown_();
@@ -154,7 +156,9 @@ class Window : public WindowInterface {
   std::vector<SystemEvent> windowEvents_;
   std::vector<SystemEvent> processingEvents_;
   bool maximised_ = false;
-  bool imguiStarted_ = false;
+  bool imguiStarted_ = false;  // its context exists
+  bool imguiGlfwStarted_ = false;
+  bool imguiOpenGLStarted_ = false;
   bool imguiFrameOpen_ = false;
   std::function<void(SystemEvent&)> sink_;
 };

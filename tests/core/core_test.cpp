@@ -15,8 +15,10 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "game/mechanics/drops/spawntable.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
-#include "game/mechanics/fightsystem/globalstats.h"
+#include "game/mechanics/fightsystem/statrecords.h"
+#include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/progress/progress.h"
 #include "gamestate/globalgamestate.h"
 #include "gltestenvironment.h"
@@ -217,6 +219,25 @@ TEST_F(CoreUpdate, ProgressChangesRecomputeTheUpgradeStatsAfterTheStart) {
   Frame(0.0f);  // the handler runs and announces the new record
   Frame(0.0f);  // which the next dispatch delivers
   EXPECT_EQ(counter.count, afterStart + 1);
+}
+
+TEST_F(CoreUpdate, StartCoreLoadsTheShippedDataTablesWithoutAWarning) {
+  GlobalWeapons::ResetForTests();
+  GlobalProgress::ResetForTests();
+  GlobalSpawnTable::ResetForTests();
+  test::LogCapture log;
+  StartGame();
+  EXPECT_TRUE(GlobalWeapons::Instance().weapons.count("pistol"));
+  EXPECT_TRUE(GlobalProgress::Instance().count("game.cvar.progress.utility.max_health"));
+  EXPECT_TRUE(GlobalSpawnTable::Instance().count("chest_common"));
+  // Nothing about the tables: a failed load, an upgrade the record reads but
+  // the file lacks.
+  for (const auto& record : log.Records()) {
+    if (record.level < logging::kWarn) continue;
+    for (const char* text : {"[core]", "[progress]", "defintions", "invalid upgrade id"}) {
+      EXPECT_EQ(record.message.find(text), std::string::npos) << record.message;
+    }
+  }
 }
 
 TEST_F(CoreUpdate, StartCoreBuildsTheSystemObjectsAndSetsGravity) {

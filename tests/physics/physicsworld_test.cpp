@@ -3,12 +3,10 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
-#include "physics/gameobjectcontactlistener.h"
-
 namespace vantorq::physics {
 namespace {
 
-TEST(PhysicsWorld, FallingBoxTouchesTheGroundAndTheListenerHearsIt) {
+TEST(PhysicsWorld, FallingBoxComesToRestOnTheGround) {
   PhysicsWorld physics(0.0f, -10.0f);
   b2World& world = physics.GetWorld();
   EXPECT_FLOAT_EQ(world.GetGravity().y, -10.0f);
@@ -28,7 +26,6 @@ TEST(PhysicsWorld, FallingBoxTouchesTheGroundAndTheListenerHearsIt) {
   box->CreateFixture(&boxShape, 1.0f);
 
   for (int i = 0; i < 120; ++i) world.Step(1.0f / 60.0f, 8, 3);
-  EXPECT_GE(physics.GetContactListener().BeginCount(), 1u);
   EXPECT_NEAR(box->GetPosition().y, 1.0f, 0.05f);
 }
 

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -21,6 +24,7 @@
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
 #include "config/paths.h"
+#include "graphics/opengl/sgl.h"
 #include "logcapture.h"
 #include "window/hardwareinfo.h"
 #include "window/opengldebughelper.h"
@@ -449,7 +453,8 @@ TEST_F(WindowTest, DescribesTheContextAndRoutesDebugMessagesToTheLog) {
   EXPECT_TRUE(
       log.Contains("[glfw] window pos: [x:0, y:0], size: [x:320, y:240], mode: Windowed, "
                    "state: Default"));
-  EXPECT_GT(OpenGLLimits.at(0), 0);
+  // The one map every GL user reads.
+  EXPECT_GT(sgl::GLLimits.at(sgl::kMaxTextureSizeKey), 0u);
   EXPECT_FALSE(platform::IsNvidiaGpu());
   EXPECT_EQ(VideoMemoryInUseAtStart, 0);
   ASSERT_FALSE(GlobalHardwareInfo.resolutions.empty());
@@ -561,16 +566,73 @@ TEST_F(WindowTest, AnInvalidModeCreatesNoWindowAndListsTheGlfwErrors) {
   EXPECT_TRUE(log.Contains("[telemetry] game info: Unable to create window"));
 }
 
-TEST_F(WindowTest, TooOldOpenGLEndsTheGameWithAFailureCode) {
-  const test::ChildResult result = RunGame(workdir_.Path(), "MESA_GL_VERSION_OVERRIDE", "3.0");
+// What the game cannot start with. Each ends the game with its message and
+// exit code 1, not through the crash handler (255) or an abort (a signal).
+struct StartFailure {
+  const char* name;
+  const char* variable;  // set for the game
+  const char* value;
+  std::function<void(const fs::path& dir)> prepare;
+  const char* stderrText;  // shown to the player; empty: none expected
+  const char* logText;     // in the game's log; empty: none expected
+};
+void PrintTo(const StartFailure& c, std::ostream* out) { *out << c.name; }
+
+class StartFailures : public WindowTest, public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(StartFailures, EndTheGameWithTheirMessageAndExitCodeOne) {
+  const StartFailure& c = GetParam();
+  if (c.prepare) c.prepare(workdir_.Path());
+  const test::ChildResult result = RunGame(workdir_.Path(), c.variable, c.value);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
-  EXPECT_NE(result.err.find("Unable to start Vantorq - Morvath\nInvalid OpenGL version: 3.0\n\n"
-                            "Requiring at least 3.3\n\nError code: 3"),
-            std::string::npos)
-      << result.err;
+  EXPECT_NE(result.err.find(c.stderrText), std::string::npos) << result.err;
+  std::string log;
+  if (fs::is_directory(workdir_.Path() / "logs")) {
+    for (const auto& entry : fs::directory_iterator(workdir_.Path() / "logs")) {
+      log += test::ReadWholeFile(entry.path());
+    }
+  }
+  EXPECT_NE(log.find(c.logText), std::string::npos) << log;
 }
+
+const char* const kShaderFile = "assets/common/shader/default.glsl";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartFailures,
+    ::testing::Values(
+        StartFailure{"OpenGL30", "MESA_GL_VERSION_OVERRIDE", "3.0", nullptr,
+                     "Unable to start Vantorq - Morvath\nInvalid OpenGL version: 3.0\n\n"
+                     "Requiring at least 3.3\n\nError code: 3",
+                     "FATAL [opengl] Version 3.3 or higher required"},
+        // Below 3.0 the debug interface's renderer cannot start either; the
+        // version is checked before it is tried.
+        StartFailure{"OpenGL21", "MESA_GL_VERSION_OVERRIDE", "2.1", nullptr,
+                     "Unable to start Vantorq - Morvath\nInvalid OpenGL version: 2.1\n\n"
+                     "Requiring at least 3.3\n\nError code: 3",
+                     "FATAL [opengl] Version 3.3 or higher required"},
+        StartFailure{"ShaderFolder", "VANTORQ_NO_DIALOGS", "1",
+                     [](const fs::path& dir) { fs::create_directories(dir / kShaderFile); }, "",
+                     "FATAL unable to build shader [file: 'assets/common/shader/default.glsl']: "
+                     "not a regular file"},
+        StartFailure{"ShaderFifo", "VANTORQ_NO_DIALOGS", "1",
+                     [](const fs::path& dir) {
+                       fs::create_directories((dir / kShaderFile).parent_path());
+                       ASSERT_EQ(::mkfifo((dir / kShaderFile).c_str(), 0600), 0);
+                     },
+                     "",
+                     "FATAL unable to build shader [file: 'assets/common/shader/default.glsl']: "
+                     "not a regular file"},
+        StartFailure{"EmptyShader", "VANTORQ_NO_DIALOGS", "1",
+                     [](const fs::path& dir) {
+                       fs::create_directories((dir / kShaderFile).parent_path());
+                       std::ofstream(dir / kShaderFile);
+                     },
+                     "",
+                     "FATAL unable to build shader [file: 'assets/common/shader/default.glsl']: "
+                     "no shader stage in the text"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantorq

@@ -1,4 +1,7 @@
-// The one shader of the batched renderer. Colours are premultiplied by alpha.
+// The one shader of the batched renderer. Textures hold premultiplied colours;
+// vertex colours and colorMultiply arrive with straight alpha and are
+// premultiplied here, so that everything leaves premultiplied for the blend
+// (GL_ONE, GL_ONE_MINUS_SRC_ALPHA) and fades with its alpha.
 // [vertexshader]
 #version 330 core
 
@@ -16,7 +19,8 @@ out vec4 vertexColor;
 
 void main() {
   vertexUv = uv;
-  vertexColor = color;
+  // Premultiplied before interpolation: a fade towards alpha 0 fades the colour too.
+  vertexColor = vec4(color.rgb * color.a, color.a);
   gl_Position = projection * view * model * vec4(position, depth, 1.0);
 }
 
@@ -37,7 +41,8 @@ uniform float lightInfluence;
 out vec4 fragmentColor;
 
 void main() {
-  vec4 base = texture(diffuse_sampler, vertexUv) * vertexColor * colorMultiply;
+  vec4 multiply = vec4(colorMultiply.rgb * colorMultiply.a, colorMultiply.a);
+  vec4 base = texture(diffuse_sampler, vertexUv) * vertexColor * multiply;
   vec3 rgb = mix(base.rgb, colorOverlay.rgb * base.a, colorOverlay.a);
   vec2 lightUv = gl_FragCoord.xy / vec2(textureSize(light_sampler, 0));
   vec3 light = texture(light_sampler, lightUv).rgb;

@@ -4,10 +4,20 @@
 #include <utility>
 
 #include "game/components/graphics/screeneffectcomponents.h"
+#include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/physics/bodymovementeventgeneratorcomponent.h"
+#include "game/components/physics/knockbackawarecomponent.h"
+#include "game/components/physics/physicsbodycomponent.h"
+#include "game/components/physics/physicscontacthandler.h"
+#include "game/components/physics/spinehitboxcomponent.h"
+#include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/components/system/gameguicomponent.h"
 #include "game/components/system/testcomponent.h"
 #include "game/entityfactory/componentfactory.h"
+#include "game/mechanics/actor/gamepadaimcomponent.h"
+#include "game/mechanics/actor/mouseaimcomponent.h"
+#include "game/mechanics/actor/userinputcomponent.h"
 
 namespace vantorq {
 
@@ -31,7 +41,6 @@ constexpr const char* kPendingSystemKeys[] = {
     "@GlobalSoundHandlerComponent",
     "@GlobalHealthbarHandlerComponent",
     "@Box2DDebugComponent",
-    "@UserInputComponent",
     "@InputIndicatorComponent",
     "@GameDebugControlsComponent",
     "@DebugRenderComponent",
@@ -50,6 +59,16 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<ScreenFlashComponent>("@ScreenFlashComponent"),
       BindComponent<TestComponent>("@TestComponent"),
       BindComponent<DebugGameObjectRendererComponent>("@DebugGameObjectRendererComponent"),
+      BindComponent<SpineGraphicsComponent>("@SpineGraphicsComponent"),
+      BindComponent<PhysicsBodyComponent>("@PhysicsBodyComponent"),
+      BindComponent<PhysicsContactHandler>("@PhysicsContactHandler"),
+      BindComponent<KnockbackAwareComponent>("@KnockbackAwareComponent"),
+      BindComponent<BodyMovementEventGeneratorComponent>("@BodyMovementEventGeneratorComponent"),
+      BindComponent<WallSensorEventComponent>("@WallSensorEventComponent"),
+      BindComponent<SpineHitboxComponent>("@SpineHitboxComponent"),
+      BindComponent<UserInputComponent>("@UserInputComponent"),
+      BindComponent<MouseAimComponent>("@MouseAimComponent"),
+      BindComponent<GamePadAimComponent>("@GamePadAimComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

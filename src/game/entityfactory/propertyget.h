@@ -16,6 +16,7 @@
 #include "game/valueparsing/enumtables.h"
 #include "game/valueparsing/grammars.h"
 #include "game/valueparsing/valueconverter.h"
+#include "physics/collisionlayers.h"
 #include "util/datastore/enumtables.h"
 
 namespace vantorq {
@@ -64,8 +65,14 @@ template <class T, const std::map<std::string, T>& (*Names)()>
 struct NamePropertyReader {
   static T Read(const std::string& text) { return LookupName(Names(), text); }
 };
+// Unknown names give WALL with a debug record naming the text.
 template <>
-struct PropertyReader<FixtureID> : NamePropertyReader<FixtureID, FixtureIDNameMap> {};
+struct PropertyReader<FixtureID> {
+  static FixtureID Read(const std::string& text) { return FixtureIDFromText(text); }
+};
+template <>
+struct PropertyReader<CollisionLayers>
+    : NamePropertyReader<CollisionLayers, CollisionLayersNameMap> {};
 template <>
 struct PropertyReader<TriggerScope> : NamePropertyReader<TriggerScope, TriggerScopeNameMap> {};
 template <>

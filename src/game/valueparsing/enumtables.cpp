@@ -132,7 +132,7 @@ b2BodyType ValueConverter<b2BodyType>::Convert(const std::string& text) {
 std::vector<FixtureID> ValueConverter<std::vector<FixtureID>>::Convert(const std::string& text) {
   std::vector<FixtureID> result;
   for (const auto& name : ValueConverter<std::vector<std::string>>::Convert(text)) {
-    result.push_back(LookupName(FixtureIDNameMap(), name));
+    result.push_back(FixtureIDFromText(name));
   }
   return result;
 }

@@ -57,6 +57,9 @@ void VertexArrayTrait::Destroy(std::uint32_t name) {
 }
 
 void ShaderTrait::Destroy(std::uint32_t name) { glDeleteShader(name); }
-void ProgramTrait::Destroy(std::uint32_t name) { glDeleteProgram(name); }
+void ProgramTrait::Destroy(std::uint32_t name) {
+  glDeleteProgram(name);
+  sgl::ForgetDeletedProgram(name);
+}
 
 }  // namespace vantorq::glow::traits

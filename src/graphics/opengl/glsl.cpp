@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 
+#include "common/filesystem/file.h"
 #include "common/platform/runtimeerror.h"
 #include "graphics/opengl/sgl.h"
 
@@ -172,8 +173,25 @@ glow::Program LoadProgramFromGLSL(const std::string& text) {
     if (stage == Stages().end()) continue;
     shaders.push_back(MakeShader(section.lineOffset, section.body, stage->second));
   }
+  // GL links a program without stages, which then draws nothing at all.
+  if (shaders.empty()) VANTORQ_THROW("no shader stage in the text");
   // The linked program keeps what it needs; the shaders go with `shaders`.
   return BuildProgram(shaders);
+}
+
+glow::Program LoadProgramFromGLSLFile(const std::filesystem::path& path) {
+  try {
+    using Type = std::filesystem::file_type;
+    std::error_code ignored;  // a missing file is reported by the read
+    const Type type = std::filesystem::status(path, ignored).type();
+    // Reading a FIFO would wait for a writer for ever, a folder has no text.
+    if (type != Type::regular && type != Type::not_found && type != Type::none) {
+      VANTORQ_THROW("not a regular file");
+    }
+    return LoadProgramFromGLSL(file::ReadString(path));
+  } catch (const std::exception& error) {
+    VANTORQ_THROW("unable to build shader [file: '" << path.string() << "']: " << error.what());
+  }
 }
 
 }  // namespace vantorq::sgl

@@ -4,6 +4,7 @@
 // Compile errors name the line of the file, not of the section.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,12 @@ std::vector<GLSLSection> SplitGLSL(const std::string& text);
 // L rewritten; any other number in parentheses is rewritten too.
 std::string RewriteErrorLines(const std::string& message, int offset);
 
+// Throws RuntimeError when a stage does not compile, the program does not
+// link, or the text holds no stage at all.
 glow::Program LoadProgramFromGLSL(const std::string& text);
+// The program of a shader file. Every failure, reading included (a folder or
+// a FIFO in the file's place), is a RuntimeError that names the file.
+glow::Program LoadProgramFromGLSLFile(const std::filesystem::path& path);
 glow::Shader MakeShader(int lineOffset, const std::string& body, std::uint32_t stage);
 
 }  // namespace vantorq::sgl

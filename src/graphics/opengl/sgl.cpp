@@ -32,6 +32,11 @@ const std::map<std::uint32_t, std::string> ShaderTypeNames = {
 
 std::map<std::uint32_t, std::uint32_t> GLLimits;
 
+std::uint32_t GetMaxTextureSize() {
+  const auto it = GLLimits.find(kMaxTextureSizeKey);
+  return it == GLLimits.end() || it->second == 0 ? 16384u : it->second;
+}
+
 std::string GetGLEnumName(std::uint32_t type) {
   const auto it = ShaderTypeNames.find(type);
   return it == ShaderTypeNames.end() ? "unknown opengl mapping" : it->second;

@@ -17,8 +17,13 @@ namespace vantorq::sgl {
 
 // Shader type -> its GL constant's name; made before main, no GL call.
 extern const std::map<std::uint32_t, std::string> ShaderTypeNames;
-// GL limits by key; key 0 is GL_MAX_TEXTURE_SIZE.
+// GL limits by key, stored by the window once the context exists; key 0
+// (kMaxTextureSizeKey) is GL_MAX_TEXTURE_SIZE.
 extern std::map<std::uint32_t, std::uint32_t> GLLimits;
+inline constexpr std::uint32_t kMaxTextureSizeKey = 0;
+// GL_MAX_TEXTURE_SIZE from GLLimits; before the window stored it (no context
+// yet), 16384, the largest side common drivers offer.
+std::uint32_t GetMaxTextureSize();
 
 // Throws RuntimeError "<type name> shader compilation failed:\n<log>".
 glow::Shader CompileShader(const std::string& source, std::uint32_t type);

@@ -88,6 +88,12 @@ void ForgetDeletedVertexArray(std::uint32_t name) {
   }
 }
 
+void ForgetDeletedProgram(std::uint32_t name) {
+  for (StateFrame& frame : StateStack) {
+    if (frame.program == name) frame.program = 0;
+  }
+}
+
 std::uint32_t StateFrame::GetBoundTexture2D() const {
   const auto it = textures.find(activeTexture);
   if (it == textures.end() || it->second.target != GL_TEXTURE_2D) return 0;

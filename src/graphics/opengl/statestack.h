@@ -57,6 +57,7 @@ void ForgetDeletedSampler(std::uint32_t name);
 void ForgetDeletedBuffer(std::uint32_t name);
 void ForgetDeletedFramebuffer(std::uint32_t name);
 void ForgetDeletedVertexArray(std::uint32_t name);
+void ForgetDeletedProgram(std::uint32_t name);
 StateFrame& CurrentStateFrame();
 void PopStateFrame();
 

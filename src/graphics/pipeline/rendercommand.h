@@ -26,6 +26,10 @@ constexpr std::uint32_t kOneMinusSrcAlpha = 0x0303;
 constexpr std::uint32_t kFill = 0x1B02;
 }  // namespace glvalue
 
+// Adds the colour weighted by its alpha. The shader's output is premultiplied,
+// so its alpha is applied already: the source factor is one, not the alpha.
+inline constexpr BlendState kAdditiveBlend{true, glvalue::kFuncAdd, glvalue::kOne, glvalue::kOne};
+
 struct RenderCommand {
   VerticeSpace space = VerticeSpace::World;
   std::uint32_t primitive = glvalue::kTriangles;

@@ -199,7 +199,7 @@ void RenderPipeline::RenderLights() {
   const glm::vec3 ambient = config::globalGamedata.ambientLight;
   glClearColor(ambient.r, ambient.g, ambient.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  renderer_->SetBlendOverride(BlendState{true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE});
+  renderer_->SetBlendOverride(kAdditiveBlend);
   RenderLayer(kLightPass);
   renderer_->SetBlendOverride(std::nullopt);
   frame.BindFramebuffer(previous);

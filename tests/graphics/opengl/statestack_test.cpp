@@ -123,13 +123,23 @@ TEST_F(StateStackTest, ADeletedObjectIsNoLongerRecordedAsBound) {
     glow::Texture texture;
     glow::Framebuffer framebuffer;
     glow::Sampler sampler;
+    glow::VertexArray vertexArray;
+    glow::Program program(glCreateProgram());
     frame.BindTexture(texture.Handle());
     frame.BindFramebuffer(framebuffer.Handle());
     frame.BindSampler(2, sampler.Handle());
+    glBindVertexArray(vertexArray.Handle());
+    frame.vertexArray = vertexArray.Handle();
+    // Recorded as the renderer records it; GL keeps a deleted program in use
+    // until another is made current, so none is made current here.
+    frame.program = program.Handle();
   }
   EXPECT_EQ(frame.GetBoundTexture2D(), 0u);
   EXPECT_EQ(frame.GetBoundFramebuffer(), 0u);
   EXPECT_TRUE(frame.samplers.empty());
+  EXPECT_EQ(frame.vertexArray, 0u);
+  // A later program given the same name would otherwise be taken as current.
+  EXPECT_EQ(frame.program, 0u);
   // Restoring what the frame holds is then harmless.
   glow::Texture other;
   frame.BindTexture(other.Handle());

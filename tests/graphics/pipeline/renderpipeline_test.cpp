@@ -151,6 +151,15 @@ TEST_F(RenderPipelineTest, LightsAddIntoTheLightTextureWhateverTheirBlendAndLigh
   EXPECT_EQ(Pipeline().GetNodesChecked(), 2u);
 }
 
+TEST_F(RenderPipelineTest, AHalfTransparentLightAddsHalfItsColour) {
+  // Colours leave the shader premultiplied: the light pass must not weigh
+  // them by alpha a second time.
+  AddSquare(1, DrawLayer::Light, {0, 0}, {64, 64}, {255, 0, 0, 128});
+  Frame(0.0f);
+  const float a = 128 / 255.0f;
+  EXPECT_COLOR_NEAR(Light(10, 10), glm::vec4(0.25f + a, 0.5f, 0.75f, 1.0f + a), 2e-3f);
+}
+
 TEST_F(RenderPipelineTest, HigherLayersLieBehindAndOverlaysComeLastUnlit) {
   config::globalGamedata.ambientLight = {0.0f, 0.0f, 0.0f};
   AddSquare(1, DrawLayer::FgParalax, {0, 0}, {32, 32}, {0, 255, 0, 255});

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <type_traits>
 
 #include "common/platform/runtimeerror.h"
 #include "logcapture.h"
@@ -16,6 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Image = GenericImage<unsigned char>;
+
+// The resource headers and the GL object layer meet in one file: every name
+// they declare must mean one thing.
+static_assert(std::is_base_of_v<sgl::AdditionalTextureData, glow::Texture>);
 
 // ---------------------------------------------------------------- image kind
 

@@ -1,5 +1,6 @@
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "game/mechanics/fightsystem/weaponfactory.h"
@@ -14,9 +15,8 @@ GlobalProgressUpgradeStats AllZeros() { return {}; }
 
 template <typename T>
 void InstallChangeListener(ModifiableStats<T>& holder, StatsKind kind) {
-  holder.SetListener([kind](const T& stats) {
-    QueueStatsChangedEvent(StatsChangedEvent::Make(static_cast<std::int32_t>(kind), stats));
-  });
+  holder.SetListener(
+      [kind](const T& stats) { QueueStatsChangedEvent(StatsChangedEvent::Make(kind, stats)); });
 }
 
 // Start-up before main, in one translation unit so that the order is fixed:
@@ -56,31 +56,42 @@ void GlobalModifiers::ProgressUpdateReceiver::OnNotifyProgressUpdate(const Notif
 }
 
 void GlobalModifiers::UpdateProgressUpgradeStats() {
+  // Read in this order so that warnings about missing upgrades keep it.
+  const float maxHealth = progress::GetValue("game.cvar.progress.utility.max_health");
+  const float dashCooldown = progress::GetValue("game.cvar.progress.utility.dash.cooldown");
+  const float dashDistance = progress::GetValue("game.cvar.progress.utility.dash.distance");
+  const float healorb = progress::GetValue("game.cvar.progress.utility.healorb_multiply");
+  const float discount = progress::GetValue("game.cvar.progress.utility.merchant.discount");
+  const float comboDuration = progress::GetValue("game.cvar.progress.utility.combo.duration");
+  const float magnetRadius = progress::GetValue("game.cvar.progress.utility.magnet.radius");
   GlobalProgressUpgradeStats base;
-  base.maxHealth = progress::GetValue("game.cvar.progress.utility.max_health");
-  base.dashDistance = progress::GetValue("game.cvar.progress.utility.dash.distance");
-  base.dashCooldown = progress::GetValue("game.cvar.progress.utility.dash.cooldown");
-  base.healOrbMultiplier = progress::GetValue("game.cvar.progress.utility.healorb_multiply") + 1.0f;
-  base.merchantDiscount = 1.0f - progress::GetValue("game.cvar.progress.utility.merchant.discount");
-  base.comboDuration = progress::GetValue("game.cvar.progress.utility.combo.duration");
-  base.magnetRadius = progress::GetValue("game.cvar.progress.utility.magnet.radius");
+  base.maxHealth = maxHealth;
+  base.dashDistance = dashDistance;
+  base.dashCooldown = dashCooldown;
+  base.healorbMultiply = healorb + 1.0f;
+  // A price factor: a discount above 100 % must not make prices negative,
+  // which would pay the buyer.
+  base.merchantDiscount = std::max(0.0f, 1.0f - discount);
+  base.comboDuration = comboDuration;
+  base.magnetRadius = magnetRadius;
   progressUpgradeStats.SetBase(base);
 }
 
 TimeScaleOverride::TimeScaleOverride(float value) : value_(value) {
-  id_ = GlobalModifiers::commonStats.AddModifier(MakeModifier_());
+  id_ = GlobalModifiers::commonStats.AddModifier([](GlobalCommonStats stats) { return stats; }, 0);
 }
 
 TimeScaleOverride::~TimeScaleOverride() { GlobalModifiers::commonStats.RemoveModifier(id_); }
 
 void TimeScaleOverride::SetEnabled(bool enabled) {
   enabled_ = enabled;
-  GlobalModifiers::commonStats.UpdateModifier(id_, MakeModifier_());
+  GlobalModifiers::commonStats.UpdateModifier(id_, MakeModifier_(), 0);
 }
 
-ModifiableStats<GlobalCommonStats>::Modifier TimeScaleOverride::MakeModifier_() const {
-  return [enabled = enabled_, value = value_](GlobalCommonStats stats) {
-    if (enabled && stats.timeScale == 1.0f) stats.timeScale = value;
+ModifiableStats<GlobalCommonStats>::Function TimeScaleOverride::MakeModifier_() const {
+  const float scale = enabled_ ? value_ : 1.0f;
+  return [scale](GlobalCommonStats stats) {
+    if (stats.timeScale == 1.0f) stats.timeScale = scale;
     return stats;
   };
 }

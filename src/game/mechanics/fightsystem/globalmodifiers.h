@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "game/mechanics/fightsystem/globalstats.h"
 #include "game/mechanics/fightsystem/modifiablestats.h"
+#include "game/mechanics/fightsystem/statrecords.h"
 #include "game/mechanics/progress/progress.h"
 
 namespace vantorq::statsystem {
@@ -31,7 +31,10 @@ struct GlobalModifiers {
 void QueueStatsChangedEvent(const StatsChangedEvent& event);
 
 // While enabled, sets the common record's time scale to `value` when it is
-// exactly 1.0. Registers its modifier, disabled, for its whole life.
+// still exactly 1.0, so the earliest registered enabled override wins.
+// Registers its modifier, disabled, for its whole life. Since the record is
+// recomputed from its base on every change, ending overlapping overrides in
+// any order leaves the time scale the remaining ones make.
 class TimeScaleOverride {
  public:
   explicit TimeScaleOverride(float value);
@@ -43,7 +46,7 @@ class TimeScaleOverride {
   bool IsEnabled() const { return enabled_; }
 
  private:
-  ModifiableStats<GlobalCommonStats>::Modifier MakeModifier_() const;
+  ModifiableStats<GlobalCommonStats>::Function MakeModifier_() const;
 
   float value_;
   bool enabled_ = false;

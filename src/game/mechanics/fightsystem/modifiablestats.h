@@ -1,12 +1,14 @@
 #pragma once
-// A stat record with prioritised modifier functions. Every change (a modifier
-// added, removed or replaced, or a new base) recomputes the current record at
-// once when a listener is set and tells the listener; without a listener the
-// record is recomputed when it is next read.
+// A stat record with modifier functions. Modifiers apply in the order in which
+// they were registered (their priority is kept but never reorders them). Every
+// change recomputes the record at once and tells the listener when one is set;
+// without a listener the record is recomputed when it is next read.
+// Main thread only.
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,46 +17,63 @@ namespace vantorq::statsystem {
 template <typename T>
 class ModifiableStats {
  public:
-  using Modifier = std::function<T(T)>;
+  using Function = std::function<T(T)>;
   using Listener = std::function<void(const T&)>;
   using ModifierId = std::uint64_t;
 
-  explicit ModifiableStats(const T& base = T{}) : base_(base), current_(base) {}
+  struct Modifier {
+    Function function;  // may be empty: skipped
+    std::int32_t priority = 0;
+    ModifierId id = 0;
+  };
+
+  explicit ModifiableStats(const T& base = T{}) : base_(base), value_(base) {}
+  ModifiableStats(const ModifiableStats&) = delete;
+  ModifiableStats& operator=(const ModifiableStats&) = delete;
 
   // Replaces the listener; calls nothing.
   void SetListener(Listener listener) { listener_ = std::move(listener); }
 
-  // Modifiers run from the lowest priority up; equal priorities in the order
-  // they were added.
-  ModifierId AddModifier(Modifier modifier, int priority = 0) {
+  ModifierId AddModifier(Function function, std::int32_t priority = 0) {
+    dirty_ = true;
     const ModifierId id = nextId_++;
-    auto at = std::upper_bound(modifiers_.begin(), modifiers_.end(), priority,
-                               [](int p, const Entry& entry) { return p < entry.priority; });
-    modifiers_.insert(at, Entry{std::move(modifier), priority, id});
-    Changed_();
+    Modifier modifier{std::move(function), priority, id};
+    // Ids only grow, so the sorted place is the end of the list.
+    auto at = std::upper_bound(modifiers_.begin(), modifiers_.end(), modifier,
+                               [](const Modifier& a, const Modifier& b) {
+                                 return std::tie(a.id, a.priority) < std::tie(b.id, b.priority);
+                               });
+    modifiers_.insert(at, std::move(modifier));
+    Notify_();
     return id;
   }
 
-  // False when no modifier has this id.
+  // False when no modifier has this id; the holder is marked dirty either way.
   bool RemoveModifier(ModifierId id) {
+    dirty_ = true;
     auto it = Find_(id);
     if (it == modifiers_.end()) return false;
     modifiers_.erase(it);
-    Changed_();
+    Notify_();
     return true;
   }
 
-  bool UpdateModifier(ModifierId id, Modifier modifier) {
+  // Replaces the function and priority in place; false (and no change) for an
+  // unknown id.
+  bool UpdateModifier(ModifierId id, Function function, std::int32_t priority = 0) {
     auto it = Find_(id);
     if (it == modifiers_.end()) return false;
-    it->modifier = std::move(modifier);
-    Changed_();
+    it->function = std::move(function);
+    it->priority = priority;
+    dirty_ = true;
+    Notify_();
     return true;
   }
 
   void SetBase(const T& base) {
     base_ = base;
-    Changed_();
+    dirty_ = true;
+    Notify_();
   }
 
   const T& GetBase() const { return base_; }
@@ -62,44 +81,73 @@ class ModifiableStats {
   // The base passed through every modifier.
   const T& Get() {
     if (dirty_) Recompute_();
-    return current_;
+    return value_;
   }
 
   std::size_t ModifierCount() const { return modifiers_.size(); }
   bool IsDirty() const { return dirty_; }
 
  private:
-  struct Entry {
-    Modifier modifier;
-    int priority;
-    ModifierId id;
-  };
-
-  typename std::vector<Entry>::iterator Find_(ModifierId id) {
+  typename std::vector<Modifier>::iterator Find_(ModifierId id) {
     return std::find_if(modifiers_.begin(), modifiers_.end(),
-                        [id](const Entry& entry) { return entry.id == id; });
+                        [id](const Modifier& modifier) { return modifier.id == id; });
   }
 
   void Recompute_() {
     T value = base_;
-    for (const auto& entry : modifiers_) value = entry.modifier(value);
-    current_ = value;
+    for (const auto& modifier : modifiers_) {
+      if (modifier.function) value = modifier.function(value);
+    }
+    value_ = value;
     dirty_ = false;
   }
 
-  void Changed_() {
-    dirty_ = true;
+  void Notify_() {
     if (!listener_) return;
     Recompute_();
-    listener_(current_);
+    const T copy = value_;
+    listener_(copy);
   }
 
   ModifierId nextId_ = 0;
-  std::vector<Entry> modifiers_;
+  std::vector<Modifier> modifiers_;
   T base_;
-  T current_;
+  T value_;
   bool dirty_ = false;
   Listener listener_;
+};
+
+// One modifier kept on a holder for the handle's life. It starts empty (it
+// changes nothing) until Update gives it a function.
+template <typename T>
+class ScopedModifier {
+ public:
+  explicit ScopedModifier(ModifiableStats<T>& host) : host_(&host), id_(host.AddModifier({}, 0)) {}
+  ~ScopedModifier() {
+    if (host_) host_->RemoveModifier(id_);
+  }
+  ScopedModifier(const ScopedModifier&) = delete;
+  ScopedModifier& operator=(const ScopedModifier&) = delete;
+  ScopedModifier(ScopedModifier&& other) noexcept
+      : host_(std::exchange(other.host_, nullptr)), id_(other.id_) {}
+  ScopedModifier& operator=(ScopedModifier&& other) noexcept {
+    if (this != &other) {
+      if (host_) host_->RemoveModifier(id_);
+      host_ = std::exchange(other.host_, nullptr);
+      id_ = other.id_;
+    }
+    return *this;
+  }
+
+  void Update(typename ModifiableStats<T>::Function function, std::int32_t priority = 0) {
+    if (host_) host_->UpdateModifier(id_, std::move(function), priority);
+  }
+
+  typename ModifiableStats<T>::ModifierId GetId() const { return id_; }
+
+ private:
+  ModifiableStats<T>* host_;
+  typename ModifiableStats<T>::ModifierId id_;
 };
 
 }  // namespace vantorq::statsystem

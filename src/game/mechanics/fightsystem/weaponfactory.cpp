@@ -30,9 +30,9 @@ void WeaponFactory::RegisterCreators() {
 }
 
 std::unique_ptr<weapon::WeaponBase> WeaponFactory::MakeWeapon(const WeaponCreationData& data) {
-  auto it = creators.find(data.definition.weaponType);
+  auto it = creators.find(data.definition->weaponType);
   if (it == creators.end()) {
-    VANTORQ_THROW("no factory for weapon type " << data.definition.weaponType);
+    VANTORQ_THROW("no factory for weapon type " << data.definition->weaponType);
   }
   return it->second(data);
 }

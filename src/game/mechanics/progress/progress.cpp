@@ -1,8 +1,113 @@
 #include "game/mechanics/progress/progress.h"
 
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+#include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
+#include "config/configloader.h"
+#include "util/tomlhelperfunctions/tomlhelperfunctions.h"
+
+namespace vantorq {
+
+const ProgressTier& ProgressUpgrade::GetTier(int index) const {
+  for (const auto& tier : tiers) {
+    if (tier.fromLevel >= index) return tier;
+  }
+  return tiers.back();
+}
+
+float ProgressUpgrade::GetValueAtLevel(int n) const {
+  float sum = 0.0f;
+  for (int i = 0; i < n; ++i) sum += GetTier(i).value;
+  return sum;
+}
+
+namespace {
+
+int ReadInt(const cpptoml::table& table, const std::string& key, std::int64_t min) {
+  const std::int64_t value = toml::GetValueForceExist<std::int64_t>(table, key);
+  if (value < min || value > INT_MAX) {
+    VANTORQ_THROW("value " << value << " of '" << key << "' is out of range");
+  }
+  return static_cast<int>(value);
+}
+
+ProgressUpgrade ReadUpgrade(const std::string& id, const cpptoml::table& table) {
+  if (!config::LiveConfig.Contains(id)) {
+    VANTORQ_THROW("invalid progress id '" << id << "' not found in config");
+  }
+  ProgressUpgrade upgrade;
+  upgrade.id = id;
+  // A negative maximum would leave no level range to clamp the owned level to.
+  upgrade.maxLevel = ReadInt(table, "maxLevel", 0);
+  upgrade.hidden = toml::GetBoolOrDefault(table, "hidden", false);
+  auto tiers = table.get_table_array("tier");
+  if (!tiers) VANTORQ_THROW("an upgrade needs at least one tier");
+  int index = 0;
+  for (const auto& tierTable : *tiers) {
+    try {
+      ProgressTier tier;
+      tier.value = static_cast<float>(toml::GetValueForceExist<double>(*tierTable, "value"));
+      tier.price = ReadInt(*tierTable, "price", INT_MIN);
+      tier.fromLevel = ReadInt(*tierTable, "fromLevel", INT_MIN);
+      // Before the first tier that does not come before it: equal fromLevels
+      // keep the later tier first.
+      auto at =
+          std::find_if(upgrade.tiers.begin(), upgrade.tiers.end(),
+                       [&tier](const ProgressTier& t) { return t.fromLevel >= tier.fromLevel; });
+      upgrade.tiers.insert(at, tier);
+    } catch (const std::exception&) {
+      VANTORQ_THROW_NESTED("invalid tier " << index);
+    }
+    ++index;
+  }
+  return upgrade;
+}
+
+}  // namespace
+
+void ProgressLoader::Load(ProgressDefinitions& target, std::string_view text) {
+  const auto root = toml::ParseDataFile(text, "progress");
+  ProgressDefinitions loaded = target;
+  toml::ForEachTableEntry(*root, "upgrade",
+                          [&loaded](const std::string& id, const cpptoml::table& table) {
+                            loaded[id] = ReadUpgrade(id, table);
+                          });
+  target = std::move(loaded);
+}
+
+LoadedOnce<ProgressDefinitions>& GlobalProgress::Holder_() {
+  static LoadedOnce<ProgressDefinitions> holder([] {
+    return toml::LoadConfigDataFile<ProgressDefinitions>("progress.toml", "progress",
+                                                         ProgressLoader::Load);
+  });
+  return holder;
+}
+
+}  // namespace vantorq
+
 namespace vantorq::progress {
 
-// The progress table is not loaded in this build, so no tier has a value yet.
-float GetValue(const std::string&) { return 0.0f; }
+float GetValue(const std::string& id) {
+  const ProgressDefinitions* definitions = nullptr;
+  try {
+    definitions = &GlobalProgress::Instance();
+  } catch (const std::exception&) {
+    // Callers run inside event handlers and stat recomputes: bad data must
+    // not end the game there. Every upgrade counts as not bought.
+    VANTORQ_LOG_ERROR("[progress] " << ExceptionToString(std::current_exception()));
+    return 0.0f;
+  }
+  auto it = definitions->find(id);
+  if (it == definitions->end()) {
+    VANTORQ_LOG_WARN("invalid upgrade id '" << id << "'");
+    return 0.0f;
+  }
+  const ProgressUpgrade& upgrade = it->second;
+  const int owned = config::GetValue(id).as<int>();
+  return upgrade.GetValueAtLevel(std::clamp(owned, 0, upgrade.maxLevel));
+}
 
 }  // namespace vantorq::progress

@@ -7,7 +7,6 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "common/filesystem/file.h"
 #include "common/log/log.h"
 #include "common/platform/assert.h"
 #include "common/platform/runtimeerror.h"
@@ -96,8 +95,7 @@ BufferedVerticeRenderer::BufferedVerticeRenderer(const Camera* camera) : camera_
 BufferedVerticeRenderer::~BufferedVerticeRenderer() = default;
 
 void BufferedVerticeRenderer::LoadShader() {
-  const std::string text = file::ReadString(GetShaderPath("default.glsl"));
-  shader_ = sgl::LoadProgramFromGLSL(text);
+  shader_ = sgl::LoadProgramFromGLSLFile(GetShaderPath("default.glsl"));
 }
 
 void BufferedVerticeRenderer::FetchUniformLocations() {
@@ -116,8 +114,8 @@ void BufferedVerticeRenderer::BeginFrame() {
       // The new program's samplers start at unit 0: point the light sampler
       // at unit 1 again, or this pass would be lit by the diffuse texture.
       SetLightTexture(lightTexture_);
-    } catch (const RuntimeError& error) {
-      VANTORQ_LOG_DEBUG("shader reload failed, the previous shader stays: " << error.GetMessage());
+    } catch (const std::exception& error) {
+      VANTORQ_LOG_DEBUG("shader reload failed, the previous shader stays: " << error.what());
     }
   }
   commands_.clear();

@@ -33,7 +33,6 @@ void FreetypeFontRenderer::BuildTextVertices(FreetypeText& text) {
   text.vertices.clear();
   text.vertices.reserve(6 * CountCodePoints(s));
   glm::vec2 pen{0.0f, 0.0f};
-  bool firstOfText = true;
   std::size_t i = 0;
   while (true) {
     while (i < s.size() && (s[i] == '\r' || s[i] == '\n')) ++i;
@@ -41,14 +40,14 @@ void FreetypeFontRenderer::BuildTextVertices(FreetypeText& text) {
     std::size_t end = i;
     while (end < s.size() && s[end] != '\r' && s[end] != '\n') ++end;
     std::int32_t lineHeight = 0;
-    LayoutLine(text, i, end, pen, lineHeight, firstOfText);
+    LayoutLine(text, i, end, pen, lineHeight);
     pen.y -= static_cast<float>(lineHeight);
     i = end;
   }
 }
 
 void FreetypeFontRenderer::LayoutLine(FreetypeText& text, std::size_t begin, std::size_t end,
-                                      glm::vec2& pen, std::int32_t& lineHeight, bool& firstOfText) {
+                                      glm::vec2& pen, std::int32_t& lineHeight) {
   const RenderText& rt = text.renderText;
   const auto size = static_cast<std::uint16_t>(rt.size);
   FontRasterizer& rasterizer = font->GetRasterizer();
@@ -64,9 +63,8 @@ void FreetypeFontRenderer::LayoutLine(FreetypeText& text, std::size_t begin, std
     if (!atlas.HasGlyph(&g)) atlas.UploadGlyph(g);
     if (firstOfLine) {
       pen.x -= static_cast<float>(g.left);
-      // The baseline is set once, by the first glyph of the text.
-      if (firstOfText) pen.y += static_cast<float>(g.height - g.top);
-      firstOfText = false;
+      // Every line steps by its own first glyph; pen y keeps the sum.
+      pen.y += static_cast<float>(g.height - g.top);
       firstOfLine = false;
     }
     lineHeight = std::max(lineHeight, g.lineHeight);

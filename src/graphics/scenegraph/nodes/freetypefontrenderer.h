@@ -44,7 +44,7 @@ class FreetypeFontRenderer : public RenderNode {
 
  private:
   void LayoutLine(FreetypeText& text, std::size_t begin, std::size_t end, glm::vec2& pen,
-                  std::int32_t& lineHeight, bool& firstOfText);
+                  std::int32_t& lineHeight);
   void AddGlyphQuad(FreetypeText& text, const FontGlyph& glyph, float x, float y);
 };
 

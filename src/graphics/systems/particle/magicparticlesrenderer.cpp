@@ -15,10 +15,8 @@ namespace vantorq::rendering {
 namespace {
 
 constexpr std::uint32_t kGlLinear = 0x2601;
-constexpr std::uint32_t kGlSrcAlpha = 0x0302;
 constexpr BlendState kNormalBlend{true, glvalue::kFuncAdd, glvalue::kOne,
                                   glvalue::kOneMinusSrcAlpha};
-constexpr BlendState kAdditiveBlend{true, glvalue::kFuncAdd, kGlSrcAlpha, glvalue::kOne};
 constexpr BlendState kNoBlend{false, glvalue::kFuncAdd, glvalue::kOne, glvalue::kOneMinusSrcAlpha};
 
 // The layer's boxes are y up like the world, top above bottom.

@@ -17,7 +17,7 @@ namespace vantorq::rendering {
 namespace {
 
 constexpr int kAxis = 4;
-constexpr int kMaxAtlasSide = 2048;
+constexpr std::uint32_t kMaxAtlasSide = 2048;
 
 void SetAxisOnce(particles::ParticleEngine& engine) {
   static std::once_flag once;
@@ -25,10 +25,7 @@ void SetAxisOnce(particles::ParticleEngine& engine) {
 }
 
 int AtlasSide() {
-  const auto it = sgl::GLLimits.find(0);
-  const int limit =
-      it == sgl::GLLimits.end() || it->second == 0 ? kMaxAtlasSide : static_cast<int>(it->second);
-  return std::min(limit, kMaxAtlasSide);
+  return static_cast<int>(std::min<std::uint32_t>(sgl::GetMaxTextureSize(), kMaxAtlasSide));
 }
 
 // Decodes a load change's image into bottom-up, premultiplied RGBA of the

@@ -16,10 +16,12 @@ namespace {
 
 BlendState BlendStateOf(std::int32_t mode) {
   switch (static_cast<spine::BlendMode>(mode)) {
+    // The shader's output is premultiplied: its alpha is applied already, and
+    // a transparent texel must leave the target as it was.
     case spine::BlendMode::kAdditive:
-      return {true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE};
+      return kAdditiveBlend;
     case spine::BlendMode::kMultiply:
-      return {true, GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO};
+      return {true, GL_FUNC_ADD, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA};
     case spine::BlendMode::kScreen:
       return {true, GL_FUNC_ADD, GL_ONE, GL_ONE_MINUS_SRC_COLOR};
     case spine::BlendMode::kNormal:

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/platform/runtimeerror.h"
+#include "graphics/opengl/sgl.h"
 #include "graphics/util/texturelookup.h"
 
 namespace vantorq {
@@ -52,11 +53,25 @@ std::vector<TileUV> TilesetStore::BuildTileUVs(const TMXTileset& tileset) const 
     VANTORQ_THROW("invalid tileset image size [tileset: '" << tileset.name << "', width: '" << w
                                                            << "', height: '" << h << "']");
   }
-  const glow::Texture* texture = textures_.GetTexture("tmx." + tileset.name);
+  // No texture can be larger, and the records are reserved from these sizes.
+  const std::uint32_t limit = sgl::GetMaxTextureSize();
+  if (static_cast<std::uint32_t>(w) > limit || static_cast<std::uint32_t>(h) > limit) {
+    VANTORQ_THROW("tileset image larger than the largest texture [tileset: '"
+                  << tileset.name << "', width: '" << w << "', height: '" << h << "', limit: '"
+                  << limit << "']");
+  }
   const std::int32_t columns = w / tw, rows = h / th;
+  // Indices share a cell value with the flip flags.
+  const auto count = static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(rows);
+  if (static_cast<std::uint64_t>(tileCount_) + count > kTMXIdMask + std::uint64_t{1}) {
+    VANTORQ_THROW("too many tiles for one world [tileset: '"
+                  << tileset.name << "', tiles: '" << count << "', stored: '" << tileCount_
+                  << "']");
+  }
+  const glow::Texture* texture = textures_.GetTexture("tmx." + tileset.name);
   const float invW = 1.0f / static_cast<float>(w), invH = 1.0f / static_cast<float>(h);
   std::vector<TileUV> records;
-  records.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  records.reserve(static_cast<std::size_t>(count));
   for (std::int32_t row = 0; row < rows; ++row) {
     for (std::int32_t column = 0; column < columns; ++column) {
       const float left = (static_cast<float>(column * tw) + 0.5f) * invW;

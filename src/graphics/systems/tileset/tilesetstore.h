@@ -53,7 +53,9 @@ class TilesetStore {
   // the map and the image for an image that does not exist.
   void AddTilesets(const std::vector<const TMXMap*>& maps);
   // The records of one tileset, texture from the id "tmx." + its name. Throws
-  // for a tile size that is not positive.
+  // RuntimeError naming the tileset for a tile size below 1, an image side
+  // below 1 or beyond the GL texture limit, and more tiles than the indices
+  // of a cell can tell apart.
   std::vector<TileUV> BuildTileUVs(const TMXTileset& tileset) const;
   // Throws for a layer whose cell count is not width × height, a cell id below
   // every first id of the map's tilesets or beyond its tileset's tiles, and a

@@ -78,32 +78,6 @@ TEST(GlobalModifiers, EachChangeAnnouncesTheNewRecordOnce) {
   EXPECT_EQ(GlobalModifiers::commonStats.Get().damage, before.damage);
 }
 
-TEST(GlobalModifiers, ModifiersRunByPriorityThenInOrderOfAddition) {
-  ModifiableStats<GlobalCommonStats> holder;
-  holder.AddModifier(
-      [](GlobalCommonStats s) {
-        s.price = s.price * 10.0f;
-        return s;
-      },
-      1);
-  holder.AddModifier(
-      [](GlobalCommonStats s) {
-        s.price = s.price + 1.0f;
-        return s;
-      },
-      0);
-  holder.AddModifier(
-      [](GlobalCommonStats s) {
-        s.price = s.price * 3.0f;
-        return s;
-      },
-      0);
-  // (1 + 1) * 3 * 10 = 60; without a listener the record is computed on read.
-  EXPECT_TRUE(holder.IsDirty());
-  EXPECT_EQ(holder.Get().price, 60.0f);
-  EXPECT_FALSE(holder.IsDirty());
-}
-
 TEST(GlobalModifiers, ModifierIdsCountFromZero) {
   ModifiableStats<GlobalEnemyScalingStats> holder;
   EXPECT_EQ(holder.AddModifier([](GlobalEnemyScalingStats s) { return s; }), 0u);
@@ -122,18 +96,17 @@ TEST(TimeScaleOverride, SetsTheTimeScaleOnlyWhileEnabledAndOnlyFromExactlyOne) {
     pause.SetEnabled(false);
     EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 1.0f);
 
-    // Another change of the time scale wins over the override.
+    // A time-scale change registered after the override overwrites it.
     ModifiableStats<GlobalCommonStats>::ModifierId slow;
-    slow = GlobalModifiers::commonStats.AddModifier(
-        [](GlobalCommonStats s) {
-          s.timeScale = 0.5f;
-          return s;
-        },
-        -1);
-    pause.SetEnabled(true);
+    TimeScaleOverride later(0.25f);
+    slow = GlobalModifiers::commonStats.AddModifier([](GlobalCommonStats s) {
+      s.timeScale = 0.5f;
+      return s;
+    });
+    later.SetEnabled(true);
     EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 0.5f);
     GlobalModifiers::commonStats.RemoveModifier(slow);
-    EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 0.005f);
+    EXPECT_EQ(GlobalModifiers::commonStats.Get().timeScale, 0.25f);
   }
   // The destructor takes the modifier away again.
   EXPECT_EQ(GlobalModifiers::commonStats.ModifierCount(), 0u);
@@ -148,7 +121,7 @@ TEST(GlobalModifiers, ProgressUpgradeUpdateAnnouncesOneKindTwoChange) {
   EXPECT_EQ(recorder.Events()[0].statsKind, 2);
   const auto stats = recorder.Events()[0].As<GlobalProgressUpgradeStats>();
   // Nothing bought: multipliers at 1, everything else 0.
-  EXPECT_EQ(stats.healOrbMultiplier, 1.0f);
+  EXPECT_EQ(stats.healorbMultiply, 1.0f);
   EXPECT_EQ(stats.merchantDiscount, 1.0f);
   EXPECT_EQ(stats.maxHealth, 0.0f);
   EXPECT_EQ(stats.magnetRadius, 0.0f);

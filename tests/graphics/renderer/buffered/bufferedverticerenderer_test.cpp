@@ -4,13 +4,18 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
 #include "drawnodetest.h"
 #include "glcallcounter.h"
 #include "gltestenvironment.h"
@@ -90,14 +95,15 @@ TEST_F(BufferedVerticeRendererTest, ACommandWithoutTextureDrawsItsVertexColour) 
 TEST_F(BufferedVerticeRendererTest, ColoursBlendPremultipliedOverTheTarget) {
   glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  // Half-transparent red, premultiplied: (128, 0, 0, 128), times colorMultiply 0.5.
-  const auto quad = Quad({-1, -1}, {1, 1}, {128, 0, 0, 128});
+  // Half-transparent red with straight alpha, times colorMultiply (0.5, 1, 1, 0.5):
+  // both alphas scale the colour on its way to the premultiplied blend.
+  const auto quad = Quad({-1, -1}, {1, 1}, {255, 0, 0, 128});
   RenderCommand command = Command(quad);
-  command.colorMultiply = {0.5f, 0.5f, 0.5f, 0.5f};
+  command.colorMultiply = {0.5f, 1.0f, 1.0f, 0.5f};
   DrawPass({command});
-  // src = (64, 0, 0, 64); dst * (1 - 64/255).
+  // src = (255 × 0.5 × a, 0, 0, 255 × a) with a = 128/255 × 0.5; dst × (1 − a).
   const float keep = 1.0f - 64.0f / 255.0f;
-  EXPECT_COLOR_NEAR(Pixel(32, 32), glm::ivec4(64, 0, 255 * keep, 64 + 255 * keep), 2);
+  EXPECT_COLOR_NEAR(Pixel(32, 32), glm::ivec4(32, 0, 255 * keep, 64 + 255 * keep), 2);
 }
 
 TEST_F(BufferedVerticeRendererTest, TheOverlayMixesTowardsItsColourByItsStrength) {
@@ -271,6 +277,68 @@ TEST_F(BufferedVerticeRendererTest, EachSpaceUsesItsMatrices) {
   EXPECT_COLOR_NEAR(Pixel(1, 1), glm::ivec4(255, 255, 0, 255), 0);
 }
 
+// What can stand where the shader file should be. Each ends the renderer's
+// construction with a RuntimeError that names the file and says why.
+struct ShaderFileCase {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> make;
+  const char* reason;  // found in the message after the file
+};
+void PrintTo(const ShaderFileCase& c, std::ostream* out) { *out << c.name; }
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class BrokenShaderFile : public BufferedVerticeRendererTest,
+                         public ::testing::WithParamInterface<ShaderFileCase> {};
+
+TEST_P(BrokenShaderFile, EndsTheStartNamingTheFile) {
+  renderer.reset();
+  const std::filesystem::path path = GetShaderPath("default.glsl");
+  std::filesystem::remove(path);
+  GetParam().make(path);
+  try {
+    BufferedVerticeRenderer broken(camera.get());
+    ADD_FAILURE() << "built a renderer";
+  } catch (const RuntimeError& error) {
+    const std::string& message = error.GetMessage();
+    EXPECT_EQ(message.rfind("unable to build shader [file: '" + path.string() + "']: ", 0), 0u)
+        << message;
+    EXPECT_NE(message.find(GetParam().reason), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenShaderFile,
+    ::testing::Values(
+        ShaderFileCase{"Folder", [](const auto& p) { std::filesystem::create_directory(p); },
+                       "not a regular file"},
+        ShaderFileCase{"Fifo", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                       "not a regular file"},
+        ShaderFileCase{"Missing", [](const auto&) {}, "unable to open file for reading"},
+        ShaderFileCase{"Empty", [](const auto& p) { WriteText(p, ""); },
+                       "no shader stage in the text"},
+        ShaderFileCase{"NoStage", [](const auto& p) { WriteText(p, "// [notes]\nnothing\n"); },
+                       "no shader stage in the text"},
+        ShaderFileCase{"CompileError",
+                       [](const auto& p) {
+                         WriteText(p,
+                                   "// [vertexshader]\n#version 330 core\n"
+                                   "void main() { nonsense; }\n");
+                       },
+                       "GL_VERTEX_SHADER shader compilation failed:\n0:3("},
+        ShaderFileCase{"LinkError",
+                       [](const auto& p) {
+                         WriteText(p,
+                                   "// [vertexshader]\n#version 330 core\n"
+                                   "void helper() {}\n"
+                                   "// [fragmentshader]\n#version 330 core\n"
+                                   "out vec4 color;\nvoid main() { color = vec4(1.0); }\n");
+                       },
+                       "program linking failed:\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class ShaderReloadTest : public BufferedVerticeRendererTest {
  protected:
   // Passes until the pixel turns to `expected` or a few seconds pass.
@@ -317,6 +385,30 @@ TEST_F(ShaderReloadTest, ABrokenShaderKeepsTheOldOneAndLogsWhy) {
   }
   EXPECT_TRUE(log.Contains("GL_VERTEX_SHADER shader compilation failed"));
   DrawPass({command});
+  EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(200, 100, 50, 255), 1);
+}
+
+TEST_F(ShaderReloadTest, AFolderInPlaceOfTheChangedShaderKeepsTheOldOne) {
+  const auto quad = Quad({-1, -1}, {1, 1}, {200, 100, 50, 255});
+  const RenderCommand command = Command(quad);
+  test::LogCapture log;
+  // The watcher sees the saved file (it polls twice a second); a folder takes
+  // its place before the next pass reloads it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteShader(test::ReadWholeFile(test::SourceDir() / "assets/common/shader/default.glsl"));
+  const std::filesystem::path path = GetShaderPath("default.glsl");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!log.Contains("file changed '" + path.string()) &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  DrawPass({command});
+  EXPECT_TRUE(
+      log.Contains("shader reload failed, the previous shader stays: unable to build "
+                   "shader [file: '" +
+                   path.string() + "']: not a regular file"));
   EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(200, 100, 50, 255), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "graphics/systems/bitmapfont/bitmapfont.h"
 #include "graphics/systems/freetypefont/freetypefont.h"
 #include "graphics/util/vertice/quadgenerator.h"
+#include "graphics/util/vertice/verticegenerator.h"
 #include "gui/cefgui/cefgui.h"
 #include "logcapture.h"
 
@@ -95,6 +97,78 @@ TEST_F(NodeDrawTest, VerticesAreDrawnWhereTheTransformPutsThem) {
   EXPECT_COLOR_NEAR(Pixel(25, 35), glm::ivec4(255, 0, 0, 255), 1);
   EXPECT_COLOR_NEAR(Pixel(15, 35), glm::ivec4(0, 0, 0, 0), 0);
   EXPECT_COLOR_NEAR(Pixel(25, 45), glm::ivec4(0, 0, 0, 0), 0);
+}
+
+// Blending is premultiplied: whatever fades a node (its alpha, its colour's
+// alpha, a vertex's alpha) must scale the colour too, or it would glow.
+struct FadeCase {
+  const char* name;
+  glm::ivec4 vertex;  // straight alpha, as vertices are made
+  glm::vec4 color;    // RenderData colour
+  float alpha;        // RenderData alpha
+  glm::vec4 background;
+  glm::ivec4 expected;
+};
+
+TEST_F(NodeDrawTest, AlphaFadesColourAndCoverageAlike) {
+  const FadeCase cases[] = {
+      {"node alpha", {255, 255, 255, 255}, {1, 1, 1, 1}, 0.5f, {0, 0, 0, 0}, {128, 128, 128, 128}},
+      {"vertex alpha",
+       {255, 255, 255, 128},
+       {1, 1, 1, 1},
+       1.0f,
+       {0, 0, 0, 0},
+       {128, 128, 128, 128}},
+      {"colour alpha and node alpha",
+       {255, 0, 0, 255},
+       {1, 1, 1, 0.5f},
+       0.5f,
+       {0, 0, 0, 0},
+       {64, 0, 0, 64}},
+      {"transparent vertex", {255, 255, 255, 0}, {1, 1, 1, 1}, 1.0f, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"node alpha over blue",
+       {255, 255, 255, 255},
+       {1, 1, 1, 1},
+       0.5f,
+       {0, 0, 1, 1},
+       {128, 128, 255, 255}},
+      {"vertex and node alpha over blue",
+       {255, 0, 0, 128},
+       {1, 1, 1, 1},
+       0.5f,
+       {0, 0, 1, 1},
+       {64, 0, 191, 255}},
+  };
+  for (const FadeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const vertice::Color color(c.vertex);
+    const auto quad = vertice::GenerateQuadFromSize({64, 64}, {0, 0}, color);
+    DefaultVerticeRenderer node(nullptr, nullptr, nullptr,
+                                VerticeView(quad.data(), quad.data() + 6), DrawLayer::Actor);
+    RenderData data;
+    data.color = c.color;
+    data.alpha = c.alpha;
+    glClearColor(c.background.r, c.background.g, c.background.b, c.background.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    test::DrawNodeTest::Draw(node, data);
+    EXPECT_COLOR_NEAR(Pixel(32, 32), c.expected, 2);
+  }
+}
+
+TEST_F(NodeDrawTest, AFalloffBorderFadesToNothing) {
+  // A white square 16..48 with a 16 pixel border that fades out to 0..64.
+  std::vector<Vertice> vertices;
+  vertice::GenerateQuadWithFalloff(vertices, {{16, 16}, {16, 48}, {48, 48}, {48, 16}}, 16.0f,
+                                   {255, 255, 255, 255});
+  DefaultVerticeRenderer node(nullptr, nullptr, nullptr, VerticeView(vertices), DrawLayer::Light);
+  test::DrawNodeTest::Draw(node);
+  EXPECT_COLOR_NEAR(Pixel(32, 32), glm::ivec4(255, 255, 255, 255), 1);
+  // Along the middle of the left border alpha runs linearly, 1/16 per pixel.
+  for (const int x : {0, 4, 8, 12}) {
+    const int a = static_cast<int>(std::lround((x + 0.5f) / 16.0f * 255.0f));
+    SCOPED_TRACE(testing::Message() << "x " << x);
+    EXPECT_COLOR_NEAR(Pixel(x, 32), glm::ivec4(a, a, a, a), 2);
+  }
 }
 
 // ---------------------------------------------------------------- bitmap text
@@ -289,6 +363,25 @@ TEST_F(NodeDrawTest, FreetypeTextLinesAndIds) {
     if (c.model[3] == glm::vec4(7, 9, 0, 1)) {
       EXPECT_EQ(c.colorMultiply, glm::vec4(1, 0.5f, 0.5f, 0.25f));
     }
+  }
+}
+
+TEST_F(NodeDrawTest, EveryFreetypeLineStepsByItsOwnFirstGlyph) {
+  FreetypeFont font(FontFile());
+  FreetypeFontRenderer node(DrawLayer::HUD, &font, RenderText("g", 20, FreetypeRenderMode::Normal));
+  const FontGlyph& g =
+      font.GetRasterizer().GetGlyph('g', 20, FreetypeRenderMode::Normal, FreetypeOutlineMode::None);
+  const int step = g.height - g.top;
+  ASSERT_GT(step, 0) << "the test needs a glyph that reaches below the baseline";
+  FreetypeText text = Text("g\ng\ng");
+  node.BuildTextVertices(text);
+  ASSERT_EQ(text.vertices.size(), 18u);
+  // Each line's first glyph raises the pen by its part below the baseline,
+  // then the line's height lowers it; the quad's border adds one.
+  for (int line = 0; line < 3; ++line) {
+    EXPECT_EQ(text.vertices[static_cast<std::size_t>(line) * 6].position.y,
+              static_cast<float>(line * (step - g.lineHeight) + 1))
+        << "line " << line;
   }
 }
 

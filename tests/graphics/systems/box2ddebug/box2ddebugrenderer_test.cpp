@@ -53,13 +53,17 @@ TEST_F(Box2dDebugRendererTest, DrawsTheWorldsShapesOverTheScene) {
   Draw(node);
   ASSERT_EQ(recorded.commands.size(), 1u);
   EXPECT_EQ(recorded.commands[0].layer, DrawLayer::SceneOverlay);
-  EXPECT_COLOR_NEAR(Pixel(22, 40), glm::ivec4(229, 178, 178, 127), 1);
+  // Half-transparent over nothing: the colour is weighed by its alpha, a.
+  const float a = 127 / 255.0f;
+  const glm::vec4 box = glm::vec4(229 * a, 178 * a, 178 * a, 127);
+  EXPECT_COLOR_NEAR(Pixel(22, 40), glm::ivec4(box), 2);
   EXPECT_COLOR_NEAR(Pixel(8, 8), glm::ivec4(0, 0, 0, 0), 0);
   // The centre of mass cross: red across, green up and down.
   // A 1 px line on the pixel edge at 32 lands on the row (column) below; its
   // half-transparent colour goes over the box.
-  EXPECT_COLOR_NEAR(Pixel(40, 31), glm::ivec4(255, 89, 89, 191), 1);
-  EXPECT_COLOR_NEAR(Pixel(31, 40), glm::ivec4(114, 255, 89, 191), 1);
+  const glm::vec4 under = box * (1 - a);
+  EXPECT_COLOR_NEAR(Pixel(40, 31), glm::ivec4(under + glm::vec4(255 * a, 0, 0, 127)), 2);
+  EXPECT_COLOR_NEAR(Pixel(31, 40), glm::ivec4(under + glm::vec4(0, 255 * a, 0, 127)), 2);
 
   node.vertices.clear();
   recorded.BeginFrame();

@@ -52,6 +52,39 @@ class MagicParticlesRendererTest : public test::GlTest {
     return node;
   }
 
+  // A looping emitter's commands after its first update, drawn with `data`.
+  std::vector<RenderCommand> LoopingCommands(std::unique_ptr<MagicParticlesRenderer>& node,
+                                             const std::string& name, const RenderData& data) {
+    MagicParticlesEmitterCreationData creation;
+    creation.loop = MagicParticlesEmitterLoopMode::Loop;
+    node = Node(name, creation);
+    node->Update(0.01f);
+    std::vector<RenderCommand> commands;
+    RenderCommandGatherVisitor gather(&commands);
+    node->Render(&gather, data);
+    return commands;
+  }
+
+  // Draws the commands in one pass of the batched renderer (the shipped
+  // shader) over a 64 x 64 world view cleared to `background`.
+  std::unique_ptr<test::ReadbackTarget> DrawOver(const std::vector<RenderCommand>& commands,
+                                                 glm::vec4 background,
+                                                 std::uint64_t* drawCalls = nullptr) {
+    work.WriteFile("assets/common/shader/default.glsl",
+                   vantorq::test::ReadWholeFile(vantorq::test::SourceDir() /
+                                                "assets/common/shader/default.glsl"));
+    Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(64, 64), 1.0f));
+    auto target = std::make_unique<test::ReadbackTarget>(glm::ivec2(64, 64));
+    glClearColor(background.r, background.g, background.b, background.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    BufferedVerticeRenderer renderer(&camera);
+    renderer.BeginFrame();
+    for (const auto& command : commands) renderer.AddCommand(command);
+    renderer.Render();
+    if (drawCalls != nullptr) *drawCalls = renderer.GetDrawCallCount();
+    return target;
+  }
+
   vantorq::test::TempWorkdir work;
   Transform transform;
   std::unique_ptr<MagicParticlesStore> store;
@@ -225,34 +258,18 @@ TEST_F(MagicParticlesRendererTest, OneParticleDrawsItsImageUpright) {
   EXPECT_EQ(ParticleAtlasTextures()[0].size, glm::ivec2(4, 4));
 
   transform.SetPosition({31.5f, 31.5f});  // texel centres fall on pixel centres
-  MagicParticlesEmitterCreationData data;
-  data.loop = MagicParticlesEmitterLoopMode::Loop;
-  auto node = Node("dot", data);
-  node->Update(0.01f);
-
-  std::vector<RenderCommand> commands;
-  RenderCommandGatherVisitor gather(&commands);
+  std::unique_ptr<MagicParticlesRenderer> node;
   RenderData renderData;
   renderData.color = {1.0f, 1.0f, 1.0f, 1.0f};
-  node->Render(&gather, renderData);
+  const std::vector<RenderCommand> commands = LoopingCommands(node, "dot", renderData);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].texture, &ParticleAtlasTextures()[0]);
   EXPECT_EQ(commands[0].vertexData.size(), 6u);
 
-  work.WriteFile("assets/common/shader/default.glsl",
-                 vantorq::test::ReadWholeFile(vantorq::test::SourceDir() /
-                                              "assets/common/shader/default.glsl"));
-  Camera camera(std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(64, 64), 1.0f));
-  test::ReadbackTarget target({64, 64});
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  {
-    BufferedVerticeRenderer renderer(&camera);
-    renderer.BeginFrame();
-    for (const auto& command : commands) renderer.AddCommand(command);
-    renderer.Render();
-    EXPECT_EQ(renderer.GetDrawCallCount(), 1u);
-  }
+  std::uint64_t drawCalls = 0;
+  const auto drawn = DrawOver(commands, {0, 0, 0, 0}, &drawCalls);
+  const test::ReadbackTarget& target = *drawn;
+  EXPECT_EQ(drawCalls, 1u);
   // The quad covers 23.5 .. 39.5 on both axes; y counts from the bottom.
   EXPECT_COLOR_NEAR(target.Pixel(27, 35), glm::ivec4(255, 0, 0, 255), 2);    // upper left: red
   EXPECT_COLOR_NEAR(target.Pixel(35, 35), glm::ivec4(0, 255, 0, 255), 2);    // upper right: green
@@ -263,6 +280,46 @@ TEST_F(MagicParticlesRendererTest, OneParticleDrawsItsImageUpright) {
   node.reset();
   store.reset();
 }
+
+// A half-transparent white particle over grey (64): its colour's alpha and
+// the node's alpha fade it once each, in either blend mode.
+struct ParticleFade {
+  const char* name;
+  const char* blend;
+  float nodeAlpha;
+  int expected;  // red, green and blue
+};
+void PrintTo(const ParticleFade& c, std::ostream* out) { *out << c.name; }
+
+class ParticleFades : public MagicParticlesRendererTest,
+                      public ::testing::WithParamInterface<ParticleFade> {};
+
+TEST_P(ParticleFades, OverGrey) {
+  const ParticleFade& c = GetParam();
+  Store(std::string("emitter dot\n image p.png\n blend ") + c.blend +
+        "\n rate 0\n burst 1\n lifetime 10000\n speed 0\n size 16\n color ffffff80\nend\n");
+  store->RebuildAtlas(false);
+  transform.SetPosition({32.0f, 32.0f});
+  std::unique_ptr<MagicParticlesRenderer> node;
+  RenderData renderData;
+  renderData.alpha = c.nodeAlpha;
+  const std::vector<RenderCommand> commands = LoopingCommands(node, "dot", renderData);
+  ASSERT_EQ(commands.size(), 1u);
+  const auto target = DrawOver(commands, {0.25f, 0.25f, 0.25f, 1.0f});
+  // The grey target is opaque and stays so.
+  EXPECT_COLOR_NEAR(target->Pixel(32, 32), glm::ivec4(c.expected, c.expected, c.expected, 255), 2);
+  node.reset();
+  store.reset();
+}
+
+// normal: 64 + a × (255 − 64); additive: 64 + a × 255; a = 128/255 × node alpha.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParticleFades,
+    ::testing::Values(ParticleFade{"Normal", "normal", 1.0f, 160},
+                      ParticleFade{"NormalAtHalfNodeAlpha", "normal", 0.5f, 112},
+                      ParticleFade{"Additive", "additive", 1.0f, 192},
+                      ParticleFade{"AdditiveAtHalfNodeAlpha", "additive", 0.5f, 128}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MagicParticlesRendererTest, OneCommandPerBlockWithTheNodesRenderData) {
   particles::test::WritePng(work.Path() / "fx/q.png", 4, 4);
@@ -287,9 +344,10 @@ TEST_F(MagicParticlesRendererTest, OneCommandPerBlockWithTheNodesRenderData) {
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0].vertexData.size(), 12u);
   EXPECT_EQ(commands[1].vertexData.size(), 18u);
-  EXPECT_EQ(commands[0].blend.sourceFactor, 1u);       // GL_ONE
-  EXPECT_EQ(commands[1].blend.sourceFactor, 0x0302u);  // GL_SRC_ALPHA
-  EXPECT_EQ(commands[1].blend.destinationFactor, 1u);  // GL_ONE
+  EXPECT_EQ(commands[0].blend.sourceFactor, 1u);  // GL_ONE
+  // Additive on premultiplied colours: GL_ONE, GL_ONE.
+  EXPECT_EQ(commands[1].blend.sourceFactor, 1u);
+  EXPECT_EQ(commands[1].blend.destinationFactor, 1u);
   EXPECT_EQ(commands[1].colorMultiply, glm::vec4(0.5f, 0.25f, 1.0f, 0.4f));
   EXPECT_EQ(commands[1].colorOverlay, renderData.overlayColor);
   EXPECT_FLOAT_EQ(commands[1].lightInfluence, 0.3f);

@@ -106,7 +106,7 @@ TEST_F(SpineAnimationRendererTest, OneBatchPerRunOfTextureAndBlendMode) {
   const std::vector<Row> rows = {{0, 12, a, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
                                  {12, 18, b, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
                                  {18, 24, a, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
-                                 {24, 30, a, GL_SRC_ALPHA, GL_ONE}};
+                                 {24, 30, a, GL_ONE, GL_ONE}};
   ASSERT_EQ(node.batches.size(), rows.size());
   ASSERT_EQ(node.commands.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -142,6 +142,54 @@ TEST_F(SpineAnimationRendererTest, OneBatchPerRunOfTextureAndBlendMode) {
   EXPECT_EQ(node.commands.back().texture, nullptr);
   EXPECT_EQ(node.commands.back().vertexData.size(), 6u);
 }
+
+// One region slot over grey (64) in each blend mode: the drawn colours are
+// premultiplied, so each mode weighs them by alpha once, and a transparent
+// texel leaves the target as it was.
+struct BlendRow {
+  const char* name;
+  const char* blend;
+  std::uint32_t texture;  // bytes red, green, blue, alpha (premultiplied)
+  const char* slotColor;
+  glm::ivec3 expected;
+};
+void PrintTo(const BlendRow& row, std::ostream* out) { *out << row.name; }
+
+class SpineBlendModes : public SpineAnimationRendererTest,
+                        public ::testing::WithParamInterface<BlendRow> {};
+
+TEST_P(SpineBlendModes, OverGrey) {
+  const BlendRow& row = GetParam();
+  textures.Fill("a.png", row.texture);
+  auto data = LoadFromText("page a.png 8 8\nregion ra 0 0 8 8\n",
+                           std::string(R"({"bones": [{"name": "root"}],
+    "slots": [{"name": "s", "bone": "root", "attachment": "ra", "blend": ")") +
+                               row.blend + R"(", "color": ")" + row.slotColor + R"("}],
+    "attachments": {"s": {"ra": {}}}})");
+  SpineAnimationInstanceData instance(*data);
+  Transform transform({32, 32});
+  SpineAnimationRenderer node(&transform, &instance, DrawLayer::Actor);
+  glClearColor(0.25f, 0.25f, 0.25f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Draw(node);
+  const glm::ivec4 pixel = Pixel(32, 32);
+  EXPECT_COLOR_NEAR(glm::ivec4(pixel.r, pixel.g, pixel.b, 0), glm::ivec4(row.expected, 0), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SpineBlendModes,
+    ::testing::Values(
+        // 64 × (1 − a) + 255 × a, a = 128/255
+        BlendRow{"NormalHalf", "normal", 0xFFFFFFFFu, "ffffff80", {160, 160, 160}},
+        // 64 + 255 × a
+        BlendRow{"AdditiveHalf", "additive", 0xFFFFFFFFu, "ffffff80", {192, 192, 192}},
+        BlendRow{"AdditiveTransparent", "additive", 0x00000000u, "ffffffff", {64, 64, 64}},
+        // red × grey
+        BlendRow{"MultiplyOpaque", "multiply", 0xFF0000FFu, "ffffffff", {64, 0, 0}},
+        BlendRow{"MultiplyTransparent", "multiply", 0x00000000u, "ffffffff", {64, 64, 64}},
+        // 255 × a + 64 × (1 − 255 × a / 255)
+        BlendRow{"ScreenHalf", "screen", 0xFFFFFFFFu, "ffffff80", {160, 160, 160}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpineAnimationRendererTest, RenderAppliesTheCombinedRenderState) {
   textures.Fill("a.png", 0xFFFFFFFFu);

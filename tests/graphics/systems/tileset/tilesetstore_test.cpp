@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/runtimeerror.h"
+#include "graphics/opengl/sgl.h"
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "graphics/util/texturelookup.h"
 #include "logcapture.h"
@@ -106,6 +107,56 @@ TEST_F(TilesetStoreTest, RejectsBadTilesetsWithAClearError) {
   EXPECT_EQ(ErrorOf([&] { store.BuildTileUVs(Tileset("water", 1, "", 64, 32)); }),
             "requesting invalid ressource [id: 'tmx.water']");
 }
+
+// Sizes that would reserve millions of records, or more than a cell's 29
+// index bits hold, are refused before anything is reserved.
+struct SizeCase {
+  const char* name;
+  std::uint32_t limit;  // GL_MAX_TEXTURE_SIZE as the window stored it; 0: not stored
+  int imageWidth, imageHeight, tileWidth, tileHeight;
+  const char* error;  // empty: accepted
+};
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
+class TilesetSizes : public TilesetStoreTest, public ::testing::WithParamInterface<SizeCase> {
+ protected:
+  void TearDown() override { sgl::GLLimits.erase(sgl::kMaxTextureSizeKey); }
+};
+
+TEST_P(TilesetSizes, AreBoundedByTheTextureLimitBeforeAnythingIsReserved) {
+  const SizeCase& c = GetParam();
+  if (c.limit != 0) sgl::GLLimits[sgl::kMaxTextureSizeKey] = c.limit;
+  TMXMap map = MapA();
+  map.tilesets = {TMXTileset{"ground", 1, c.tileWidth, c.tileHeight, "tiles/ground.png",
+                             c.imageWidth, c.imageHeight}};
+  // Through the world builder's entry, which promises RuntimeError.
+  EXPECT_EQ(ErrorOf([&] { store.AddTilesets({&map}); }), c.error);
+  if (*c.error != '\0') {
+    EXPECT_EQ(store.TileCount(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TilesetSizes,
+    ::testing::Values(
+        SizeCase{"AtTheLimit", 1024, 1024, 1024, 16, 16, ""},
+        SizeCase{"TallerThanTheLimit", 1024, 50, 1966788608, 46, 4,
+                 "tileset image larger than the largest texture [tileset: 'ground', width: '50', "
+                 "height: '1966788608', limit: '1024']"},
+        SizeCase{"WiderThanTheLimit", 1024, 1025, 16, 16, 16,
+                 "tileset image larger than the largest texture [tileset: 'ground', width: "
+                 "'1025', height: '16', limit: '1024']"},
+        SizeCase{"TallerThanAnyTextureBeforeTheWindowStoredItsLimit", 0, 50, 1966788608, 46, 4,
+                 "tileset image larger than the largest texture [tileset: 'ground', width: '50', "
+                 "height: '1966788608', limit: '16384']"},
+        SizeCase{"MoreTilesThanIndices", 32768, 32768, 32768, 1, 1,
+                 "too many tiles for one world [tileset: 'ground', tiles: '1073741824', stored: "
+                 "'1']"},
+        SizeCase{"ZeroTileWidth", 1024, 64, 32, 0, 16,
+                 "invalid tile size [tileset: 'ground', tilewidth: '0', tileheight: '16']"},
+        SizeCase{"NegativeTileHeight", 1024, 64, 32, 16, -4,
+                 "invalid tile size [tileset: 'ground', tilewidth: '16', tileheight: '-4']"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TilesetStoreTest, SharedImagesShareOneRangeOfIndices) {
   const TMXMap a = MapA(), b = MapB();

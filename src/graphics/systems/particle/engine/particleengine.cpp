@@ -859,7 +859,6 @@ void ParticleEngine::FillRenderArrays(RenderContext context) {
     // Corners a lower left, b upper left, c lower right, d upper right; each
     // gets the texture coordinate of its diagonal partner (see the header).
     const float uv[4][2] = {{u1, v0}, {u1, v1}, {u0, v0}, {u0, v1}};
-    const bool premultiply = d.blend == BlendMode::kNormal;
     for (const Particle& p : layer.particles) {
       if (n >= r.particles) return;
       const float t = p.age / p.life;
@@ -881,9 +880,8 @@ void ParticleEngine::FillRenderArrays(RenderContext context) {
       if (r.colors != nullptr) {
         float c[4];
         Evaluate(d.color, t, c);
-        const float scale = premultiply ? c[3] : 1.0f;
-        const std::uint8_t argb[4] = {ToByte(c[3]), ToByte(c[0] * scale), ToByte(c[1] * scale),
-                                      ToByte(c[2] * scale)};
+        // Straight alpha, like every vertex colour: the shader premultiplies.
+        const std::uint8_t argb[4] = {ToByte(c[3]), ToByte(c[0]), ToByte(c[1]), ToByte(c[2])};
         for (int k = 0; k < 4; ++k) std::memcpy(r.colors + (base + k) * r.colorStride, argb, 4);
       }
       if (r.indices != nullptr) {

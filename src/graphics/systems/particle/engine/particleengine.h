@@ -9,7 +9,7 @@
 //  - Directions are degrees clockwise from +x (the node hands over minus the
 //    object's counter-clockwise angle).
 //  - Render arrays: 4 vertices and 6 indices (a, b, c, c, b, d) per particle.
-//    Colours are written alpha first (A R G B bytes) and premultiplied; the
+//    Colours are written alpha first (A R G B bytes), alpha straight; the
 //    texture coordinates are written so that the node's reorder of every six
 //    expanded vertices (u2, u5, u0, u0, u5, u4) makes the quad upright.
 //  - Handles are positive; 0 is "none".

@@ -264,10 +264,10 @@ TEST_F(ParticleEngineTest, RenderArraysGiveUprightQuadsAfterTheNodesReorder) {
     EXPECT_FLOAT_EQ(v.v, v.y < 7.0f ? 0.0f : 1.0f);
     EXPECT_TRUE(v.x == 0.0f || v.x == 10.0f);
     EXPECT_TRUE(v.y == 2.0f || v.y == 12.0f);
-    // Premultiplied 0x20406080: alpha 0x80 scales red, green and blue.
-    EXPECT_EQ(v.color[0], 0x10);
-    EXPECT_EQ(v.color[1], 0x20);
-    EXPECT_EQ(v.color[2], 0x30);
+    // 0x20406080 as it is, alpha straight: the shader premultiplies.
+    EXPECT_EQ(v.color[0], 0x20);
+    EXPECT_EQ(v.color[1], 0x40);
+    EXPECT_EQ(v.color[2], 0x60);
     EXPECT_EQ(v.color[3], 0x80);
   }
   // Both triangles turn clockwise (y up), like every other quad we draw.

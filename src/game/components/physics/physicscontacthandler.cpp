@@ -1,0 +1,70 @@
+#include "game/components/physics/physicscontacthandler.h"
+
+#include <box2d/box2d.h>
+
+#include "game/components/physics/physicsbodycomponent.h"
+#include "game/components/physics/requirecomponent.h"
+
+namespace vantorq {
+
+ContactObject::ContactObject(GameObject* object) {
+  if (object != nullptr) watch_ = std::make_shared<const SafeGameObjectPtr>(object);
+}
+
+namespace {
+ContactSide SideOf(b2Fixture* fixture) {
+  const b2Body* body = fixture->GetBody();
+  const b2Vec2 velocity = body->GetLinearVelocity();
+  return {physics::GetFixtureRole(fixture),
+          fixture,
+          {velocity.x, velocity.y},
+          body->GetAngularVelocity()};
+}
+
+template <typename Plain, typename Detail>
+void QueueContact(GameObject* object, b2Contact* contact, b2Fixture* own, b2Fixture* other,
+                  GameObject* otherObject) {
+  const ContactObject watched(otherObject);
+  Plain plain;
+  plain.otherObject = watched;
+  plain.ownFixture = physics::GetFixtureRole(own);
+  plain.otherFixture = physics::GetFixtureRole(other);
+  plain.contact = contact;
+  object->QueueEvent(plain);
+  Detail detail;
+  detail.otherObject = watched;
+  detail.contact = contact;
+  detail.own = SideOf(own);
+  detail.other = SideOf(other);
+  object->QueueEvent(detail);
+}
+}  // namespace
+
+PhysicsContactHandler::PhysicsContactHandler(const ComponentCreationData& data)
+    : GameComponent<PhysicsContactHandler>(data),
+      bodyComponent(RequireComponent<PhysicsBodyComponent>(
+          gameObject, "vantorq::PhysicsContactHandler::PhysicsContactHandler",
+          "PhysicsBodyComponent")) {
+  destroyOrder = 1;
+  bodyComponent->userData.contactInterface = this;
+}
+
+PhysicsContactHandler::~PhysicsContactHandler() {
+  if (auto* body = gameObject->GetComponent<PhysicsBodyComponent>()) {
+    if (body->userData.contactInterface == this) body->userData.contactInterface = nullptr;
+  }
+}
+
+void PhysicsContactHandler::BeginContact(b2Contact* contact, b2Fixture* own, b2Fixture* other,
+                                         GameObject* otherObject) {
+  QueueContact<BeginContactEvent, BeginContactDetailEvent>(gameObject, contact, own, other,
+                                                           otherObject);
+}
+
+void PhysicsContactHandler::EndContact(b2Contact* contact, b2Fixture* own, b2Fixture* other,
+                                       GameObject* otherObject) {
+  QueueContact<EndContactEvent, EndContactDetailEvent>(gameObject, contact, own, other,
+                                                       otherObject);
+}
+
+}  // namespace vantorq

@@ -1,0 +1,62 @@
+#pragma once
+// Hitboxes that move with a skeleton: the bounding-box attachments of the
+// skeleton's slots become polygon fixtures on the object's body, and every
+// frame their shapes are set again from the current pose of their bones.
+// Fixtures are made once; a pose that would give a degenerate polygon (a bone
+// scaled to 0, collinear points) keeps the fixture's last good shape.
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "game/gameobject/component.h"
+#include "physics/collisionlayers.h"
+#include "physics/fixtureid.h"
+
+namespace vantorq {
+
+class PhysicsBodyComponent;
+class SpineGraphicsComponent;
+
+class SpineHitboxComponent : public GameComponent<SpineHitboxComponent> {
+ public:
+  explicit SpineHitboxComponent(const ComponentCreationData& data);
+  // Destroys its fixtures.
+  ~SpineHitboxComponent() override;
+
+  void Update(float dt) override;
+
+  void BuildHitboxes();
+  b2Fixture* CreateBoundingBoxFixture(const std::string& bone, CollisionLayers layer,
+                                      FixtureID role, bool sensor);
+  void TransformHitboxes();
+  void ClearHitboxes();
+
+  struct Hitbox {
+    b2Fixture* fixture = nullptr;
+    b2PolygonShape* shape = nullptr;  // the fixture's own shape
+  };
+
+  CollisionLayers defaultFixtureLayer = CollisionLayers::Unused;
+  FixtureID defaultFixtureId = FixtureID::UNUSED;
+  std::map<std::string, CollisionLayers> perSlotLayer;
+  std::map<std::string, FixtureID> perSlotFixtureId;
+  std::map<std::string, bool> perSlotIsSensor;
+  std::set<std::string> ignoreSlots;
+  std::unordered_map<std::string, std::vector<glm::vec2>> localPolygons;  // pixels, bone space
+  std::unordered_map<std::string, std::vector<glm::vec2>> bodyPolygons;   // metres, body space
+  std::unordered_map<std::string, Hitbox> hitboxes;
+  SpineGraphicsComponent* graphics = nullptr;
+  PhysicsBodyComponent* bodyComponent = nullptr;
+  b2Body* body = nullptr;
+};
+
+}  // namespace vantorq

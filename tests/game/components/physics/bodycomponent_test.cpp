@@ -1,0 +1,141 @@
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/platform/runtimeerror.h"
+#include "config/configloader.h"
+#include "game/components/physics/physicsbodycomponent.h"
+#include "graphics/scenegraph/transform.h"
+#include "testcore.h"
+
+namespace vantorq {
+namespace {
+
+using test::TestCore;
+namespace fixtures = test::fixtures;
+
+PhysicsBodyComponent* SpawnBody(TestCore& core, PropertyMap properties, glm::vec2 position = {},
+                                float angle = 0.0f) {
+  GameObject* object =
+      core.Spawn("body", {{"@PhysicsBodyComponent", std::move(properties)}}, position, angle);
+  return object->GetComponent<PhysicsBodyComponent>();
+}
+
+struct KickCase {
+  const char* name;
+  float kickTimeout;
+  float gravityScale;
+  bool force;
+  float secondKickAfter;  // seconds; < 0: no second kick
+  float expectedVy;       // after the (last) kick, before any step
+};
+
+class Kick : public ::testing::TestWithParam<KickCase> {};
+
+TEST_P(Kick, TimeoutAndSpeedFromTheBodysGravity) {
+  const KickCase& c = GetParam();
+  TestCore core;
+  PropertyMap properties = fixtures::ActorBody();
+  properties["kickTimeout"] = std::to_string(c.kickTimeout);
+  properties["gravityScale"] = std::to_string(c.gravityScale);
+  PhysicsBodyComponent* body = SpawnBody(core, properties);
+  ApplyPhysicsKickEvent kick;
+  kick.kick = {0, 1};
+  kick.resetVelocity = true;
+  kick.force = c.force;
+  body->GetGameObject()->PostEvent(kick);
+  if (c.secondKickAfter >= 0) {
+    body->Update(c.secondKickAfter);
+    body->body->SetLinearVelocity(b2Vec2(0, 0));
+    kick.resetVelocity = false;
+    body->GetGameObject()->PostEvent(kick);
+  }
+  EXPECT_NEAR(body->body->GetLinearVelocity().y, c.expectedVy, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Kick,
+    ::testing::Values(KickCase{"firstKickAccepted", 0.5f, 1, false, -1, std::sqrt(86.0f)},
+                      KickCase{"secondTooSoon", 0.5f, 1, false, 0.2f, 0},
+                      KickCase{"secondLateEnough", 0.5f, 1, false, 0.6f, std::sqrt(86.0f)},
+                      KickCase{"onlyForcedUnforced", -1, 1, false, -1, 0},
+                      KickCase{"onlyForcedForced", -1, 1, true, -1, std::sqrt(86.0f)},
+                      KickCase{"noGravityNoSpeed", 0, 0, false, -1, 0},
+                      KickCase{"halfGravity", 0, 0.5f, false, -1, std::sqrt(43.0f)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhysicsBody, SetGravityAndFixedRotationFromTheProperties) {
+  TestCore core;
+  PropertyMap properties = fixtures::ActorBody();
+  properties["setGravity"] = "21.5";
+  PhysicsBodyComponent* body = SpawnBody(core, properties, {10, 20}, 0.5f);
+  EXPECT_FLOAT_EQ(body->body->GetGravityScale(), 0.5f);
+  EXPECT_FLOAT_EQ(body->body->GetAngle(), 0.0f);
+  core.Frame();
+  EXPECT_FLOAT_EQ(body->GetGameObject()->GetTransform()->GetAngle(), 0.0f);
+}
+
+TEST(PhysicsBody, DeactivationFreezesAndActivationResumes) {
+  TestCore core;
+  core.AddWall({{-500, -20}, {500, 0}});
+  PhysicsBodyComponent* body = SpawnBody(core, fixtures::ActorBody(), {0, 300});
+  core.Frames(10);
+  const b2Vec2 falling = body->body->GetLinearVelocity();
+  ASSERT_LT(falling.y, -1.0f);
+  body->OnDeactivate();
+  body->OnDeactivate();  // a second call must not save the frozen state
+  for (b2Fixture* f = body->body->GetFixtureList(); f; f = f->GetNext()) {
+    EXPECT_EQ(f->GetFilterData().maskBits, 0);
+  }
+  // While frozen it falls through the floor when moved into it.
+  body->body->SetTransform(b2Vec2(0, -0.5f), 0);
+  body->body->SetLinearVelocity(b2Vec2(0, -5));
+  body->body->SetGravityScale(1);
+  core.GetPhysicsWorld().Step(TestCore::kFrameTime, 8, 3);
+  EXPECT_LT(body->body->GetPosition().y, -0.55f);
+  body->body->SetTransform(b2Vec2(0, 3), 0);
+  body->OnActivate();
+  EXPECT_FLOAT_EQ(body->body->GetLinearVelocity().y, falling.y);
+  EXPECT_FLOAT_EQ(body->body->GetGravityScale(), 1.0f);
+  core.Frames(120);
+  EXPECT_NEAR(body->body->GetPosition().y * 64, 0.0f, 2.0f) << "collides with the floor again";
+}
+
+TEST(PhysicsBody, TransformFollowsTheBodyOrTheBodyTheTransform) {
+  TestCore core;
+  core.AddWall({{-500, -20}, {500, 0}});
+  PhysicsBodyComponent* body = SpawnBody(core, fixtures::ActorBody(), {0, 0});
+  rendering::Transform* transform = body->GetGameObject()->GetTransform();
+  core.Frames(60);  // settles and sleeps
+  transform->UpdateWorldTransform();
+  const glm::vec2 rest = transform->GetPosition();
+  transform->SetPosition(rest);  // marks dirty
+  transform->UpdateWorldTransform();
+  core.Frame();
+  EXPECT_EQ(transform->GetPosition(), rest);
+
+  PropertyMap following = fixtures::ActorBody();
+  following["updateFromGameTransform"] = "true";
+  PhysicsBodyComponent* follower = SpawnBody(core, following, {200, 200});
+  follower->GetGameObject()->GetTransform()->SetPosition({640, 128});
+  core.Frame();
+  EXPECT_FLOAT_EQ(follower->body->GetPosition().x, 10.0f);
+  EXPECT_FLOAT_EQ(follower->body->GetPosition().y, 2.0f);
+}
+
+TEST(PhysicsBody, InvalidOutlinesAndUnknownNamesFromTheProperties) {
+  TestCore core;
+  test::LogCapture log;
+  PropertyMap properties = fixtures::ActorBody();
+  properties["shapeData"] = "<(0, 0), (64, 0), (64, 64), (0, 64)>";
+  EXPECT_THROW(SpawnBody(core, properties), RuntimeError);
+  properties = fixtures::Body("PolygonBody", "b2_staticBody",
+                              "<(0, 0), (0, 64), (64, 64), (64, 0)>", "Bullet", "Object");
+  PhysicsBodyComponent* body = SpawnBody(core, properties);
+  EXPECT_EQ(physics::GetFixtureRole(body->body->GetFixtureList()), FixtureID::WALL);
+  EXPECT_TRUE(log.Contains("unknown fixture role 'Bullet'"));
+}
+
+}  // namespace
+}  // namespace vantorq

@@ -1,0 +1,174 @@
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/platform/runtimeerror.h"
+#include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/physics/physicsbodycomponent.h"
+#include "game/components/physics/spinehitboxcomponent.h"
+#include "graphics/scenegraph/transform.h"
+#include "recorder.h"
+#include "testcore.h"
+
+namespace vantorq {
+namespace {
+
+using test::EventRecorder;
+using test::TestCore;
+namespace fixtures = test::fixtures;
+
+PropertyMap HitboxProperties() {
+  return {{"defaultFixtureLayer", "Npc"},
+          {"defaultFixtureId", "NPC"},
+          {"perSlotLayer", "{{headslot, Object}, {ignoredslot, Object}}"},
+          {"perSlotFixtureId", "{{headslot, BOSS_SHOULDER}}"},
+          {"perSlotIsSensor", "{{headslot, true}}"},
+          {"ignoreSlots", "<ignoredslot>"}};
+}
+
+struct Scene {
+  explicit Scene(const std::string& animation = "idle") {
+    object = core.Spawn(
+        "skeleton",
+        {{"@PhysicsBodyComponent", fixtures::Body("Empty", "b2_kinematicBody", "<>", "NPC", "Npc")},
+         {"@SpineGraphicsComponent", fixtures::SpineGraphics(skeleton.Id(), animation)},
+         {"@SpineHitboxComponent", HitboxProperties()}},
+        {0, 0});
+    hitboxes = object->GetComponent<SpineHitboxComponent>();
+    graphics = object->GetComponent<SpineGraphicsComponent>();
+  }
+  test::LogCapture log;
+  TestCore core;
+  test::fixtures::SkeletonFixture skeleton;
+  GameObject* object = nullptr;
+  SpineHitboxComponent* hitboxes = nullptr;
+  SpineGraphicsComponent* graphics = nullptr;
+};
+
+b2AABB Bounds(const b2Fixture* fixture) {
+  b2AABB box;
+  fixture->GetShape()->ComputeAABB(&box, b2Transform(b2Vec2(0, 0), b2Rot(0)), 0);
+  const float r = b2_polygonRadius;
+  box.lowerBound += b2Vec2(r, r);
+  box.upperBound -= b2Vec2(r, r);
+  return box;
+}
+
+TEST(SpineHitboxes, SlotsGetTheirLayersRolesAndSensorFlags) {
+  Scene s;
+  // armbox (clockwise, reversed once), headbox; bigbox has 9 vertices,
+  // ignoredslot is ignored.
+  ASSERT_EQ(s.hitboxes->hitboxes.size(), 2u);
+  EXPECT_TRUE(s.log.Contains("invalid hitbox specified, polygon not convex"));
+  const b2Fixture* arm = s.hitboxes->hitboxes.at("arm").fixture;
+  EXPECT_EQ(physics::GetFixtureRole(arm), FixtureID::NPC);
+  EXPECT_EQ(arm->GetFilterData().categoryBits, 64);
+  EXPECT_FALSE(arm->IsSensor());
+  const b2Fixture* head = s.hitboxes->hitboxes.at("root").fixture;
+  EXPECT_EQ(physics::GetFixtureRole(head), FixtureID::BOSS_SHOULDER);
+  EXPECT_EQ(head->GetFilterData().categoryBits, 8192);
+  EXPECT_TRUE(head->IsSensor());
+  const b2AABB box = Bounds(arm);
+  EXPECT_NEAR(box.lowerBound.x * 64, 80.0f, 1e-3f);
+  EXPECT_NEAR(box.upperBound.x * 64, 120.0f, 1e-3f);
+  EXPECT_NEAR(box.upperBound.y * 64, 10.0f, 1e-3f);
+}
+
+TEST(SpineHitboxes, FollowARotatingBoneWithoutNewFixtures) {
+  Scene s("spin");
+  const b2Fixture* arm = s.hitboxes->hitboxes.at("arm").fixture;
+  s.core.Frames(30);  // half a second: 45 degrees
+  ASSERT_EQ(s.hitboxes->hitboxes.at("arm").fixture, arm);
+  b2AABB box = Bounds(arm);
+  // The box turns around the arm bone at (100, 0); its centre stays there.
+  EXPECT_NEAR((box.lowerBound.x + box.upperBound.x) * 32, 100.0f, 0.5f);
+  // 40 x 20 turned by 45 degrees spans (40 + 20) / sqrt(2) in both directions.
+  EXPECT_NEAR((box.upperBound.x - box.lowerBound.x) * 64, 60.0f / std::sqrt(2.0f), 1.0f);
+  s.core.Frames(30);
+  box = Bounds(arm);
+  EXPECT_NEAR((box.upperBound.x - box.lowerBound.x) * 64, 20.0f, 0.5f);
+  EXPECT_NEAR((box.upperBound.y - box.lowerBound.y) * 64, 40.0f, 0.5f);
+}
+
+TEST(SpineHitboxes, MirroringAndScalingReshapeInTheNextUpdate) {
+  Scene s("shrink");
+  const b2Fixture* arm = s.hitboxes->hitboxes.at("arm").fixture;
+  s.core.Frame();
+  b2AABB box = Bounds(arm);
+  EXPECT_NEAR((box.upperBound.x - box.lowerBound.x) * 64, 20.0f, 0.05f);
+  SetObjectDirectionEvent left;
+  left.direction = ObjectDirection::Left;
+  s.object->PostEvent(left);
+  s.core.Frame();
+  box = Bounds(arm);
+  EXPECT_NEAR((box.lowerBound.x + box.upperBound.x) * 32, -100.0f, 0.05f);
+  EXPECT_EQ(s.hitboxes->hitboxes.at("arm").fixture, arm);
+}
+
+TEST(SpineHitboxes, BoneScaledToZeroKeepsTheLastShapeInsteadOfAborting) {
+  Scene s;
+  const b2Fixture* arm = s.hitboxes->hitboxes.at("arm").fixture;
+  const b2AABB before = Bounds(arm);
+  spine::Bone* bone = s.graphics->GetAnimationInstance().FindBone("arm");
+  ASSERT_NE(bone, nullptr);
+  s.graphics->GetAnimationInstance().state->ClearTracks();
+  bone->scaleX = 0;
+  bone->scaleY = 0;
+  s.hitboxes->Update(0);  // Box2D's assertion would abort the program here
+  const b2AABB after = Bounds(arm);
+  EXPECT_FLOAT_EQ(after.lowerBound.x, before.lowerBound.x);
+}
+
+TEST(SpineHitboxes, RequireTheBodyFirst) {
+  TestCore core;
+  test::fixtures::SkeletonFixture skeleton;
+  try {
+    core.Spawn("x", {{"@SpineGraphicsComponent", fixtures::SpineGraphics(skeleton.Id())},
+                     {"@SpineHitboxComponent", HitboxProperties()}});
+    ADD_FAILURE() << "built";
+  } catch (const RuntimeError& error) {
+    EXPECT_STREQ(error.what(),
+                 "'vantorq::SpineHitboxComponent::SpineHitboxComponent' requests component "
+                 "'PhysicsBodyComponent', either missing or components specified in wrong order");
+  }
+}
+
+TEST(SpineGraphics, TimelineEventsAndBoneTransforms) {
+  Scene s;
+  EventRecorder<SpineTimelineEvent> timeline(s.object);
+  std::vector<std::string> names;
+  struct Names {
+    explicit Names(GameObject* o, std::vector<std::string>& n)
+        : names(n), connection(o->GetEventQueue().Connect(this, &Names::On)) {}
+    void On(const SpineTimelineEvent& e) {
+      if (e.type == spine::EventType::kEvent) {
+        names.push_back(e.event->data->name + ":" + e.event->stringValue);
+      }
+    }
+    std::vector<std::string>& names;
+    eventsystem::ScopedConnection connection;
+  } listener(s.object, names);
+  s.core.Frames(40);
+  EXPECT_EQ(names, (std::vector<std::string>{"attack_start:gun_l,gun_r", "attack_stop:"}));
+
+  rendering::Transform* hand = s.graphics->AcquireBoneTransformObject("hand", false, nullptr);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(s.graphics->AcquireBoneTransformObject("hand", false, nullptr), hand);
+  EXPECT_EQ(s.graphics->AcquireBoneTransformObject("Hand", false, nullptr), nullptr);
+  EXPECT_FLOAT_EQ(hand->GetPosition().x, 150.0f);
+  s.graphics->ReleaseBoneTransformObject(hand);
+  s.graphics->ReleaseBoneTransformObject(hand);
+  s.graphics->ReleaseBoneTransformObject(hand);
+  EXPECT_TRUE(s.log.Contains("double release, transform already freed"));
+
+  SetAnimationEvent unknown;
+  unknown.animation = "nope";
+  unknown.clearTrack = true;
+  s.object->PostEvent(unknown);
+  EXPECT_TRUE(s.log.Contains("invalid animation name 'nope' at gameobject 'skeleton'"));
+  EXPECT_NE(s.graphics->GetAnimationInstance().state->GetCurrent(0), nullptr);
+}
+
+}  // namespace
+}  // namespace vantorq

@@ -1,0 +1,22 @@
+#pragma once
+// Records the events of one type that reach an object's own queue.
+
+#include <vector>
+
+#include "game/gameobject/gameobject.h"
+
+namespace vantorq::test {
+
+template <typename E>
+class EventRecorder {
+ public:
+  explicit EventRecorder(GameObject* object)
+      : connection_(object->GetEventQueue().Connect(this, &EventRecorder::On)) {}
+  void On(const E& event) { events.push_back(event); }
+  std::vector<E> events;
+
+ private:
+  eventsystem::ScopedConnection connection_;
+};
+
+}  // namespace vantorq::test

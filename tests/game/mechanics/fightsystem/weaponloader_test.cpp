@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/platform/runtimeerror.h"
+#include "errorchain.h"
+#include "game/mechanics/fightsystem/weapondefinitions.h"
+#include "game/mechanics/fightsystem/weapons.h"
+#include "logcapture.h"
+
+namespace vantorq {
+namespace {
+
+using Chain = std::vector<std::string>;
+
+const char* kWeapons = R"(
+[revolver]
+weaponType = "revolver"
+ammoGroup = "light"
+weaponCategory = "default"
+slot = 1
+price = 800
+  [[revolver.level]]
+  ammoType = "BulletLight"
+  fireRate = 4
+  maxAmmo = -1
+  [revolver.level.properties]
+  knockBack = 12
+  bulletSpeed = "25.5x"
+  spread = "x12"
+  flag = true
+  [revolver.level.animations]
+  onSelect = "revolver_select"
+  onIdle = "revolver_idle"
+  [revolver.level.effects]
+  muzzleFlashTypes = ["MuzzleSmall", "MuzzleSpark"]
+  stopEffect = "Smoke"
+  [revolver.level.misc]
+  pickupTooltip = "tooltip.revolver"
+  [[revolver.level]]
+  ammoType = "BulletLight"
+  shellType = "Shell"
+  fireRate = 6.5
+  shellSpin = 3
+  properties = { knockBack = 1.5, bulletSpeed = 30.0 }
+
+[pistol]
+weaponType = "revolver"
+ammoGroup = "light"
+weaponCategory = "default"
+slot = "3"
+  [[pistol.level]]
+  ammoType = "BulletLight"
+  fireRate = 2
+
+[gatling]
+weaponType = "gatling"
+ammoGroup = "heavy"
+weaponCategory = "special"
+  [[gatling.level]]
+  ammoType = "BulletHeavy"
+  fireRate = 12
+  maxAmmo = 300
+)";
+
+TEST(WeaponLoader, ReadsDefinitionsLevelsAndDefaults) {
+  WeaponDefinitions defs;
+  WeaponLoader::Load(defs, kWeapons);
+  ASSERT_EQ(defs.weapons.size(), 3u);
+  EXPECT_EQ(defs.ammoGroups, (std::unordered_set<std::string>{"light", "heavy"}));
+  // Two default weapons of one group give it once.
+  EXPECT_EQ(defs.defaultAmmoGroups, (std::unordered_set<std::string>{"light"}));
+
+  const WeaponDefinition& revolver = defs.weapons.at("revolver");
+  EXPECT_EQ(revolver.name, "revolver");
+  EXPECT_EQ(revolver.weaponType, "revolver");
+  EXPECT_EQ(revolver.slot, 1);
+  EXPECT_EQ(revolver.price, 800);
+  ASSERT_EQ(revolver.levels.size(), 2u);
+  const WeaponLevelDefinition& first = revolver.levels[0];
+  EXPECT_EQ(first.index, 0);
+  EXPECT_EQ(first.fireRate, 4.0f);  // an integer is a number
+  EXPECT_EQ(first.maxAmmo, -1);
+  EXPECT_EQ(first.shellSpin, 2.0f);
+  EXPECT_EQ(first.shellType, "");
+  EXPECT_EQ(first.properties.at("knockBack"), "12");
+  EXPECT_EQ(first.properties.at("flag"), "true");
+  EXPECT_EQ(first.onSelect, "revolver_select");
+  EXPECT_EQ(first.onIdle, "revolver_idle");
+  EXPECT_EQ(first.onStop, "");
+  EXPECT_EQ(first.muzzleFlashTypes, (std::vector<std::string>{"MuzzleSmall", "MuzzleSpark"}));
+  EXPECT_EQ(first.stopEffect, "Smoke");
+  EXPECT_EQ(first.misc.at("pickupTooltip"), "tooltip.revolver");
+  const WeaponLevelDefinition& second = revolver.levels[1];
+  EXPECT_EQ(second.index, 1);
+  EXPECT_EQ(second.fireRate, 6.5f);
+  EXPECT_EQ(second.shellType, "Shell");
+  EXPECT_EQ(second.shellSpin, 3.0f);
+  EXPECT_EQ(second.maxAmmo, 2147483647);
+  EXPECT_EQ(second.properties.at("knockBack"), "1.5");
+  EXPECT_EQ(second.properties.at("bulletSpeed"), "30");
+
+  const WeaponDefinition& pistol = defs.weapons.at("pistol");
+  EXPECT_EQ(pistol.slot, -1);  // text is not an integer
+  EXPECT_EQ(pistol.price, 0);
+  EXPECT_EQ(defs.weapons.at("gatling").levels[0].maxAmmo, 300);
+}
+
+// One malformed entry per row, with the whole chain of messages it gives.
+struct BadFile {
+  const char* name;
+  std::string text;
+  Chain chain;
+};
+
+std::string Weapon(const std::string& head, const std::string& level) {
+  return "[w]\n" + head + "\n[[w.level]]\n" + level + "\n";
+}
+const std::string kHead = "weaponType = \"rifle\"\nammoGroup = \"a\"\nweaponCategory = \"default\"";
+const std::string kLevel = "ammoType = \"Bullet\"\nfireRate = 5";
+
+TEST(WeaponLoader, MalformedEntriesNameTheWeaponTheLevelAndTheKey) {
+  const BadFile table[] = {
+      {"bad toml", "[w\nx = 1", {}},
+      {"no weaponType",
+       Weapon("ammoGroup = \"a\"\nweaponCategory = \"c\"", kLevel),
+       {"invalid weapon 'w'", "invalid toml key 'weaponType'"}},
+      {"weaponType a number",
+       Weapon("weaponType = 3\nammoGroup = \"a\"\nweaponCategory = \"c\"", kLevel),
+       {"invalid weapon 'w'", "invalid toml key 'weaponType'"}},
+      {"no ammoGroup",
+       Weapon("weaponType = \"rifle\"\nweaponCategory = \"c\"", kLevel),
+       {"invalid weapon 'w'", "invalid toml key 'ammoGroup'"}},
+      {"no weaponCategory",
+       Weapon("weaponType = \"rifle\"\nammoGroup = \"a\"", kLevel),
+       {"invalid weapon 'w'", "invalid toml key 'weaponCategory'"}},
+      {"no level",
+       "[w]\n" + kHead + "\n",
+       {"invalid weapon 'w'", "a weapon needs at least one level"}},
+      {"level not an array of tables",
+       "[w]\n" + kHead + "\nlevel = [1, 2]\n",
+       {"invalid weapon 'w'", "a weapon needs at least one level"}},
+      {"no ammoType",
+       Weapon(kHead, "fireRate = 5"),
+       {"invalid weapon 'w'", "invalid level 'w@0'", "invalid toml key 'ammoType'"}},
+      {"fireRate as text",
+       Weapon(kHead, "ammoType = \"B\"\nfireRate = \"5\""),
+       {"invalid weapon 'w'", "invalid level 'w@0'", "invalid toml key 'fireRate'"}},
+      {"fireRate 0",
+       Weapon(kHead, "ammoType = \"B\"\nfireRate = 0"),
+       {"invalid weapon 'w'", "invalid level 'w@0'", "invalid fire rate '0', it must be above 0"}},
+      {"fireRate negative",
+       Weapon(kHead, "ammoType = \"B\"\nfireRate = -2.5"),
+       {"invalid weapon 'w'", "invalid level 'w@0'",
+        "invalid fire rate '-2.5', it must be above 0"}},
+      {"fireRate infinite",
+       Weapon(kHead, "ammoType = \"B\"\nfireRate = inf"),
+       {"invalid weapon 'w'", "invalid level 'w@0'",
+        "invalid fire rate 'inf', it must be above 0"}},
+      {"second level broken",
+       Weapon(kHead, kLevel + "\n[[w.level]]\nfireRate = 1"),
+       {"invalid weapon 'w'", "invalid level 'w@1'", "invalid toml key 'ammoType'"}},
+      {"slot beyond 32 bits",
+       Weapon(kHead + "\nslot = 4294967296", kLevel),
+       {"invalid weapon 'w'", "T cannot represent the value requested in get"}},
+      {"price below 32 bits",
+       Weapon(kHead + "\nprice = -4294967296", kLevel),
+       {"invalid weapon 'w'", "T cannot represent the value requested in get"}},
+      {"maxAmmo beyond 32 bits",
+       Weapon(kHead, kLevel + "\nmaxAmmo = 9999999999"),
+       {"invalid weapon 'w'", "invalid level 'w@0'",
+        "T cannot represent the value requested in get"}},
+      {"array in properties",
+       Weapon(kHead, kLevel + "\nproperties = { pattern = [1, 2] }"),
+       {"invalid weapon 'w'", "invalid level 'w@0'", "invalid value of 'properties.pattern'",
+        "invalid property type"}},
+      {"table in misc",
+       Weapon(kHead, kLevel + "\n[w.level.misc.x]\ny = 1"),
+       {"invalid weapon 'w'", "invalid level 'w@0'", "invalid value of 'misc.x'",
+        "invalid property type"}},
+      {"entry not a table", "w = 5\n", {"invalid weapon 'w'", "the entry must be a table"}},
+  };
+  for (const auto& row : table) {
+    WeaponDefinitions defs;
+    WeaponLoader::Load(defs, Weapon("weaponType = \"rifle\"\nammoGroup = \"kept\"\n"
+                                    "weaponCategory = \"default\"",
+                                    kLevel));
+    const Chain chain = test::ErrorChainOf([&] { WeaponLoader::Load(defs, row.text); });
+    ASSERT_FALSE(chain.empty()) << row.name;
+    if (row.chain.empty()) {
+      EXPECT_EQ(chain[0].rfind("unable to parse weapon file, invalid toml. error '", 0), 0u)
+          << row.name << ": " << chain[0];
+      EXPECT_EQ(chain.size(), 2u) << row.name;
+    } else {
+      EXPECT_EQ(chain, row.chain) << row.name;
+    }
+    // Nothing of a failed file is kept.
+    EXPECT_EQ(defs.weapons.size(), 1u) << row.name;
+    EXPECT_EQ(defs.ammoGroups, (std::unordered_set<std::string>{"kept"})) << row.name;
+  }
+}
+
+TEST(GetWeaponProperty, ReadsTextAndTheNumberAtTheStart) {
+  WeaponDefinitions defs;
+  WeaponLoader::Load(defs, kWeapons);
+  const WeaponDefinition& revolver = defs.weapons.at("revolver");
+  WeaponCreationData data;
+  data.definition = &revolver;
+  data.level = &revolver.levels[0];
+  EXPECT_EQ(weapon::GetWeaponProperty<float>(data, "knockBack"), 12.0f);
+  EXPECT_EQ(weapon::GetWeaponProperty<float>(data, "bulletSpeed"), 25.5f);
+  EXPECT_EQ(weapon::GetWeaponProperty<std::string>(data, "bulletSpeed"), "25.5x");
+  EXPECT_EQ(
+      test::ErrorChainOf([&] { weapon::GetWeaponProperty<float>(data, "spread"); }),
+      Chain{"unable to parse weapon property 'spread' for weapon 'revolver@0' (to: 'float')"});
+  data.level = &revolver.levels[1];
+  EXPECT_EQ(test::ErrorChainOf([&] { weapon::GetWeaponProperty<std::string>(data, "pattern"); }),
+            Chain{"weapon property 'pattern' missing for weapon 'revolver@1'"});
+}
+
+// The shipped file loads through the process-wide holder without a warning.
+TEST(GlobalWeapons, LoadTheShippedFileWithAPistolAndAShotgun) {
+  test::TempWorkdir work;
+  GlobalWeapons::ResetForTests();
+  work.WriteFile("assets/config/weapons.toml",
+                 test::ReadWholeFile(test::SourceDir() / "assets/config/weapons.toml"));
+  test::LogCapture log;
+  const WeaponDefinitions& defs = GlobalWeapons::Instance();
+  EXPECT_TRUE(defs.weapons.count("pistol"));
+  EXPECT_TRUE(defs.weapons.count("shotgun"));
+  for (const auto& [name, definition] : defs.weapons) {
+    // Every weapon class finds its numbers.
+    for (const auto& level : definition.levels) {
+      WeaponCreationData data;
+      data.definition = &definition;
+      data.level = &level;
+      for (const char* property : {"knockBack"}) {
+        if (definition.weaponType != "sword") {
+          EXPECT_NO_THROW(weapon::GetWeaponProperty<float>(data, property)) << name;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(log.AtLevel(30000).empty());
+  EXPECT_EQ(&GlobalWeapons::Instance(), &defs);
+}
+
+TEST(GlobalWeapons, AFailedLoadNamesTheFileAndIsTriedAgain) {
+  test::TempWorkdir work;
+  GlobalWeapons::ResetForTests();
+  const Chain chain = test::ErrorChainOf([] { GlobalWeapons::Instance(); });
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_EQ(chain[0], "unable to load weapon defintions from 'assets/config/weapons.toml'");
+  // A folder where the file should be.
+  std::filesystem::create_directories("assets/config/weapons.toml");
+  const Chain folder = test::ErrorChainOf([] { GlobalWeapons::Instance(); });
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder[0], "unable to load weapon defintions from 'assets/config/weapons.toml'");
+  std::filesystem::remove("assets/config/weapons.toml");
+  work.WriteFile("assets/config/weapons.toml", "[w]\nweaponType = 1\n");
+  EXPECT_EQ(test::ErrorChainOf([] { GlobalWeapons::Instance(); }),
+            (Chain{"unable to load weapon defintions from 'assets/config/weapons.toml'",
+                   "invalid weapon 'w'", "invalid toml key 'weaponType'"}));
+  work.WriteFile("assets/config/weapons.toml", Weapon(kHead, kLevel));
+  EXPECT_EQ(GlobalWeapons::Instance().weapons.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantorq

@@ -1,0 +1,165 @@
+#include "game/mechanics/progress/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/configloader.h"
+#include "config/defaultconfig.h"
+#include "errorchain.h"
+#include "game/mechanics/fightsystem/globalmodifiers.h"
+#include "logcapture.h"
+
+namespace vantorq {
+namespace {
+
+using Chain = std::vector<std::string>;
+
+const std::string kHealth = "game.cvar.progress.utility.max_health";
+const std::string kDiscount = "game.cvar.progress.utility.merchant.discount";
+
+std::string Upgrade(const std::string& id, const std::string& body) {
+  return "[\"" + id + "\"]\n" + body + "\n";
+}
+std::string Tier(const std::string& id, float value, int price, int fromLevel) {
+  return "[[\"" + id + "\".tier]]\nvalue = " + std::to_string(value) +
+         "\nprice = " + std::to_string(price) + "\nfromLevel = " + std::to_string(fromLevel) + "\n";
+}
+
+// The configuration store with its defaults, and a fresh progress file.
+class Progress : public ::testing::Test {
+ protected:
+  Progress() {
+    config::detail::ResetToDefaults(config::LiveConfig);
+    GlobalProgress::ResetForTests();
+  }
+  ~Progress() override {
+    GlobalProgress::ResetForTests();
+    config::detail::ResetToDefaults(config::LiveConfig);
+  }
+  void UseFile(const std::string& text) {
+    work.WriteFile("assets/config/progress.toml", text);
+    GlobalProgress::ResetForTests();
+  }
+  static void Own(const std::string& id, int level) { config::GetValue(id) = DataValue(level); }
+
+  test::TempWorkdir work;
+};
+
+TEST_F(Progress, TiersSumUpToTheOwnedLevelClampedToTheMaximum) {
+  UseFile(Upgrade(kHealth, "maxLevel = 5") + Tier(kHealth, 10, 100, 0) +
+          Upgrade(kDiscount, "maxLevel = 9") + Tier(kDiscount, 5, 300, 4) +
+          Tier(kDiscount, 1, 100, 2));
+  // {level, value of the single tier, value of the two tiers}
+  const int table[][3] = {{-2, 0, 0},  {0, 0, 0},   {1, 10, 1},  {3, 30, 3},
+                          {5, 50, 13}, {7, 50, 23}, {9, 50, 33}, {12, 50, 33}};
+  for (const auto& row : table) {
+    Own(kHealth, row[0]);
+    Own(kDiscount, row[0]);
+    EXPECT_FLOAT_EQ(progress::GetValue(kHealth), static_cast<float>(row[1])) << row[0];
+    EXPECT_FLOAT_EQ(progress::GetValue(kDiscount), static_cast<float>(row[2])) << row[0];
+  }
+  const ProgressUpgrade& discount = GlobalProgress::Instance().at(kDiscount);
+  // Written out of order, kept sorted; the tier of an index is the first
+  // tier whose fromLevel reaches it.
+  ASSERT_EQ(discount.tiers.size(), 2u);
+  EXPECT_EQ(discount.tiers[0].fromLevel, 2);
+  EXPECT_EQ(discount.GetTier(3).price, 300);
+  EXPECT_EQ(discount.GetTier(40).price, 300);
+  EXPECT_FLOAT_EQ(discount.GetValueAtLevel(12), 48.0f);  // not clamped
+  EXPECT_FLOAT_EQ(discount.GetValueAtLevel(-1), 0.0f);
+  EXPECT_FALSE(discount.hidden);
+}
+
+TEST_F(Progress, EqualFromLevelsPutTheLaterTierFirst) {
+  ProgressDefinitions defs;
+  ProgressLoader::Load(defs, Upgrade(kHealth, "maxLevel = 3\nhidden = true") +
+                                 Tier(kHealth, 1, 10, 1) + Tier(kHealth, 2, 20, 1) +
+                                 Tier(kHealth, 3, 30, 0));
+  const auto& tiers = defs.at(kHealth).tiers;
+  ASSERT_EQ(tiers.size(), 3u);
+  EXPECT_EQ(tiers[0].price, 30);
+  EXPECT_EQ(tiers[1].price, 20);
+  EXPECT_EQ(tiers[2].price, 10);
+  EXPECT_TRUE(defs.at(kHealth).hidden);
+}
+
+TEST_F(Progress, MalformedEntriesNameTheUpgradeTheTierAndTheKey) {
+  const std::string goodTier = Tier(kHealth, 1, 10, 0);
+  const std::pair<std::string, Chain> table[] = {
+      {Upgrade("game.cvar.progress.unknown", "maxLevel = 1") +
+           Tier("game.cvar.progress.unknown", 1, 1, 0),
+       {"invalid upgrade 'game.cvar.progress.unknown'",
+        "invalid progress id 'game.cvar.progress.unknown' not found in config"}},
+      {Upgrade(kHealth, "maxLevel = 1"),
+       {"invalid upgrade '" + kHealth + "'", "an upgrade needs at least one tier"}},
+      {Upgrade(kHealth, "hidden = true") + goodTier,
+       {"invalid upgrade '" + kHealth + "'", "invalid toml key 'maxLevel'"}},
+      {Upgrade(kHealth, "maxLevel = \"5\"") + goodTier,
+       {"invalid upgrade '" + kHealth + "'", "invalid toml key 'maxLevel'"}},
+      {Upgrade(kHealth, "maxLevel = -1") + goodTier,
+       {"invalid upgrade '" + kHealth + "'", "value -1 of 'maxLevel' is out of range"}},
+      {Upgrade(kHealth, "maxLevel = 3000000000") + goodTier,
+       {"invalid upgrade '" + kHealth + "'", "value 3000000000 of 'maxLevel' is out of range"}},
+      {Upgrade(kHealth, "maxLevel = 2") + goodTier + "[[\"" + kHealth +
+           "\".tier]]\nprice = 1\nfromLevel = 1\n",
+       {"invalid upgrade '" + kHealth + "'", "invalid tier 1", "invalid toml key 'value'"}},
+      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
+           "\".tier]]\nvalue = 1\nprice = 1.5\nfromLevel = 1\n",
+       {"invalid upgrade '" + kHealth + "'", "invalid tier 0", "invalid toml key 'price'"}},
+      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth + "\".tier]]\nvalue = 1\nprice = 1\n",
+       {"invalid upgrade '" + kHealth + "'", "invalid tier 0", "invalid toml key 'fromLevel'"}},
+      {"\"" + kHealth + "\" = 4\n",
+       {"invalid upgrade '" + kHealth + "'", "the entry must be a table"}},
+  };
+  for (const auto& [text, chain] : table) {
+    ProgressDefinitions defs;
+    EXPECT_EQ(test::ErrorChainOf([&] { ProgressLoader::Load(defs, text); }), chain) << text;
+    EXPECT_TRUE(defs.empty());
+  }
+  ProgressDefinitions defs;
+  const Chain bad = test::ErrorChainOf([&] { ProgressLoader::Load(defs, "[x"); });
+  ASSERT_EQ(bad.size(), 2u);
+  EXPECT_EQ(bad[0].rfind("unable to parse progress file, invalid toml. error '", 0), 0u);
+}
+
+TEST_F(Progress, UnknownIdsAndAnUnloadableFileGiveZeroWithAReport) {
+  test::LogCapture log;
+  // No file at all: every upgrade counts as not bought.
+  EXPECT_EQ(progress::GetValue(kHealth), 0.0f);
+  EXPECT_TRUE(
+      log.Contains("unable to load progress defintions from 'assets/config/progress.toml'"));
+  UseFile(Upgrade(kHealth, "maxLevel = 5") + Tier(kHealth, 10, 100, 0));
+  Own(kHealth, 2);
+  EXPECT_EQ(progress::GetValue(kHealth), 20.0f);  // tried again
+  EXPECT_EQ(progress::GetValue(kDiscount), 0.0f);
+  EXPECT_TRUE(log.Contains("invalid upgrade id '" + kDiscount + "'"));
+}
+
+TEST_F(Progress, TheUpgradeRecordFollowsTheOwnedLevels) {
+  using statsystem::GlobalModifiers;
+  UseFile(test::ReadWholeFile(test::SourceDir() / "assets/config/progress.toml"));
+  test::LogCapture log;
+  GlobalModifiers::UpdateProgressUpgradeStats();
+  auto stats = GlobalModifiers::progressUpgradeStats.Get();
+  // Nothing bought: (0, 0, 0, 1, 1, 0, 0), and the shipped file has every
+  // utility upgrade the record reads.
+  EXPECT_EQ(stats.maxHealth, 0.0f);
+  EXPECT_EQ(stats.healorbMultiply, 1.0f);
+  EXPECT_EQ(stats.merchantDiscount, 1.0f);
+  EXPECT_TRUE(log.AtLevel(30000).empty());
+  Own(kHealth, 4);
+  Own(kDiscount, 3);
+  GlobalModifiers::UpdateProgressUpgradeStats();
+  stats = GlobalModifiers::progressUpgradeStats.Get();
+  EXPECT_FLOAT_EQ(stats.maxHealth, 50.0f);  // 10 + 10 + 10 + 20
+  EXPECT_FLOAT_EQ(stats.merchantDiscount, 0.85f);
+  // A discount beyond 100 % does not turn prices negative.
+  UseFile(Upgrade(kDiscount, "maxLevel = 3") + Tier(kDiscount, 0.5f, 1, 0));
+  GlobalModifiers::UpdateProgressUpgradeStats();
+  EXPECT_EQ(GlobalModifiers::progressUpgradeStats.Get().merchantDiscount, 0.0f);
+}
+
+}  // namespace
+}  // namespace vantorq

@@ -1,0 +1,278 @@
+#include "physics/bodybuilders.h"
+
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/platform/runtimeerror.h"
+#include "game/valueparsing/namedenums.h"
+#include "physics/bodyuserdata.h"
+#include "physicstestworld.h"
+
+namespace vantorq::physics {
+namespace {
+
+using Points = std::vector<glm::vec2>;
+const Points kSquareCw{{0, 0}, {0, 64}, {64, 64}, {64, 0}};
+
+struct ValidationCase {
+  const char* name;
+  Points points;
+  const char* error;  // null: valid
+};
+
+class ShapeValidation : public ::testing::TestWithParam<ValidationCase> {};
+
+TEST_P(ShapeValidation, ChecksWindingConvexityAndSpacingInOrder) {
+  PhysicsBodySetupData data;
+  data.shapeData = GetParam().points;
+  if (GetParam().error == nullptr) {
+    EXPECT_NO_THROW(detail::ValidateCreationData(data));
+    return;
+  }
+  try {
+    detail::ValidateCreationData(data);
+    ADD_FAILURE() << "accepted";
+  } catch (const RuntimeError& error) {
+    EXPECT_STREQ(error.what(), GetParam().error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outlines, ShapeValidation,
+    ::testing::Values(ValidationCase{"squareClockwise", kSquareCw, nullptr},
+                      ValidationCase{"empty", {}, nullptr},
+                      ValidationCase{"squareCounterClockwise",
+                                     {{0, 0}, {64, 0}, {64, 64}, {0, 64}},
+                                     "invalid physics shape, wrong windong order"},
+                      ValidationCase{"lShape",
+                                     {{0, 0}, {0, 64}, {32, 64}, {32, 32}, {64, 32}, {64, 0}},
+                                     "invalid physics shape, shape not convex"},
+                      ValidationCase{"shortEdge",
+                                     {{0, 0}, {0, 64}, {3, 64}, {64, 0}},
+                                     "invalid physics shape, points too close"},
+                      ValidationCase{"shortClosingEdge",
+                                     {{3, 0}, {0, 64}, {64, 64}, {64, 3}, {6, 0}},
+                                     "invalid physics shape, points too close"},
+                      ValidationCase{"triangleNeverConcave", {{0, 0}, {0, 64}, {64, 0}}, nullptr},
+                      // Passes the checks though it has no area: the builder must refuse it.
+                      ValidationCase{"collinearTriangle", {{0, 0}, {32, 32}, {64, 64}}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+int CountFixtures(const b2Body* body) {
+  int count = 0;
+  for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) ++count;
+  return count;
+}
+
+const b2Fixture* FindRole(const b2Body* body, FixtureID role) {
+  for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+    if (GetFixtureRole(f) == role) return f;
+  }
+  return nullptr;
+}
+
+glm::vec2 SizeInPixels(const b2Fixture* fixture) {
+  b2AABB box;
+  fixture->GetShape()->ComputeAABB(&box, b2Transform(b2Vec2(0, 0), b2Rot(0)), 0);
+  // The polygon radius is part of the box.
+  return {(box.upperBound.x - box.lowerBound.x - 2 * b2_polygonRadius) * 64,
+          (box.upperBound.y - box.lowerBound.y - 2 * b2_polygonRadius) * 64};
+}
+
+TEST(BodyBuilders, ActorSquareGetsCentredSideSensors) {
+  test::TestWorld t;
+  PhysicsBodySetupData data;
+  data.shapeData = kSquareCw;
+  data.position = {128, 64};
+  b2Body* body = nullptr;
+  detail::BuildBodyWithSensors(t.world, &body, data, FixtureID::ACTOR, CollisionLayers::Actor,
+                               CollisionLayers::ActorSensor);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(CountFixtures(body), 5);
+  EXPECT_FLOAT_EQ(body->GetPosition().x, 2.0f);
+  const b2Fixture* left = FindRole(body, FixtureID::SENSOR_LEFT);
+  const b2Fixture* top = FindRole(body, FixtureID::SENSOR_TOP);
+  ASSERT_TRUE(left && top);
+  EXPECT_NEAR(SizeInPixels(left).x, 6.0f, 1e-3f);
+  EXPECT_NEAR(SizeInPixels(left).y, 62.0f, 1e-3f);
+  EXPECT_NEAR(SizeInPixels(top).x, 62.0f, 1e-3f);
+  EXPECT_NEAR(SizeInPixels(top).y, 6.0f, 1e-3f);
+  const b2Vec2 leftCentre = static_cast<const b2PolygonShape*>(left->GetShape())->m_centroid;
+  EXPECT_NEAR(leftCentre.x * 64, 0.0f, 1e-3f);
+  EXPECT_NEAR(leftCentre.y * 64, 32.0f, 1e-3f);
+  EXPECT_TRUE(left->IsSensor());
+  EXPECT_EQ(left->GetFilterData().categoryBits, 32);
+  EXPECT_FLOAT_EQ(left->GetFriction(), 0.2f);
+  EXPECT_FLOAT_EQ(left->GetDensity(), 0.0f);
+  const b2Fixture* main = FindRole(body, FixtureID::ACTOR);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->GetFilterData().categoryBits, 4);
+  EXPECT_EQ(main->GetFilterData().maskBits, 1 | 4 | 32 | 64 | 512 | 8192);
+}
+
+struct CountCase {
+  const char* name;
+  PhysicsBodyCreatorType kind;
+  CollisionLayers second;
+  int fixtures;
+};
+
+class BuilderFixtureCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(BuilderFixtureCounts, MainSecondAndSensors) {
+  test::TestWorld t;
+  PhysicsBodySetupData data;
+  data.shapeData = kSquareCw;
+  data.fixture = FixtureID::OBJECT;
+  data.sensorCollisionLayer = GetParam().second;
+  b2Body* body = nullptr;
+  switch (GetParam().kind) {
+    case PhysicsBodyCreatorType::Actor:
+      detail::BuildBodyWithSensors(t.world, &body, data, FixtureID::ACTOR, CollisionLayers::Actor,
+                                   CollisionLayers::ActorSensor);
+      break;
+    case PhysicsBodyCreatorType::Actor2:
+      detail::BuildBodyWithSensors2(t.world, &body, data, FixtureID::ACTOR, CollisionLayers::Actor,
+                                    CollisionLayers::ActorSensor);
+      break;
+    case PhysicsBodyCreatorType::CircleBody:
+      detail::BuildCircleBody(t.world, &body, data);
+      break;
+    default:
+      detail::BuildPolygonBody(t.world, &body, data);
+  }
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(CountFixtures(body), GetParam().fixtures);
+  if (GetParam().second != CollisionLayers::Unused) {
+    // The second fixture follows the main one and takes `fixture` when its role is UNUSED.
+    const b2Fixture* fixtures[16];
+    int n = 0;
+    for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) fixtures[n++] = f;
+    const b2Fixture* second = fixtures[n - 2];  // Box2D lists fixtures newest first
+    EXPECT_EQ(GetFixtureRole(second), FixtureID::OBJECT);
+    EXPECT_TRUE(second->IsSensor());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BuilderFixtureCounts,
+    ::testing::Values(
+        CountCase{"actorPlain", PhysicsBodyCreatorType::Actor, CollisionLayers::Unused, 5},
+        CountCase{"actorSecond", PhysicsBodyCreatorType::Actor, CollisionLayers::ActorSensor, 6},
+        CountCase{"actor2Second", PhysicsBodyCreatorType::Actor2, CollisionLayers::ActorSensor, 10},
+        CountCase{"polygon", PhysicsBodyCreatorType::PolygonBody, CollisionLayers::Unused, 1},
+        CountCase{"polygonSecond", PhysicsBodyCreatorType::PolygonBody, CollisionLayers::Object, 2},
+        CountCase{"circleSecond", PhysicsBodyCreatorType::CircleBody, CollisionLayers::Object, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DegenerateCase {
+  const char* name;
+  Points points;
+};
+
+class DegeneratePolygons : public ::testing::TestWithParam<DegenerateCase> {};
+
+// Box2D's live assertions would abort the test program on each of these.
+TEST_P(DegeneratePolygons, GiveAnEmptyBodyWithTheWarning) {
+  test::TestWorld t;
+  vantorq::test::LogCapture log;
+  PhysicsBodySetupData data;
+  data.shapeData = GetParam().points;
+  b2Body* body = nullptr;
+  detail::BuildPolygonBody(t.world, &body, data);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(CountFixtures(body), 0);
+  EXPECT_TRUE(log.Contains("invalid polygon shape data, empty body created"));
+}
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DegeneratePolygons,
+    ::testing::Values(DegenerateCase{"twoPoints", {{0, 0}, {64, 0}}},
+                      DegenerateCase{"collinear", {{0, 0}, {32, 32}, {64, 64}}},
+                      DegenerateCase{"allEqual", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}},
+                      DegenerateCase{"weldedToTwo", {{0, 0}, {0.05f, 0}, {64, 0}}},
+                      DegenerateCase{"nan", {{0, 0}, {kNan, 64}, {64, 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BodyBuilders, MoreThanEightPointsAreCutToTheFirstEight) {
+  test::TestWorld t;
+  PhysicsBodySetupData data;
+  for (int i = 0; i < 12; ++i) {
+    const float a = -static_cast<float>(i) * 6.2831853f / 12.0f;  // clockwise circle
+    data.shapeData.push_back({100 * std::cos(a), 100 * std::sin(a)});
+  }
+  b2Body* body = nullptr;
+  detail::BuildPolygonBody(t.world, &body, data);
+  ASSERT_EQ(CountFixtures(body), 1);
+  EXPECT_EQ(static_cast<const b2PolygonShape*>(body->GetFixtureList()->GetShape())->m_count, 8);
+}
+
+TEST(BodyBuilders, TinyBodyGetsClampedSensorsWithAWarning) {
+  test::TestWorld t;
+  vantorq::test::LogCapture log;
+  PhysicsBodySetupData data;
+  data.shapeData = {{0, 0}, {0, 1.5f}, {64, 1.5f}, {64, 0}};
+  b2Body* body = nullptr;
+  detail::BuildBodyWithSensors(t.world, &body, data, FixtureID::ACTOR, CollisionLayers::Actor,
+                               CollisionLayers::ActorSensor);
+  ASSERT_EQ(CountFixtures(body), 5);
+  EXPECT_TRUE(log.Contains("side sensor clamped"));
+  for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+    const glm::vec2 size = SizeInPixels(f);
+    EXPECT_GT(size.x, 0.0f);
+    EXPECT_GT(size.y, 0.0f);
+  }
+}
+
+TEST(BodyBuilders, UserDataRoundTripsEveryRoleAndTheBodyRecord) {
+  test::TestWorld t;
+  BodyUserData owner;
+  PhysicsBodySetupData data;
+  data.shapeData = kSquareCw;
+  data.userData = &owner;
+  for (const FixtureID role :
+       {FixtureID::UNUSED, FixtureID::WALL, FixtureID::SENSOR_BOTTOM_MIDDLE}) {
+    data.fixture = role;
+    b2Body* body = nullptr;
+    detail::BuildPolygonBody(t.world, &body, data);
+    EXPECT_EQ(GetFixtureRole(body->GetFixtureList()), role);
+    EXPECT_EQ(GetBodyUserData(body), &owner);
+  }
+}
+
+TEST(PhysicsWorld, BodiesDestroyedDuringTheStepGoAfterIt) {
+  test::TestWorld t;
+  struct Destroyer : b2ContactListener {
+    PhysicsWorld* world = nullptr;
+    void BeginContact(b2Contact* contact) override {
+      world->DestroyBody(contact->GetFixtureA()->GetBody());
+      EXPECT_EQ(world->CreateBody(b2BodyDef()), nullptr);
+    }
+  } destroyer;
+  destroyer.world = &t.world;
+  t.world.GetWorld().SetContactListener(&destroyer);
+  PhysicsBodySetupData data;
+  data.shapeData = kSquareCw;
+  b2Body* ground = nullptr;
+  detail::BuildPolygonBody(t.world, &ground, data);
+  data.bodyType = b2_dynamicBody;
+  data.position = {0, 60};
+  b2Body* box = nullptr;
+  detail::BuildPolygonBody(t.world, &box, data);
+  vantorq::test::LogCapture log;
+  for (int i = 0; i < 30 && t.world.GetWorld().GetBodyCount() == 2; ++i) {
+    t.world.Step(1.0f / 60.0f, 8, 3);
+  }
+  EXPECT_EQ(t.world.GetWorld().GetBodyCount(), 1);
+  EXPECT_TRUE(log.Contains("unable to create a body while the world steps"));
+  t.world.GetWorld().SetContactListener(nullptr);
+}
+
+}  // namespace
+}  // namespace vantorq::physics

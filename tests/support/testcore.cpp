@@ -1,0 +1,243 @@
+#include "testcore.h"
+
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "config/configloader.h"
+#include "eventsystem/eventqueue.h"
+#include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/entityfactory/componentfactory.h"
+#include "physics/bodybuilders.h"
+#include "physics/bodyuserdata.h"
+
+namespace vantorq::test {
+
+const char* const kTestCollisionTable =
+    ";Wall;NpcBoundary;Actor;ActorBullet;ActorSensor;Npc;NpcBullet;NpcSensor;Object;"
+    "ObjectSensor\n"
+    "Wall;x;;x;x;x;x;x;x;x;x\n"
+    "NpcBoundary;;;;;;x;;;;\n"
+    "Actor;;;x;;x;x;x;x;x;x\n"
+    "ActorBullet;;;;;;x;;;x;\n"
+    "ActorSensor;;;;;;x;;;x;\n"
+    "Npc;;;;;;x;;x;x;x\n"
+    "NpcBullet;;;;;;;;;x;\n"
+    "NpcSensor;;;;;;;;;x;\n"
+    "Object;;;;;;;;;x;x\n"
+    "ObjectSensor;;;;;;;;;;\n";
+
+namespace {
+[[noreturn]] void Missing(const std::string& part) {
+  ADD_FAILURE() << "the test core has no " << part;
+  throw std::logic_error("the test core has no " + part);
+}
+}  // namespace
+
+TestCore::TestCore()
+    : workdir_(std::make_unique<TempWorkdir>()),
+      systemEventQueue_(std::make_unique<SystemEventQueue>()) {
+  workdir_->WriteFile("assets/config/collisiontable.csv", kTestCollisionTable);
+  config::GetValue("game.cvar.gravity") = DataValue(-43.0f);
+  config::GetValue("game.cvar.test.walljumpdelay") = DataValue(0.2f);
+  physicsWorld_ = std::make_unique<physics::PhysicsWorld>(
+      0.0f, config::GetValue("game.cvar.gravity").as<float>());
+  camera_ = std::make_unique<rendering::Camera>(std::make_unique<rendering::DefaultCameraView>(
+      glm::vec2(0.0f, 0.0f), glm::vec2(GetWindowSize()), 1.0f));
+  entityFactory_ = std::make_unique<EntityFactory>();
+  gameObjectList_ = std::make_unique<GameObjectList>(this);
+}
+
+TestCore::~TestCore() {
+  // Objects go while the world and everything else they reach still exist.
+  gameObjectList_->Clear();
+  gameObjectList_.reset();
+  for (b2Body* wall : walls_) physicsWorld_->DestroyBody(wall);
+  entityFactory_.reset();
+  camera_.reset();
+  physicsWorld_.reset();
+}
+
+void TestCore::Frame(float dt) {
+  gameTime_ += dt * timeScale_;
+  physicsWorld_->Step(std::min(0.1f, dt * timeScale_), 8, 3);
+  gameObjectList_->Update(dt * timeScale_);
+}
+
+void TestCore::Frames(int count, float dt) {
+  for (int i = 0; i < count; ++i) Frame(dt);
+}
+
+void TestCore::DispatchGlobalEvents() { eventsystem::GlobalEventQueue::DispatchQueuedEvents(); }
+
+GameObject* TestCore::Spawn(const std::string& name, const std::vector<ComponentSpec>& components,
+                            glm::vec2 position, float angle, GameObjectUpdateGroup group) {
+  GameObjectCreationInfo info;
+  info.core = this;
+  info.drawLayer = rendering::DrawLayer::Mobs;
+  info.updateGroup = group;
+  info.position = position;
+  info.angle = angle;
+  auto object = std::make_unique<GameObject>(name, name, info, 0);
+  const ObjectShape noShape;
+  for (const auto& [key, properties] : components) {
+    ComponentCreationData data;
+    data.core = this;
+    data.gameObject = object.get();
+    data.transform = object->GetTransform();
+    data.objectNode = object->GetObjectNode();
+    data.drawLayer = info.drawLayer;
+    data.properties = &properties;
+    data.componentName = &key;
+    data.shape = &noShape;
+    object->AddComponent(ComponentFactory::CreateComponent_(data));
+  }
+  object->OnComponentsCreated();
+  GameObject* raw = object.get();
+  gameObjectList_->AddGameObject(std::move(object));
+  gameObjectList_->HandleObjectChanges();
+  return raw;
+}
+
+void TestCore::Remove(GameObject* object) { gameObjectList_->RemoveGameObject(object); }
+
+b2Body* TestCore::AddWall(const AABB& box) {
+  physics::PhysicsBodySetupData data;
+  data.position = box.min;
+  const glm::vec2 size = box.max - box.min;
+  data.shapeData = {{0.0f, 0.0f}, {0.0f, size.y}, {size.x, size.y}, {size.x, 0.0f}};
+  data.fixture = FixtureID::WALL;
+  data.collisionLayer = CollisionLayers::Wall;
+  data.friction = 0.2f;
+  b2Body* body = nullptr;
+  physics::detail::BuildPolygonBody(*physicsWorld_, &body, data);
+  walls_.push_back(body);
+  return body;
+}
+
+void TestCore::LoadDefinitions(const std::string& entities) {
+  const std::filesystem::path interfaces = SourceDir() / "assets/config/entity/interfaces.vscm";
+  workdir_->WriteFile("entities.vscm", entities);
+  entityFactory_->LoadDefinitions(workdir_->Path() / "entities.vscm", interfaces);
+}
+
+ResourceLists& TestCore::GetResourceLists() { Missing("resource lists"); }
+CefGuiInterface& TestCore::GetGui() { Missing("gui"); }
+CursorList& TestCore::GetCursorList() { Missing("cursor list"); }
+WWiseSound& TestCore::GetSound() { Missing("sound"); }
+rendering::RenderPipeline& TestCore::GetRenderPipeline() { Missing("render pipeline"); }
+StartupBarrier& TestCore::GetStartupBarrier() { Missing("startup barrier"); }
+GlobalGameState& TestCore::GetGlobalGameState() { Missing("global game state"); }
+tasksystem::TaskScheduler& TestCore::GetTaskScheduler() { Missing("task scheduler"); }
+std::unique_ptr<AreaIndex>& TestCore::GetAreaIndex() { Missing("area index"); }
+eventsystem::GlobalEventQueue& TestCore::GetEventQueue() {
+  return eventsystem::GlobalEventQueue::Get();
+}
+
+namespace fixtures {
+
+PropertyMap Body(const std::string& type, const std::string& bodyType, const std::string& shapeData,
+                 const std::string& fixture, const std::string& collisionLayer) {
+  return {
+      {"kickTimeout", "0"},
+      {"updateFromGameTransform", "false"},
+      {"type", type},
+      {"shapeData", shapeData},
+      {"radius", "10"},
+      {"fixture", fixture},
+      {"collisionLayer", collisionLayer},
+      {"asSensor", "false"},
+      {"sensorFixture", "UNUSED"},
+      {"sensorCollisionLayer", "Unused"},
+      {"bodyType", bodyType},
+      {"allowSleep", "true"},
+      {"gravityScale", "1"},
+      {"linearDamping", "0"},
+      {"angularDamping", "0"},
+      {"fixedRotation", "true"},
+      {"bullet", "false"},
+      {"restitution", "0"},
+      {"density", "1"},
+      {"friction", "0"},
+      {"setGravity", "0"},
+  };
+}
+
+PropertyMap ActorBody(glm::vec2 size) {
+  const std::string w = std::to_string(size.x);
+  const std::string h = std::to_string(size.y);
+  return Body("Actor", "b2_dynamicBody",
+              "<(0, 0), (0, " + h + "), (" + w + ", " + h + "), (" + w + ", 0)>", "ACTOR", "Actor");
+}
+
+PropertyMap Knockback(glm::vec2 multiplier, float timeout) {
+  return {{"knockbackMultiplier",
+           "(" + std::to_string(multiplier.x) + ", " + std::to_string(multiplier.y) + ")"},
+          {"timeout", std::to_string(timeout)}};
+}
+
+const char* const kSkeletonJson = R"({
+  "bones": [
+    {"name": "root"},
+    {"name": "arm", "parent": "root", "x": 100},
+    {"name": "hand", "parent": "arm", "x": 50}
+  ],
+  "slots": [
+    {"name": "headslot", "bone": "root", "attachment": "headbox"},
+    {"name": "armslot", "bone": "arm", "attachment": "armbox"},
+    {"name": "bigslot", "bone": "hand", "attachment": "bigbox"},
+    {"name": "ignoredslot", "bone": "root", "attachment": "ignoredbox"}
+  ],
+  "attachments": {
+    "headslot": {"headbox": {"type": "boundingbox",
+                             "vertices": [-10, -10, 10, -10, 10, 10, -10, 10]}},
+    "armslot": {"armbox": {"type": "boundingbox",
+                           "vertices": [-20, -10, -20, 10, 20, 10, 20, -10]}},
+    "bigslot": {"bigbox": {"type": "boundingbox",
+                           "vertices": [10, 0, 7.66, 6.43, 1.74, 9.85, -5, 8.66, -9.4, 3.42,
+                                        -9.4, -3.42, -5, -8.66, 1.74, -9.85, 7.66, -6.43]}},
+    "ignoredslot": {"ignoredbox": {"type": "boundingbox",
+                                   "vertices": [-5, -5, 5, -5, 5, 5, -5, 5]}}
+  },
+  "events": {"attack_start": {}, "attack_stop": {}},
+  "animations": {
+    "idle": {
+      "bones": {"root": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}},
+      "events": [{"time": 0.25, "name": "attack_start", "string": "gun_l,gun_r"},
+                 {"time": 0.5, "name": "attack_stop"}]
+    },
+    "spin": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}},
+    "shrink": {"bones": {"arm": {"scale": [{"time": 0, "x": 0.5, "y": 0.5}]}}}
+  }
+})";
+
+SkeletonFixture::SkeletonFixture(std::string id, const std::string& json) : id_(std::move(id)) {
+  // Bounding boxes need no textures: one page that no region uses.
+  spine::AtlasHooks hooks;
+  hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
+  hooks.disposeTexture = [](spine::AtlasPage&) {};
+  data_.atlas = spine::Atlas::Read("page skeleton.png 1 1\n", "skeleton.atlas", "", hooks);
+  data_.skeletonData = spine::SkeletonData::Read(json, "skeleton.json", *data_.atlas);
+  data_.stateData = std::make_unique<spine::AnimationStateData>(*data_.skeletonData);
+  spineanimations::Register(id_, &data_);
+}
+
+SkeletonFixture::~SkeletonFixture() { spineanimations::Unregister(id_); }
+
+PropertyMap SpineGraphics(const std::string& resourceId, const std::string& animation, bool loop) {
+  return {{"skin", "default"},
+          {"animation", animation},
+          {"resourceId", resourceId},
+          {"loop", loop ? "true" : "false"},
+          {"color", "(255, 255, 255, 255)"},
+          {"lightInfluence", "1"},
+          {"drawBones", "false"},
+          {"skipMixList", "<>"},
+          {"defaultMix", "0"}};
+}
+
+}  // namespace fixtures
+}  // namespace vantorq::test

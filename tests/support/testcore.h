@@ -1,0 +1,166 @@
+#pragma once
+// A headless game for scenario tests: a real physics world with the contact
+// listener, the game object list, the entity factory with every registered
+// component, a camera view and the configuration the physics and movement
+// code reads. No window, GL, sound, GUI or resource threads.
+//
+//   vantorq::test::TestCore core;                 // fresh folder, fixtures written
+//   core.AddWall({{-500, -20}, {500, 0}});        // level geometry
+//   GameObject* box = core.Spawn("box", {{"@PhysicsBodyComponent", fixtures::ActorBody()},
+//                                        {"@PhysicsContactHandler", {}}}, {0, 100});
+//   core.Frames(30);                              // 30 frames of 1/60 s
+//
+// Frame(dt) runs what Core::Update runs once the game has started, in its
+// order: advance the game clock, step the world by min(0.1, dt x time scale)
+// with 8 velocity and 3 position iterations, then the object list's update
+// (queued additions and removals, activation around the camera, each active
+// object's queued events and components). The global queue is not dispatched
+// by Frame; call DispatchGlobalEvents() where a test needs it.
+//
+// The constructor makes a temporary working folder holding the fixture
+// collision table (assets/config/collisiontable.csv) and sets the
+// configuration keys below; the world's gravity is (0, game.cvar.gravity).
+
+#include <box2d/b2_body.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "common/math/geometry.h"
+#include "core/coreinterface.h"
+#include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "graphics/scenegraph/camera.h"
+#include "graphics/systems/spine/spineanimation.h"
+#include "input/systemeventqueue.h"
+#include "logcapture.h"
+#include "physics/physicsworld.h"
+#include "scenebuilders/biotope/worldinfo.h"
+
+namespace vantorq::test {
+
+// Every category collides with every category except that sensors
+// (ActorSensor, NpcSensor, ObjectSensor) and bullets never meet each other,
+// and NpcBoundary meets only Npc.
+extern const char* const kTestCollisionTable;
+
+// A component key and its properties, in creation order.
+using ComponentSpec = std::pair<std::string, PropertyMap>;
+
+class TestCore : public CoreInterface {
+ public:
+  static constexpr float kFrameTime = 1.0f / 60.0f;
+
+  // Configuration set: game.cvar.gravity -43, game.cvar.test.walljumpdelay 0.2.
+  TestCore();
+  ~TestCore();
+  TestCore(const TestCore&) = delete;
+  TestCore& operator=(const TestCore&) = delete;
+
+  void Frame(float dt = kFrameTime);
+  void Frames(int count, float dt = kFrameTime);
+  void DispatchGlobalEvents();
+
+  // An object with these components (created in order, as the entity factory
+  // does) at the position, put into the object list at once. Throws what a
+  // component's constructor throws.
+  GameObject* Spawn(const std::string& name, const std::vector<ComponentSpec>& components,
+                    glm::vec2 position = {0.0f, 0.0f}, float angle = 0.0f,
+                    GameObjectUpdateGroup group = GameObjectUpdateGroup::Always);
+  // Queues the object's removal; it goes at the next frame's change pass.
+  void Remove(GameObject* object);
+
+  // Static level collision as the level builder makes it: no owner, role
+  // WALL, category Wall. Box in pixels.
+  b2Body* AddWall(const AABB& box);
+
+  // Loads entity definitions from texts (written into the working folder)
+  // with the game's interface file; CreateAndAddGameObject then works.
+  void LoadDefinitions(const std::string& entities);
+
+  TempWorkdir& Workdir() { return *workdir_; }
+
+  // CoreInterface. The parts a headless game lacks fail the test and throw.
+  ResourceLists& GetResourceLists() override;
+  rendering::Camera& GetCamera() override { return *camera_; }
+  CefGuiInterface& GetGui() override;
+  physics::PhysicsWorld& GetPhysicsWorld() override { return *physicsWorld_; }
+  GameObjectList& GetGameObjectList() override { return *gameObjectList_; }
+  CursorList& GetCursorList() override;
+  MainLoopInterface* GetMainLoop() override { return nullptr; }
+  SystemEventQueue& GetSystemEventQueue() override { return *systemEventQueue_; }
+  WindowInterface* GetWindow() override { return nullptr; }
+  WWiseSound& GetSound() override;
+  rendering::RenderPipeline& GetRenderPipeline() override;
+  StartupBarrier& GetStartupBarrier() override;
+  const WorldInfo& GetWorldInfo() const override { return worldInfo_; }
+  void SetWorldInfo(const WorldInfo& info) override { worldInfo_ = info; }
+  GlobalGameState& GetGlobalGameState() override;
+  tasksystem::TaskScheduler& GetTaskScheduler() override;
+  std::unique_ptr<AreaIndex>& GetAreaIndex() override;
+  glm::ivec2 GetWindowSize() override { return {1280, 720}; }
+  eventsystem::GlobalEventQueue& GetEventQueue() override;
+  EntityFactory& GetEntityFactory() override { return *entityFactory_; }
+  void SetTimeScale(float scale) override { timeScale_ = scale; }
+  float GetTimeScale() const override { return timeScale_; }
+  float GetGameTime() const override { return gameTime_; }
+
+ private:
+  std::unique_ptr<TempWorkdir> workdir_;
+  WorldInfo worldInfo_;
+  float timeScale_ = 1.0f;
+  float gameTime_ = 0.0f;
+  std::unique_ptr<SystemEventQueue> systemEventQueue_;
+  std::unique_ptr<physics::PhysicsWorld> physicsWorld_;
+  std::unique_ptr<rendering::Camera> camera_;
+  std::unique_ptr<EntityFactory> entityFactory_;
+  std::unique_ptr<GameObjectList> gameObjectList_;
+  std::vector<b2Body*> walls_;
+};
+
+// Property maps of the physics components, with every property set.
+namespace fixtures {
+// A dynamic Actor box of the size (pixels) with its origin at the lower left.
+PropertyMap ActorBody(glm::vec2 size = {64.0f, 64.0f});
+// Any body: kind, body type ("b2_dynamicBody"...), outline, role and layer.
+PropertyMap Body(const std::string& type, const std::string& bodyType, const std::string& shapeData,
+                 const std::string& fixture, const std::string& collisionLayer);
+PropertyMap Knockback(glm::vec2 multiplier, float timeout);
+
+// A skeleton of our runtime's JSON: bones root -> arm (100 px right of the
+// root) -> hand, with bounding boxes "armbox" on arm (a clockwise 40 x 20
+// box), "headbox" on root (counter-clockwise), "bigbox" on hand (9
+// vertices) and "ignoredbox" on root; animations "idle" (loops, 1 s, events
+// "attack_start" at 0.25 s with text "gun_l,gun_r" and "attack_stop" at
+// 0.5 s), "spin" (arm turns 90 degrees over 1 s) and "shrink" (arm scaled to
+// 0.5 at once).
+extern const char* const kSkeletonJson;
+
+// The skeleton data, registered for the graphics component under the id
+// while the object lives.
+class SkeletonFixture {
+ public:
+  explicit SkeletonFixture(std::string id = "skeleton.test",
+                           const std::string& json = kSkeletonJson);
+  ~SkeletonFixture();
+  SkeletonFixture(const SkeletonFixture&) = delete;
+  SkeletonFixture& operator=(const SkeletonFixture&) = delete;
+  const std::string& Id() const { return id_; }
+
+ private:
+  std::string id_;
+  rendering::SpineAnimationLoadData data_;
+};
+
+// Properties of the graphics component for a registered skeleton.
+PropertyMap SpineGraphics(const std::string& resourceId, const std::string& animation = "idle",
+                          bool loop = true);
+}  // namespace fixtures
+
+}  // namespace vantorq::test
