@@ -312,8 +312,10 @@ TEST_F(CoreUpdate, AMissingCoreAtlasFileEndsTheStartNamingTheFile) {
     CreateCore();
     FAIL() << "no error";
   } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.GetMessage(),
-              "unable to open file for reading 'assets/textures/atlantes/common.atlas'");
+    EXPECT_EQ(e.GetMessage().rfind(
+                  "unable to open file for reading 'assets/textures/atlantes/common.atlas'", 0),
+              0u)
+        << e.GetMessage();
   }
 }
 

@@ -112,8 +112,9 @@ TEST_F(BatchLoaderTest, ProgressCountsLoadedAndFailedItemsAndOneFailureFinishesF
   EXPECT_EQ(Count("finished false"), 1u);
   EXPECT_EQ(reports_.back(), "finished false");
   // The error comes before the failed item's progress.
-  const auto error = std::find(reports_.begin(), reports_.end(),
-                               "error m unable to open file for reading 'missing.bin'");
+  const auto error = std::find_if(reports_.begin(), reports_.end(), [](const std::string& r) {
+    return r.rfind("error m unable to open file for reading 'missing.bin'", 0) == 0;
+  });
   ASSERT_NE(error, reports_.end());
   EXPECT_EQ(*(error + 1), "progress m");
 }
@@ -231,9 +232,12 @@ TEST_F(BatchLoaderTest, ASkeletonAtlasWithoutPagesWarnsAndLoadsTheSkeletonAtOnce
             1u);
   EXPECT_EQ(lists_.activeRunners.front()->GetRequest().id, "anim");
   ASSERT_TRUE(test::PumpUntil([&] { return recorder.Done(); }));
-  EXPECT_EQ(recorder.calls.back(),
-            "failed anim [s/missing.json, s/s.atlas] unable to open file for reading "
-            "'s/missing.json' -1");
+  EXPECT_EQ(recorder.calls.back().rfind("failed anim [s/missing.json, s/s.atlas] unable to open "
+                                        "file for reading 's/missing.json'",
+                                        0),
+            0u)
+      << recorder.calls.back();
+  EXPECT_EQ(recorder.calls.back().substr(recorder.calls.back().size() - 3), " -1");
 }
 
 TEST_F(BatchLoaderTest, ATextureItemBooksItsImageWithTheSameIdAndPaths) {

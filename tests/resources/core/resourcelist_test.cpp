@@ -181,12 +181,15 @@ TEST_P(BinaryKind, ReadsTheWholeFileOrFailsNamingIt) {
     EXPECT_EQ(std::string(data.data.begin(), data.data.end()), c.expected);
     EXPECT_EQ(data.path, c.file);
   } else {
+    // The reader's text names the file (and may add the system's reason).
     const std::string error = std::string("unable to open file for reading '") + c.file + "'";
-    EXPECT_EQ(recorder.calls,
-              (std::vector<std::string>{
-                  "itemFailed bin", std::string("failed bin [") + c.file + "] " + error + " -1"}));
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(recorder.calls[0], "itemFailed bin");
+    const std::string failed = std::string("failed bin [") + c.file + "] " + error;
+    EXPECT_EQ(recorder.calls[1].rfind(failed, 0), 0u) << recorder.calls[1];
+    EXPECT_EQ(recorder.calls[1].substr(recorder.calls[1].size() - 3), " -1");
     EXPECT_EQ(log.Count(std::string("failed to LOAD item [id: 'bin', paths: '[") + c.file +
-                        "]', error: '" + error + "']"),
+                        "]', error: '" + error),
               1u);
     EXPECT_THROW(lists_->binaries.GetId("bin"), RuntimeError);
   }
