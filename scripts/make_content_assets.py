@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the demo 2D content of the game: the background texture atlas
-(assets/textures/atlantes/background.atlas, a JSON document, and its sheet
-background.png) and the debug bitmap font (assets/common/fonts/bitmap/TEST.fnt,
+"""Draws the demo 2D content of the game: the common and the background
+texture atlases (assets/textures/atlantes/common.atlas and background.atlas,
+JSON documents, with their sheets common.png and background.png) and the debug bitmap font (assets/common/fonts/bitmap/TEST.fnt,
 binary BMFont version 3, with its page TEST_0.png). Every pixel is drawn here;
 only the standard library is used. Run from anywhere; it writes into the
 repository it belongs to.
@@ -22,6 +22,28 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # ----------------------------------------------------------------------------- atlas
 
+def write_atlas(name, width, height, pixels, frames):
+    document = {"frames": frames,
+                "meta": {"image": name + ".png", "size": {"w": width, "h": height}}}
+    folder = os.path.join(ROOT, "assets", "textures", "atlantes")
+    os.makedirs(folder, exist_ok=True)
+    write_png(os.path.join(folder, name + ".png"), width, height, pixels)
+    with open(os.path.join(folder, name + ".atlas"), "w") as out:
+        json.dump(document, out, indent=2)
+        out.write("\n")
+
+
+def common_atlas():
+    """The core's atlas: a 16 x 16 sheet with one opaque white frame "white"."""
+    write_atlas("common", 16, 16, [255] * (16 * 16 * 4), {
+        "white": {
+            "frame": {"x": 0, "y": 0, "w": 16, "h": 16},
+            "rotated": False,
+            "pivot": {"x": 0.5, "y": 0.5},
+        },
+    })
+
+
 def background_atlas():
     """A 128 x 64 sheet: "bg_red.png" (64 x 64, a vertical red gradient) and
     "bg_blue.png" (64 x 32, stored turned by a quarter as 32 x 64 pixels)."""
@@ -40,27 +62,18 @@ def background_atlas():
         for fx in range(64):
             shade = 80 + fx * 2
             put(64 + (31 - fy), fx, [32, 32, min(shade, 255), 255])
-    document = {
-        "frames": {
-            "bg_red.png": {
-                "frame": {"x": 0, "y": 0, "w": 64, "h": 64},
-                "rotated": False,
-                "pivot": {"x": 0.5, "y": 0.5},
-            },
-            "bg_blue.png": {
-                "frame": {"x": 64, "y": 0, "w": 64, "h": 32},
-                "rotated": True,
-                "pivot": {"x": 0.5, "y": 0.5},
-            },
+    write_atlas("background", width, height, pixels, {
+        "bg_red.png": {
+            "frame": {"x": 0, "y": 0, "w": 64, "h": 64},
+            "rotated": False,
+            "pivot": {"x": 0.5, "y": 0.5},
         },
-        "meta": {"image": "background.png", "size": {"w": width, "h": height}},
-    }
-    folder = os.path.join(ROOT, "assets", "textures", "atlantes")
-    os.makedirs(folder, exist_ok=True)
-    write_png(os.path.join(folder, "background.png"), width, height, pixels)
-    with open(os.path.join(folder, "background.atlas"), "w") as out:
-        json.dump(document, out, indent=2)
-        out.write("\n")
+        "bg_blue.png": {
+            "frame": {"x": 64, "y": 0, "w": 64, "h": 32},
+            "rotated": True,
+            "pivot": {"x": 0.5, "y": 0.5},
+        },
+    })
 
 
 # ----------------------------------------------------------------------------- font
@@ -171,6 +184,7 @@ def bitmap_font():
 
 
 def main():
+    common_atlas()
     background_atlas()
     bitmap_font()
     return 0

@@ -33,7 +33,7 @@
 #include "mainloop/mainloopinterface.h"
 #include "physics/physicsworld.h"
 #include "resources/batchloader.h"
-#include "resources/resourcelist.h"
+#include "resources/core/resourcelist.h"
 #include "scenebuilders/biotope/areaindex.h"
 #include "sound/wwisesound.h"
 #include "window/windowinterface.h"
@@ -130,6 +130,11 @@ void Core::LoadCoreResources() {
       [](const std::string& id, const PathList& paths, const std::string&) {
         VANTORQ_THROW("[core] missing core resource '" << id << "' at '" << paths.Get(0).string()
                                                        << "'");
+      });
+  coreBatchLoader_->SetProgressCallback(
+      [](const std::string&, const PathList& paths, float fraction) {
+        VANTORQ_LOG_INFO("[core] loaded: " << static_cast<int>(fraction * 100.0f) << "% ("
+                                           << paths.Get(0).string() << ")");
       });
   coreBatchLoader_->Add(std::make_unique<LoadItem<FreetypeFont>>(
       "font.vector.damagenumbers", PathList(GetFontPath("vector/cubicfive10.ttf"))));

@@ -1,98 +1,96 @@
 #include "resources/batchloader.h"
 
-#include <algorithm>
-#include <atomic>
-
 #include "common/log/log.h"
+#include "resources/core/resourcelist.h"
 
 namespace vantorq {
 
-namespace {
-// Process-wide, so that late outcomes of an ended batch never match a new one.
-std::atomic<std::uint64_t> nextRequestId{1};
-}  // namespace
-
-ResourceLists::ResourceLists() = default;
-ResourceLists::~ResourceLists() = default;
-
-BatchLoader::BatchLoader(ResourceLists& lists) : lists_(lists) {}
+BatchLoader::BatchLoader(ResourceLists& lists)
+    : lists_(lists), alive_(std::make_shared<BatchLoader*>(this)) {
+  std::weak_ptr<BatchLoader*> alive = alive_;
+  itemCallbacks_.onLoaded = [alive](const std::string& id, const PathList& paths) {
+    if (const auto batch = alive.lock()) (*batch)->OnItemLoaded(id, paths);
+  };
+  itemCallbacks_.onFailed = [alive](const std::string& id, const PathList& paths,
+                                    const std::string& error, int code) {
+    if (const auto batch = alive.lock()) (*batch)->OnItemFailed(id, paths, error, code);
+  };
+}
 
 BatchLoader::~BatchLoader() {
-  if (request_ != nullptr) {
-    VANTORQ_LOG_WARN("[resources] batch loader destroyed while " << request_->outstanding
-                                                                 << " item(s) are still loading");
+  if (started_ && !waitingIds_.empty()) {
+    VANTORQ_LOG_ERROR(
+        "destroying BatchLoader instance while its waiting for more items, this is not gonna "
+        "work");
   }
 }
 
 void BatchLoader::Add(std::unique_ptr<LoadItemBase> item) {
+  if (!item) return;
   if (started_) {
-    VANTORQ_LOG_WARN("[resources] batch already started, item '" << item->GetId() << "' ignored");
+    VANTORQ_LOG_DEBUG("batch already started, ignoring");
     return;
   }
-  if (items_.count(item->GetId()) != 0) {
-    VANTORQ_LOG_WARN("[resources] item id '" << item->GetId() << "' used twice, ignored");
+  if (knownIds_.count(item->id) != 0) {
+    VANTORQ_LOG_WARN("id '" << item->id << "' already used, ignoring");
     return;
   }
-  order_.push_back(item->GetId());
-  items_.emplace(item->GetId(), std::move(item));
+  knownIds_.insert(item->id);
+  item->callbacks = itemCallbacks_;
+  items_.push_back(std::move(item));
 }
 
 void BatchLoader::Start() {
-  if (started_) {
-    VANTORQ_LOG_WARN("[resources] batch already started");
+  if (started_) return;
+  if (items_.empty() && finishedCallback_) {
+    finishedCallback_(true);
     return;
   }
   started_ = true;
-  if (items_.empty()) {
-    if (finished_) finished_(true);
-    return;
-  }
-  auto request = std::make_unique<LoadRequest>(nextRequestId++);
-  request_ = request.get();
-  request_->outstanding = items_.size();
-  request_->items = std::move(items_);
-  {
-    std::lock_guard lock(lists_.mutex);
-    lists_.requests.push_back(std::move(request));
-  }
-  connection_ = eventsystem::GlobalEventQueue::Connect(this, &BatchLoader::OnResourceLoaded);
-  for (const auto& id : order_) request_->items.at(id)->Request(lists_, request_->GetId());
-}
-
-void BatchLoader::OnResourceLoaded(const ResourceLoadedEvent& event) {
-  if (request_ == nullptr || event.requestId != request_->GetId()) return;
-  auto it = request_->items.find(event.itemId);
-  if (it == request_->items.end()) return;
-  --request_->outstanding;
-  if (event.success) {
-    it->second->OnLoaded(lists_);
-  } else {
-    request_->success = false;
-    if (error_) {
-      // A throwing error callback ends the batch: nothing waits for it any more.
-      try {
-        error_(event.itemId, it->second->GetPaths(), event.error);
-      } catch (...) {
-        if (request_->outstanding == 0) Finish_();
-        throw;
-      }
+  errors_.clear();
+  // Every id is waited for before the first item starts: an item reported
+  // during Start cannot complete the batch early.
+  waitingIds_.clear();
+  for (const auto& item : items_) waitingIds_.insert(item->id);
+  for (const auto& item : items_) {
+    try {
+      item->StartLoad(lists_);
+    } catch (...) {
+      waitingIds_.clear();
+      throw;
     }
-  }
-  if (request_->outstanding == 0) {
-    const bool success = request_->success;
-    Finish_();
-    if (finished_) finished_(success);
+    startedIds_.insert(item->id);
   }
 }
 
-void BatchLoader::Finish_() {
-  connection_.Reset();
-  std::lock_guard lock(lists_.mutex);
-  auto& requests = lists_.requests;
-  requests.erase(std::remove_if(requests.begin(), requests.end(),
-                                [this](const auto& r) { return r.get() == request_; }),
-                 requests.end());
-  request_ = nullptr;
+void BatchLoader::OnItemLoaded(const std::string& id, const PathList& paths) {
+  doneIds_.insert(id);
+  const bool wasWaiting = waitingIds_.erase(id) != 0;
+  // Copies: a callback may destroy the batch.
+  const std::weak_ptr<BatchLoader*> alive = alive_;
+  if (progressCallback_) {
+    const ProgressCallback progress = progressCallback_;
+    progress(id, paths,
+             static_cast<float>(doneIds_.size()) / static_cast<float>(startedIds_.size()));
+    if (alive.expired()) return;
+  }
+  if (started_ && wasWaiting && waitingIds_.empty() && finishedCallback_) {
+    started_ = false;
+    const FinishedCallback finished = finishedCallback_;
+    finished(errors_.empty());
+  }
+}
+
+void BatchLoader::OnItemFailed(const std::string& id, const PathList& paths,
+                               const std::string& error, int) {
+  errors_[id] = error;
+  if (errorCallback_) {
+    const std::weak_ptr<BatchLoader*> alive = alive_;
+    const ErrorCallback callback = errorCallback_;
+    callback(id, paths, error);
+    if (alive.expired()) return;
+  }
+  OnItemLoaded(id, paths);
 }
 
 }  // namespace vantorq

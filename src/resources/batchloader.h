@@ -1,112 +1,70 @@
 #pragma once
-// Loading a group of resources together: items are added under their ids,
-// Start hands them to their resource lists, and the callbacks run on the
-// main thread (while the global event queue is dispatched) as the outcomes
-// arrive.
+// Loads a group of items of any kind under unique ids: Start hands every item
+// to the resource lists, and per finished item the batch reports progress
+// (and errors), then one completion with a success flag. Main thread only;
+// the reports arrive while the global event queue is dispatched.
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "eventsystem/eventqueue.h"
-#include "resources/pathlist.h"
-#include "resources/resourcelist.h"
+#include "resources/core/loaditem.h"
 
 namespace vantorq {
 
-class LoadItemBase {
- public:
-  LoadItemBase(std::string id, PathList paths) : id_(std::move(id)), paths_(std::move(paths)) {}
-  virtual ~LoadItemBase() = default;
-
-  const std::string& GetId() const { return id_; }
-  const PathList& GetPaths() const { return paths_; }
-
-  // Queues the item on the list of its kind.
-  virtual void Request(ResourceLists& lists, std::uint64_t requestId) = 0;
-  // Main thread, once the resource is in its list.
-  virtual void OnLoaded(ResourceLists& lists) = 0;
-
- private:
-  std::string id_;
-  PathList paths_;
-};
-
-template <typename T>
-class LoadItem : public LoadItemBase {
- public:
-  struct Callbacks {
-    std::function<void(T&)> loaded;  // may be empty
-  };
-
-  LoadItem(std::string id, PathList paths, Callbacks callbacks = {})
-      : LoadItemBase(std::move(id), std::move(paths)), callbacks_(std::move(callbacks)) {}
-
-  void Request(ResourceLists& lists, std::uint64_t requestId) override {
-    lists.Get<T>().Load(requestId, GetId(), GetPaths());
-  }
-  void OnLoaded(ResourceLists& lists) override {
-    if (!callbacks_.loaded) return;
-    if (T* resource = lists.Get<T>().Get(GetId())) callbacks_.loaded(*resource);
-  }
-
- private:
-  Callbacks callbacks_;
-};
-
-// The items of one started batch and what is still outstanding. Owned by the
-// resource lists while it runs.
-class LoadRequest {
- public:
-  explicit LoadRequest(std::uint64_t id) : id_(id) {}
-
-  std::uint64_t GetId() const { return id_; }
-
-  std::map<std::string, std::unique_ptr<LoadItemBase>> items;
-  std::size_t outstanding = 0;
-  bool success = true;
-
- private:
-  std::uint64_t id_;
-};
+struct ResourceLists;
 
 class BatchLoader {
  public:
   using FinishedCallback = std::function<void(bool success)>;
   using ErrorCallback =
       std::function<void(const std::string& id, const PathList& paths, const std::string& error)>;
+  using ProgressCallback =
+      std::function<void(const std::string& id, const PathList& paths, float fraction)>;
 
   explicit BatchLoader(ResourceLists& lists);
+  // Reports of runners still in flight are dropped once the batch is gone.
   ~BatchLoader();
   BatchLoader(const BatchLoader&) = delete;
   BatchLoader& operator=(const BatchLoader&) = delete;
 
-  void SetFinishedCallback(FinishedCallback callback) { finished_ = std::move(callback); }
-  void SetErrorCallback(ErrorCallback callback) { error_ = std::move(callback); }
+  void SetFinishedCallback(FinishedCallback callback) { finishedCallback_ = std::move(callback); }
+  void SetErrorCallback(ErrorCallback callback) { errorCallback_ = std::move(callback); }
+  void SetProgressCallback(ProgressCallback callback) { progressCallback_ = std::move(callback); }
 
-  // Ignored with a warning once started or when the id is taken.
+  // Refused (and destroyed) while started or when the id was ever used; an
+  // accepted item's callbacks are replaced by the batch's.
   void Add(std::unique_ptr<LoadItemBase> item);
-  // An empty batch reports finished(true) at once.
+  // Starts every item added so far, the ones of an earlier completion again.
+  // An empty batch with a finished callback reports finished(true) at once.
+  // A parser's error passes out; the items before it are started.
   void Start();
 
   bool IsStarted() const { return started_; }
-  bool IsWaiting() const { return request_ != nullptr; }
+
+  void OnItemLoaded(const std::string& id, const PathList& paths);
+  void OnItemFailed(const std::string& id, const PathList& paths, const std::string& error,
+                    int code);
 
  private:
-  void OnResourceLoaded(const ResourceLoadedEvent& event);
-  void Finish_();
-
   ResourceLists& lists_;
-  std::map<std::string, std::unique_ptr<LoadItemBase>> items_;
-  std::vector<std::string> order_;
   bool started_ = false;
-  LoadRequest* request_ = nullptr;  // owned by lists_.requests while waiting
-  FinishedCallback finished_;
-  ErrorCallback error_;
-  eventsystem::ScopedConnection connection_;
+  LoadCallbacks itemCallbacks_;
+  std::vector<std::unique_ptr<LoadItemBase>> items_;
+  std::map<std::string, std::string> errors_;  // of the current start
+  std::set<std::string> startedIds_;
+  std::set<std::string> doneIds_;
+  std::set<std::string> knownIds_;
+  // Ids of the current start not reported yet: one completion per start.
+  std::set<std::string> waitingIds_;
+  FinishedCallback finishedCallback_;
+  ErrorCallback errorCallback_;
+  ProgressCallback progressCallback_;
+  // The item callbacks hold it weakly and do nothing once the batch is gone.
+  std::shared_ptr<BatchLoader*> alive_;
 };
 
 }  // namespace vantorq

@@ -18,6 +18,7 @@
 #include "config/configloader.h"
 #include "config/paths.h"
 #include "eventsystem/eventqueue.h"
+#include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/sgl.h"
 #include "gui/cef/cef.h"
 #include "sound/engine/soundengine.h"
@@ -139,8 +140,10 @@ void Window::SetJoystickSource(std::unique_ptr<JoystickSource> source) {
 }
 
 void Window::Teardown_() {
-  // The main loop and the core go while the context still exists.
+  // The main loop and the core (with the resource lists) go while the context
+  // still exists, then the process-wide caches of GL objects.
   mainLoop_.reset();
+  if (window_ != nullptr) sgl::ReleaseContextResources();
   if (window_ != nullptr) {
     cursorConfiner_.Release();
     cursorConfiner_.SetWindow(nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "common/platform/runtimeerror.h"
 #include "config/commandline.h"
@@ -20,15 +21,20 @@
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/progress/progress.h"
 #include "gamestate/globalgamestate.h"
+#include "gltestenvironment.h"
 #include "graphics/scenegraph/camera.h"
 #include "gui/cefgui/cefgui.h"
 #include "physics/physicsworld.h"
 #include "resources/batchloader.h"
-#include "resources/resourcelist.h"
+#include "resources/core/resourcelist.h"
 #include "scenebuilders/biotope/areaindex.h"
 
 namespace vantorq {
 namespace {
+
+// The core builds its font and atlas textures under a real context.
+[[maybe_unused]] auto* const glEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
 
 namespace fs = std::filesystem;
 
@@ -285,7 +291,8 @@ TEST_F(CoreUpdate, TheEntityFileComesFromTheCommandLine) {
 }
 
 TEST_F(CoreUpdate, AMissingCoreResourceEndsTheStartWithItsName) {
-  fs::remove("assets/textures/atlantes/common.atlas");
+  // The atlas's sheet is missing: the atlas load fails and the core stops.
+  fs::remove("assets/textures/atlantes/common.png");
   CreateCore();
   try {
     RunUntil([] { return false; });
@@ -298,17 +305,34 @@ TEST_F(CoreUpdate, AMissingCoreResourceEndsTheStartWithItsName) {
   EXPECT_TRUE(GetCore().GetStartupBarrier().IsEmpty());
 }
 
+TEST_F(CoreUpdate, AMissingCoreAtlasFileEndsTheStartNamingTheFile) {
+  // The atlas is read when its load starts.
+  fs::remove("assets/textures/atlantes/common.atlas");
+  try {
+    CreateCore();
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.GetMessage().rfind(
+                  "unable to open file for reading 'assets/textures/atlantes/common.atlas'", 0),
+              0u)
+        << e.GetMessage();
+  }
+}
+
 TEST_F(CoreUpdate, CoreResourcesAreInTheirLists) {
+  test::LogCapture log;
   StartCore();
   auto& lists = GetCore().GetResourceLists();
-  const FreetypeFont* font = lists.fonts.Get("font.vector.damagenumbers");
-  ASSERT_NE(font, nullptr);
-  EXPECT_EQ(font->fontBytes.size(), fs::file_size("assets/common/fonts/vector/cubicfive10.ttf"));
-  const TextureAtlas* atlas = lists.atlases.Get("texture.atlas.common");
-  ASSERT_NE(atlas, nullptr);
-  ASSERT_EQ(atlas->pages.size(), 1u);
-  EXPECT_EQ(atlas->pages[0].image, "common.png");
-  EXPECT_TRUE(lists.requests.empty());
+  EXPECT_NO_THROW(lists.fonts.GetId("font.vector.damagenumbers"));
+  const TextureAtlas& atlas = lists.atlases.GetId("texture.atlas.common");
+  ASSERT_EQ(atlas.pages.size(), 1u);
+  EXPECT_EQ(atlas.pages[0].texture, &lists.textures.GetId("assets/textures/atlantes/common.png"));
+  EXPECT_EQ(atlas.pages[0].texture->size, glm::ivec2(16, 16));
+  EXPECT_EQ(TextureAtlas::GetFrame(atlas.pages[0], "white").size, glm::ivec2(16, 16));
+  EXPECT_EQ(lists.ActiveRunnerCount(), 0u);
+  // Progress of the two items in the log, the last one at 100 %.
+  EXPECT_EQ(log.Count("[core] loaded: 50% ("), 1u);
+  EXPECT_EQ(log.Count("[core] loaded: 100% ("), 1u);
 }
 
 TEST_F(CoreUpdate, AResizeReachesCameraAndInterfaceBeforeAnyHandler) {
@@ -345,11 +369,15 @@ TEST_F(CoreUpdate, StartsWithoutAWorld) {
   EXPECT_EQ(GetCore().GetPhysicsWorld().GetWorld().GetGravity().y, -10.0f);
 }
 
+// The GL driver's own threads (the shader disk cache starts on first use) are
+// not counted.
 std::size_t ThreadCount() {
   std::size_t count = 0;
   for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
-    (void)entry;
-    ++count;
+    std::ifstream in(entry.path() / "comm");
+    std::string name;
+    std::getline(in, name);
+    if (name.find(":disk$") == std::string::npos) ++count;
   }
   return count;
 }
@@ -357,11 +385,12 @@ std::size_t ThreadCount() {
 TEST_F(CoreUpdate, ShutsDownCleanlyJoiningItsThreads) {
   const std::size_t before = ThreadCount();
   StartGame();
-  // Seven loader threads and two task runners.
-  EXPECT_EQ(ThreadCount(), before + 9);
+  // Seven loader threads, two task runners and the renderer's shader watcher.
+  EXPECT_EQ(ThreadCount(), before + 10);
   Frame(0.016f);
   core_.reset();
   EXPECT_EQ(ThreadCount(), before);
+
   EXPECT_TRUE(GlobalObjectRegistry::Get().objects.empty());
 }
 

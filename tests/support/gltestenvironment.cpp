@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/statestack.h"
 
 namespace vantorq::test {
@@ -51,6 +52,7 @@ void GlEnvironment::SetUp() {
 }
 
 void GlEnvironment::TearDown() {
+  if (window_ != nullptr) sgl::ReleaseContextResources();
   if (window_ != nullptr) glfwDestroyWindow(window_);
   window_ = nullptr;
   glfwTerminate();

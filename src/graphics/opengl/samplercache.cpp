@@ -2,8 +2,10 @@
 
 #include <glad/gl.h>
 
+#include <memory>
 #include <unordered_map>
 
+#include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/glow.h"
 #include "graphics/opengl/sgl.h"
 
@@ -24,11 +26,17 @@ std::unordered_map<std::uint32_t, glow::Sampler> BuildSamplerCache() {
 }  // namespace
 
 const glow::Sampler* GetSampler(std::uint32_t filter) {
-  // Never destroyed: at exit the context, and often the GL library, is gone,
-  // and deleting through a dangling entry point crashes; the samplers go
-  // with the context.
-  static const auto* const cache =
-      new std::unordered_map<std::uint32_t, glow::Sampler>(BuildSamplerCache());
+  // Made under the current context and released with it (before the window
+  // drops it); made again on the next use under a new one.
+  static std::unique_ptr<std::unordered_map<std::uint32_t, glow::Sampler>> cache;
+  static const bool registered = [] {
+    sgl::AddContextRelease([] { cache.reset(); });
+    return true;
+  }();
+  (void)registered;
+  if (!cache) {
+    cache = std::make_unique<std::unordered_map<std::uint32_t, glow::Sampler>>(BuildSamplerCache());
+  }
   const auto it = cache->find(filter);
   return it == cache->end() ? nullptr : &it->second;
 }

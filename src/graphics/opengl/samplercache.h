@@ -1,8 +1,7 @@
 #pragma once
 // The two GL samplers every textured render command points at: nearest and
 // linear filtering, both clamped to the edge. Made at the first call, which
-// needs a current context; they are never deleted, so they live as long as
-// the context.
+// needs a current context; released with the context's resources.
 
 #include <cstdint>
 

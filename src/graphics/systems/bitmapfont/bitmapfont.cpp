@@ -10,6 +10,7 @@
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/paths.h"
+#include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/sgl.h"
 
 namespace vantorq::rendering {
@@ -274,9 +275,13 @@ glm::vec2 BitmapFont::MeasureText(const std::string& text, int maxWidth, int ali
 }
 
 BitmapFontCache& BitmapFontCache::Instance() {
-  // Never destroyed: at static destruction the GL context is already gone, and
-  // deleting the page textures then would call into a dead context.
-  static BitmapFontCache* const cache = new BitmapFontCache;
+  // Not destroyed at static destruction (the context is gone by then): its
+  // page textures are released with the context's resources instead.
+  static BitmapFontCache* const cache = [] {
+    auto* instance = new BitmapFontCache;
+    sgl::AddContextRelease([instance] { instance->fonts_.clear(); });
+    return instance;
+  }();
   return *cache;
 }
 

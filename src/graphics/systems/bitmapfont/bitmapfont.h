@@ -89,7 +89,8 @@ class BitmapFont {
 };
 
 // Fonts by the wide path the caller passes, each read once and kept until exit.
-// Their page textures go with the GL context; the cache is never destroyed.
+// Their page textures are released with the context's resources (the fonts
+// are read again on their next use).
 class BitmapFontCache {
  public:
   static BitmapFontCache& Instance();

@@ -8,6 +8,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
+#include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/sgl.h"
 #include "util/image/imageiofunctions.h"
 
@@ -89,8 +90,13 @@ bool InsideAtlas(const particles::AtlasChange& change, const glow::Texture& text
 }  // namespace
 
 std::vector<glow::Texture>& ParticleAtlasTextures() {
-  // Never destroyed: deleting textures after the context went would call GL without one.
-  static auto* textures = new std::vector<glow::Texture>();
+  // Not destroyed at static destruction (the context is gone by then): the
+  // textures are released with the context's resources instead.
+  static auto* const textures = [] {
+    auto* instance = new std::vector<glow::Texture>();
+    sgl::AddContextRelease([instance] { instance->clear(); });
+    return instance;
+  }();
   return *textures;
 }
 

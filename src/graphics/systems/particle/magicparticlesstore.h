@@ -24,11 +24,11 @@ namespace vantorq::rendering {
 
 class Transform;
 
-// The atlas textures by the particle layer's atlas index; they live until the
-// process ends (the GL context frees them with itself).
+// The atlas textures by the particle layer's atlas index; released with the
+// context's resources.
 std::vector<glow::Texture>& ParticleAtlasTextures();
 
-class MagicParticlesStore : public MagicParticlesStoreInterface {
+class MagicParticlesStore final : public MagicParticlesStoreInterface {
  public:
   // Throws RuntimeError "unable to load file [path: '<path>']" for a missing
   // file, the reader's error for a broken one and "emittername duplicated,

@@ -13,7 +13,7 @@ spine::AtlasHooks MakeSpineAtlasHooks() {
   spine::AtlasHooks hooks;
   hooks.createTexture = [](spine::AtlasPage& page, const std::string& path) {
     const auto* textures = static_cast<const TextureLookup*>(page.atlas->RendererObject());
-    const std::string id = std::filesystem::path(path).string();
+    const std::string id = NormalizeResourcePath(path);
     if (!textures) ThrowInvalidResourceId(id);
     // The page keeps the size the atlas text gives it.
     page.rendererObject = textures->GetTexture(id);

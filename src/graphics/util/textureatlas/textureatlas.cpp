@@ -141,9 +141,8 @@ TextureAtlasDocument ReadTextureAtlasDocument(const std::string& document,
                   << source.string() << "']");
   }
   TextureAtlasDocument result;
-  result.imageId =
-      (source.parent_path() / std::string(image->value.GetString(), image->value.GetStringLength()))
-          .string();
+  result.imageId = JoinResourcePath(
+      source.parent_path(), std::string(image->value.GetString(), image->value.GetStringLength()));
   if (const rapidjson::Value* size = ReadObject(*meta, "size", source, "meta")) {
     result.size = {ReadInt(*size, "w", source, "meta.size"),
                    ReadInt(*size, "h", source, "meta.size")};
