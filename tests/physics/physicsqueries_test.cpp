@@ -108,6 +108,29 @@ TEST(RaycastQuery, ModesTable) {
   }
 }
 
+TEST(AABBQuery, ModesAndRoleFilter) {
+  RayScene scene;
+  const AABB box{{90, -10}, {230, 30}};  // both objects, not the wall
+  struct Case {
+    const char* name;
+    int mode;
+    const FixtureGroup* accepted;
+    std::size_t found;
+  };
+  const Case cases[] = {
+      {"all", AABBQueryMode::AllFixtures, &fixturegroups::empty, 3},
+      {"onePerObject", AABBQueryMode::OnePerGameObject, &fixturegroups::empty, 2},
+      {"stopAtFirst", AABBQueryMode::StopAtFirst, &fixturegroups::empty, 1},
+      {"sensorsOnly", AABBQueryMode::AllFixtures, &fixturegroups::sensor, 1},
+      {"actorOnly", AABBQueryMode::AllFixtures, &fixturegroups::actor, 1},
+  };
+  for (const Case& c : cases) {
+    AABBQuery query(scene.t.world, c.accepted, c.mode);
+    query.Query(box);
+    EXPECT_EQ(query.results.size(), c.found) << c.name;
+  }
+}
+
 TEST(RaycastQuery, CastsAccumulateAndZeroLengthCastsNothing) {
   RayScene scene;
   RaycastQuery query(scene.t.world, fixturegroups::wall, RaycastMode::AllHits);

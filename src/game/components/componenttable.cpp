@@ -3,6 +3,9 @@
 
 #include <utility>
 
+#include "game/components/fight/applyeffectcomponent.h"
+#include "game/components/fight/damagecomponents.h"
+#include "game/components/fight/damagerouter.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
@@ -69,6 +72,14 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<UserInputComponent>("@UserInputComponent"),
       BindComponent<MouseAimComponent>("@MouseAimComponent"),
       BindComponent<GamePadAimComponent>("@GamePadAimComponent"),
+      BindComponent<ApplyEffectComponent>("@ApplyEffectComponent"),
+      BindComponent<DamageRouterComponent>("@DamageRouterComponent"),
+      BindComponent<EntityStatsComponent>("@EntityStatsComponent"),
+      BindComponent<BulletDamageComponent>("@BulletDamageComponent"),
+      BindComponent<ExplodeDamageComponent>("@ExplodeDamageComponent"),
+      BindComponent<HitRayDamageComponent>("@HitRayDamageComponent"),
+      BindComponent<HitScanDamageComponent>("@HitScanDamageComponent"),
+      BindComponent<AccelerateBodyComponent>("@AccelerateBodyComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

@@ -192,6 +192,13 @@ TEST(BodyMovement, RestingBoxThatFallsLeavesRestAfterEnteringDown) {
   } order(box);
   core.Frame();
   EXPECT_EQ(order.log, (std::vector<int>{100 + 8, 0}));
+  // Thrown up and to the right: rising and right enter, falling leaves.
+  order.log.clear();
+  SetLinearVelocityEvent throwUp;
+  throwUp.velocity = {2, 10};
+  box->PostEvent(throwUp);
+  core.Frame();
+  EXPECT_EQ(order.log, (std::vector<int>{100 + 4, 8, 100 + 2}));
   // Exactly the threshold is neither moving nor at rest on that axis.
   auto* generator = box->GetComponent<BodyMovementEventGeneratorComponent>();
   b2Body* body = box->GetComponent<PhysicsBodyComponent>()->body;
@@ -199,7 +206,7 @@ TEST(BodyMovement, RestingBoxThatFallsLeavesRestAfterEnteringDown) {
   body->SetLinearVelocity(b2Vec2(generator->threshold, 0));
   order.log.clear();
   generator->Update(0);
-  EXPECT_EQ(order.log, (std::vector<int>{8}));
+  EXPECT_EQ(order.log, (std::vector<int>{4, 2}));
   EXPECT_FALSE(generator->movingRight);
   EXPECT_FALSE(generator->atRest);
 }

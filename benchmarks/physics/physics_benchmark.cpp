@@ -1,0 +1,216 @@
+// 500 dynamic bodies falling into a room of walls, 60 frames at 1/60 s: the
+// game's way (a body component and a contact handler per object, the contact
+// listener routing every contact into queued events, the object list's
+// update) against the same bodies stepped in a bare Box2D world without a
+// listener. Both run in turn within one run; the counter "ratio" is the
+// game's cost over the bare world's (target: at most 1.15). Run from the
+// repository's root: the collision table is read from assets/config.
+
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/coreinterface.h"
+#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "graphics/scenegraph/camera.h"
+#include "input/systemeventqueue.h"
+#include "physics/bodybuilders.h"
+#include "physics/physicsworld.h"
+
+namespace vantorq {
+namespace {
+
+constexpr int kBodies = 500;
+constexpr int kFrames = 60;
+constexpr float kDt = 1.0f / 60.0f;
+
+class BenchCore : public CoreInterface {
+ public:
+  BenchCore()
+      : world_(0.0f, -43.0f),
+        camera_(std::make_unique<rendering::DefaultCameraView>(glm::vec2(0, 0),
+                                                               glm::vec2(1280, 720), 1.0f)),
+        list_(std::make_unique<GameObjectList>(this)) {}
+  ~BenchCore() {
+    list_->Clear();
+    list_.reset();
+  }
+
+  ResourceLists& GetResourceLists() override { std::abort(); }
+  rendering::Camera& GetCamera() override { return camera_; }
+  CefGuiInterface& GetGui() override { std::abort(); }
+  physics::PhysicsWorld& GetPhysicsWorld() override { return world_; }
+  GameObjectList& GetGameObjectList() override { return *list_; }
+  CursorList& GetCursorList() override { std::abort(); }
+  MainLoopInterface* GetMainLoop() override { return nullptr; }
+  SystemEventQueue& GetSystemEventQueue() override { return queue_; }
+  WindowInterface* GetWindow() override { return nullptr; }
+  WWiseSound& GetSound() override { std::abort(); }
+  rendering::RenderPipeline& GetRenderPipeline() override { std::abort(); }
+  StartupBarrier& GetStartupBarrier() override { std::abort(); }
+  const WorldInfo& GetWorldInfo() const override { std::abort(); }
+  void SetWorldInfo(const WorldInfo&) override {}
+  GlobalGameState& GetGlobalGameState() override { std::abort(); }
+  tasksystem::TaskScheduler& GetTaskScheduler() override { std::abort(); }
+  std::unique_ptr<AreaIndex>& GetAreaIndex() override { std::abort(); }
+  glm::ivec2 GetWindowSize() override { return {1280, 720}; }
+  eventsystem::GlobalEventQueue& GetEventQueue() override { std::abort(); }
+  EntityFactory& GetEntityFactory() override { std::abort(); }
+  void SetTimeScale(float) override {}
+  float GetTimeScale() const override { return 1.0f; }
+  float GetGameTime() const override { return 0.0f; }
+
+  void Frame() {
+    world_.Step(kDt, 8, 3);
+    list_->Update(kDt);
+  }
+
+ private:
+  physics::PhysicsWorld world_;
+  SystemEventQueue queue_;
+  rendering::Camera camera_;
+  std::unique_ptr<GameObjectList> list_;
+};
+
+glm::vec2 Slot(int i) { return {-600.0f + 40.0f * static_cast<float>(i % 30), 40.0f * (i / 30)}; }
+
+void AddRoom(physics::PhysicsWorld& world) {
+  const glm::vec4 walls[] = {{-700, -60, 1400, 40},  // floor
+                             {-700, 900, 1400, 40},  // ceiling
+                             {-700, -60, 40, 1000},  // left
+                             {660, -60, 40, 1000}};  // right
+  for (const glm::vec4& w : walls) {
+    physics::PhysicsBodySetupData data;
+    data.position = {w.x, w.y};
+    data.shapeData = {{0, 0}, {0, w.w}, {w.z, w.w}, {w.z, 0}};
+    data.fixture = FixtureID::WALL;
+    data.collisionLayer = CollisionLayers::Wall;
+    b2Body* body = nullptr;
+    physics::detail::BuildPolygonBody(world, &body, data);
+  }
+}
+
+physics::PhysicsBodySetupData ActorSetup(glm::vec2 position) {
+  physics::PhysicsBodySetupData data;
+  data.position = position;
+  data.shapeData = {{0, 0}, {0, 24}, {24, 24}, {24, 0}};
+  data.bodyType = b2_dynamicBody;
+  data.friction = 0.2f;
+  return data;
+}
+
+std::unique_ptr<BenchCore> MakeGame() {
+  auto core = std::make_unique<BenchCore>();
+  AddRoom(core->GetPhysicsWorld());
+  const PropertyMap body{{"kickTimeout", "0"},
+                         {"updateFromGameTransform", "false"},
+                         {"type", "Actor"},
+                         {"shapeData", "<(0, 0), (0, 24), (24, 24), (24, 0)>"},
+                         {"radius", "10"},
+                         {"fixture", "ACTOR"},
+                         {"collisionLayer", "Actor"},
+                         {"asSensor", "false"},
+                         {"sensorFixture", "UNUSED"},
+                         {"sensorCollisionLayer", "Unused"},
+                         {"bodyType", "b2_dynamicBody"},
+                         {"allowSleep", "true"},
+                         {"gravityScale", "1"},
+                         {"linearDamping", "0"},
+                         {"angularDamping", "0"},
+                         {"fixedRotation", "true"},
+                         {"bullet", "false"},
+                         {"restitution", "0"},
+                         {"density", "1"},
+                         {"friction", "0.2"},
+                         {"setGravity", "0"}};
+  const PropertyMap none;
+  const std::string bodyKey = "@PhysicsBodyComponent";
+  const std::string handlerKey = "@PhysicsContactHandler";
+  for (int i = 0; i < kBodies; ++i) {
+    GameObjectCreationInfo info;
+    info.core = core.get();
+    info.drawLayer = rendering::DrawLayer::Mobs;
+    info.position = Slot(i);
+    auto object = std::make_unique<GameObject>("crate", "crate", info, 0);
+    for (const auto* entry : {&bodyKey, &handlerKey}) {
+      ComponentCreationData data;
+      data.core = core.get();
+      data.gameObject = object.get();
+      data.transform = object->GetTransform();
+      data.objectNode = object->GetObjectNode();
+      data.drawLayer = info.drawLayer;
+      data.properties = entry == &bodyKey ? &body : &none;
+      data.componentName = entry;
+      object->AddComponent(ComponentFactory::CreateComponent_(data));
+    }
+    object->OnComponentsCreated();
+    core->GetGameObjectList().AddGameObject(std::move(object));
+  }
+  core->GetGameObjectList().HandleObjectChanges();
+  return core;
+}
+
+std::unique_ptr<physics::PhysicsWorld> MakeBare() {
+  auto world = std::make_unique<physics::PhysicsWorld>(0.0f, -43.0f);
+  world->GetWorld().SetContactListener(nullptr);
+  AddRoom(*world);
+  for (int i = 0; i < kBodies; ++i) {
+    b2Body* body = nullptr;
+    physics::detail::BuildBodyWithSensors(*world, &body, ActorSetup(Slot(i)), FixtureID::ACTOR,
+                                          CollisionLayers::Actor, CollisionLayers::ActorSensor);
+  }
+  return world;
+}
+
+double gRatio = 0.0;
+double gGameMs = 0.0;
+double gBareMs = 0.0;
+
+void ReportTarget() {
+  if (gRatio <= 0.0) return;
+  std::printf("target physics_frame_ratio: %.3f (want <= 1.15) %s\n", gRatio,
+              gRatio <= 1.15 ? "met" : "MISSED");
+  std::printf("  (60 frames of 500 bodies: game %.2f ms, bare world %.2f ms)\n", gGameMs, gBareMs);
+}
+
+void BM_GameVersusBareWorld(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration gameTime{}, bareTime{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = MakeGame();
+    auto bare = MakeBare();
+    state.ResumeTiming();
+    auto t0 = Clock::now();
+    for (int f = 0; f < kFrames; ++f) bare->Step(kDt, 8, 3);
+    auto t1 = Clock::now();
+    for (int f = 0; f < kFrames; ++f) game->Frame();
+    auto t2 = Clock::now();
+    bareTime += t1 - t0;
+    gameTime += t2 - t1;
+    state.PauseTiming();
+    game.reset();
+    bare.reset();
+    state.ResumeTiming();
+  }
+  const double runs = static_cast<double>(state.iterations());
+  gGameMs = std::chrono::duration<double, std::milli>(gameTime).count() / runs;
+  gBareMs = std::chrono::duration<double, std::milli>(bareTime).count() / runs;
+  gRatio = static_cast<double>(gameTime.count()) / static_cast<double>(bareTime.count());
+  state.counters["game_ms"] = gGameMs;
+  state.counters["bare_ms"] = gBareMs;
+  state.counters["ratio"] = gRatio;
+  static const bool registered = std::atexit(ReportTarget) == 0;
+  (void)registered;
+}
+BENCHMARK(BM_GameVersusBareWorld)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+}  // namespace vantorq
