@@ -11,9 +11,11 @@
 #include "errorchain.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
+#include "game/components/misc/pickupevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
 #include "game/mechanics/fightsystem/effects/gameeffects.h"
+#include "game/mechanics/fightsystem/effects/itemeffects.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "logcapture.h"
 #include "probeeffect.h"
@@ -332,6 +334,59 @@ TEST_F(EffectOwner, StatModifiersAddWhileHeldAndRaiseBaseHitPointsOnce) {
   owner->AddEffect("BadArmor", false, nullptr);
   EXPECT_TRUE(log.Contains("unable to convert property 'def_armor' from 'ten' to 'float'"));
   EXPECT_EQ(Held(*owner), (Log{"Plainx1"}));
+}
+
+}  // namespace
+}  // namespace vantorq
+
+namespace vantorq {
+namespace {
+
+TEST_F(EffectOwner, PiggyBankTurnsCoinsIntoBankStacks) {
+  struct Step {
+    std::int32_t amount;
+    std::int32_t currency;
+  };
+  struct Row {
+    std::string label;
+    std::string definition;
+    int copies;
+    std::vector<Step> steps;
+    int bankStacks;
+    int saved;
+    float critAdded;
+  };
+  const Row rows[] = {
+      {"one pickup, two copies", "PiggyBank", 2, {{250, 0}}, 2, 50, 0.04f},
+      {"nothing before the first stack", "PiggyBank", 1, {{99, 0}}, 0, 99, 0.0f},
+      {"circuits do not count", "PiggyBank", 1, {{500, 1}}, 0, 0, 0.0f},
+      {"payments lower the savings", "PiggyBank", 1, {{60, 0}, {-30, 0}, {70, 0}}, 1, 0, 0.01f},
+      {"exactly the amount", "PiggyBank", 1, {{100, 0}}, 1, 0, 0.01f},
+      {"a bank that needs nothing gives nothing", "PiggyBankFree", 1, {{100, 0}}, 0, 100, 0.0f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EffectSystemComponent* owner = MakeOwner(true);
+    auto* router = object->GetComponent<DamageRouterComponent>();
+    const float crit = router->attackStats.Get().critChance;
+    for (int i = 0; i < row.copies; ++i) owner->AddEffect(row.definition, false, nullptr);
+    for (const Step& step : row.steps) {
+      MoneyPickupEvent money;
+      money.amount = step.amount;
+      money.currency = step.currency;
+      object->PostEvent(money);
+    }
+    auto* bank =
+        dynamic_cast<effectsystem::ScrapyardPiggyBank*>(owner->effects.FindEffect(row.definition));
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->bankStacks, row.bankStacks);
+    EXPECT_EQ(bank->savedMoney, row.saved);
+    EXPECT_NEAR(router->attackStats.Get().critChance, crit + row.critAdded, 1e-6f);
+    const auto infos = owner->QueryEffects();
+    EXPECT_FLOAT_EQ(infos.at(0).params.at("stacks"), static_cast<float>(row.bankStacks));
+    object->RemoveComponent(owner);
+    EXPECT_FLOAT_EQ(router->attackStats.Get().critChance, crit);  // gone with the item
+  }
 }
 
 }  // namespace
