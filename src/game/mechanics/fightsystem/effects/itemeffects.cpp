@@ -20,13 +20,6 @@ ScrapyardPiggyBankData ReadPiggyBank(const EffectCreationData& data) {
   return read;
 }
 
-template <class T>
-statsystem::ModifiableStats<T>& Host(statsystem::ModifiableStats<T>* host, const char* effect,
-                                     const char* operation) {
-  if (host == nullptr)
-    VANTORQ_THROW("[" << effect << "] invalid stats request '" << operation << "'");
-  return *host;
-}
 }  // namespace
 
 ScrapyardPiggyBank::ScrapyardPiggyBank(EffectList& list, EffectContext& context,
@@ -34,9 +27,10 @@ ScrapyardPiggyBank::ScrapyardPiggyBank(EffectList& list, EffectContext& context,
     : EffectBase(list, context, data),
       EffectData<ScrapyardPiggyBankData>(ReadPiggyBank(data)),
       ScopedEventHandler(&context.GetGameObject()->GetEventQueue()) {
-  attackSpeedModifier_.emplace(
-      Host(context.GetAttackSpeedModifiers(), "ScrapyardPiggyBank", "GetAttackSpeedModifiers"));
-  attackModifier_.emplace(Host(context.GetAttackStats(), "ScrapyardPiggyBank", "GetAttackStats"));
+  attackSpeedModifier_.emplace(RequireStatHost(context.GetAttackSpeedModifiers(),
+                                               "ScrapyardPiggyBank", "GetAttackSpeedModifiers"));
+  attackModifier_.emplace(
+      RequireStatHost(context.GetAttackStats(), "ScrapyardPiggyBank", "GetAttackStats"));
   Connect(this, &ScrapyardPiggyBank::OnMoneyPickup);
 }
 

@@ -33,20 +33,17 @@ StatModifiersData ReadStatModifiers(const EffectCreationData& data) {
   return read;
 }
 
-template <class T>
-statsystem::ModifiableStats<T>& Host(statsystem::ModifiableStats<T>* host, const char* operation) {
-  if (host == nullptr) VANTORQ_THROW("[StatModifiers] invalid stats request '" << operation << "'");
-  return *host;
-}
 }  // namespace
 
 StatModifiers::StatModifiers(EffectList& list, EffectContext& context,
                              const EffectCreationData& data)
     : EffectBase(list, context, data), EffectData<StatModifiersData>(ReadStatModifiers(data)) {
-  attack_.emplace(Host(context.GetAttackStats(), "GetAttackStats"));
-  defense_.emplace(Host(context.GetDefenseStats(), "GetDefenseStats"));
-  common_.emplace(Host(context.GetAttackSpeedModifiers(), "GetAttackSpeedModifiers"));
-  movement_.emplace(Host(context.GetMovementModifiers(), "GetMovementModifiers"));
+  attack_.emplace(RequireStatHost(context.GetAttackStats(), "StatModifiers", "GetAttackStats"));
+  defense_.emplace(RequireStatHost(context.GetDefenseStats(), "StatModifiers", "GetDefenseStats"));
+  common_.emplace(RequireStatHost(context.GetAttackSpeedModifiers(), "StatModifiers",
+                                  "GetAttackSpeedModifiers"));
+  movement_.emplace(
+      RequireStatHost(context.GetMovementModifiers(), "StatModifiers", "GetMovementModifiers"));
   auto* stats = context.GetGameObject()->GetComponent<EntityStatsComponent>();
   if (stats == nullptr) VANTORQ_THROW("'StatModifiers' effect needs 'EntityStatsComponent'");
 

@@ -70,9 +70,8 @@ void EntityStun::Update(float dt) {
 
 MovementSlow::MovementSlow(EffectList& list, EffectContext& context, const EffectCreationData& data)
     : EffectBase(list, context, data), EffectData<MovementSlowData>(ReadSlow(data)) {
-  auto* host = context.GetMovementModifiers();
-  if (host == nullptr) VANTORQ_THROW("[MovementSlow] invalid stats request 'GetMovementModifiers'");
-  modifier_.emplace(*host);
+  modifier_.emplace(
+      RequireStatHost(context.GetMovementModifiers(), "MovementSlow", "GetMovementModifiers"));
   ApplyModifier_();
   ShowFeedback(context, current.visualEffect, current.effectBone, &feedbackObject);
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/platform/runtimeerror.h"
 #include "game/mechanics/fightsystem/modifiablestats.h"
 #include "game/mechanics/fightsystem/statrecords.h"
 
@@ -79,6 +80,17 @@ class EffectContext {
   virtual statsystem::ModifiableStats<statsystem::DefenseStats>* GetDefenseStats() = 0;
   virtual statsystem::ModifiableStats<statsystem::AttackStats>* GetAttackStats() = 0;
 };
+
+// The host an effect changes; an owner without it refuses the effect with
+// "[<class>] invalid stats request '<operation>'".
+template <class T>
+statsystem::ModifiableStats<T>& RequireStatHost(statsystem::ModifiableStats<T>* host,
+                                                const char* effectClass, const char* operation) {
+  if (host == nullptr) {
+    VANTORQ_THROW("[" << effectClass << "] invalid stats request '" << operation << "'");
+  }
+  return *host;
+}
 
 class EffectBase {
  public:
