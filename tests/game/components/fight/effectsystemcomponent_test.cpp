@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "errorchain.h"
 #include "game/components/fight/damagerouter.h"
@@ -386,6 +387,30 @@ TEST_F(EffectOwner, PiggyBankTurnsCoinsIntoBankStacks) {
     EXPECT_FLOAT_EQ(infos.at(0).params.at("stacks"), static_cast<float>(row.bankStacks));
     object->RemoveComponent(owner);
     EXPECT_FLOAT_EQ(router->attackStats.Get().critChance, crit);  // gone with the item
+  }
+}
+
+}  // namespace
+}  // namespace vantorq
+
+namespace vantorq {
+namespace {
+
+TEST_F(EffectOwner, EveryShippedDefinitionBuilds) {
+  core.Workdir().WriteFile("assets/config/effects.toml",
+                           test::ReadWholeFile(test::SourceDir() / "assets/config/effects.toml"));
+  auto& factory = effectsystem::EffectFactory::Instance();
+  factory.ResetForTests();
+  test::LogCapture log;
+  for (const auto& [name, definition] : factory.Definitions()) {
+    SCOPED_TRACE(name);
+    EffectSystemComponent* owner = MakeOwner(true);
+    owner->AddEffect(name, true, nullptr);
+    EXPECT_NE(owner->effects.FindEffect(name), nullptr);
+    object->RemoveComponent(owner);
+  }
+  for (const auto& record : log.Records()) {
+    EXPECT_LT(record.level, logging::kWarn) << record.message;
   }
 }
 
