@@ -162,14 +162,25 @@ b2Body* CreateBody(PhysicsWorld& world, const PhysicsBodySetupData& data) {
   return world.CreateBody(def);
 }
 
+namespace {
+// What both sensor bodies start with: the body, its polygon and the second
+// fixture; false when the shape gave an empty body. Bounds in metres.
+bool BuildSensorBodyStart(PhysicsWorld& world, b2Body** body, const PhysicsBodySetupData& data,
+                          FixtureID fixture, CollisionLayers layer, Bounds& bounds) {
+  *body = CreateBody(world, data);
+  if (*body == nullptr) return false;
+  b2PolygonShape polygon;
+  if (!MakeRecordPolygon(data, polygon)) return false;
+  bounds = BoundsInMetres(data.shapeData);
+  AddMainFixtures(*body, polygon, data, fixture, layer);
+  return true;
+}
+}  // namespace
+
 void BuildBodyWithSensors(PhysicsWorld& world, b2Body** body, const PhysicsBodySetupData& data,
                           FixtureID fixture, CollisionLayers layer, CollisionLayers sensorLayer) {
-  *body = CreateBody(world, data);
-  if (*body == nullptr) return;
-  b2PolygonShape polygon;
-  if (!MakeRecordPolygon(data, polygon)) return;
-  const Bounds bounds = BoundsInMetres(data.shapeData);
-  AddMainFixtures(*body, polygon, data, fixture, layer);
+  Bounds bounds;
+  if (!BuildSensorBodyStart(world, body, data, fixture, layer, bounds)) return;
 
   struct Side {
     FixtureID role;
@@ -194,12 +205,8 @@ void BuildBodyWithSensors(PhysicsWorld& world, b2Body** body, const PhysicsBodyS
 
 void BuildBodyWithSensors2(PhysicsWorld& world, b2Body** body, const PhysicsBodySetupData& data,
                            FixtureID fixture, CollisionLayers layer, CollisionLayers sensorLayer) {
-  *body = CreateBody(world, data);
-  if (*body == nullptr) return;
-  b2PolygonShape polygon;
-  if (!MakeRecordPolygon(data, polygon)) return;
-  const Bounds b = BoundsInMetres(data.shapeData);
-  AddMainFixtures(*body, polygon, data, fixture, layer);
+  Bounds b;
+  if (!BuildSensorBodyStart(world, body, data, fixture, layer, b)) return;
 
   struct Point {
     FixtureID role;

@@ -56,6 +56,7 @@ void WWiseSound::LoadBanks() {
                        if (relative != kInitBank) LoadBank(relative);
                      },
                      true);
+  walker.WarnAboutFoldersMatching(R"(\.bnk$)");
   walker.IterateFiles(bankFolder_);
 }
 

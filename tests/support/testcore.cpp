@@ -30,41 +30,25 @@ const char* const kTestCollisionTable =
     "Object;;;;;;;;;x;x\n"
     "ObjectSensor;;;;;;;;;;\n";
 
-namespace {
-[[noreturn]] void Missing(const std::string& part) {
-  ADD_FAILURE() << "the test core has no " << part;
-  throw std::logic_error("the test core has no " + part);
-}
-}  // namespace
-
-TestCore::TestCore()
-    : workdir_(std::make_unique<TempWorkdir>()),
-      systemEventQueue_(std::make_unique<SystemEventQueue>()) {
+TestCore::TestCore() : workdir_(std::make_unique<TempWorkdir>()) {
   workdir_->WriteFile("assets/config/collisiontable.csv", kTestCollisionTable);
   config::GetValue("game.cvar.gravity") = DataValue(-43.0f);
   config::GetValue("game.cvar.test.walljumpdelay") = DataValue(0.2f);
   physicsWorld_ = std::make_unique<physics::PhysicsWorld>(
       0.0f, config::GetValue("game.cvar.gravity").as<float>());
-  camera_ = std::make_unique<rendering::Camera>(std::make_unique<rendering::DefaultCameraView>(
-      glm::vec2(0.0f, 0.0f), glm::vec2(GetWindowSize()), 1.0f));
-  entityFactory_ = std::make_unique<EntityFactory>();
-  gameObjectList_ = std::make_unique<GameObjectList>(this);
 }
 
 TestCore::~TestCore() {
-  // Objects go while the world and everything else they reach still exist.
-  gameObjectList_->Clear();
-  gameObjectList_.reset();
+  // Objects go while the world still exists; the fake core's parts go after.
+  GetGameObjectList().Clear();
   for (b2Body* wall : walls_) physicsWorld_->DestroyBody(wall);
-  entityFactory_.reset();
-  camera_.reset();
   physicsWorld_.reset();
 }
 
 void TestCore::Frame(float dt) {
   gameTime_ += dt * timeScale_;
   physicsWorld_->Step(std::min(0.1f, dt * timeScale_), 8, 3);
-  gameObjectList_->Update(dt * timeScale_);
+  GetGameObjectList().Update(dt * timeScale_);
 }
 
 void TestCore::Frames(int count, float dt) {
@@ -97,12 +81,12 @@ GameObject* TestCore::Spawn(const std::string& name, const std::vector<Component
   }
   object->OnComponentsCreated();
   GameObject* raw = object.get();
-  gameObjectList_->AddGameObject(std::move(object));
-  gameObjectList_->HandleObjectChanges();
+  GetGameObjectList().AddGameObject(std::move(object));
+  GetGameObjectList().HandleObjectChanges();
   return raw;
 }
 
-void TestCore::Remove(GameObject* object) { gameObjectList_->RemoveGameObject(object); }
+void TestCore::Remove(GameObject* object) { GetGameObjectList().RemoveGameObject(object); }
 
 b2Body* TestCore::AddWall(const AABB& box) {
   physics::PhysicsBodySetupData data;
@@ -121,20 +105,7 @@ b2Body* TestCore::AddWall(const AABB& box) {
 void TestCore::LoadDefinitions(const std::string& entities) {
   const std::filesystem::path interfaces = SourceDir() / "assets/config/entity/interfaces.vscm";
   workdir_->WriteFile("entities.vscm", entities);
-  entityFactory_->LoadDefinitions(workdir_->Path() / "entities.vscm", interfaces);
-}
-
-ResourceLists& TestCore::GetResourceLists() { Missing("resource lists"); }
-CefGuiInterface& TestCore::GetGui() { Missing("gui"); }
-CursorList& TestCore::GetCursorList() { Missing("cursor list"); }
-WWiseSound& TestCore::GetSound() { Missing("sound"); }
-rendering::RenderPipeline& TestCore::GetRenderPipeline() { Missing("render pipeline"); }
-StartupBarrier& TestCore::GetStartupBarrier() { Missing("startup barrier"); }
-GlobalGameState& TestCore::GetGlobalGameState() { Missing("global game state"); }
-tasksystem::TaskScheduler& TestCore::GetTaskScheduler() { Missing("task scheduler"); }
-std::unique_ptr<AreaIndex>& TestCore::GetAreaIndex() { Missing("area index"); }
-eventsystem::GlobalEventQueue& TestCore::GetEventQueue() {
-  return eventsystem::GlobalEventQueue::Get();
+  GetEntityFactory().LoadDefinitions(workdir_->Path() / "entities.vscm", interfaces);
 }
 
 namespace fixtures {

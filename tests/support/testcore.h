@@ -32,28 +32,26 @@
 #include <glm/vec2.hpp>
 
 #include "common/math/geometry.h"
-#include "core/coreinterface.h"
+#include "fakecore.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
-#include "game/gameobject/gameobjectlist.h"
-#include "graphics/scenegraph/camera.h"
 #include "graphics/systems/spine/spineanimation.h"
-#include "input/systemeventqueue.h"
 #include "logcapture.h"
 #include "physics/physicsworld.h"
-#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq::test {
 
-// Every category collides with every category except that sensors
-// (ActorSensor, NpcSensor, ObjectSensor) and bullets never meet each other,
-// and NpcBoundary meets only Npc.
+// Wall meets every layer; the bodies (Actor, Npc, Object) meet each other and
+// every sensor; actor bullets meet Npc and Object, npc bullets Actor and
+// Object; sensors and bullets never meet each other; NpcBoundary meets only Npc.
 extern const char* const kTestCollisionTable;
 
 // A component key and its properties, in creation order.
 using ComponentSpec = std::pair<std::string, PropertyMap>;
 
-class TestCore : public CoreInterface {
+// The fake core's parts (object list, camera, system event queue, entity
+// factory) plus the physics world; the other parts fail the test and throw.
+class TestCore : public FakeCore {
  public:
   static constexpr float kFrameTime = 1.0f / 60.0f;
 
@@ -86,41 +84,11 @@ class TestCore : public CoreInterface {
 
   TempWorkdir& Workdir() { return *workdir_; }
 
-  // CoreInterface. The parts a headless game lacks fail the test and throw.
-  ResourceLists& GetResourceLists() override;
-  rendering::Camera& GetCamera() override { return *camera_; }
-  CefGuiInterface& GetGui() override;
   physics::PhysicsWorld& GetPhysicsWorld() override { return *physicsWorld_; }
-  GameObjectList& GetGameObjectList() override { return *gameObjectList_; }
-  CursorList& GetCursorList() override;
-  MainLoopInterface* GetMainLoop() override { return nullptr; }
-  SystemEventQueue& GetSystemEventQueue() override { return *systemEventQueue_; }
-  WindowInterface* GetWindow() override { return nullptr; }
-  WWiseSound& GetSound() override;
-  rendering::RenderPipeline& GetRenderPipeline() override;
-  StartupBarrier& GetStartupBarrier() override;
-  const WorldInfo& GetWorldInfo() const override { return worldInfo_; }
-  void SetWorldInfo(const WorldInfo& info) override { worldInfo_ = info; }
-  GlobalGameState& GetGlobalGameState() override;
-  tasksystem::TaskScheduler& GetTaskScheduler() override;
-  std::unique_ptr<AreaIndex>& GetAreaIndex() override;
-  glm::ivec2 GetWindowSize() override { return {1280, 720}; }
-  eventsystem::GlobalEventQueue& GetEventQueue() override;
-  EntityFactory& GetEntityFactory() override { return *entityFactory_; }
-  void SetTimeScale(float scale) override { timeScale_ = scale; }
-  float GetTimeScale() const override { return timeScale_; }
-  float GetGameTime() const override { return gameTime_; }
 
  private:
   std::unique_ptr<TempWorkdir> workdir_;
-  WorldInfo worldInfo_;
-  float timeScale_ = 1.0f;
-  float gameTime_ = 0.0f;
-  std::unique_ptr<SystemEventQueue> systemEventQueue_;
   std::unique_ptr<physics::PhysicsWorld> physicsWorld_;
-  std::unique_ptr<rendering::Camera> camera_;
-  std::unique_ptr<EntityFactory> entityFactory_;
-  std::unique_ptr<GameObjectList> gameObjectList_;
   std::vector<b2Body*> walls_;
 };
 

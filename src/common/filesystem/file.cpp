@@ -15,17 +15,86 @@
 
 namespace vantorq::file {
 
+namespace {
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
 namespace detail {
 
+namespace {
+
 template <class Container>
-void Read(const std::filesystem::path& path, std::ios::openmode mode, Container& container) {
-  std::ifstream in(path, mode | std::ios::in);
-  if (!in.is_open()) VANTORQ_THROW("unable to open file for reading '" << path.string() << "'");
-  auto size = std::filesystem::file_size(path);
-  container.resize(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(container.data()), static_cast<std::streamsize>(size));
-  if (!in && (mode & std::ios::binary))
-    VANTORQ_THROW("failed reading from '" << path.string() << "'");
+void ReadWhole(const std::filesystem::path& path, Container& container, std::int64_t* modified) {
+  // No waiting on open: a named pipe in the file's place would wait for a
+  // writer that never comes.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) {
+    VANTORQ_THROW("unable to open file for reading '" << path.string() << "' [reason: '"
+                                                      << std::strerror(errno) << "']");
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    VANTORQ_THROW("failed reading from '" << path.string() << "' [reason: '" << std::strerror(errno)
+                                          << "']");
+  }
+  if (!S_ISREG(info.st_mode)) {
+    VANTORQ_THROW("unable to open file for reading '"
+                  << path.string() << "' [reason: '"
+                  << (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file")
+                  << "']");
+  }
+  // Read to the end rather than trusting the size: files of the kernel's
+  // own file systems report 0 bytes and still have content.
+  container.clear();
+  std::size_t used = 0;
+  std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096;
+  for (;;) {
+    container.resize(capacity);
+    const ssize_t got =
+        ::read(fd.get(), reinterpret_cast<char*>(container.data()) + used, capacity - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      container.clear();
+      VANTORQ_THROW("failed reading from '" << path.string() << "' [reason: '"
+                                            << std::strerror(error) << "']");
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+    // The size it had when opened, read whole: no second call to find the end.
+    if (info.st_size > 0 && used == static_cast<std::size_t>(info.st_size)) break;
+    if (used == capacity) capacity *= 2;
+  }
+  container.resize(used);
+  if (modified != nullptr) {
+    *modified =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  }
+}
+
+}  // namespace
+
+template <class Container>
+void Read(const std::filesystem::path& path, std::ios::openmode, Container& container) {
+  ReadWhole(path, container, nullptr);
 }
 
 template void Read<std::string>(const std::filesystem::path&, std::ios::openmode, std::string&);
@@ -50,36 +119,22 @@ std::string ReadString(const std::filesystem::path& path, std::ios::openmode mod
   return text;
 }
 
-namespace {
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-}  // namespace
+std::string ReadString(const std::filesystem::path& path, std::int64_t& modified) {
+  std::string text;
+  detail::ReadWhole(path, text, &modified);
+  return text;
+}
 
 void WriteReplacing(const std::filesystem::path& link, std::string_view data) {
   // Through a link to its target: replacing the link by a plain file would
   // leave the target behind, never updated again.
+  // A link to nothing yet keeps its place: its target is created.
   std::filesystem::path path = link;
   std::error_code linkError;
-  if (std::filesystem::is_symlink(link, linkError)) {
-    auto target = std::filesystem::weakly_canonical(link, linkError);
-    if (!linkError) path = target;
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, linkError); ++hops) {
+    const std::filesystem::path target = std::filesystem::read_symlink(path, linkError);
+    if (linkError) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
   }
   std::filesystem::path temporary = path;
   temporary += ".tmp";

@@ -2,6 +2,7 @@
 // Whole-file reads and writes.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <ios>
 #include <string>
@@ -11,8 +12,11 @@ namespace vantorq::file {
 
 namespace detail {
 // Fills the container (std::string or std::vector<char>/<unsigned char>)
-// with the whole file. Throws RuntimeError "unable to open file for reading
-// '<path>'" or, in binary mode, "failed reading from '<path>'".
+// with the whole file, byte for byte in either mode. Only a regular file (or
+// a link to one) is read. Throws RuntimeError "unable to open file for
+// reading '<path>' [reason: '...']" (missing, a folder, a named pipe, no
+// permission) or "failed reading from '<path>' [reason: '...']"; nothing
+// from the file system passes through as another type.
 template <class Container>
 void Read(const std::filesystem::path& path, std::ios::openmode mode, Container& container);
 
@@ -25,6 +29,9 @@ void Write(const std::filesystem::path& path, const char* data, std::size_t leng
 
 std::string ReadString(const std::filesystem::path& path,
                        std::ios::openmode mode = std::ios::in | std::ios::binary);
+// Also gives the file's last-write time as read, in nanoseconds since the
+// epoch: one look at the file for both.
+std::string ReadString(const std::filesystem::path& path, std::int64_t& modified);
 
 // Replaces the file's content as one step: the bytes go to "<path>.tmp" in the
 // same folder, are flushed to the disk and then renamed over the file, so the

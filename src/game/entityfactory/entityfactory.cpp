@@ -84,9 +84,9 @@ void EntityFactory::LoadDefinitions(const std::filesystem::path& entityFile,
   BlueprintLibrary library;
   try {
     library = BuildBlueprintLibrary(entityFile, interfaceFile);
-  } catch (const RuntimeError& error) {
-    // A broken definition set must not end the start: the game runs without
-    // entities and says why.
+  } catch (const std::exception& error) {
+    // A broken definition set must not end the start, whatever failed: the
+    // game runs without entities and says why.
     VANTORQ_LOG_ERROR("unable to load entity definitions, no entity can be created [entity file: '"
                       << entityFile.string() << "', interface file: '" << interfaceFile.string()
                       << "']\n<because> " << error.what());
@@ -181,7 +181,8 @@ std::unique_ptr<GameObject> EntityFactory::CreateGameObject(const EntityCreation
       cd.blueprint = &blueprint;
       object->AddComponent(CreateComponent(cd));
     }
-    currentKey.clear();
+    // The last component's key stays for the callbacks and the set-up: the
+    // error names it.
     // A copy: a callback may add or remove callbacks.
     const auto callbacks = creationCallbacks;
     for (const auto& [id, callback] : callbacks) {

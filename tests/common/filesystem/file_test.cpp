@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "common/filesystem/file.h"
 #include "common/filesystem/filewalker.h"
@@ -31,7 +32,7 @@ TEST(FileTest, ReadsAndWritesWholeFiles) {
   dir.WriteFile("bytes.bin", std::string("a\0b\r\n", 5));
   EXPECT_EQ(file::ReadString("bytes.bin"), std::string("a\0b\r\n", 5));
   EXPECT_EQ(ErrorOf([] { file::ReadString("missing.txt"); }),
-            "unable to open file for reading 'missing.txt'");
+            "unable to open file for reading 'missing.txt' [reason: 'No such file or directory']");
 
   file::detail::Write("out.txt", "hello", 5);
   EXPECT_EQ(dir.ReadFile("out.txt"), "hello");
@@ -42,6 +43,51 @@ TEST(FileTest, ReadsAndWritesWholeFiles) {
   EXPECT_EQ(dir.ReadFile("out.txt"), "replaced");
   file::WriteReplacing("new.txt", "");
   EXPECT_EQ(dir.ReadFile("new.txt"), "");
+}
+
+// Whatever stands in a file's place, the reader ends with one RuntimeError
+// naming the file and why, and never waits on it.
+TEST(FileTest, ThingsThatAreNotReadableFilesAreReportedWithTheirReason) {
+  TempWorkdir dir;
+  std::filesystem::create_directory("folder.txt");
+  ASSERT_EQ(::mkfifo("pipe.txt", 0600), 0);
+  std::filesystem::create_symlink("folder.txt", "link-to-folder.txt");
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"folder.txt", "unable to open file for reading 'folder.txt' [reason: 'it is a folder']"},
+      {"link-to-folder.txt",
+       "unable to open file for reading 'link-to-folder.txt' [reason: 'it is a folder']"},
+      {"pipe.txt",
+       "unable to open file for reading 'pipe.txt' [reason: 'it is not a regular file']"},
+      // Looks like a file and fails on reading, as a damaged disk does.
+      {"/proc/self/mem", "failed reading from '/proc/self/mem' [reason: 'Input/output error']"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ErrorOf([&] { file::ReadString(c.path); }), c.error);
+    std::vector<unsigned char> bytes;
+    EXPECT_EQ(ErrorOf([&] { file::detail::Read(c.path, std::ios::in, bytes); }), c.error);
+  }
+  // A file whose reported size is 0 is still read to its end.
+  EXPECT_NE(file::ReadString("/proc/self/status").find("Name:"), std::string::npos);
+}
+
+// A link whose target does not exist yet stays a link: the target is made.
+TEST(FileTest, ReplacingThroughADanglingLinkCreatesItsTarget) {
+  TempWorkdir dir;
+  std::filesystem::create_directory("real");
+  std::filesystem::create_symlink("real/settings.json", "settings.json");
+  std::filesystem::create_symlink("settings.json", "chain.json");
+  file::WriteReplacing("chain.json", "first");
+  EXPECT_TRUE(std::filesystem::is_symlink("chain.json"));
+  EXPECT_TRUE(std::filesystem::is_symlink("settings.json"));
+  EXPECT_EQ(dir.ReadFile("real/settings.json"), "first");
+  file::WriteReplacing("settings.json", "second");
+  EXPECT_TRUE(std::filesystem::is_symlink("settings.json"));
+  EXPECT_EQ(dir.ReadFile("real/settings.json"), "second");
 }
 
 TEST(FileTest, MakesRelativePaths) {

@@ -48,6 +48,9 @@ class Picky : public GameComponent<Picky> {
     if (PropertyGet::as<bool>(data, "fail")) VANTORQ_THROW("picky refuses");
     mood = PropertyGet::as<std::string>(data, "mood");
   }
+  void OnComponentsCreated() override {
+    if (mood == "grim") VANTORQ_THROW("picky sulks");
+  }
   std::string mood;
 };
 
@@ -201,6 +204,58 @@ TEST_F(Factory, AFailingComponentDestroysTheObjectAndIsNamed) {
   EXPECT_EQ(log_.AtLevel(logging::kError)[0].message,
             "unable to create entity [name: 'quitter_1', type: 'Quitter', error in: '@Picky']");
   EXPECT_TRUE(log_.Contains("picky refuses"));
+}
+
+// Failures after the last component was built still name that component.
+TEST_F(Factory, ACallbackOrSetUpFailureNamesTheLastComponent) {
+  struct Case {
+    const char* what;
+    bool grim;
+    bool throwingCallback;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"creation callback", false, true, "a callback refuses"},
+      {"OnComponentsCreated", true, false, "picky sulks"},
+  };
+  const std::string last = factory().GetBlueprint("Runner")->componentOrder.back();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    const auto id = factory().AddCreationCallback([&c](GameObject*) {
+      if (c.throwingCallback) VANTORQ_THROW("a callback refuses");
+    });
+    EntityCreationData data = Record("Runner");
+    data.name = "runner_1";
+    if (c.grim) data.propertyOverwrites["@Picky"] = {{"mood", "\"grim\""}};
+    EXPECT_EQ(factory().CreateGameObject(data), nullptr);
+    factory().RemoveCreationCallback(id);
+    ASSERT_FALSE(log_.AtLevel(logging::kError).empty());
+    EXPECT_EQ(
+        log_.AtLevel(logging::kError)[0].message,
+        "unable to create entity [name: 'runner_1', type: 'Runner', error in: '" + last + "']");
+    EXPECT_TRUE(log_.Contains(c.reason));
+    EXPECT_EQ(probesAlive, 0);
+  }
+}
+
+// Whatever stands in a definition file's place, the start goes on without
+// entities and says why.
+TEST_F(Factory, ADefinitionFileThatIsNoFileLeavesNoEntities) {
+  const std::string interfaces = dir_.ReadFile("entity/interfaces.vscm");
+  for (const char* file : {"entity/interfaces.vscm", "entity/main.vscm"}) {
+    SCOPED_TRACE(file);
+    fs::remove_all("entity/interfaces.vscm");
+    dir_.WriteFile("entity/interfaces.vscm", interfaces);
+    fs::remove_all(file);
+    fs::create_directory(file);
+    log_.Clear();
+    EntityFactory fresh;
+    EXPECT_NO_THROW(fresh.LoadDefinitions("entity/main.vscm", "entity/interfaces.vscm"));
+    EXPECT_EQ(fresh.GetBlueprint("Marker"), nullptr);
+    EXPECT_TRUE(log_.Contains("unable to open file for reading '"));
+    EXPECT_TRUE(log_.Contains("[reason: 'it is a folder']"));
+  }
 }
 
 TEST_F(Factory, OverwritesReachOnlyTheirComponentAndMayAddProperties) {

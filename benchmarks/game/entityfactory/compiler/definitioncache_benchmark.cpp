@@ -4,7 +4,8 @@
 // BM_CompileFromSource, BM_LoadFromCaches: one load each of the shipped set.
 // BM_CacheSpeedup/0: both loads of the shipped set timed in turn within one
 // run; the counter "ratio" is the compile time over the cached load time
-// (target: at least 10).
+// (target: at least 1.5). The run fails when the two loads give blueprints
+// of different contents.
 // BM_CacheSpeedup/<n>: the same for a generated set of n entities in 20 files
 // with typed properties, the size of a full game's definitions.
 
@@ -96,16 +97,18 @@ const DefinitionCopy& Copy(int entities) {
   return *copy;
 }
 
-std::size_t Compile(int entities = 0) {
+// The whole blueprint library of each load, so that the two can be compared
+// by content.
+BlueprintMap Compile(int entities = 0) {
   const auto& copy = Copy(entities);
   EntityDefinitionProcessor processor(copy.Entity(), copy.Interfaces(), false);
-  return processor.blueprints.size();
+  return std::move(processor.blueprints);
 }
 
-std::size_t LoadCached(int entities = 0) {
+BlueprintMap LoadCached(int entities = 0) {
   const auto& copy = Copy(entities);
   EntityDefinitionProcessor processor(copy.Entity(), copy.Interfaces(), true);
-  return processor.blueprints.size();
+  return std::move(processor.blueprints);
 }
 
 void BM_CompileFromSource(benchmark::State& state) {

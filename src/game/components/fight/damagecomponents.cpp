@@ -36,7 +36,7 @@ constexpr auto kVisualLayer = static_cast<rendering::DrawLayer>(71);
 
 glm::vec2 ToPixels(const b2Vec2& v) { return glm::vec2(v.x, v.y) * kPpm; }
 
-// Squared distance from p to the segment a-b; a zero-length segment is its point.
+// The point of the segment a-b nearest to p; a zero-length segment is its point.
 glm::vec2 NearestOnSegment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
   const glm::vec2 ab = b - a;
   const float lengthSquared = ab.x * ab.x + ab.y * ab.y;
@@ -185,19 +185,26 @@ void BaseDamageComponent::StrikeVictim(GameObject* victim, const Strike& strike)
     knock.knockback = strike.dir * knockBack * strike.weight;
     victim->PostEvent(knock);
   }
-  if (strike.tellReceiver && receiver) {
-    BulletDeltDamageTo delt;
-    delt.target = victim;
-    receiver->PostEvent(delt);
-  }
+  if (strike.tellReceiver) TellReceiver(victim);
+  AskAttack(victim, strike.damage, strike.attackKind);
+}
+
+void BaseDamageComponent::TellReceiver(GameObject* victim) {
+  if (!receiver) return;
+  BulletDeltDamageTo delt;
+  delt.target = victim;
+  receiver->PostEvent(delt);
+}
+
+void BaseDamageComponent::AskAttack(GameObject* victim, float damage, std::int32_t attackKind) {
   AttackingGameObject attacking;
   attacking.target = victim;
   gameObject->PostEvent(attacking);
   RequestAttackEvent request;
   request.target = victim;
-  request.damage = strike.damage;
+  request.damage = damage;
   request.attack = attack;
-  request.attackKind = strike.attackKind;
+  request.attackKind = attackKind;
   gameObject->PostEvent(request);
 }
 
@@ -514,25 +521,14 @@ void HitScanDamageComponent::ExecuteInstantHit() {
   for (Record& record : records) {
     GameObject* victim = record.object.Get();
     if (victim == nullptr) continue;  // destroyed by an earlier victim's death
-    if (receiver) {
-      BulletDeltDamageTo delt;
-      delt.target = victim;
-      receiver->PostEvent(delt);
-    }
+    TellReceiver(victim);
     ApplyKnockbackEvent knock;
     knock.knockback = dir * record.knockBack;
     victim->PostEvent(knock);
     ApplyPhysicsKickEvent kick;
     kick.kick = dir * record.throwBack;
     victim->PostEvent(kick);
-    AttackingGameObject attacking;
-    attacking.target = victim;
-    gameObject->PostEvent(attacking);
-    RequestAttackEvent request;
-    request.target = victim;
-    request.damage = record.damage;
-    request.attack = attack;
-    gameObject->PostEvent(request);
+    AskAttack(victim, record.damage, AttackKind::Bullet);
   }
   if (records.empty() && receiver) receiver->PostEvent(BulletMissed());
 }

@@ -63,6 +63,10 @@ class BaseDamageComponent : public GameComponent<BaseDamageComponent> {
     std::int32_t attackKind = AttackKind::Bullet;
   };
   void StrikeVictim(GameObject* victim, const Strike& strike);
+  // BulletDeltDamageTo to the receiver, when it still exists.
+  void TellReceiver(GameObject* victim);
+  // AttackingGameObject, then RequestAttackEvent, to the own object.
+  void AskAttack(GameObject* victim, float damage, std::int32_t attackKind);
 
   struct AreaSettings {
     glm::vec2 centre{0.0f, 0.0f};  // pixels

@@ -181,15 +181,7 @@ void EntityStatsComponent::HandleAttackMessage(const AttackMessage& event) {
   gameObject->PostEvent(WWiseSetRTPC(kRtpcHitpointsLost, Ratio(std::fabs(old - hp))));
   gameObject->PostEvent(WWiseSetRTPC(kRtpcHitpointsLeft, Ratio(hp)));
   gameObject->PostEvent(WWisePlayEvent(kHitSound));
-  HitpointsChangeEvent change;
-  change.hp = hp;
-  change.maxHp = maxHp;
-  change.oldHp = old;
-  change.ratio = Ratio(hp);
-  change.changeRatio = Ratio(std::fabs(old - hp));
-  change.isHeal = false;
-  change.parts = parts;
-  gameObject->PostEvent(change);
+  PostHitpointsChange(old, std::fabs(old - hp), false, parts);
   ReceivedDamageEvent received;
   received.damage = f;
   received.oldHp = old;
@@ -241,14 +233,7 @@ void EntityStatsComponent::Heal(float amount, float fraction) {
   }
   hp = std::clamp(old + requested, 0.0f, std::max(0.0f, maxHp));
   gameObject->PostEvent(WWiseSetRTPC(kRtpcHitpointsLeft, Ratio(hp)));
-  HitpointsChangeEvent change;
-  change.hp = hp;
-  change.maxHp = maxHp;
-  change.oldHp = old;
-  change.ratio = Ratio(hp);
-  change.changeRatio = Ratio(requested);
-  change.isHeal = true;
-  gameObject->PostEvent(change);
+  PostHitpointsChange(old, requested, true, DamageParts{});
   ReceivedHealEvent healed;
   healed.amount = requested;
   healed.oldHp = old;
@@ -285,6 +270,19 @@ void EntityStatsComponent::HandleProgressStatsChanged(const StatsChangedEvent& e
   maxHp = baseMaxHp + bonus;
   hp = std::clamp(baseHp + bonus - missing, 0.0f, std::max(0.0f, maxHp));
   QueueGuiChange(old);
+}
+
+void EntityStatsComponent::PostHitpointsChange(float oldHp, float change, bool isHeal,
+                                               const DamageParts& parts) {
+  HitpointsChangeEvent event;
+  event.hp = hp;
+  event.maxHp = maxHp;
+  event.oldHp = oldHp;
+  event.ratio = Ratio(hp);
+  event.changeRatio = Ratio(change);
+  event.isHeal = isHeal;
+  event.parts = parts;
+  gameObject->PostEvent(event);
 }
 
 void EntityStatsComponent::QueueGuiChange(float oldHp) const {

@@ -79,6 +79,7 @@ class EntityStatsComponent : public GameComponent<EntityStatsComponent> {
   // Share of the maximum; 0 for an object without a maximum.
   float Ratio(float value) const { return maxHp > 0.0f ? value / maxHp : 0.0f; }
   void QueueGuiChange(float oldHp) const;
+  void PostHitpointsChange(float oldHp, float change, bool isHeal, const DamageParts& parts);
 
   eventsystem::ScopedConnection progressConnection_;
 };

@@ -1,6 +1,7 @@
 #include "game/entityfactory/compiler/componentinterface.h"
 
 #include <cctype>
+#include <cmath>
 #include <map>
 
 #include "common/log/log.h"
@@ -30,7 +31,9 @@ bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) !=
 
 // A real written as text, read as one token: sign, digits with an optional
 // fraction (a bare leading or trailing dot allowed), optional exponent; or the
-// words nan, inf and infinity in any case.
+// words nan, inf and infinity in any case. Like every float the game reads,
+// it must have a finite value: nan, inf and 1e99 are no match, so that a
+// default no object could be created with is refused at load.
 bool RealText(Cursor& in, const Skipper& skipper, std::string& out) {
   const auto start = in.Position();
   skipper.Skip(in);
@@ -74,6 +77,11 @@ bool RealText(Cursor& in, const Skipper& skipper, std::string& out) {
       if (expDigits > 0) n = e;
     }
     length = n;
+  }
+  const std::string number(text.substr(0, length));
+  if (!std::isfinite(valueparsing::StrToFloatC(number.c_str(), nullptr))) {
+    in.Reset(start);
+    return false;
   }
   in.Advance(length);
   out = std::string(in.Since(begin));
@@ -215,11 +223,20 @@ bool Header(Cursor& in, const Skipper& skipper, ComponentInterfaceDefinition& de
   if (!valueparsing::Literal(in, skipper, '[')) return false;
   ExpectAtName(in, skipper, definition.name);
   if (valueparsing::Literal(in, skipper, "->")) {
-    do {
-      std::string linked;
-      ExpectAtName(in, skipper, linked);
+    std::string linked;
+    ExpectAtName(in, skipper, linked);
+    definition.linkedComponents.push_back(std::move(linked));
+    // A comma not followed by a name ends the list before the comma, so a
+    // trailing comma is reported where it stands.
+    for (;;) {
+      const auto beforeComma = in.Position();
+      if (!valueparsing::Literal(in, skipper, ',')) break;
+      if (!AtName(in, skipper, linked)) {
+        in.Reset(beforeComma);
+        break;
+      }
       definition.linkedComponents.push_back(std::move(linked));
-    } while (valueparsing::Literal(in, skipper, ','));
+    }
   }
   valueparsing::ExpectLiteral(in, skipper, ']');
   return true;

@@ -1,14 +1,19 @@
 #include "game/entityfactory/compiler/definitioncache.h"
 
+#include <sys/stat.h>
 #include <cereal/archives/binary.hpp>
 #include <cereal/types/optional.hpp>
 #include <cereal/types/string.hpp>
 #include <cereal/types/unordered_map.hpp>
 #include <cereal/types/unordered_set.hpp>
 #include <cereal/types/vector.hpp>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
+#include <type_traits>
 
 #include "common/filesystem/file.h"
 #include "common/platform/runtimeerror.h"
@@ -60,6 +65,69 @@ void serialize(Archive& archive, EntityBlueprint& blueprint, std::uint32_t) {
   archive(blueprint.name, blueprint.tags, blueprint.components, blueprint.componentOrder);
 }
 
+namespace definitioncache {
+
+template <class Archive>
+void serialize(Archive& archive, SourceRecord& record, std::uint32_t) {
+  archive(record.path, record.size, record.modified);
+}
+
+template <class Archive>
+void serialize(Archive& archive, CacheStamp& stamp, std::uint32_t) {
+  archive(stamp.source, stamp.interfaces, stamp.requiredFiles, stamp.definitionCacheSize);
+}
+
+// Reads cereal's binary layout from bytes in memory. Every element of every
+// record takes at least one byte, so a count larger than the bytes left is
+// refused before a container is sized by it: a crafted length cannot make
+// the reader allocate more than the file could hold.
+class BoundedInputArchive
+    : public cereal::InputArchive<BoundedInputArchive, cereal::AllowEmptyClassElision> {
+ public:
+  explicit BoundedInputArchive(std::string_view bytes)
+      : cereal::InputArchive<BoundedInputArchive, cereal::AllowEmptyClassElision>(this),
+        bytes_(bytes) {}
+
+  void LoadBytes(void* data, std::size_t size) {
+    if (size > Remaining()) throw CacheError("malformed cache payload: it ends early");
+    if (size > 0) std::memcpy(data, bytes_.data() + position_, size);
+    position_ += size;
+  }
+  std::size_t Remaining() const { return bytes_.size() - position_; }
+  std::size_t Position() const { return position_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
+template <class T>
+std::enable_if_t<std::is_arithmetic_v<T>> CEREAL_LOAD_FUNCTION_NAME(BoundedInputArchive& archive,
+                                                                    T& value) {
+  archive.LoadBytes(std::addressof(value), sizeof value);
+}
+
+template <class T>
+void CEREAL_SERIALIZE_FUNCTION_NAME(BoundedInputArchive& archive, cereal::NameValuePair<T>& pair) {
+  archive(pair.value);
+}
+
+template <class T>
+void CEREAL_SERIALIZE_FUNCTION_NAME(BoundedInputArchive& archive, cereal::SizeTag<T>& tag) {
+  archive(tag.size);
+  if (static_cast<std::uint64_t>(tag.size) > archive.Remaining()) {
+    throw CacheError("malformed cache payload: a count of " + std::to_string(tag.size) + " with " +
+                     std::to_string(archive.Remaining()) + " bytes left");
+  }
+}
+
+template <class T>
+void CEREAL_LOAD_FUNCTION_NAME(BoundedInputArchive& archive, cereal::BinaryData<T>& data) {
+  archive.LoadBytes(data.data, static_cast<std::size_t>(data.size));
+}
+
+}  // namespace definitioncache
+
 }  // namespace vantorq
 
 CEREAL_CLASS_VERSION(vantorq::ComponentInterfaceHeader, 0)
@@ -69,6 +137,8 @@ CEREAL_CLASS_VERSION(vantorq::EntityHeader, 0)
 CEREAL_CLASS_VERSION(vantorq::ComponentDefinition, 0)
 CEREAL_CLASS_VERSION(vantorq::EntityDefinition, 0)
 CEREAL_CLASS_VERSION(vantorq::EntityBlueprint, 0)
+CEREAL_CLASS_VERSION(vantorq::definitioncache::SourceRecord, 0)
+CEREAL_CLASS_VERSION(vantorq::definitioncache::CacheStamp, 0)
 
 namespace vantorq::definitioncache {
 
@@ -77,10 +147,21 @@ namespace {
 constexpr char kMagic[4] = {'V', 'Q', 'D', 'C'};
 constexpr std::size_t kHeaderSize = 4 + 4 + 1 + 8 + 8;
 
+// FNV-1a taken over little-endian 8-byte words, then the bytes of the tail:
+// a whole cache is checked at the speed of reading it.
 std::uint64_t Fnv1a(std::string_view data) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : data) {
-    hash ^= static_cast<unsigned char>(c);
+  std::size_t i = 0;
+  for (; i + 8 <= data.size(); i += 8) {
+    std::uint64_t word = 0;
+    for (int b = 0; b < 8; ++b) {
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[i + b])) << (8 * b);
+    }
+    hash ^= word;
+    hash *= 1099511628211ull;
+  }
+  for (; i < data.size(); ++i) {
+    hash ^= static_cast<unsigned char>(data[i]);
     hash *= 1099511628211ull;
   }
   return hash;
@@ -108,67 +189,90 @@ std::string Serialize(const T& value) {
   return std::move(stream).str();
 }
 
+// Reads one value from the front of the bytes and returns the number of
+// bytes it took. Anything going wrong on the way, a foreign type or an
+// allocation failure included, is a CacheError: a cache that cannot be read
+// is rebuilt.
+template <class T>
+std::size_t DeserializeFront(std::string_view bytes, T& value) {
+  try {
+    BoundedInputArchive archive(bytes);
+    archive(value);
+    return archive.Position();
+  } catch (const CacheError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw CacheError(std::string("malformed cache payload: ") + error.what());
+  }
+}
+
 // The payload must be read whole: a reader that stops early or runs short
 // was given something else.
 template <class T>
-T Deserialize(const std::string& payload) {
-  std::istringstream stream(payload, std::ios::binary);
+T Deserialize(std::string_view payload) {
   T value;
-  try {
-    cereal::BinaryInputArchive archive(stream);
-    archive(value);
-  } catch (const cereal::Exception& error) {
-    throw CacheError(std::string("malformed cache payload: ") + error.what());
-  } catch (const std::length_error& error) {
-    throw CacheError(std::string("malformed cache payload: ") + error.what());
-  }
-  if (stream.peek() != std::char_traits<char>::eof()) {
+  if (DeserializeFront(payload, value) != payload.size()) {
     throw CacheError("malformed cache payload: bytes left over");
   }
   return value;
 }
 
-void WriteCache(const std::filesystem::path& path, Kind kind, const std::string& payload) {
+std::uint64_t WriteCache(const std::filesystem::path& path, Kind kind, const CacheStamp& stamp,
+                         const std::string& payload) {
+  const std::string body = Serialize(stamp) + payload;
   std::string file(kMagic, sizeof kMagic);
   PutLittleEndian(file, kFormatVersion, 4);
   PutLittleEndian(file, static_cast<std::uint8_t>(kind), 1);
-  PutLittleEndian(file, payload.size(), 8);
-  PutLittleEndian(file, Fnv1a(payload), 8);
-  file += payload;
+  PutLittleEndian(file, body.size(), 8);
+  PutLittleEndian(file, Fnv1a(body), 8);
+  file += body;
   file::WriteReplacing(path, file);
+  return file.size();
 }
 
-std::string ReadPayload(const std::filesystem::path& path, Kind kind) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw CacheError("unable to open cache [path: '" + path.string() + "']");
-  const std::streamoff length = in.tellg();
-  std::string file(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  in.seekg(0);
-  if (!in.read(file.data(), static_cast<std::streamsize>(file.size()))) {
-    throw CacheError("unable to read cache [path: '" + path.string() + "']");
-  }
-  const auto refuse = [&path](const std::string& why) {
-    throw CacheError(why + " [path: '" + path.string() + "']");
-  };
+// The body of a whole cache file of the kind; the kind read from the header
+// when none is asked for.
+std::string_view CheckHeader(std::string_view file, std::optional<Kind>& kind) {
   if (file.size() < kHeaderSize || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) {
-    refuse("not a definition cache");
+    throw CacheError("not a definition cache");
   }
-  if (GetLittleEndian(file, 4, 4) != kFormatVersion) refuse("cache of another format version");
-  if (GetLittleEndian(file, 8, 1) != static_cast<std::uint8_t>(kind)) {
-    refuse("cache of another kind");
+  if (GetLittleEndian(file, 4, 4) != kFormatVersion) {
+    throw CacheError("cache of another format version");
   }
-  if (GetLittleEndian(file, 9, 8) != file.size() - kHeaderSize) refuse("truncated cache");
-  std::string payload = file.substr(kHeaderSize);
-  if (GetLittleEndian(file, 17, 8) != Fnv1a(payload)) refuse("corrupted cache");
-  return payload;
+  const auto stored = static_cast<std::uint8_t>(GetLittleEndian(file, 8, 1));
+  if (kind ? stored != static_cast<std::uint8_t>(*kind)
+           : (stored < static_cast<std::uint8_t>(Kind::Interfaces) ||
+              stored > static_cast<std::uint8_t>(Kind::Definitions))) {
+    throw CacheError("cache of another kind");
+  }
+  kind = static_cast<Kind>(stored);
+  if (GetLittleEndian(file, 9, 8) != file.size() - kHeaderSize) throw CacheError("truncated cache");
+  const std::string_view body = file.substr(kHeaderSize);
+  if (GetLittleEndian(file, 17, 8) != Fnv1a(body)) throw CacheError("corrupted cache");
+  return body;
 }
 
 template <class T>
-T ReadCache(const std::filesystem::path& path, Kind kind) {
-  const std::string payload = ReadPayload(path, kind);
+T ParseCache(std::string_view file, Kind kind, CacheStamp* stamp) {
+  std::optional<Kind> expected = kind;
+  const std::string_view body = CheckHeader(file, expected);
+  CacheStamp read;
+  const std::size_t used = DeserializeFront(body, read);
+  T value = Deserialize<T>(body.substr(used));
+  if (stamp != nullptr) *stamp = std::move(read);
+  return value;
+}
+
+template <class T>
+T ReadCache(const std::filesystem::path& path, Kind kind, CacheStamp* stamp,
+            std::int64_t* modified) {
+  std::string file;
   try {
-    return Deserialize<T>(payload);
-  } catch (const CacheError& error) {
+    std::int64_t time = 0;
+    file = file::ReadString(path, time);
+    if (modified != nullptr) *modified = time;
+    return ParseCache<T>(file, kind, stamp);
+  } catch (const std::exception& error) {
     throw CacheError(std::string(error.what()) + " [path: '" + path.string() + "']");
   }
 }
@@ -193,30 +297,68 @@ std::vector<EntityDefinition> DeserializeDefinitions(const std::string& payload)
   return Deserialize<std::vector<EntityDefinition>>(payload);
 }
 
-void WriteInterfaceCache(const std::filesystem::path& path,
-                         const std::vector<ComponentInterfaceDefinition>& definitions) {
-  WriteCache(path, Kind::Interfaces, SerializeInterfaces(definitions));
+SourceRecord DescribeSource(const std::filesystem::path& path) {
+  struct stat info {};
+  std::error_code error;
+  // Absolute paths come normal from the processor already.
+  const std::filesystem::path absolute =
+      path.is_absolute() ? path : std::filesystem::absolute(path, error).lexically_normal();
+  if (error || ::stat(path.c_str(), &info) != 0) {
+    throw CacheError("unable to look at '" + path.string() + "' [reason: '" +
+                     (error ? error.message() : std::string(std::strerror(errno))) + "']");
+  }
+  return {absolute.string(), static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
-std::vector<ComponentInterfaceDefinition> ReadInterfaceCache(const std::filesystem::path& path) {
-  return ReadCache<std::vector<ComponentInterfaceDefinition>>(path, Kind::Interfaces);
+std::uint64_t WriteInterfaceCache(const std::filesystem::path& path,
+                                  const std::vector<ComponentInterfaceDefinition>& definitions,
+                                  const CacheStamp& stamp) {
+  return WriteCache(path, Kind::Interfaces, stamp, SerializeInterfaces(definitions));
 }
 
-void WriteBlueprintCache(const std::filesystem::path& path, const BlueprintMap& blueprints) {
-  WriteCache(path, Kind::Blueprints, SerializeBlueprints(blueprints));
+std::vector<ComponentInterfaceDefinition> ReadInterfaceCache(const std::filesystem::path& path,
+                                                             CacheStamp* stamp,
+                                                             std::int64_t* modified) {
+  return ReadCache<std::vector<ComponentInterfaceDefinition>>(path, Kind::Interfaces, stamp,
+                                                              modified);
 }
 
-BlueprintMap ReadBlueprintCache(const std::filesystem::path& path) {
-  return ReadCache<BlueprintMap>(path, Kind::Blueprints);
+std::uint64_t WriteBlueprintCache(const std::filesystem::path& path, const BlueprintMap& blueprints,
+                                  const CacheStamp& stamp) {
+  return WriteCache(path, Kind::Blueprints, stamp, SerializeBlueprints(blueprints));
 }
 
-void WriteDefinitionCache(const std::filesystem::path& path,
-                          const std::vector<EntityDefinition>& definitions) {
-  WriteCache(path, Kind::Definitions, SerializeDefinitions(definitions));
+BlueprintMap ReadBlueprintCache(const std::filesystem::path& path, CacheStamp* stamp,
+                                std::int64_t* modified) {
+  return ReadCache<BlueprintMap>(path, Kind::Blueprints, stamp, modified);
 }
 
-std::vector<EntityDefinition> ReadDefinitionCache(const std::filesystem::path& path) {
-  return ReadCache<std::vector<EntityDefinition>>(path, Kind::Definitions);
+std::uint64_t WriteDefinitionCache(const std::filesystem::path& path,
+                                   const std::vector<EntityDefinition>& definitions,
+                                   const CacheStamp& stamp) {
+  return WriteCache(path, Kind::Definitions, stamp, SerializeDefinitions(definitions));
+}
+
+std::vector<EntityDefinition> ReadDefinitionCache(const std::filesystem::path& path,
+                                                  CacheStamp* stamp, std::int64_t* modified) {
+  return ReadCache<std::vector<EntityDefinition>>(path, Kind::Definitions, stamp, modified);
+}
+
+void CheckCacheBytes(const std::string& bytes) {
+  std::optional<Kind> kind;
+  CheckHeader(bytes, kind);
+  switch (*kind) {
+    case Kind::Interfaces:
+      ParseCache<std::vector<ComponentInterfaceDefinition>>(bytes, *kind, nullptr);
+      break;
+    case Kind::Blueprints:
+      ParseCache<BlueprintMap>(bytes, *kind, nullptr);
+      break;
+    case Kind::Definitions:
+      ParseCache<std::vector<EntityDefinition>>(bytes, *kind, nullptr);
+      break;
+  }
 }
 
 }  // namespace vantorq::definitioncache

@@ -5,26 +5,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../physics/recorder.h"
 #include "common/platform/runtimeerror.h"
 #include "config/gamedata.h"
+#include "fightfixtures.h"
 #include "game/components/fight/applyeffectcomponent.h"
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "logcapture.h"
 #include "scenebuilders/biotope/worldinfo.h"
 #include "testcore.h"
 
 namespace vantorq {
 namespace {
 
-using test::ComponentSpec;
 using test::TestCore;
 namespace fixtures = test::fixtures;
 
@@ -44,23 +49,11 @@ PropertyMap Body(glm::vec2 size, const std::string& role, const std::string& lay
 }
 
 PropertyMap Router(bool byPosition = false, float factor = 1.0f) {
-  return {{"scaleByPosition", byPosition ? "true" : "false"},
-          {"scaleFactor", std::to_string(factor)}};
+  return test::fight::RouterProperties(byPosition, factor);
 }
 
 PropertyMap Stats(float hp, bool isActor = false, bool allowKill = false) {
-  return {{"hp", std::to_string(hp)},
-          {"maxHp", "0"},
-          {"isActor", isActor ? "true" : "false"},
-          {"fakeDeath", "false"},
-          {"allowKillEvent", allowKill ? "true" : "false"},
-          {"scaleByPosition", "false"},
-          {"scaleFactor", "1"},
-          {"armor", "0"},
-          {"piercingReduction", "0"},
-          {"critChanceReduction", "0"},
-          {"critDamageReduction", "0"},
-          {"damageMultiplier", "1"}};
+  return test::fight::StatsProperties(std::to_string(hp), "0", isActor, allowKill);
 }
 
 // Base damage properties with a fixed draw.
@@ -120,6 +113,22 @@ GameObject* HitRay(TestCore& core, glm::vec2 at, float damage, int maxHits,
       at);
 }
 
+// A small projectile of the ActorBullet layer that overlaps what is at `at`.
+GameObject* Bullet(TestCore& core, glm::vec2 at, float damage, const std::string& aoeRadius,
+                   const PropertyMap& effects = kNoEffects) {
+  return core.Spawn("bullet",
+                    {{"@PhysicsBodyComponent", Body({8, 8}, "BULLET", "ActorBullet")},
+                     {"@PhysicsContactHandler", {}},
+                     {"@ApplyEffectComponent", effects},
+                     {"@DamageRouterComponent", Router()},
+                     {"@BulletDamageComponent", Damage(damage, {{"aoeRadius", aoeRadius},
+                                                                {"maxHits", "1"},
+                                                                {"disableBodyAfterHit", "true"},
+                                                                {"hitFixtureGroup", "takesDamage"},
+                                                                {"resetVelocity", "false"}})}},
+                    at);
+}
+
 void Fire(GameObject* shot, GameObject* shooter) {
   SetAttackResultReceiverObject receiver;
   receiver.object = shooter;
@@ -157,16 +166,7 @@ class OrderLog {
 };
 
 template <typename E>
-class Recorder {
- public:
-  explicit Recorder(GameObject* object)
-      : connection_(object->GetEventQueue().Connect(this, &Recorder::On)) {}
-  void On(const E& event) { events.push_back(event); }
-  std::vector<E> events;
-
- private:
-  eventsystem::ScopedConnection connection_;
-};
+using Recorder = test::EventRecorder<E>;
 
 class GuiRecorder {
  public:
@@ -213,18 +213,8 @@ void BulletHitsDummy(TestCore& core) {
   GameObject* shooter = core.Spawn("shooter", {{"@DamageRouterComponent", Router()}}, {-500, 0});
   GameObject* dummy = Target(core, "dummy", {100, 0}, {40, 40}, 10.0f);
   // The bullet overlaps the dummy: the first step reports the contact.
-  GameObject* bullet = core.Spawn(
-      "bullet",
-      {{"@PhysicsBodyComponent", Body({8, 8}, "BULLET", "ActorBullet")},
-       {"@PhysicsContactHandler", {}},
-       {"@ApplyEffectComponent", {{"applyOnContact", "<>"}, {"applyOnDealDamage", "<Burn>"}}},
-       {"@DamageRouterComponent", Router()},
-       {"@BulletDamageComponent", Damage(15.0f, {{"aoeRadius", "0"},
-                                                 {"maxHits", "1"},
-                                                 {"disableBodyAfterHit", "true"},
-                                                 {"hitFixtureGroup", "takesDamage"},
-                                                 {"resetVelocity", "false"}})}},
-      {96, 16});
+  GameObject* bullet = Bullet(core, {96, 16}, 15.0f, "0",
+                              {{"applyOnContact", "<>"}, {"applyOnDealDamage", "<Burn>"}});
   // The weapon hands the shooter's stats over, then names the shooter.
   statsystem::AttackStats shooterStats;
   shooterStats.armorPenetration = 3.0f;
@@ -277,18 +267,7 @@ void BulletHitsDummy(TestCore& core) {
 void BulletIntoWallIsMissed(TestCore& core) {
   core.AddWall({{90, -100}, {110, 100}});
   GameObject* shooter = core.Spawn("shooter", {{"@DamageRouterComponent", Router()}}, {-500, 0});
-  GameObject* bullet =
-      core.Spawn("bullet",
-                 {{"@PhysicsBodyComponent", Body({8, 8}, "BULLET", "ActorBullet")},
-                  {"@PhysicsContactHandler", {}},
-                  {"@ApplyEffectComponent", kNoEffects},
-                  {"@DamageRouterComponent", Router()},
-                  {"@BulletDamageComponent", Damage(15.0f, {{"aoeRadius", "0"},
-                                                            {"maxHits", "1"},
-                                                            {"disableBodyAfterHit", "true"},
-                                                            {"hitFixtureGroup", "takesDamage"},
-                                                            {"resetVelocity", "false"}})}},
-                 {96, 16});
+  GameObject* bullet = Bullet(core, {96, 16}, 15.0f, "0");
   Fire(bullet, shooter);
   Recorder<BulletMissed> missed(shooter);
   core.Frames(3);
@@ -299,6 +278,7 @@ void KillKeptByListener(TestCore& core) {
   GameObject* shooter = core.Spawn("shooter", {{"@DamageRouterComponent", Router()}}, {-500, 0});
   GameObject* player = Target(core, "player", {200, 80}, {40, 40}, 5.0f, "NPC", "Npc", true);
   KeepAlive keep(player);
+  core.DispatchGlobalEvents();  // what earlier tests of the process left queued
   GuiRecorder gui;
   Recorder<EntityKilled> kills(shooter);
   Fire(HitRay(core, {0, 100}, 8.0f, 1), shooter);
@@ -528,10 +508,82 @@ void VictimsDestroyedMidHit(TestCore& core) {
   EXPECT_EQ(alive, 1);
 }
 
+// A rocket explodes over an area when it touches a wall: the dummies in
+// reach are hit and the shooter is told of each; the shooter is spared.
+void RocketAreaHitOnContact(TestCore& core) {
+  core.AddWall({{100, -100}, {120, 100}});
+  GameObject* shooter = Target(core, "shooter", {60, -60}, {20, 20}, 100.0f);
+  GameObject* above = Target(core, "above", {70, 40}, {20, 20}, 100.0f);
+  GameObject* far = Target(core, "far", {-300, 0}, {20, 20}, 100.0f);
+  GameObject* rocket = Bullet(core, {96, 0}, 30.0f, "80");
+  Fire(rocket, shooter);
+  Recorder<BulletDeltDamageTo> delt(shooter);
+  Recorder<BulletMissed> missed(shooter);
+  core.Frame();
+  EXPECT_LT(Hp(above), 100.0f);
+  EXPECT_FLOAT_EQ(Hp(far), 100.0f);
+  EXPECT_FLOAT_EQ(Hp(shooter), 100.0f);
+  ASSERT_EQ(delt.events.size(), 1u);
+  EXPECT_EQ(delt.events[0].target, above);
+  core.Frames(2);
+  EXPECT_TRUE(missed.events.empty());
+}
+
+// Area damage measures polygons only: a round victim is skipped with a warning.
+void ExplosionSkipsCircles(TestCore& core) {
+  PropertyMap round = fixtures::Body("CircleBody", "b2_dynamicBody", "<>", "NPC", "Npc");
+  round["gravityScale"] = "0";
+  GameObject* ball = core.Spawn("ball",
+                                {{"@PhysicsBodyComponent", round},
+                                 {"@PhysicsContactHandler", {}},
+                                 {"@DamageRouterComponent", Router()},
+                                 {"@EntityStatsComponent", Stats(100.0f)}},
+                                {30, 0});
+  test::LogCapture log;
+  Explosion(core, {0, 0}, 10.0f, 100.0f, "takesDamage")->PostEvent(UseObjectEvent());
+  EXPECT_FLOAT_EQ(Hp(ball), 100.0f);
+  EXPECT_TRUE(log.Contains("fixture has invalid shape (0) for aoe damage, skipping"));
+}
+
+// The shipped demo objects: a piercing ray through two dummies, a bullet into a third.
+void ShippedDemoObjects(TestCore& core) {
+  std::ifstream file(test::SourceDir() / "assets/config/entity/combat/damage.vscm");
+  std::stringstream text;
+  text << file.rdbuf();
+  core.LoadDefinitions(text.str());
+  auto create = [&core](const std::string& type, glm::vec2 at) {
+    EntityCreationData data;
+    data.core = &core;
+    data.type = type;
+    data.position = at;
+    GameObject* object = core.GetEntityFactory().CreateAndAddGameObject(data);
+    core.GetGameObjectList().HandleObjectChanges();
+    return object;
+  };
+  GameObject* shooter = core.Spawn("shooter", {{"@DamageRouterComponent", Router()}}, {-500, 0});
+  GameObject* first = create("TargetDummy", {200, 0});
+  GameObject* second = create("TargetDummy", {400, 0});
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  Fire(create("PiercingRay", {0, 40}), shooter);
+  EXPECT_FLOAT_EQ(Hp(first), 85.0f);
+  EXPECT_FLOAT_EQ(Hp(second), 85.0f);
+  GameObject* third = create("TargetDummy", {-200, 200});
+  Recorder<AttackResultMessage> results(shooter);
+  Fire(create("Bullet", {-300, 240}), shooter);  // flies right, into the third dummy
+  core.Frames(30);
+  ASSERT_EQ(results.events.size(), 1u);
+  EXPECT_EQ(results.events[0].target, third);
+  EXPECT_GE(results.events[0].damage, 8.0f);
+  EXPECT_LE(results.events[0].damage, 12.0f);
+}
+
 struct Scenario {
   const char* name;
   std::function<void(TestCore&)> run;
 };
+
+void PrintTo(const Scenario& value, std::ostream* os) { *os << value.name; }
 
 class DamageChain : public ::testing::TestWithParam<Scenario> {};
 
@@ -550,7 +602,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"HitScanFan", HitScanFan},
                       Scenario{"FriendlyFireExcluded", FriendlyFireExcluded},
                       Scenario{"DifficultyScalesDamage", DifficultyScalesDamage},
-                      Scenario{"VictimsDestroyedMidHit", VictimsDestroyedMidHit}),
+                      Scenario{"VictimsDestroyedMidHit", VictimsDestroyedMidHit},
+                      Scenario{"RocketAreaHitOnContact", RocketAreaHitOnContact},
+                      Scenario{"ExplosionSkipsCircles", ExplosionSkipsCircles},
+                      Scenario{"ShippedDemoObjects", ShippedDemoObjects}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
@@ -135,6 +137,29 @@ TEST(PhysicsBody, InvalidOutlinesAndUnknownNamesFromTheProperties) {
   PhysicsBodyComponent* body = SpawnBody(core, properties);
   EXPECT_EQ(physics::GetFixtureRole(body->body->GetFixtureList()), FixtureID::WALL);
   EXPECT_TRUE(log.Contains("unknown fixture role 'Bullet'"));
+}
+
+}  // namespace
+}  // namespace vantorq
+
+namespace vantorq {
+namespace {
+
+// The table is read at the first fixture; without it the half-built body
+// must not stay behind in the world, and the next try reads the table again.
+TEST(PhysicsBody, MissingCollisionTableLeavesNoBodyAndIsRetried) {
+  test::TestCore core;
+  std::filesystem::remove(core.Workdir().Path() / "assets/config/collisiontable.csv");
+  try {
+    core.Spawn("body", {{"@PhysicsBodyComponent", test::fixtures::ActorBody()}});
+    ADD_FAILURE() << "built";
+  } catch (const RuntimeError& error) {
+    EXPECT_NE(std::string(error.what()).find("collisiontable.csv"), std::string::npos);
+  }
+  EXPECT_EQ(core.GetPhysicsWorld().GetWorld().GetBodyCount(), 0);
+  core.Workdir().WriteFile("assets/config/collisiontable.csv", test::kTestCollisionTable);
+  EXPECT_NO_THROW(core.Spawn("body", {{"@PhysicsBodyComponent", test::fixtures::ActorBody()}}));
+  EXPECT_EQ(core.GetPhysicsWorld().GetWorld().GetBodyCount(), 1);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST(ParseComponentInterfaces, TypeForms) {
       {"x = int, 0x1F", {"int", {}, "0x1F"}},
       {"x = int (1, -2, 0x10), -2", {"int", {"1", "-2", "0x10"}, "-2"}},
       {"x = float, .5", {"float", {}, ".5"}},
-      {"x = float (1e3, 2.), nan", {"float", {"1e3", "2."}, "nan"}},
+      {"x = float (1e3, 2.), 2.", {"float", {"1e3", "2."}, "2."}},
+      {"x = float, -3.4e+38", {"float", {}, "-3.4e+38"}},
       {"x = bool (true, false), false", {"bool", {"true", "false"}, "false"}},
       {"x = string (\"a\", \"b\"), \"a\"", {"string", {"\"a\"", "\"b\""}, "\"a\""}},
       {"x = enum (Slow, Fast), Fast", {"enum", {"Slow", "Fast"}, "Fast"}},
@@ -103,6 +104,15 @@ TEST(ParseComponentInterfaces, SyntaxErrorsCarryLineAndColumn) {
       {"[@A]\nx = enum (Slow, ), Slow", 2, 17},
       {"[@A]\n/* open", 2, 8},
       {"[A]", 1, 2},
+      // A trailing comma in the linked list is reported at the comma.
+      {"[@A -> @B, ]", 1, 10},
+      {"[@A -> @B , @C,]", 1, 15},
+      // Floats no object could be created with.
+      {"[@A]\nx = float, nan", 2, 12},
+      {"[@A]\nx = float, -Infinity", 2, 12},
+      {"[@A]\nx = float, 1e99", 2, 12},
+      {"[@A]\nx = float (1, inf)", 2, 15},
+      {"[@A]\nx = vec2, (1, NaN)", 2, 15},
   };
   for (const auto& c : cases) {
     std::vector<ComponentInterfaceDefinition> definitions;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "logcapture.h"
 
@@ -110,6 +112,67 @@ TEST(DefinitionCache, ForeignTruncatedAndStaleFilesAreRefused) {
   WriteBlueprintCache("x.pce", {});
   EXPECT_THROW(ReadDefinitionCache("x.pce"), CacheError);
   EXPECT_THROW(ReadDefinitionCache("missing.pce"), CacheError);
+}
+
+// The body hash: FNV-1a over little-endian 8-byte words, then tail bytes.
+std::uint64_t BodyHash(const std::string& data) {
+  std::uint64_t hash = 14695981039346656037ull;
+  std::size_t i = 0;
+  for (; i + 8 <= data.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data.data() + i, 8);
+    hash = (hash ^ word) * 1099511628211ull;
+  }
+  for (; i < data.size(); ++i)
+    hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+  return hash;
+}
+
+// A cache whose header is whole and whose hash matches, but whose body
+// claims a count it does not hold, is refused without sizing anything by
+// that count, at once and as a CacheError, for every length in the file.
+TEST(DefinitionCache, CraftedLengthsUnderAValidHashAreRefused) {
+  test::TempWorkdir dir;
+  EntityDefinition box;
+  box.header.name = "Box";
+  box.header.tags = {"t"};
+  box.components.push_back({"@X", {{"a", "1"}}});
+  CacheStamp stamp;
+  stamp.source = {"/games/box.vscm", 12, 34};
+  stamp.requiredFiles = {"other.vscm"};
+  WriteDefinitionCache("d.pce", {box}, stamp);
+  const std::string whole = dir.ReadFile("d.pce");
+  constexpr std::size_t kHeader = 25;
+  const std::string body = whole.substr(kHeader);
+
+  // Every 8-byte count of a string or container in the body.
+  std::vector<std::size_t> counts;
+  for (const std::string& text : {std::string("/games/box.vscm"), std::string("other.vscm"),
+                                  std::string("Box"), std::string("t"), std::string("@X")}) {
+    const std::size_t at = body.find(Text(text));
+    ASSERT_NE(at, std::string::npos) << text;
+    counts.push_back(at);
+  }
+  for (const std::size_t at : counts) {
+    for (const std::uint64_t lie : {std::uint64_t{1} << 32, std::uint64_t{1} << 40,
+                                    std::uint64_t{1536} << 20, ~std::uint64_t{0}}) {
+      SCOPED_TRACE(std::to_string(at) + ": " + std::to_string(lie));
+      std::string crafted = body;
+      crafted.replace(at, 8, Count(lie));
+      std::string file = whole.substr(0, 17) + Count(BodyHash(crafted)) + crafted;
+      dir.WriteFile("x.pce", file);
+      try {
+        ReadDefinitionCache("x.pce");
+        ADD_FAILURE() << "read";
+      } catch (const CacheError& error) {
+        EXPECT_NE(std::string(error.what()).find("x.pce"), std::string::npos);
+      }
+    }
+  }
+  // The stamp comes back as written.
+  CacheStamp read;
+  EXPECT_EQ(ReadDefinitionCache("d.pce", &read), std::vector<EntityDefinition>{box});
+  EXPECT_EQ(read, stamp);
 }
 
 }  // namespace

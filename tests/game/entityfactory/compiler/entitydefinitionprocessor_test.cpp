@@ -1,6 +1,7 @@
 #include "game/entityfactory/compiler/entitydefinitionprocessor.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -278,6 +279,188 @@ TEST_F(Processor, UnusableCachesAreRebuiltFromTheirSources) {
     EXPECT_TRUE(named) << c.file;
     EXPECT_TRUE(log_.Contains("entities validated")) << c.file;
   }
+}
+
+// A cache is used only for the source it was made from: one copied over
+// from another file, or left from another folder's file of the same name,
+// is rebuilt.
+TEST_F(Processor, ACacheOfAnotherSourceIsRebuilt) {
+  struct Case {
+    const char* copiedFrom;  // the stem of the cache pair copied over b's
+    const char* copiedTo;
+  };
+  const Case cases[] = {
+      {"entity/a", "entity/b"},
+      {"other/b", "entity/b"},
+  };
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n#require \"b.vscm\"\n[Main]\n@A\n");
+  dir_.WriteFile("entity/a.vscm", "[FromA]\n@A\n");
+  dir_.WriteFile("entity/b.vscm", "[FromB]\n@A\n  x = 2\n");
+  dir_.WriteFile("other/b.vscm", "[Elsewhere]\n@A\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copiedFrom);
+    Age();
+    Run(true);
+    EntityDefinitionProcessor("other/b.vscm", "entity/interfaces.vscm", true);
+    for (const char* extension : {".pcb", ".pce"}) {
+      fs::copy_file(Abs(std::string(c.copiedFrom) + extension),
+                    Abs(std::string(c.copiedTo) + extension), fs::copy_options::overwrite_existing);
+    }
+    log_.Clear();
+    const auto processor = Run(true);
+    EXPECT_EQ(processor->blueprints.size(), 3u);
+    ASSERT_EQ(processor->blueprints.count("FromB"), 1u);
+    EXPECT_EQ(processor->blueprints.at("FromB").components.at("@A").at("x"), "2");
+    EXPECT_TRUE(log_.Contains("cache of another source"));
+    EXPECT_TRUE(log_.Contains("entities validated"));
+  }
+}
+
+// After the interfaces change, no cache of the set survives, whatever its
+// source is called: each file is built against the new interfaces.
+TEST_F(Processor, AnInterfaceChangeRebuildsEveryCacheOfTheSet) {
+  dir_.WriteFile("entity/main.vscm", "#require \"units.ent\"\n[Main]\n@A\n");
+  dir_.WriteFile("entity/units.ent", "#require \"more/deep.def\"\n[Unit]\n@A\n");
+  dir_.WriteFile("entity/more/deep.def", "[Deep]\n@A\n");
+  Age();
+  Run(true);
+  ASSERT_TRUE(fs::exists(Abs("entity/units.pcb")));
+  ASSERT_TRUE(fs::exists(Abs("entity/more/deep.pce")));
+  // Caches older than the changed interfaces, which are older than any cache
+  // written from now on.
+  for (const auto& entry : fs::recursive_directory_iterator(Abs("entity"))) {
+    const auto extension = entry.path().extension();
+    if (extension == ".pcb" || extension == ".pce") {
+      fs::last_write_time(entry.path(), past_ + std::chrono::minutes(1));
+    }
+  }
+  dir_.WriteFile("entity/interfaces.vscm",
+                 "[@A]\nx = int, 7\n[@B]\ntarget = gameObject\nname = string\n");
+  fs::last_write_time(Abs("entity/interfaces.vscm"), past_ + std::chrono::minutes(2));
+  log_.Clear();
+  const auto processor = Run(true);
+  EXPECT_EQ(log_.Count("(cached)"), 0u);
+  for (const char* name : {"Main", "Unit", "Deep"}) {
+    EXPECT_EQ(processor->blueprints.at(name).components.at("@A").at("x"), "7") << name;
+  }
+  // The rebuilt caches carry the new defaults to the next start.
+  log_.Clear();
+  const auto cached = Run(true);
+  EXPECT_EQ(log_.Count("(cached)"), 3u);
+  EXPECT_EQ(cached->blueprints.at("Deep").components.at("@A").at("x"), "7");
+}
+
+// A cache that cannot be written costs a warning naming it; the compiled
+// definitions are used all the same.
+TEST_F(Processor, CachesThatCannotBeWrittenKeepTheCompiledDefinitions) {
+  const char* blocked[] = {"entity/main.pcb", "entity/main.pce", "entity/a.pcb",
+                           "entity/interfaces.pcb"};
+  for (const char* cache : blocked) {
+    SCOPED_TRACE(cache);
+    fs::remove_all(Abs("entity"));
+    dir_.WriteFile("entity/interfaces.vscm", kInterfaces);
+    dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main]\n@A\n");
+    dir_.WriteFile("entity/a.vscm", "[Other]\n@A\n  x = 4\n");
+    dir_.WriteFile(std::string(cache) + "/inside", "a folder in the cache's place");
+    Age();
+    log_.Clear();
+    std::unique_ptr<EntityDefinitionProcessor> processor;
+    ASSERT_NO_THROW(processor = Run(true));
+    EXPECT_EQ(processor->blueprints.size(), 2u);
+    EXPECT_EQ(processor->blueprints.at("Other").components.at("@A").at("x"), "4");
+    EXPECT_TRUE(processor->failedFiles.empty());
+    bool warned = false;
+    for (const auto& record : log_.AtLevel(logging::kWarn)) {
+      warned =
+          warned || (record.message.find("unable to write") != std::string::npos &&
+                     record.message.find(fs::path(cache).stem().string()) != std::string::npos);
+    }
+    EXPECT_TRUE(warned);
+    EXPECT_TRUE(fs::is_directory(Abs(cache)));
+    // The next start loads again, compiling what has no cache.
+    log_.Clear();
+    EXPECT_EQ(Run(true)->blueprints.size(), 2u);
+  }
+}
+
+// A folder or a pipe in an entity file's place is a broken file: named with
+// the reason and left out, the rest loads. In the interface file's place it
+// ends the compile with a RuntimeError naming it.
+TEST_F(Processor, FilesThatAreNoFilesAreReportedLikeBrokenOnes) {
+  dir_.WriteFile("entity/main.vscm",
+                 "#require \"folder.vscm\"\n#require \"pipe.vscm\"\n[Main]\n@A\n");
+  fs::create_directory(Abs("entity/folder.vscm"));
+  ASSERT_EQ(::mkfifo(Abs("entity/pipe.vscm").c_str(), 0600), 0);
+  for (bool caching : {false, true}) {
+    SCOPED_TRACE(caching);
+    log_.Clear();
+    const auto processor = Run(caching);
+    EXPECT_EQ(processor->blueprints.count("Main"), 1u);
+    EXPECT_EQ(processor->failedFiles.size(), 2u);
+    EXPECT_TRUE(log_.Contains("unable to process entity definition [path: '" +
+                              Abs("entity/folder.vscm").string() +
+                              "', error: 'unable to open file for reading"));
+    EXPECT_TRUE(log_.Contains("[reason: 'it is a folder']"));
+    EXPECT_TRUE(log_.Contains("[reason: 'it is not a regular file']"));
+  }
+  fs::remove(Abs("entity/interfaces.vscm"));
+  fs::remove(Abs("entity/interfaces.pcb"));
+  fs::create_directory(Abs("entity/interfaces.vscm"));
+  EXPECT_EQ(ErrorOf(false),
+            "unable to open file for reading 'entity/interfaces.vscm' [reason: 'it is a folder']");
+  fs::remove(Abs("entity/main.vscm"));
+  fs::create_directory(Abs("entity/main.vscm"));
+  EXPECT_NE(ErrorOf(false).find("it is a folder"), std::string::npos);
+}
+
+// A cached load takes everything, the requires too, from the caches: the
+// source is only looked at for its size and time. Text changed under an
+// unchanged size and time is not seen, its new require not followed.
+TEST_F(Processor, ACachedLoadDoesNotReadTheSource) {
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main]\n@A\n");
+  const std::string before = "[Old1]\n@A\n//" + std::string(14, 'x') + "\n";
+  const std::string after = "#require \"extra.vscm\"\n[Ne]\n";
+  ASSERT_EQ(before.size(), after.size());
+  dir_.WriteFile("entity/a.vscm", before);
+  dir_.WriteFile("entity/extra.vscm", "[Extra]\n@A\n");
+  Age();
+  Run(true);
+  dir_.WriteFile("entity/a.vscm", after);
+  fs::last_write_time(Abs("entity/a.vscm"), past_);
+  log_.Clear();
+  const auto processor = Run(true);
+  EXPECT_TRUE(log_.Contains("full cache load, skipping validation"));
+  EXPECT_EQ(processor->blueprints.count("Old1"), 1u);
+  EXPECT_EQ(processor->blueprints.count("Extra"), 0u);
+}
+
+// Definitions of cached files are read when the set is validated; one that
+// fails then is rebuilt from its source.
+TEST_F(Processor, ADefinitionCacheBrokenUnderItsSizeIsRebuiltAtValidation) {
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main]\n@A\n");
+  dir_.WriteFile("entity/a.vscm", "[Base]\n[Other : Base]\n@A\n  x = 5\n");
+  Age();
+  Run(true);
+  std::string broken = dir_.ReadFile("entity/a.pce");
+  broken.back() ^= 0x20;
+  dir_.WriteFile("entity/a.pce", broken);
+  Touch(Abs("entity/a.pcb"));
+  Touch(Abs("entity/a.pce"));
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main2]\n@A\n");
+  log_.Clear();
+  const auto processor = Run(true);
+  EXPECT_EQ(log_.Count("(cached)"), 1u);
+  EXPECT_TRUE(log_.Contains("unusable definition cache, compiling the source [path: '" +
+                            Abs("entity/a.vscm").string()));
+  EXPECT_TRUE(log_.Contains("entities validated"));
+  EXPECT_EQ(processor->blueprints.at("Other").components.at("@A").at("x"), "5");
+  EXPECT_TRUE(processor->failedFiles.empty());
+  // Rewritten whole: the next partial load reads it without a word.
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main]\n@A\n");
+  log_.Clear();
+  Run(true);
+  EXPECT_TRUE(log_.AtLevel(logging::kWarn).empty());
+  EXPECT_TRUE(log_.Contains("entities validated"));
 }
 
 TEST_F(Processor, ARemovedSourceLeavesItsCacheUnused) {

@@ -1,0 +1,230 @@
+// One explosion in a room of 2,000 bodies that can take damage, 50 of them
+// in reach, with walls between some: the area query, the sight casts, the
+// distances, and each victim's whole road (router, solver, hit points and
+// their events). Target: at most 0.5 ms per explosion. Run from the
+// repository's root: the collision table is read from assets/config.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/coreinterface.h"
+#include "game/components/fight/damagecomponents.h"
+#include "game/components/fight/damagerouter.h"
+#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "graphics/scenegraph/camera.h"
+#include "input/systemeventqueue.h"
+#include "physics/bodybuilders.h"
+#include "physics/physicsworld.h"
+#include "scenebuilders/biotope/worldinfo.h"
+
+namespace vantorq {
+namespace {
+
+constexpr int kColumns = 50;
+constexpr int kRows = 40;  // 2,000 bodies
+constexpr float kSpacing = 40.0f;
+constexpr double kWantMs = 0.5;
+
+class BenchCore : public CoreInterface {
+ public:
+  BenchCore()
+      : world_(0.0f, -43.0f),
+        camera_(std::make_unique<rendering::DefaultCameraView>(glm::vec2(0, 0),
+                                                               glm::vec2(1280, 720), 1.0f)),
+        list_(std::make_unique<GameObjectList>(this)) {}
+  ~BenchCore() {
+    list_->Clear();
+    list_.reset();
+  }
+
+  ResourceLists& GetResourceLists() override { std::abort(); }
+  rendering::Camera& GetCamera() override { return camera_; }
+  CefGuiInterface& GetGui() override { std::abort(); }
+  physics::PhysicsWorld& GetPhysicsWorld() override { return world_; }
+  GameObjectList& GetGameObjectList() override { return *list_; }
+  CursorList& GetCursorList() override { std::abort(); }
+  MainLoopInterface* GetMainLoop() override { return nullptr; }
+  SystemEventQueue& GetSystemEventQueue() override { return queue_; }
+  WindowInterface* GetWindow() override { return nullptr; }
+  WWiseSound& GetSound() override { std::abort(); }
+  rendering::RenderPipeline& GetRenderPipeline() override { std::abort(); }
+  StartupBarrier& GetStartupBarrier() override { std::abort(); }
+  const WorldInfo& GetWorldInfo() const override { return info_; }
+  void SetWorldInfo(const WorldInfo& info) override { info_ = info; }
+  GlobalGameState& GetGlobalGameState() override { std::abort(); }
+  tasksystem::TaskScheduler& GetTaskScheduler() override { std::abort(); }
+  std::unique_ptr<AreaIndex>& GetAreaIndex() override { std::abort(); }
+  glm::ivec2 GetWindowSize() override { return {1280, 720}; }
+  eventsystem::GlobalEventQueue& GetEventQueue() override { std::abort(); }
+  EntityFactory& GetEntityFactory() override { std::abort(); }
+  void SetTimeScale(float) override {}
+  float GetTimeScale() const override { return 1.0f; }
+  float GetGameTime() const override { return 0.0f; }
+
+  GameObject* Spawn(const std::vector<std::pair<std::string, PropertyMap>>& components,
+                    glm::vec2 position) {
+    GameObjectCreationInfo info;
+    info.core = this;
+    info.drawLayer = rendering::DrawLayer::Mobs;
+    info.position = position;
+    auto object = std::make_unique<GameObject>("thing", "thing", info, 0);
+    for (const auto& [key, properties] : components) {
+      ComponentCreationData data;
+      data.core = this;
+      data.gameObject = object.get();
+      data.transform = object->GetTransform();
+      data.objectNode = object->GetObjectNode();
+      data.drawLayer = info.drawLayer;
+      data.properties = &properties;
+      data.componentName = &key;
+      object->AddComponent(ComponentFactory::CreateComponent_(data));
+    }
+    object->OnComponentsCreated();
+    GameObject* raw = object.get();
+    list_->AddGameObject(std::move(object));
+    return raw;
+  }
+
+  void AddWall(glm::vec4 box) {
+    physics::PhysicsBodySetupData data;
+    data.position = {box.x, box.y};
+    data.shapeData = {{0, 0}, {0, box.w}, {box.z, box.w}, {box.z, 0}};
+    data.fixture = FixtureID::WALL;
+    data.collisionLayer = CollisionLayers::Wall;
+    b2Body* body = nullptr;
+    physics::detail::BuildPolygonBody(world_, &body, data);
+  }
+
+ private:
+  physics::PhysicsWorld world_;
+  SystemEventQueue queue_;
+  rendering::Camera camera_;
+  WorldInfo info_;
+  std::unique_ptr<GameObjectList> list_;
+};
+
+PropertyMap VictimBody() {
+  return {{"kickTimeout", "0"},
+          {"updateFromGameTransform", "false"},
+          {"type", "PolygonBody"},
+          {"shapeData", "<(0, 0), (0, 20), (20, 20), (20, 0)>"},
+          {"radius", "10"},
+          {"fixture", "NPC"},
+          {"collisionLayer", "Npc"},
+          {"asSensor", "false"},
+          {"sensorFixture", "UNUSED"},
+          {"sensorCollisionLayer", "Unused"},
+          {"bodyType", "b2_dynamicBody"},
+          {"allowSleep", "true"},
+          {"gravityScale", "0"},
+          {"linearDamping", "0"},
+          {"angularDamping", "0"},
+          {"fixedRotation", "true"},
+          {"bullet", "false"},
+          {"restitution", "0"},
+          {"density", "1"},
+          {"friction", "0"},
+          {"setGravity", "0"}};
+}
+
+PropertyMap Router() { return {{"scaleByPosition", "false"}, {"scaleFactor", "1"}}; }
+
+PropertyMap Stats() {
+  return {{"hp", "1e7"},
+          {"maxHp", "0"},
+          {"isActor", "false"},
+          {"fakeDeath", "false"},
+          {"allowKillEvent", "false"},
+          {"scaleByPosition", "false"},
+          {"scaleFactor", "1"},
+          {"armor", "5"},
+          {"piercingReduction", "0"},
+          {"critChanceReduction", "0"},
+          {"critDamageReduction", "0"},
+          {"damageMultiplier", "1"}};
+}
+
+PropertyMap Blast(float radius) {
+  return {{"minDamage", "10"},
+          {"maxDamage", "20"},
+          {"knockBack", "0"},
+          {"throwBack", "1"},
+          {"armorPenetration", "0"},
+          {"armorReduction", "0"},
+          {"piercing", "0"},
+          {"critChance", "0.1"},
+          {"critDamageMultiplier", "2"},
+          {"damageMultiplier", "1"},
+          {"aoeRadius", std::to_string(radius)},
+          {"delayedExecution", "true"},
+          {"hitFixtureGroup", "takesDamage"},
+          {"resetVelocity", "false"}};
+}
+
+double gMs = 0.0;
+double gVictims = 0.0;
+
+void ReportTarget() {
+  if (gMs <= 0.0) return;
+  std::printf("target explosion_ms: %.4f (want <= %.1f) %s\n", gMs, kWantMs,
+              gMs <= kWantMs ? "met" : "MISSED");
+  std::printf("  (%.0f of 2000 bodies struck per explosion; 50 in reach, some behind a wall)\n",
+              gVictims);
+}
+
+void BM_ExplosionInCrowdedRoom(benchmark::State& state) {
+  BenchCore core;
+  const std::vector<std::pair<std::string, PropertyMap>> victim = {
+      {"@PhysicsBodyComponent", VictimBody()},
+      {"@PhysicsContactHandler", {}},
+      {"@DamageRouterComponent", Router()},
+      {"@EntityStatsComponent", Stats()}};
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    core.Spawn(victim, {kSpacing * static_cast<float>(i % kColumns),
+                        kSpacing * static_cast<float>(i / kColumns)});
+  }
+  // A short wall in reach shades the bodies right behind it.
+  core.AddWall({1060, 790, 6, 40});
+  core.GetGameObjectList().HandleObjectChanges();
+  // Radius 145 around a body's corner: 50 bodies have an edge in reach.
+  auto* blast =
+      core.Spawn({{"@DamageRouterComponent", Router()}, {"@ExplodeDamageComponent", Blast(145.0f)}},
+                 {1000.0f, 800.0f})
+          ->GetComponent<ExplodeDamageComponent>();
+  core.GetGameObjectList().HandleObjectChanges();
+
+  std::vector<EntityStatsComponent*> stats;
+  for (const auto& object : core.GetGameObjectList().GetObjects()) {
+    if (auto* s = object->GetComponent<EntityStatsComponent>()) stats.push_back(s);
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(blast->Execute());
+  }
+  const auto elapsed = Clock::now() - start;
+  int struck = 0;
+  for (EntityStatsComponent* s : stats) struck += s->hp < s->maxHp ? 1 : 0;
+  gVictims = struck;
+  gMs = std::chrono::duration<double, std::milli>(elapsed).count() /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["victims"] = struck;
+  state.counters["target_explosion_ms"] = gMs;
+  state.counters["want_max_explosion_ms"] = kWantMs;
+  static const bool registered = std::atexit(ReportTarget) == 0;
+  (void)registered;
+}
+BENCHMARK(BM_ExplosionInCrowdedRoom)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace vantorq
