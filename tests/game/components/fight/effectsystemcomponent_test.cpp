@@ -10,6 +10,7 @@
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "errorchain.h"
+#include "fightfixtures.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/misc/pickupevents.h"
@@ -60,15 +61,6 @@ struct Recorder {
   std::vector<eventsystem::ScopedConnection> local;
 };
 
-PropertyMap Stats(float hp) {
-  return {{"hp", std::to_string(hp)},   {"maxHp", std::to_string(hp)},
-          {"isActor", "false"},         {"fakeDeath", "false"},
-          {"allowKillEvent", "false"},  {"scaleByPosition", "false"},
-          {"scaleFactor", "1"},         {"armor", "0"},
-          {"piercingReduction", "0"},   {"critChanceReduction", "0"},
-          {"critDamageReduction", "0"}, {"damageMultiplier", "1"}};
-}
-
 class EffectOwner : public ::testing::Test {
  protected:
   EffectOwner() {
@@ -88,9 +80,9 @@ class EffectOwner : public ::testing::Test {
   EffectSystemComponent* MakeOwner(bool isActor, const std::string& initial = "<>",
                                    bool withMover = true) {
     core.DispatchGlobalEvents();  // nothing left over from an earlier owner
-    object = core.Spawn(
-        "owner", {{"@DamageRouterComponent", {{"scaleByPosition", "false"}, {"scaleFactor", "1"}}},
-                  {"@EntityStatsComponent", Stats(100.0f)}});
+    object = core.Spawn("owner", {{"@DamageRouterComponent", test::fight::RouterProperties()},
+                                  {"@EntityStatsComponent",
+                                   test::fight::StatsProperties("100", "100", false, false)}});
     recorder = std::make_unique<Recorder>(object);
     ComponentCreationData data;
     data.core = &core;
