@@ -19,6 +19,7 @@
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/drops/spawntable.h"
+#include "game/mechanics/fightsystem/effects/gameeffects.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/progress/progress.h"
@@ -149,11 +150,12 @@ namespace {
 // rather than at the first shot, purchase or chest; a failed one is tried
 // again at its first use.
 void LoadDataTables() {
-  std::size_t weapons = 0, upgrades = 0, spawnTables = 0;
+  std::size_t weapons = 0, upgrades = 0, spawnTables = 0, effects = 0;
   const std::function<void()> loads[] = {
       [&] { weapons = GlobalWeapons::Instance().weapons.size(); },
       [&] { upgrades = GlobalProgress::Instance().size(); },
-      [&] { spawnTables = GlobalSpawnTable::Instance().size(); }};
+      [&] { spawnTables = GlobalSpawnTable::Instance().size(); },
+      [&] { effects = effectsystem::EffectFactory::Instance().Definitions().size(); }};
   for (const auto& load : loads) {
     try {
       load();
@@ -163,7 +165,7 @@ void LoadDataTables() {
   }
   VANTORQ_LOG_DEBUG("[core] data tables: " << weapons << " weapons, " << upgrades
                                            << " progress upgrades, " << spawnTables
-                                           << " spawn tables");
+                                           << " spawn tables, " << effects << " effects");
 }
 }  // namespace
 
@@ -176,6 +178,7 @@ void Core::StartCore() {
       entityFolder / config::GetCommandLineValue(config::option::kEntityFile),
       entityFolder / config::GetCommandLineValue(config::option::kInterfaceFile));
 
+  effectsystem::RegisterGameEffects(effectsystem::EffectFactory::Instance());
   LoadDataTables();
   progressUpdates_ = eventsystem::GlobalEventQueue::Connect(
       &statsystem::GlobalModifiers::ProgressHandler,

@@ -16,6 +16,7 @@
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/drops/spawntable.h"
+#include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "game/mechanics/fightsystem/statrecords.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
@@ -225,8 +226,10 @@ TEST_F(CoreUpdate, StartCoreLoadsTheShippedDataTablesWithoutAWarning) {
   GlobalWeapons::ResetForTests();
   GlobalProgress::ResetForTests();
   GlobalSpawnTable::ResetForTests();
+  effectsystem::EffectFactory::Instance().ResetForTests();
   test::LogCapture log;
   StartGame();
+  EXPECT_TRUE(effectsystem::EffectFactory::Instance().FindDefinition("stun"));
   EXPECT_TRUE(GlobalWeapons::Instance().weapons.count("pistol"));
   EXPECT_TRUE(GlobalProgress::Instance().count("game.cvar.progress.utility.max_health"));
   EXPECT_TRUE(GlobalSpawnTable::Instance().count("chest_common"));

@@ -6,6 +6,7 @@
 #include "game/components/fight/applyeffectcomponent.h"
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
+#include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
@@ -75,6 +76,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<MouseAimComponent>("@MouseAimComponent"),
       BindComponent<GamePadAimComponent>("@GamePadAimComponent"),
       BindComponent<ApplyEffectComponent>("@ApplyEffectComponent"),
+      BindComponent<EffectSystemComponent>("@EffectSystemComponent"),
       BindComponent<DamageRouterComponent>("@DamageRouterComponent"),
       BindComponent<EntityStatsComponent>("@EntityStatsComponent"),
       BindComponent<BulletDamageComponent>("@BulletDamageComponent"),

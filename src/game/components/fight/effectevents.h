@@ -1,0 +1,37 @@
+#pragma once
+// Requests to an object's effect system and what it tells the HUD.
+
+#include <cstdint>
+#include <string>
+
+#include "eventsystem/eventqueue.h"
+#include "game/mechanics/fightsystem/effectsystem/effectbase.h"
+
+namespace vantorq {
+
+// AddEffectEvent with overrides for the effect it builds.
+struct AddEffectDetailEvent : eventsystem::Event<AddEffectDetailEvent> {
+  std::string name;
+  EffectOverwriteData overwrite;
+  bool refresh = false;
+  bool resetStacks = false;
+};
+
+// Restarts the held effects of the name; with resetStacks back to one stack.
+struct ResetEffectEvent : eventsystem::Event<ResetEffectEvent> {
+  std::string name;
+  bool resetStacks = false;
+};
+
+// Global queue: the player's count of an item changed.
+struct GuiUpdateItem : eventsystem::Event<GuiUpdateItem> {
+  std::string itemName;
+  std::int32_t count = 0;
+};
+
+// Global queue: show the tooltip of a picked-up item.
+struct GuiShowTooltip : eventsystem::Event<GuiShowTooltip> {
+  std::string tooltipid;
+};
+
+}  // namespace vantorq
