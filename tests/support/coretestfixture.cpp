@@ -29,7 +29,8 @@ FakeWindow::FakeWindow()
 void CopyCoreAssets() {
   for (const char* file :
        {"assets/common/fonts/vector/cubicfive10.ttf", "assets/textures/atlantes/common.atlas",
-        "assets/textures/atlantes/common.png", "assets/common/shader/default.glsl"}) {
+        "assets/textures/atlantes/common.png", "assets/common/shader/default.glsl",
+        "assets/common/gui/default/default/index.html"}) {
     fs::create_directories(fs::path(file).parent_path());
     fs::copy_file(SourceDir() / file, file, fs::copy_options::overwrite_existing);
   }

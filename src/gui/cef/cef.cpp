@@ -18,6 +18,8 @@ std::filesystem::path GetBrowserLogPath() {
 }
 
 void WriteBrowserLog(const std::string& line) {
+  // Only a running browser has a log (not the logic run without one).
+  if (!browser::IsLibraryStarted()) return;
   std::error_code error;
   std::filesystem::create_directories(GetBrowserLogPath().parent_path(), error);
   std::ofstream out(GetBrowserLogPath(), std::ios::app);

@@ -15,6 +15,7 @@ void CefShutdown();
 // "logs/last_cef_run.log": what the browser reports during a run (console
 // lines, failed loads, web-process deaths), attached to crash reports.
 std::filesystem::path GetBrowserLogPath();
-// Appends one line with the local time; failures to write are ignored.
+// Appends one line with the local time while the browser library runs;
+// failures to write are ignored.
 void WriteBrowserLog(const std::string& line);
 }  // namespace vantorq::cef

@@ -52,8 +52,10 @@ std::string MakeFileUri(const std::string& path) {
   return uri;
 }
 
-CefGui::CefGui(CoreInterface* core, std::unique_ptr<PageMessageHandler> router) {
-  const glm::ivec2 size = core->GetWindowSize();
+CefGui::CefGui(CoreInterface* core, std::unique_ptr<PageMessageHandler> router)
+    : CefGui(core->GetWindowSize(), std::move(router)) {}
+
+CefGui::CefGui(glm::ivec2 size, std::unique_ptr<PageMessageHandler> router) {
   width_ = size.x;
   height_ = size.y;
   framebufferHeight_ = size.y;

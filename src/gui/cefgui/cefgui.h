@@ -71,7 +71,9 @@ std::string MakeFileUri(const std::string& path);
 
 class CefGui : public CefGuiInterface, public CefGuiTranslatorInterface {
  public:
+  // The view takes the window's framebuffer size.
   CefGui(CoreInterface* core, std::unique_ptr<PageMessageHandler> router);
+  CefGui(glm::ivec2 viewSize, std::unique_ptr<PageMessageHandler> router);
   ~CefGui();
   CefGui(const CefGui&) = delete;
   CefGui& operator=(const CefGui&) = delete;
