@@ -112,8 +112,8 @@ void BrowserInstance::OnPaint(PaintElement element, const std::vector<BufferRect
 
 void BrowserInstance::OnFrame(const browser::Frame& frame) {
   BufferRect rect{0, 0, frame.width, frame.height};
-  // Whole frames arrive; only the rows that changed are passed on, so that
-  // only they travel to the texture.
+  // Whole frames arrive; only the box around what changed is passed on, so
+  // that only it travels to the texture.
   if (paintSynced && frame.width == viewWidth && frame.height == viewHeight) {
     const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 4;
     auto same = [&](std::int32_t y) {
@@ -126,7 +126,21 @@ void BrowserInstance::OnFrame(const browser::Frame& frame) {
     if (top == frame.height) return;
     std::int32_t bottom = frame.height - 1;
     while (bottom > top && same(bottom)) --bottom;
-    rect = {0, top, frame.width, bottom - top + 1};
+    // And within those rows, the columns that changed.
+    std::int32_t left = frame.width;
+    std::int32_t right = -1;
+    for (std::int32_t y = top; y <= bottom; ++y) {
+      const auto* incoming = reinterpret_cast<const std::uint32_t*>(
+          frame.pixels + static_cast<std::size_t>(y) * frame.bytesPerRow);
+      const std::uint32_t* current = pixelBuffer.data() + static_cast<std::size_t>(y) * frame.width;
+      std::int32_t x = 0;
+      while (x < left && incoming[x] == current[x]) ++x;
+      left = std::min(left, x);
+      x = frame.width - 1;
+      while (x > right && incoming[x] == current[x]) --x;
+      right = std::max(right, x);
+    }
+    rect = {left, top, right - left + 1, bottom - top + 1};
   }
   OnPaint(PaintElement::View, {rect}, frame.pixels, frame.width, frame.height, frame.bytesPerRow);
 }

@@ -12,6 +12,7 @@
 #include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
 #include "logcapture.h"
+#include "loopbackhttpserver.h"
 
 namespace vantorq {
 namespace {
@@ -93,10 +94,10 @@ TEST_F(Browser, PaintsTheBlockInPlaceAndLeavesTheRestTransparent) {
   // Hit tests count rows from the bottom.
   EXPECT_TRUE(gui_->IsOpaqueAt(15, kHeight - 1 - 15));
   EXPECT_FALSE(gui_->IsOpaqueAt(200, 20));
-  // Only the rows that differ from the empty image travel on: those with the
+  // Only the box that differs from the empty image travels on: around the
   // block and the button.
   ASSERT_FALSE(listener_.rects.empty());
-  EXPECT_EQ(listener_.rects.front(), (BufferRect{0, 10, kWidth, 130}));
+  EXPECT_EQ(listener_.rects.front(), (BufferRect{10, 10, 170, 130}));
   EXPECT_EQ(loads_, 1);
   // Until the game states install theirs, the default handler refuses queries.
   EXPECT_TRUE(test::PumpUntil([&] {
@@ -220,6 +221,18 @@ TEST_F(Browser, NavigationAwayFromTheInterfaceIsRefused) {
   EXPECT_EQ(Pixel(15, 15), kRed);
   gui_->ExecuteJavaScript(R"js(GameState.injectMessage("echo", 1);)js");
   EXPECT_TRUE(Received(R"js({"messageId":"echo","data":1})js"));
+}
+
+TEST_F(Browser, LoadsAPageOverHttpAsItStands) {
+  test::LoopbackHttpServer server;
+  server.Script("/ui/paint.html",
+                {{200, test::ReadWholeFile(test::SourceDir() / "tests/gui/cefgui/pages/paint.html"),
+                  false, "text/html"}});
+  Record();
+  gui_->Load(server.BaseUrl() + "/ui/paint.html", [this] { ++loads_; });
+  EXPECT_EQ(gui_->GetUrl(), server.BaseUrl() + "/ui/paint.html");
+  ASSERT_TRUE(test::PumpUntil([&] { return loads_ == 1 && Pixel(15, 15) == kRed; }));
+  EXPECT_TRUE(Received(R"js({"messageId":"test.loaded"})js"));
 }
 
 TEST_F(Browser, HaltClosesTheBrowserPromptly) {
