@@ -42,7 +42,7 @@ class DefaultMessageRouter : public PageMessageHandler {
 
 enum class PaintElement { View, Popup, Other };
 
-class BrowserInstance : public browser::ViewClient {
+class BrowserInstance final : public browser::ViewClient {
  public:
   BrowserInstance(std::unique_ptr<PageMessageHandler> handler, std::function<void()> loadFinished,
                   std::function<void()> closed, std::int32_t width, std::int32_t height);

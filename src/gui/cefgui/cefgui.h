@@ -69,7 +69,7 @@ struct CefPageLoadedEvent : eventsystem::Event<CefPageLoadedEvent> {
 // "file://" and the absolute, percent-encoded path.
 std::string MakeFileUri(const std::string& path);
 
-class CefGui : public CefGuiInterface, public CefGuiTranslatorInterface {
+class CefGui final : public CefGuiInterface, public CefGuiTranslatorInterface {
  public:
   // The view takes the window's framebuffer size.
   CefGui(CoreInterface* core, std::unique_ptr<PageMessageHandler> router);
