@@ -110,9 +110,12 @@ void GameGuiComponent::AddDirtyRect(const BufferRect& rect, const std::vector<st
 
 void GameGuiComponent::Resize(std::int32_t width, std::int32_t height) {
   if (width == 0 || height == 0 || drawNode_ == nullptr) return;
+  // The texture stays attached when its storage changes; a node made at
+  // size 0 gets its attachment now.
+  const bool attach = drawNode_->size.x <= 0 || drawNode_->size.y <= 0;
   drawNode_->size = {width, height};
   sgl::SetTextureImage(drawNode_->uiTexture, drawNode_->size, nullptr, GL_RGBA8);
-  sgl::AttachColorTexture(drawNode_->uiFramebuffer, drawNode_->uiTexture);
+  if (attach) sgl::AttachColorTexture(drawNode_->uiFramebuffer, drawNode_->uiTexture);
   sgl::ClearFramebuffer(drawNode_->uiFramebuffer, {0.0f, 0.0f, 0.0f, 0.0f});
 }
 
