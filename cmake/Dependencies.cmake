@@ -21,6 +21,8 @@ pkg_check_modules(TCLAP REQUIRED IMPORTED_TARGET tclap)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+# The embedded browser: WPE WebKit with the FDO backend's shared-memory export.
+pkg_check_modules(WPE REQUIRED IMPORTED_TARGET wpe-webkit-1.1 wpe-1.0 wpebackend-fdo-1.0 wayland-server)
 
 if(VANTORQ_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)

@@ -27,7 +27,7 @@ GameRun RunGame(const TempWorkdir& dir) {
   GameRun run{test::RunGameUntilStarted(game, dir.Path()), ""};
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "logs")) {
-    if (entry.path().extension() == ".log") {
+    if (entry.path().extension() == ".log" && entry.path().filename() != "last_cef_run.log") {
       run.logFile = test::ReadWholeFile(entry.path());
       ++files;
     }

@@ -21,10 +21,8 @@ class EntryTest : public ::testing::Test {
     return child;
   }
   std::string LogText() {
-    for (auto& entry : std::filesystem::directory_iterator(dir_.Path() / "logs")) {
-      return test::ReadWholeFile(entry.path());
-    }
-    return {};
+    const auto log = test::FindGameLog(dir_.Path());
+    return log.empty() ? std::string() : test::ReadWholeFile(log);
   }
   test::TempWorkdir dir_;
 };

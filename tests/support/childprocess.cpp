@@ -101,20 +101,26 @@ void ChildProcess::Terminate() {
   if (pid_ > 0) ::kill(pid_, SIGTERM);
 }
 
+std::filesystem::path FindGameLog(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (auto& entry : std::filesystem::directory_iterator(dir / "logs", ec)) {
+    if (entry.path().extension() == ".log" && entry.path().filename() != "last_cef_run.log") {
+      return entry.path();
+    }
+  }
+  return {};
+}
+
 ChildResult RunGameUntilStarted(ChildProcess& game, const std::filesystem::path& dir,
                                 std::chrono::milliseconds limit,
                                 const std::string& untilLogContains) {
   game.Start();
   auto deadline = std::chrono::steady_clock::now() + limit;
   auto started = [&] {
-    std::error_code ec;
-    for (auto& entry : std::filesystem::directory_iterator(dir / "logs", ec)) {
-      if (entry.path().extension() == ".log") {
-        return untilLogContains.empty() ||
-               ReadWholeFile(entry.path()).find(untilLogContains) != std::string::npos;
-      }
-    }
-    return false;
+    const std::filesystem::path log = FindGameLog(dir);
+    if (log.empty()) return false;
+    return untilLogContains.empty() ||
+           ReadWholeFile(log).find(untilLogContains) != std::string::npos;
   };
   while (!started() && std::chrono::steady_clock::now() < deadline) {
     siginfo_t info{};

@@ -46,8 +46,12 @@ class ChildProcess {
   int errFd_ = -1;
 };
 
+// The game's own log under <dir>/logs (not the browser's last_cef_run.log);
+// empty when there is none yet.
+std::filesystem::path FindGameLog(const std::filesystem::path& dir);
+
 // Runs the game in dir until it has started, then asks it to end and collects
-// its result. "Started" is the first log file in dir/logs (the game installs
+// its result. "Started" is the game's log file in dir/logs (the game installs
 // its handler for the end request before it logs anything), and, when a text
 // is given, that text in the log file.
 ChildResult RunGameUntilStarted(ChildProcess& game, const std::filesystem::path& dir,

@@ -31,7 +31,8 @@ void CopyCoreAssets() {
        {"assets/common/fonts/vector/cubicfive10.ttf", "assets/textures/atlantes/common.atlas",
         "assets/textures/atlantes/common.png", "assets/common/shader/default.glsl",
         "assets/config/weapons.toml", "assets/config/progress.toml",
-        "assets/config/spawntable.toml", "assets/config/effects.toml"}) {
+        "assets/config/spawntable.toml", "assets/config/effects.toml",
+        "assets/common/gui/default/default/index.html"}) {
     fs::create_directories(fs::path(file).parent_path());
     fs::copy_file(SourceDir() / file, file, fs::copy_options::overwrite_existing);
   }

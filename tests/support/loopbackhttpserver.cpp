@@ -234,10 +234,10 @@ bool LoopbackHttpServer::HandleConnection(int fd, Clock::time_point deadline) {
     ::poll(&wake, 1, MillisecondsUntil(deadline));
     return false;
   }
-  std::string response =
-      "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
-      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(reply.body.size()) +
-      "\r\nConnection: close\r\n\r\n" + reply.body;
+  std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
+                         "\r\nContent-Type: " + reply.contentType +
+                         "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                         "\r\nConnection: close\r\n\r\n" + reply.body;
   SendAll(fd, response);
   return true;
 }

@@ -29,6 +29,7 @@ struct HttpReply {
   std::string body;
   // Accept the request and never answer (until the server stops).
   bool stall = false;
+  std::string contentType = "application/json";
 };
 
 class LoopbackHttpServer {

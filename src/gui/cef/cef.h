@@ -1,9 +1,21 @@
 #pragma once
-// Process-wide start and stop of the embedded browser.
+// Process-wide start and stop of the embedded browser, and its message loop.
+#include <filesystem>
+#include <string>
+
 namespace vantorq::cef {
-// Throws RuntimeError "[cef] unable to initialize cef" when the library refuses.
+// Deletes the previous run's browser log, then starts the browser library.
+// Throws RuntimeError "[cef] unable to initialize cef" when it refuses.
 void InitCef();
-// Runs the browser's message loop once.
+// One non-blocking pass of the browser's message loop; every browser callback
+// runs inside it, on the calling thread.
 void DoMessageLoopWork();
 void CefShutdown();
+
+// "logs/last_cef_run.log": what the browser reports during a run (console
+// lines, failed loads, web-process deaths), attached to crash reports.
+std::filesystem::path GetBrowserLogPath();
+// Appends one line with the local time while the browser library runs;
+// failures to write are ignored.
+void WriteBrowserLog(const std::string& line);
 }  // namespace vantorq::cef

@@ -1,35 +1,168 @@
 #include "gui/cefgui/cefgui.h"
 
-#include <atomic>
+#include <filesystem>
+#include <system_error>
 
 #include "common/log/log.h"
 #include "common/platform/platform.h"
 #include "core/coreinterface.h"
+#include "gui/cef/cef.h"
 
 namespace vantorq {
 
 namespace {
-std::atomic<std::uint64_t> nextLoadId{1};
+
+// Closing is synchronous with our engine; the bound keeps a browser that
+// never reports its close from holding the shutdown forever.
+constexpr int kMaxClosePasses = 200;
+constexpr std::int32_t kGlfwModCapsLock = 0x10;
+constexpr std::int32_t kGlfwModNumLock = 0x20;
+
+std::uint32_t ToBrowserModifiers(std::uint32_t flags) {
+  std::uint32_t result = 0;
+  if (flags & kGuiFlagShiftDown) result |= browser::kModShift;
+  if (flags & kGuiFlagControlDown) result |= browser::kModControl;
+  if (flags & kGuiFlagAltDown) result |= browser::kModAlt;
+  if (flags & kGuiFlagLeftMouseButton) result |= browser::kModLeftButton;
+  if (flags & kGuiFlagMiddleMouseButton) result |= browser::kModMiddleButton;
+  if (flags & kGuiFlagRightMouseButton) result |= browser::kModRightButton;
+  return result;
+}
+
 }  // namespace
 
-bool DefaultMessageRouter::OnQuery(const std::string&) { return false; }
+std::string MakeFileUri(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) absolute = path;
+  const std::string text = absolute.lexically_normal().string();
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return uri;
+}
 
-CefGui::CefGui(CoreInterface* core, std::unique_ptr<DefaultMessageRouter> router)
-    : core_(core), router_(std::move(router)) {
-  const glm::ivec2 size = core_->GetWindowSize();
-  width_ = static_cast<unsigned>(size.x);
-  height_ = static_cast<unsigned>(size.y);
-  pageLoaded_ = eventsystem::GlobalEventQueue::Connect(this, &CefGui::OnPageLoaded);
+CefGui::CefGui(CoreInterface* core, std::unique_ptr<PageMessageHandler> router)
+    : CefGui(core->GetWindowSize(), std::move(router)) {}
+
+CefGui::CefGui(glm::ivec2 size, std::unique_ptr<PageMessageHandler> router) {
+  width_ = size.x;
+  height_ = size.y;
+  framebufferHeight_ = size.y;
+  instance_ = std::make_unique<BrowserInstance>(
+      std::move(router),
+      [this] {
+        loading_ = false;
+        if (loadCallback_) loadCallback_();
+      },
+      [this] { BrowserShutdownComplete(); }, width_, height_);
+  if (browser::IsLibraryStarted()) {
+    view_ = std::make_unique<browser::View>(*instance_, width_, height_);
+    instance_->host = view_.get();
+    instance_->OnAfterCreated();
+  } else {
+    VANTORQ_LOG_INFO("[cef] no browser library in this process: pages are not shown");
+    pageLoaded_ = eventsystem::GlobalEventQueue::Connect(this, &CefGui::OnPageLoaded);
+  }
 }
 
 CefGui::~CefGui() {
+  Halt();
   pageLoaded_.Reset();
-  VANTORQ_LOG_DEBUG("[cef] browser closed");
+}
+
+void CefGui::ExecuteJavaScript(const std::string& script) {
+  if (script.empty() || view_ == nullptr) return;
+  view_->RunScript(script);
 }
 
 void CefGui::Resize(unsigned width, unsigned height) {
-  width_ = width;
-  height_ = height;
+  const auto w = static_cast<std::int32_t>(width);
+  const auto h = static_cast<std::int32_t>(height);
+  if (w == width_ && h == height_) return;
+  instance_->paintSynced = false;
+  instance_->viewWidth = w;
+  instance_->viewHeight = h;
+  instance_->pixelBuffer.resize(static_cast<std::size_t>(width) * height, 0u);
+  if (instance_->paintListener != nullptr) instance_->paintListener->Resize(w, h);
+  width_ = w;
+  height_ = h;
+  if (view_ != nullptr) view_->Resize(w, h);
+}
+
+void CefGui::Reload(bool ignoreCache) {
+  if (loading_ || closed_) return;
+  if (view_ != nullptr) {
+    view_->Reload(ignoreCache);
+  } else if (!url_.empty()) {
+    CefPageLoadedEvent event;
+    event.loadId = pendingLoadId_;
+    eventsystem::QueueGlobalEvent(event);
+  }
+}
+
+void CefGui::Load(const std::string& path, std::function<void()> loaded) {
+  if (loading_ || path.empty() || closed_) return;
+  std::string uri;
+  if (path.rfind("http", 0) == 0) {
+    uri = path;
+  } else {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || status.type() == std::filesystem::file_type::not_found ||
+        status.type() == std::filesystem::file_type::unknown ||
+        status.type() == std::filesystem::file_type::none) {
+      VANTORQ_LOG_WARN("unable to load html file [path: '" << path << "']");
+      return;
+    }
+    uri = MakeFileUri(path);
+  }
+  url_ = uri;
+  loading_ = true;
+  loadCallback_ = std::move(loaded);
+  if (view_ != nullptr) {
+    view_->Load(uri);
+  } else {
+    CefPageLoadedEvent event;
+    event.loadId = ++pendingLoadId_;
+    eventsystem::QueueGlobalEvent(event);
+  }
+}
+
+void CefGui::OnPageLoaded(const CefPageLoadedEvent& event) {
+  if (event.loadId != pendingLoadId_ || closed_) return;
+  instance_->OnLoadEnd(true);
+}
+
+void CefGui::SetPaintListener(GuiTextureUpdateHandler* listener) {
+  instance_->paintListener = listener;
+}
+
+void CefGui::SetShowUpdateRects(bool on) {
+  showUpdateRects_ = on;
+  instance_->showUpdateRects = on;
+}
+
+bool CefGui::IsOpaqueAt(std::uint32_t x, std::uint32_t y) const {
+  // A point off either edge would otherwise land on a pixel of another row.
+  if (width_ <= 0 || height_ <= 0) return false;
+  if (x >= static_cast<std::uint32_t>(width_) || y >= static_cast<std::uint32_t>(height_))
+    return false;
+  const std::size_t index =
+      (static_cast<std::size_t>(height_) - y - 1) * static_cast<std::size_t>(width_) + x;
+  const auto& pixels = instance_->pixelBuffer;
+  if (index >= pixels.size()) return false;
+  return (pixels[index] >> 24) != 0;  // the fourth byte, alpha
 }
 
 void CefGui::HandleSystemEvent(SystemEvent& event) {
@@ -38,23 +171,84 @@ void CefGui::HandleSystemEvent(SystemEvent& event) {
   mouse_.now = now;
   keyboard_.OnSystemEvent(event);
   mouse_.OnSystemEvent(event);
+  std::int32_t mods = -1;
+  switch (event.Type()) {
+    case SystemEventType::FramebufferSize:
+      framebufferHeight_ = event.y;
+      return;
+    case SystemEventType::Key:
+      mods = event.keyMods;
+      break;
+    case SystemEventType::MouseButton:
+      mods = event.mouseMods;
+      break;
+    default:
+      break;
+  }
+  if (mods >= 0) {
+    capsLock_ = (mods & kGlfwModCapsLock) != 0;
+    numLock_ = (mods & kGlfwModNumLock) != 0;
+  }
+  GuiInputContext context{&keyboard_,         &mouse_,   cursorX_, cursorY_,
+                          framebufferHeight_, capsLock_, numLock_};
+  if (event.Is(SystemEventType::CursorPos)) {
+    cursorX_ = event.x;
+    cursorY_ = event.y;
+  }
+  if (const auto translated = TranslateGuiInput(event, context)) Dispatch(*translated);
 }
 
-void CefGui::LoadPage(const std::string& url, std::function<void()> loaded) {
-  url_ = url;
-  const std::uint64_t id = nextLoadId++;
-  pendingLoads_[id] = std::move(loaded);
-  CefPageLoadedEvent event;
-  event.loadId = id;
-  eventsystem::QueueGlobalEvent(event);
+void CefGui::Dispatch(const GuiInputEvent& event) {
+  if (view_ == nullptr) return;
+  const std::uint32_t mods = ToBrowserModifiers(event.modifiers);
+  using Kind = GuiInputEvent::Kind;
+  switch (event.kind) {
+    case Kind::MouseMove:
+      view_->MouseMove(event.x, event.y, mods);
+      break;
+    case Kind::MouseDown:
+    case Kind::MouseUp:
+      view_->MouseButtonEvent(event.x, event.y, browser::MouseButton::Left,
+                              event.kind == Kind::MouseDown, mods);
+      break;
+    case Kind::MouseWheel:
+      view_->MouseWheel(event.x, event.y, event.wheelDeltaY / 120, mods);
+      break;
+    case Kind::RawKeyDown:
+    case Kind::KeyUp: {
+      const bool upper = ((event.modifiers & kGuiFlagShiftDown) != 0) !=
+                         ((event.modifiers & kGuiFlagCapsLockOn) != 0);
+      const std::uint32_t keysym = browser::KeysymForGlfwKey(event.glfwKey, upper);
+      if (keysym != 0) view_->Key(keysym, event.kind == Kind::RawKeyDown, mods);
+      break;
+    }
+    case Kind::Char:
+      // The engine makes the text of a key from its key event.
+      break;
+  }
 }
 
-void CefGui::OnPageLoaded(const CefPageLoadedEvent& event) {
-  auto it = pendingLoads_.find(event.loadId);
-  if (it == pendingLoads_.end()) return;
-  auto callback = std::move(it->second);
-  pendingLoads_.erase(it);
-  if (callback) callback();
+void CefGui::Halt() {
+  if (closed_) return;
+  VANTORQ_LOG_DEBUG("closing browser");
+  if (view_ != nullptr) {
+    instance_->host = nullptr;
+    view_.reset();
+  }
+  instance_->OnBeforeClose();
+  for (int pass = 0; !closed_ && pass < kMaxClosePasses; ++pass) {
+    VANTORQ_LOG_DEBUG("looping browser message pump untill browser cloesed...");
+    cef::DoMessageLoopWork();
+  }
+  if (!closed_) VANTORQ_LOG_ERROR("[cef] the browser did not report its close; going on");
+  instance_->SetMessageHandler(nullptr);
+  instance_->paintListener = nullptr;
+}
+
+void CefGui::BrowserShutdownComplete() {
+  VANTORQ_LOG_DEBUG("browser closed");
+  closed_ = true;
+  view_.reset();
 }
 
 }  // namespace vantorq

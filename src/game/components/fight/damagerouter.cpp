@@ -287,9 +287,9 @@ void EntityStatsComponent::PostHitpointsChange(float oldHp, float change, bool i
 
 void EntityStatsComponent::QueueGuiChange(float oldHp) const {
   GuiHitpointsChanged gui;
-  gui.oldHp = oldHp;
-  gui.hp = hp;
-  gui.maxHp = maxHp;
+  gui.previousHitpoints = oldHp;
+  gui.hitpoints = hp;
+  gui.maxHitpoints = maxHp;
   eventsystem::QueueGlobalEvent(gui);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "eventsystem/eventqueue.h"
+#include "game/components/system/guievents.h"
 #include "game/mechanics/fightsystem/effectsystem/effectbase.h"
 
 namespace vantorq {
@@ -21,17 +22,6 @@ struct AddEffectDetailEvent : eventsystem::Event<AddEffectDetailEvent> {
 struct ResetEffectEvent : eventsystem::Event<ResetEffectEvent> {
   std::string name;
   bool resetStacks = false;
-};
-
-// Global queue: the player's count of an item changed.
-struct GuiUpdateItem : eventsystem::Event<GuiUpdateItem> {
-  std::string itemName;
-  std::int32_t count = 0;
-};
-
-// Global queue: show the tooltip of a picked-up item.
-struct GuiShowTooltip : eventsystem::Event<GuiShowTooltip> {
-  std::string tooltipid;
 };
 
 }  // namespace vantorq

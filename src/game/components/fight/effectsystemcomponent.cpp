@@ -63,15 +63,15 @@ void EffectSystemComponent::AddEffect_(const std::string& name, bool showTooltip
   }
   if (!isActor || (effect->flags & effectsystem::EffectFlag::HiddenFromHud) != 0) return;
   GuiUpdateItem update;
-  update.itemName = effect->name;
-  update.count = effect->stacks;
+  update.itemId = effect->name;
+  update.count = static_cast<std::uint32_t>(std::max(effect->stacks, 0));
   eventsystem::QueueGlobalEvent(update);
   if (!showTooltip) return;
   if (const auto* definition = effectsystem::EffectFactory::Instance().FindDefinition(name)) {
     const auto it = definition->properties.find("pickupTooltip");
     if (it != definition->properties.end()) {
       GuiShowTooltip tooltip;
-      tooltip.tooltipid = it->second;
+      tooltip.tooltipId = it->second;
       eventsystem::QueueGlobalEvent(tooltip);
     }
   }

@@ -12,9 +12,10 @@
 #include <glm/vec2.hpp>
 
 #include "eventsystem/eventqueue.h"
+#include "game/components/system/guievents.h"
 #include "game/gameobject/safegameobjectptr.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/mechanics/fightsystem/dmgsolver.h"
+#include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/mechanics/fightsystem/statrecords.h"
 #include "physics/fixtureid.h"
 
@@ -166,12 +167,6 @@ struct ReceivedHealEvent : eventsystem::Event<ReceivedHealEvent> {
   float hp = 0.0f;
   float maxHp = 0.0f;
   DamageParts parts;
-};
-
-struct GuiHitpointsChanged : eventsystem::Event<GuiHitpointsChanged> {
-  float oldHp = 0.0f;
-  float hp = 0.0f;
-  float maxHp = 0.0f;
 };
 
 struct EntityKilled : eventsystem::Event<EntityKilled> {

@@ -9,6 +9,7 @@
 #include <glm/vec2.hpp>
 
 #include "eventsystem/eventqueue.h"
+#include "game/components/system/guievents.h"
 
 namespace vantorq {
 
@@ -46,14 +47,6 @@ struct StopVisualFeedbackEvent : eventsystem::Event<StopVisualFeedbackEvent> {
       : effect(target), remove(removeIt) {}
   SafeGameObjectPtr* effect = nullptr;  // not owned
   bool remove = false;
-};
-
-// The HUD shows an item's cooldown (seconds).
-struct GuiItemTriggered : eventsystem::Event<GuiItemTriggered> {
-  GuiItemTriggered() = default;
-  GuiItemTriggered(std::string name, float seconds) : item(std::move(name)), cooldown(seconds) {}
-  std::string item;
-  float cooldown = 0.0f;
 };
 
 }  // namespace vantorq

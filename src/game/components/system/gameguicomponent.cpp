@@ -1,27 +1,167 @@
 #include "game/components/system/gameguicomponent.h"
 
+#include <glad/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include "common/log/log.h"
+#include "config/configloader.h"
+#include "config/paths.h"
 #include "core/coreinterface.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/globalobjectregistry.h"
+#include "graphics/opengl/sgl.h"
+#include "graphics/scenegraph/nodes/cefguidrawnode.h"
+#include "graphics/scenegraph/transform.h"
 #include "gui/cefgui/cefgui.h"
+#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq {
 
+namespace {
+
+// Runs of the core without a window have no GL context and draw nothing.
+bool HasGLContext() { return glad_glGetString != nullptr && glGetString(GL_VERSION) != nullptr; }
+
+template <typename... E>
+struct GuiEventList {};
+using AllGuiEvents =
+    GuiEventList<GuiInitGui, GuiInitMainMenu, GuiUpdateMoney, GuiNewWeapon, GuiSelectWeapon,
+                 GuiUpdateAmmo, GuiUpdateItem, GuiItemTriggered, GuiHitpointsChanged,
+                 GuiShowTooltip, GuiUpdateCombo, GuiBossShow, GuiBossHpChange,
+                 GuiInitializeMerchant, GuiUpdateMerchant, GuiShowHud, GuiInitInventory,
+                 GuiLoadProgress, GuiInitOptions, GuiOptionsSendKey>;
+
+}  // namespace
+
+template <typename E>
+void GameGuiComponent::OnGuiEvent(const E& event) {
+  Send(FormatGuiScript(event));
+}
+
 GameGuiComponent::GameGuiComponent(const ComponentCreationData& data)
-    : GameComponent<GameGuiComponent>(data), self_(std::make_shared<GameGuiComponent*>(this)) {
+    : GameComponent<GameGuiComponent>(data),
+      SystemEventHandler(data.core->GetSystemEventQueue(), 0),
+      self_(std::make_shared<GameGuiComponent*>(this)) {
   blocker_ = GetCore()->GetStartupBarrier().AddBlocker("gui");
+  const std::string page =
+      (config::GetCommonAssetPath() / "gui" / "default/default/index.html").string();
   std::weak_ptr<GameGuiComponent*> self = self_;
-  GetCore()->GetGui().LoadPage(kPage, [self] {
-    if (auto alive = self.lock()) (*alive)->OnInterfaceLoaded_();
+  CefGuiInterface& gui = GetCore()->GetGui();
+  gui.Load(page, [self] {
+    if (auto alive = self.lock()) (*alive)->OnInterfaceLoaded();
+  });
+  if (HasGLContext() && data.objectNode != nullptr) {
+    drawNode_ = data.objectNode->AddChild<rendering::CefGuiDrawNode>(GetCore());
+  }
+  gui.SetPaintListener(this);
+  if (config::GetValue("debug.cef.show_update_rects").as<bool>()) gui.SetShowUpdateRects(true);
+
+  auto connectAll = [this]<typename... E>(GuiEventList<E...>, auto&& connect) {
+    (connect(static_cast<void (GameGuiComponent::*)(const E&)>(&GameGuiComponent::OnGuiEvent<E>)),
+     ...);
+  };
+  connectAll(AllGuiEvents{}, [this](auto handler) {
+    connections.push_back(eventsystem::GlobalEventQueue::Connect(this, handler));
+  });
+  connectAll(AllGuiEvents{}, [this](auto handler) {
+    connections.push_back(GetGameObject()->GetEventQueue().Connect(this, handler));
   });
 }
 
-GameGuiComponent::~GameGuiComponent() = default;
+GameGuiComponent::~GameGuiComponent() {
+  CefGuiInterface& gui = GetCore()->GetGui();
+  gui.GetCefGui().GetBrowserInstance().RemoveMessageHandler();
+  // Paints while the browser closes must not reach a component that is gone.
+  gui.SetPaintListener(nullptr);
+  self_.reset();
+  blocker_ = {};
+  dirtyRects_.clear();
+}
 
-void GameGuiComponent::OnInterfaceLoaded_() {
+void GameGuiComponent::Send(const std::string& script) {
+  GetCore()->GetGui().ExecuteJavaScript(script);
+}
+
+void GameGuiComponent::OnInterfaceLoaded() {
   VANTORQ_LOG_INFO("[cef] interface loaded");
+  OnGuiEvent(GuiInitGui{});
   VANTORQ_LOG_INFO("[cef] app initialized");
   loaded_ = true;
   blocker_.Release();
+}
+
+void GameGuiComponent::Update(float dt) {
+  secondsAccumulated_ += dt;
+  if (secondsAccumulated_ < 1.0f) return;
+  secondsAccumulated_ = 0.0f;
+  GameObject* player = GlobalObjectRegistry::Get().player.Get();
+  if (player == nullptr || player->GetTransform() == nullptr) return;
+  rendering::Transform* transform = player->GetTransform();
+  if (transform->IsDirty()) transform->UpdateWorldTransform();
+  const float length = static_cast<float>(GetCore()->GetWorldInfo().levelLength);
+  Send(FormatLevelProgressScript(transform->GetWorldPosition().x / length));
+}
+
+void GameGuiComponent::AddDirtyRect(const BufferRect& rect, const std::vector<std::uint32_t>&) {
+  dirtyRects_.push_back(rect);
+}
+
+void GameGuiComponent::Resize(std::int32_t width, std::int32_t height) {
+  if (width == 0 || height == 0 || drawNode_ == nullptr) return;
+  // The texture stays attached when its storage changes; a node made at
+  // size 0 gets its attachment now.
+  const bool attach = drawNode_->size.x <= 0 || drawNode_->size.y <= 0;
+  drawNode_->size = {width, height};
+  sgl::SetTextureImage(drawNode_->uiTexture, drawNode_->size, nullptr, GL_RGBA8);
+  if (attach) sgl::AttachColorTexture(drawNode_->uiFramebuffer, drawNode_->uiTexture);
+  sgl::ClearFramebuffer(drawNode_->uiFramebuffer, {0.0f, 0.0f, 0.0f, 0.0f});
+}
+
+void GameGuiComponent::OnSystemEvent(SystemEvent& event) {
+  if (event.Is(SystemEventType::Frame) &&
+      event.code == static_cast<std::int32_t>(FrameStage::InputProcessed)) {
+    UploadDirtyRects();
+  }
+}
+
+void GameGuiComponent::UploadDirtyRects() {
+  if (drawNode_ == nullptr) {
+    dirtyRects_.clear();
+    return;
+  }
+  CefGuiInterface& gui = GetCore()->GetGui();
+  UploadGuiRects(dirtyRects_, gui.GetCefGui().GetBrowserInstance().pixelBuffer, gui.GetSize(),
+                 *drawNode_);
+}
+
+void UploadGuiRects(std::deque<BufferRect>& rects, const std::vector<std::uint32_t>& pixels,
+                    glm::ivec2 image, rendering::CefGuiDrawNode& node) {
+  // The image and the texture may differ in size after a resize (a window
+  // minimised to 0 x 0 keeps its texture): copy only what lies in both.
+  const glm::ivec2 limit = glm::min(image, node.size);
+  if (image.x <= 0 || image.y <= 0 ||
+      static_cast<std::size_t>(image.x) * static_cast<std::size_t>(image.y) > pixels.size()) {
+    rects.clear();
+    return;
+  }
+  const bool debugGroups = sgl::IsDebugContextEnabled() && glad_glPushDebugGroup != nullptr;
+  while (!rects.empty()) {
+    const BufferRect rect = rects.front();
+    rects.pop_front();
+    const int x0 = std::max(rect.x, 0);
+    const int y0 = std::max(rect.y, 0);
+    const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{rect.x} + rect.w, limit.x));
+    const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{rect.y} + rect.h, limit.y));
+    if (x1 <= x0 || y1 <= y0) continue;
+    if (debugGroups) {
+      glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, "upload gui texture to pbo");
+    }
+    sgl::CopyRectToTexture(node.uiTexture, {x0, y0}, {x0, y0}, {x1 - x0, y1 - y0}, image,
+                           pixels.data(), GL_BGRA);
+    if (debugGroups) glPopDebugGroup();
+  }
 }
 
 }  // namespace vantorq

@@ -1,31 +1,65 @@
 #pragma once
-// The bridge between the game and the HTML heads-up display. It holds the
-// "gui" start-up blocker from its construction until the interface page has
-// loaded.
+// The bridge between the game and the HTML interface: it opens the interface
+// page and holds the "gui" start-up blocker until the page has loaded, keeps
+// the interface texture up to date from the rectangles the browser paints,
+// turns each Gui* event into its GameState.injectMessage call and reports
+// the player's progress through the level once a second.
 
+#include <deque>
 #include <memory>
+#include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "core/startupbarrier.h"
+#include "game/components/system/guievents.h"
 #include "game/gameobject/component.h"
+#include "gui/cefgui/browserinstance.h"
+#include "input/systemeventqueue.h"
 
 namespace vantorq {
 
-class GameGuiComponent : public GameComponent<GameGuiComponent> {
- public:
-  static constexpr const char* kPage = "default/default/index.html";
+namespace rendering {
+class CefGuiDrawNode;
+}
 
+class GameGuiComponent : public GameComponent<GameGuiComponent>,
+                         public GuiTextureUpdateHandler,
+                         public SystemEventHandler {
+ public:
   explicit GameGuiComponent(const ComponentCreationData& data);
   ~GameGuiComponent() override;
 
+  void Update(float dt) override;
+  void AddDirtyRect(const BufferRect& rect, const std::vector<std::uint32_t>& pixels) override;
+  void Resize(std::int32_t width, std::int32_t height) override;
+  void OnSystemEvent(SystemEvent& event) override;
+
   bool IsInterfaceLoaded() const { return loaded_; }
+  const std::deque<BufferRect>& GetDirtyRects() const { return dirtyRects_; }
+  // None without a GL context (runs of the core without a window).
+  rendering::CefGuiDrawNode* GetDrawNode() const { return drawNode_; }
 
  private:
-  void OnInterfaceLoaded_();
+  template <typename E>
+  void OnGuiEvent(const E& event);
+  void OnInterfaceLoaded();
+  void UploadDirtyRects();
+  void Send(const std::string& script);
 
-  StartupBarrier::BlockerHandle blocker_;
+  std::deque<BufferRect> dirtyRects_;
+  StartupBarrier::BlockerHandle blocker_{"invalid", static_cast<std::uint64_t>(-1), {}};
+  rendering::CefGuiDrawNode* drawNode_ = nullptr;
+  float secondsAccumulated_ = 0.0f;
   bool loaded_ = false;
-  // The page callback checks this so that it never reaches a destroyed component.
+  // The page callback outlives us in the browser GUI; it checks this first.
   std::shared_ptr<GameGuiComponent*> self_;
 };
+
+// Uploads the queued rectangles of the interface image (imageSize pixels,
+// B, G, R, A) into the node's texture at the same place, oldest first, each
+// clipped to both the image and the texture; empties the queue.
+void UploadGuiRects(std::deque<BufferRect>& rects, const std::vector<std::uint32_t>& pixels,
+                    glm::ivec2 imageSize, rendering::CefGuiDrawNode& node);
 
 }  // namespace vantorq

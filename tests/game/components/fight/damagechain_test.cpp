@@ -287,8 +287,8 @@ void KillKeptByListener(TestCore& core) {
   EXPECT_TRUE(player->GetComponent<EntityStatsComponent>()->dead);
   EXPECT_EQ(kills.events.size(), 1u);
   ASSERT_EQ(gui.events.size(), 1u) << "the player's hit points go to the interface";
-  EXPECT_FLOAT_EQ(gui.events[0].oldHp, 5.0f);
-  EXPECT_FLOAT_EQ(gui.events[0].hp, 0.0f);
+  EXPECT_FLOAT_EQ(gui.events[0].previousHitpoints, 5.0f);
+  EXPECT_FLOAT_EQ(gui.events[0].hitpoints, 0.0f);
 
   // Dead: a second hit changes nothing and posts nothing, a kill request says "not removed".
   Recorder<HitpointsChangeEvent> changes(player);

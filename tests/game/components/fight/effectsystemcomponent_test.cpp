@@ -45,8 +45,8 @@ struct Recorder {
     local.push_back(queue.Connect(this, &Recorder::OnStopStun));
     local.push_back(queue.Connect(this, &Recorder::OnStats));
   }
-  void OnItem(const GuiUpdateItem& e) { hud.push_back(e.itemName + "=" + std::to_string(e.count)); }
-  void OnTooltip(const GuiShowTooltip& e) { hud.push_back("tip " + e.tooltipid); }
+  void OnItem(const GuiUpdateItem& e) { hud.push_back(e.itemId + "=" + std::to_string(e.count)); }
+  void OnTooltip(const GuiShowTooltip& e) { hud.push_back("tip " + e.tooltipId); }
   void OnStun(const StunEntityEvent&) { object.push_back("stun"); }
   void OnStopStun(const StopEntityStunEvent&) { object.push_back("stop"); }
   void OnStats(const StatsChangedEvent& e) {

@@ -164,7 +164,7 @@ TEST_P(MovementScenarios, Outcome) {
   }
   EXPECT_EQ(static_cast<int>(gui.items.size()), row.dashCooldownsShown);
   for (const GuiItemTriggered& item : gui.items) {
-    EXPECT_EQ(item.item, "ActorDash");
+    EXPECT_EQ(item.itemId, "ActorDash");
     EXPECT_EQ(item.cooldown, 1.0f);
   }
   // Whatever happened, every fixture collides with what it did at the start.

@@ -3,7 +3,9 @@
 
 #include <glad/gl.h>
 #include <gtest/gtest.h>
+
 #include <stb_image_write.h>
+#include <cstdlib>
 
 #include <cmath>
 #include <memory>
@@ -411,13 +413,21 @@ TEST_F(NodeDrawTest, FreetypeTextPixelsLandWhereTheLayoutSays) {
 
 // ---------------------------------------------------------------- interface image
 
+// Only its size is read by the node.
 class FakeGui : public CefGuiInterface {
  public:
   explicit FakeGui(glm::ivec2 size) : size_(size) {}
+  CefGuiTranslatorInterface& GetCefGui() override { std::abort(); }
+  void ExecuteJavaScript(const std::string&) override {}
   void Resize(unsigned, unsigned) override {}
+  void Reload(bool) override {}
+  void Load(const std::string&, std::function<void()>) override {}
+  bool IsLoading() const override { return false; }
+  void SetPaintListener(GuiTextureUpdateHandler*) override {}
   glm::ivec2 GetSize() const override { return size_; }
+  void SetShowUpdateRects(bool) override {}
+  bool GetShowUpdateRects() const override { return false; }
   void HandleSystemEvent(SystemEvent&) override {}
-  void LoadPage(const std::string&, std::function<void()>) override {}
 
  private:
   glm::ivec2 size_;

@@ -313,7 +313,10 @@ void MoveStateMachineContext::WallJump() {
 
 void MoveStateMachineContext::StartDashCooldown() {
   dashReady = false;
-  eventsystem::QueueGlobalEvent(GuiItemTriggered("ActorDash", data->current.dashCooldown));
+  GuiItemTriggered dashCooldown;
+  dashCooldown.itemId = "ActorDash";
+  dashCooldown.cooldown = data->current.dashCooldown;
+  eventsystem::QueueGlobalEvent(dashCooldown);
   timer.AddCallback(
       EventAction::OnceSimple(data->current.dashCooldown, [this] { dashReady = true; }));
 }

@@ -59,12 +59,8 @@ void ScrapyardPiggyBank::OnMoneyPickup(const MoneyPickupEvent& event) {
   bankStacks += gained;
   savedMoney -= gained * current.moneyNeededPerStack;
   SetStacks(stacks);
-  VisualFeedbackEvent feedback;
-  feedback.effectName = current.visualEffect;
-  feedback.boneName = current.effectBone;
-  feedback.followBone = true;
-  feedback.noRotation = true;
-  context.GetGameObject()->PostEvent(feedback);
+  context.GetGameObject()->PostEvent(VisualFeedbackEvent(current.visualEffect, {0.0f, 0.0f}, 0.0f,
+                                                         current.effectBone, true, true, nullptr));
 }
 
 void ScrapyardPiggyBank::BuildParams(EffectQuery::Info& info) const {

@@ -34,21 +34,13 @@ MovementSlowData ReadSlow(const EffectCreationData& data) {
 }
 
 void ShowFeedback(EffectContext& context, const std::string& visualEffect, const std::string& bone,
-                  GameObject** out) {
-  VisualFeedbackEvent event;
-  event.effectName = visualEffect;
-  event.boneName = bone;
-  event.followBone = true;
-  event.noRotation = false;
-  event.out = out;
-  context.GetGameObject()->PostEvent(event);
+                  SafeGameObjectPtr* out) {
+  context.GetGameObject()->PostEvent(
+      VisualFeedbackEvent(visualEffect, {0.0f, 0.0f}, 0.0f, bone, true, false, out));
 }
 
-void StopFeedback(EffectContext& context, GameObject* feedbackObject) {
-  StopVisualFeedbackEvent event;
-  event.effectObject = feedbackObject;
-  event.removeAtOnce = true;
-  context.GetGameObject()->PostEvent(event);
+void StopFeedback(EffectContext& context, SafeGameObjectPtr* feedbackObject) {
+  context.GetGameObject()->PostEvent(StopVisualFeedbackEvent(feedbackObject, true));
 }
 }  // namespace
 
@@ -59,7 +51,7 @@ EntityStun::EntityStun(EffectList& list, EffectContext& context, const EffectCre
 }
 
 EntityStun::~EntityStun() {
-  StopFeedback(context, feedbackObject);
+  StopFeedback(context, &feedbackObject);
   context.GetGameObject()->PostEvent(StopEntityStunEvent{});
 }
 
@@ -77,7 +69,7 @@ MovementSlow::MovementSlow(EffectList& list, EffectContext& context, const Effec
 }
 
 MovementSlow::~MovementSlow() {
-  StopFeedback(context, feedbackObject);
+  StopFeedback(context, &feedbackObject);
   modifier_.reset();
 }
 

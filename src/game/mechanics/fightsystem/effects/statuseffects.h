@@ -8,6 +8,8 @@
 #include <glm/vec2.hpp>
 
 #include "eventsystem/eventqueue.h"
+#include "game/components/graphics/feedbackevents.h"
+#include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/fightsystem/effectsystem/effectbase.h"
 #include "game/mechanics/fightsystem/modifiablestats.h"
 
@@ -16,23 +18,6 @@ namespace vantorq {
 // An enemy's behaviour stops all it does until the stun ends.
 struct StunEntityEvent : eventsystem::Event<StunEntityEvent> {};
 struct StopEntityStunEvent : eventsystem::Event<StopEntityStunEvent> {};
-
-// Plays a visual effect at the object (at the bone when one is named); the
-// feedback component writes the effect's object through `out` when given.
-struct VisualFeedbackEvent : eventsystem::Event<VisualFeedbackEvent> {
-  std::string effectName;
-  glm::vec2 offset{0.0f, 0.0f};
-  float angle = 0.0f;
-  std::string boneName;
-  bool followBone = false;
-  bool noRotation = false;
-  GameObject** out = nullptr;
-};
-
-struct StopVisualFeedbackEvent : eventsystem::Event<StopVisualFeedbackEvent> {
-  GameObject* effectObject = nullptr;
-  bool removeAtOnce = false;
-};
 
 namespace effectsystem {
 
@@ -51,7 +36,7 @@ class EntityStun : public EffectBase, public EffectData<EntityStunData> {
   const char* GetName() const override { return "EntityStun"; }
 
   float elapsed = 0.0f;
-  GameObject* feedbackObject = nullptr;
+  SafeGameObjectPtr feedbackObject;
 };
 
 struct MovementSlowData {
@@ -71,7 +56,7 @@ class MovementSlow : public EffectBase, public EffectData<MovementSlowData> {
   const char* GetName() const override { return "MovementSlow"; }
 
   float elapsed = 0.0f;
-  GameObject* feedbackObject = nullptr;
+  SafeGameObjectPtr feedbackObject;
 
  private:
   std::optional<statsystem::ScopedModifier<statsystem::CommonMovementStats>> modifier_;

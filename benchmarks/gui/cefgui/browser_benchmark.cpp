@@ -1,0 +1,242 @@
+// The interface browser with the demo page at 1280 x 720 (WPE web process on
+// Mesa's software path): from creating the browser to its first painted
+// frame; the main thread's cost of a frame while the HUD animates (message
+// loop pass, copy into the image, texture upload); the browser processes'
+// memory. Run under a display (Xvfb + Mesa) for the GL upload.
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
+#include <glad/gl.h>
+#include <unistd.h>
+
+#include <dirent.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "game/components/system/gameguicomponent.h"
+#include "graphics/scenegraph/nodes/cefguidrawnode.h"
+#include "gui/cef/cef.h"
+#include "gui/cefgui/cefgui.h"
+
+namespace vantorq {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr glm::ivec2 kView{1280, 720};
+
+std::string DemoPage() {
+  return (std::filesystem::path(VANTORQ_SOURCE_DIR) /
+          "assets/common/gui/default/default/index.html")
+      .string();
+}
+
+// Figures of the runs, printed as target lines when the program ends.
+struct Figures {
+  double firstFrameSeconds = -1.0;
+  double frameCostMs = -1.0;  // main-thread CPU time
+  double frameWallMs = -1.0;
+  double framesPerSecond = -1.0;
+  double pssMiB = -1.0;
+  double gamePssMiB = -1.0;
+  ~Figures() {
+    if (firstFrameSeconds >= 0.0) {
+      std::printf("target browser.first_frame: %.3f s (want < 1 s) %s\n", firstFrameSeconds,
+                  firstFrameSeconds < 1.0 ? "met" : "MISSED");
+    }
+    if (frameCostMs >= 0.0) {
+      std::printf("target browser.frame_cost: %.3f ms (want < 2 ms) %s\n", frameCostMs,
+                  frameCostMs < 2.0 ? "met" : "MISSED");
+      std::printf("figure browser.frame_wall_time: %.3f ms\n", frameWallMs);
+      std::printf("figure browser.hud_frames_per_second: %.1f\n", framesPerSecond);
+    }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0) std::printf("figure machine.load_average_1min: %.1f\n", load[0]);
+    if (pssMiB >= 0.0) {
+      std::printf("figure browser.web_and_network_processes_pss: %.1f MiB\n", pssMiB);
+      std::printf("figure browser.game_process_pss: %.1f MiB\n", gamePssMiB);
+    }
+  }
+} figures;
+
+// Records the painted rectangles, as the interface component does.
+class Queue : public GuiTextureUpdateHandler {
+ public:
+  void AddDirtyRect(const BufferRect& rect, const std::vector<std::uint32_t>&) override {
+    rects.push_back(rect);
+    ++paints;
+  }
+  void Resize(std::int32_t, std::int32_t) override {}
+  std::deque<BufferRect> rects;
+  std::size_t paints = 0;
+};
+
+class Setup {
+ public:
+  static Setup& Get() {
+    static Setup setup;
+    return setup;
+  }
+
+ private:
+  Setup() {
+    if (glfwInit() != GLFW_TRUE) std::abort();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    window_ = glfwCreateWindow(kView.x, kView.y, "benchmark", nullptr, nullptr);
+    if (window_ == nullptr) std::abort();
+    glfwMakeContextCurrent(window_);
+    if (gladLoadGL(&glfwGetProcAddress) == 0) std::abort();
+    // The browser log goes to a folder of its own.
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("vantorq-bench-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    cef::InitCef();
+  }
+  GLFWwindow* window_ = nullptr;
+};
+
+bool AnyOpaque(const std::vector<std::uint32_t>& pixels) {
+  for (std::uint32_t p : pixels) {
+    if ((p >> 24) != 0) return true;
+  }
+  return false;
+}
+
+double SumPss(const std::vector<int>& pids) {
+  double kib = 0.0;
+  for (int pid : pids) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    while (rollup >> key) {
+      if (key == "Pss:") {
+        double value = 0.0;
+        rollup >> value;
+        kib += value;
+        break;
+      }
+      rollup.ignore(1 << 16, '\n');
+    }
+  }
+  return kib / 1024.0;
+}
+
+std::vector<int> BrowserProcesses() {
+  std::vector<int> result;
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = readdir(proc)) {
+    const int pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    const std::string comm = line.substr(line.find('(') + 1, close - line.find('(') - 1);
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == getpid() && comm.rfind("WPE", 0) == 0) result.push_back(pid);
+  }
+  closedir(proc);
+  return result;
+}
+
+void BM_CreationToFirstPaintedFrame(benchmark::State& state) {
+  Setup::Get();
+  double total = 0.0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    CefGui gui(kView, std::make_unique<DefaultMessageRouter>());
+    gui.Load(DemoPage(), {});
+    while (!AnyOpaque(gui.GetBrowserInstance().pixelBuffer)) {
+      cef::DoMessageLoopWork();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (Clock::now() - start > std::chrono::seconds(20)) std::abort();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  figures.firstFrameSeconds = total / static_cast<double>(state.iterations());
+  state.counters["first_frame_s"] = figures.firstFrameSeconds;
+}
+BENCHMARK(BM_CreationToFirstPaintedFrame)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A 60 fps frame loop; only the main thread's work is timed. The cost is the
+// CPU time the main thread spends (a busy machine stretches the wall time
+// with waits for a core, which the game does not cause).
+void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
+  Setup::Get();
+  CefGui gui(kView, std::make_unique<DefaultMessageRouter>());
+  Queue queue;
+  gui.SetPaintListener(&queue);
+  rendering::CefGuiDrawNode node(gui);
+  bool loaded = false;
+  gui.Load(DemoPage(), [&] { loaded = true; });
+  while (!loaded || !AnyOpaque(gui.GetBrowserInstance().pixelBuffer)) {
+    cef::DoMessageLoopWork();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  gui.ExecuteJavaScript(
+      R"js(GameState.injectMessage("player.hpChange", { newhp: 60, maxhp: 100 });)js");
+  const std::size_t paintsBefore = queue.paints;
+  const auto loopStart = Clock::now();
+  auto next = Clock::now();
+  double total = 0.0;
+  double cpu = 0.0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    cef::DoMessageLoopWork();
+    UploadGuiRects(queue.rects, gui.GetBrowserInstance().pixelBuffer, gui.GetSize(), node);
+    glFinish();
+    cpu += ThreadCpuSeconds() - cpuStart;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  }
+  const double elapsed = std::chrono::duration<double>(Clock::now() - loopStart).count();
+  figures.frameCostMs = cpu * 1000.0 / static_cast<double>(state.iterations());
+  figures.frameWallMs = total * 1000.0 / static_cast<double>(state.iterations());
+  figures.framesPerSecond = static_cast<double>(queue.paints - paintsBefore) / elapsed;
+  figures.pssMiB = SumPss(BrowserProcesses());
+  figures.gamePssMiB = SumPss({getpid()});
+  state.counters["frame_cpu_ms"] = figures.frameCostMs;
+  state.counters["frame_wall_ms"] = figures.frameWallMs;
+  state.counters["hud_fps"] = figures.framesPerSecond;
+  state.counters["pss_browser_processes_mib"] = figures.pssMiB;
+  state.counters["pss_game_mib"] = figures.gamePssMiB;
+}
+BENCHMARK(BM_MainThreadCostPerFrameHudAnimating)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vantorq

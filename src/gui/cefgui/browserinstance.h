@@ -1,0 +1,102 @@
+#pragma once
+// The client of the one off-screen browser: keeps a CPU copy of the painted
+// page, tells a paint listener which rectangles changed, routes the page's
+// queries to the game's current page-message handler and writes the page's
+// console output to the game log and the browser log.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/browser/browser.h"
+#include "gui/cefgui/buffercopy.h"
+
+namespace vantorq {
+
+// Told about every rectangle copied into the page image.
+class GuiTextureUpdateHandler {
+ public:
+  // `pixels`: the whole page image (B, G, R, A bytes, rows top to bottom).
+  virtual void AddDirtyRect(const BufferRect& rect, const std::vector<std::uint32_t>& pixels) = 0;
+  virtual void Resize(std::int32_t width, std::int32_t height) = 0;
+
+ protected:
+  ~GuiTextureUpdateHandler() = default;
+};
+
+// Receives the page's queries: cefQuery({request: "<text>"}). Queries are
+// never answered; a handler only says whether it took the query.
+class PageMessageHandler {
+ public:
+  virtual ~PageMessageHandler() = default;
+  virtual bool OnQuery(std::int64_t queryId, const std::string& request) = 0;
+};
+
+// Installed before the game states install theirs: refuses every query.
+class DefaultMessageRouter : public PageMessageHandler {
+ public:
+  bool OnQuery(std::int64_t queryId, const std::string& request) override;
+};
+
+enum class PaintElement { View, Popup, Other };
+
+class BrowserInstance final : public browser::ViewClient {
+ public:
+  BrowserInstance(std::unique_ptr<PageMessageHandler> handler, std::function<void()> loadFinished,
+                  std::function<void()> closed, std::int32_t width, std::int32_t height);
+
+  // Puts the handler in place of the current one; none only removes it.
+  void SetMessageHandler(std::unique_ptr<PageMessageHandler> handler);
+  // Afterwards no page query reaches the game.
+  void RemoveMessageHandler();
+  PageMessageHandler* GetMessageHandler() const { return handler_.get(); }
+
+  // What the browser reports.
+  void OnAfterCreated();
+  void OnPopupShow(bool show);
+  void OnPopupSize(const BufferRect& rect) { popupRect = rect; }
+  // `buffer`: the browser's whole image of the element, width x height.
+  void OnPaint(PaintElement element, const std::vector<BufferRect>& dirtyRects, const void* buffer,
+               std::int32_t width, std::int32_t height, std::int32_t bytesPerRow = 0);
+  void OnConsoleMessage(const std::string& message, const std::string& source, int line,
+                        browser::ConsoleLevel level = browser::ConsoleLevel::Log);
+  void OnLoadEnd(bool mainFrame);
+  void OnBeforeClose();
+  void RouteQuery(std::int64_t queryId, const std::string& request);
+
+  // browser::ViewClient
+  void OnFrame(const browser::Frame& frame) override;
+  void OnLoadFinished() override { OnLoadEnd(true); }
+  void OnLoadFailed(const std::string& uri, const std::string& error) override;
+  void OnQuery(std::int64_t queryId, const std::string& request) override {
+    RouteQuery(queryId, request);
+  }
+  void OnConsoleMessage(browser::ConsoleLevel level, const std::string& source, int line,
+                        const std::string& message) override {
+    OnConsoleMessage(message, source, line, level);
+  }
+  void OnWebProcessTerminated(const std::string& reason) override;
+  void OnNavigationRefused(const std::string& uri) override;
+
+  // Set directly by the browser GUI.
+  std::int32_t viewWidth = 0;
+  std::int32_t viewHeight = 0;
+  std::vector<std::uint32_t> pixelBuffer;  // viewWidth x viewHeight
+  GuiTextureUpdateHandler* paintListener = nullptr;
+  bool showUpdateRects = false;
+  bool paintSynced = true;
+  bool popupVisible = false;
+  BufferRect popupRect;
+  // The browser itself, once created; the instance gives it focus and
+  // reloads it after its web process died.
+  browser::View* host = nullptr;
+
+ private:
+  std::unique_ptr<PageMessageHandler> handler_;
+  std::function<void()> loadFinished_;
+  std::function<void()> closed_;
+};
+
+}  // namespace vantorq

@@ -1,0 +1,110 @@
+// The interface component in a running core with the real browser: the
+// demo page loads, releases the start-up blocker, answers "gui.init" with a
+// query, and shows what the game's events tell it.
+
+#include <gtest/gtest.h>
+#include <log4cplus/loglevel.h>
+
+#include "browsertestsupport.h"
+#include "coretestfixture.h"
+#include "game/components/system/gameguicomponent.h"
+#include "game/components/system/guievents.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/globalobjectregistry.h"
+#include "gamestate/globalgamestate.h"
+#include "gui/cef/cef.h"
+#include "gui/cefgui/cefgui.h"
+
+namespace vantorq {
+namespace {
+
+static auto* const browserEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::BrowserEnvironment);
+
+// The core's working folder holds the demo page.
+class GameGui : public test::CoreTest {
+ protected:
+  // Frames as the window's frame loop runs them: the browser pumped first.
+  bool RunPumped(const std::function<bool()>& condition) {
+    return test::PumpUntil([&] {
+      Frame(0.0f);
+      return condition();
+    });
+  }
+  // The core started and the page loaded (the frame loop's pump included).
+  void StartPumped() {
+    StartCore();
+    ASSERT_TRUE(RunPumped([&] { return GetCore().GetGlobalGameState().GetStartCount() > 0; }));
+  }
+  CefGui& Gui() { return static_cast<CefGui&>(GetCore().GetGui()); }
+  GameGuiComponent& Component() {
+    return *GlobalObjectRegistry::GetSystemObject(4)->GetComponent<GameGuiComponent>();
+  }
+  // Pixels of the hit-point bar's red.
+  std::size_t RedPixels() {
+    std::size_t count = 0;
+    for (std::uint32_t p : Gui().GetBrowserInstance().pixelBuffer) {
+      const auto b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF, a = p >> 24;
+      if (r > 180 && g < 90 && b < 90 && a > 200) ++count;
+    }
+    return count;
+  }
+  std::size_t OpaquePixels() {
+    std::size_t count = 0;
+    for (std::uint32_t p : Gui().GetBrowserInstance().pixelBuffer) count += (p >> 24) != 0;
+    return count;
+  }
+};
+
+TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {
+  test::LogCapture log;
+  StartCore();
+  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 0);
+  ASSERT_TRUE(RunPumped([&] { return GetCore().GetGlobalGameState().GetStartCount() > 0; }));
+  EXPECT_TRUE(Component().IsInterfaceLoaded());
+  EXPECT_TRUE(log.Contains("[cef] interface loaded"));
+  EXPECT_TRUE(log.Contains("[cef] app initialized"));
+  // The page answers "gui.init" through cefQuery; no game state takes
+  // queries yet, so the default handler refuses it.
+  ASSERT_TRUE(RunPumped([&] { return log.Contains("interface.userdata.save"); }));
+  EXPECT_TRUE(log.Contains(
+      R"js(canceling request (default handler cancels everything) [request: '{"messageId":"interface.userdata.save","data":{"interfaceStarts":1}}'])js"));
+  // The HUD is painted from the first frames on, over a transparent rest.
+  ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
+  EXPECT_LT(OpaquePixels(), Gui().GetBrowserInstance().pixelBuffer.size() / 4);
+
+  // A reload runs the callback again but never starts the game twice.
+  Gui().Reload(false);
+  ASSERT_TRUE(RunPumped([&] { return log.Count("[cef] interface loaded") == 2; }));
+  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 1);
+}
+
+TEST_F(GameGui, EventsOfTheGameChangeThePage) {
+  StartPumped();
+  ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
+  const std::size_t full = RedPixels();
+
+  GuiHitpointsChanged hit;
+  hit.previousHitpoints = 100.0f;
+  hit.hitpoints = 10.0f;
+  hit.maxHitpoints = 100.0f;
+  eventsystem::QueueGlobalEvent(hit);
+  ASSERT_TRUE(RunPumped([&] { return RedPixels() < full / 2; }));
+
+  // Sent straight to the component's own object, as the merchant screens do.
+  GuiShowHud hide;
+  hide.show = false;
+  GlobalObjectRegistry::GetSystemObject(4)->PostEvent(hide);
+  ASSERT_TRUE(RunPumped([&] { return RedPixels() == 0; }));
+}
+
+TEST_F(GameGui, WithoutAGlContextRectanglesAreDroppedEachFrame) {
+  StartPumped();
+  ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
+  EXPECT_EQ(Component().GetDrawNode(), nullptr);
+  Frame(0.0f);
+  EXPECT_TRUE(Component().GetDirtyRects().empty());
+}
+
+}  // namespace
+}  // namespace vantorq
