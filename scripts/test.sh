@@ -8,9 +8,12 @@ BUILD="$ROOT/build/test"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVANTORQ_SANITIZE=address,undefined -DVANTORQ_BUILD_BENCHMARKS=ON -DVANTORQ_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
+# Leaks fail a test; CTest hands every test the suppressions of third-party
+# allocations (scripts/sanitizers/lsan.supp).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd "$BUILD" && with_display ctest --output-on-failure -j "$JOBS" "$@")
+# A filter that matches nothing must fail, not pass with nothing run.
+(cd "$BUILD" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" "$@")
 
 # The threaded suites once more under ThreadSanitizer (only when no filter was given).
 if [ $# -eq 0 ]; then
