@@ -27,9 +27,16 @@ TEST(PhysicsWorld, FallingBoxTouchesTheGroundAndTheListenerHearsIt) {
   boxShape.SetAsBox(0.5f, 0.5f);
   box->CreateFixture(&boxShape, 1.0f);
 
+  // The box lands and rests: one contact begins and none ends.
   for (int i = 0; i < 120; ++i) world.Step(1.0f / 60.0f, 8, 3);
-  EXPECT_GE(physics.GetContactListener().BeginCount(), 1u);
-  EXPECT_NEAR(box->GetPosition().y, 1.0f, 0.05f);
+  EXPECT_EQ(physics.GetContactListener().BeginCount(), 1u);
+  EXPECT_EQ(physics.GetContactListener().EndCount(), 0u);
+  // Lifted away, the contact ends, and the listener hears that too.
+  box->SetTransform(b2Vec2(0.0f, 20.0f), 0.0f);
+  box->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+  world.Step(1.0f / 60.0f, 8, 3);
+  EXPECT_EQ(physics.GetContactListener().BeginCount(), 1u);
+  EXPECT_EQ(physics.GetContactListener().EndCount(), 1u);
 }
 
 }  // namespace
