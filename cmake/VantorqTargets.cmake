@@ -20,6 +20,8 @@ endfunction()
 # Leak checking in every test and in the programs it starts: only the
 # third-party allocations listed in the suppressions file are forgiven.
 set(VANTORQ_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan.supp:print_suppressions=0")
+# The same for races inside uninstrumented libraries in a ThreadSanitizer build.
+set(VANTORQ_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/tsan.supp")
 
 # vantorq_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [GL])
 # One GoogleTest executable; its cases are registered with CTest one by one.
@@ -48,7 +50,8 @@ function(vantorq_test name)
   string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${labels}")
   # Message boxes would wait for a click nobody makes.
   set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}"
-      "VANTORQ_NO_DIALOGS=1" "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}")
+      "VANTORQ_NO_DIALOGS=1" "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}"
+      "TSAN_OPTIONS=${VANTORQ_TSAN_OPTIONS}")
   string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

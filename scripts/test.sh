@@ -21,7 +21,9 @@ if [ $# -eq 0 ]; then
   cmake -S "$ROOT" -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTORQ_SANITIZE=thread \
     -DVANTORQ_WERROR=ON >/dev/null
   cmake --build "$TSAN" -j "$JOBS" --target vantorq_tsan_tests
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  # CTest hands every test these options with the suppressions of
+  # uninstrumented libraries (scripts/sanitizers/tsan.supp).
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/scripts/sanitizers/tsan.supp"
   # A label that matches nothing must fail, not pass with nothing run.
   (cd "$TSAN" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" -L tsan)
 

@@ -33,7 +33,7 @@ TEST(PhysicsWorld, FallingBoxTouchesTheGroundAndTheListenerHearsIt) {
   EXPECT_EQ(physics.GetContactListener().EndCount(), 0u);
   // Lifted away, the contact ends, and the listener hears that too.
   box->SetTransform(b2Vec2(0.0f, 20.0f), 0.0f);
-  box->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+  box->SetAwake(true);  // a resting body sleeps; its contacts are not updated
   world.Step(1.0f / 60.0f, 8, 3);
   EXPECT_EQ(physics.GetContactListener().BeginCount(), 1u);
   EXPECT_EQ(physics.GetContactListener().EndCount(), 1u);

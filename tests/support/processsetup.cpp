@@ -2,8 +2,10 @@
 // that hold before main, whichever test runs.
 
 #include <dlfcn.h>
+#include <limits.h>
 
 #include <csignal>
+#include <string>
 
 namespace {
 
@@ -17,11 +19,20 @@ const bool kBrokenPipesAreErrors = [] {
   return ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
 }();
 
-// Mesa's dispatch library keeps the names of the GL functions it learns while
-// a context is made, in a table of its own. GLFW unloads it with libGL at
-// glfwTerminate; the names then look leaked to LeakSanitizer, from a library
-// it can no longer name (so no suppression can match). Kept loaded, they stay
-// reachable. Without Mesa this does nothing.
-void* const kMesaDispatchKeptLoaded = ::dlopen("libglapi.so.0", RTLD_LAZY | RTLD_NODELETE);
+// Mesa's dispatch library and its software driver keep what they allocate
+// while a context is made (GL function names, driver records) in tables of
+// their own. GLFW unloads both with libGL at glfwTerminate; that memory then
+// looks leaked to LeakSanitizer, from libraries it can no longer name (so no
+// suppression could match). Kept loaded, the memory stays reachable. Without
+// Mesa this does nothing.
+const bool kMesaKeptLoaded = [] {
+  void* dispatch = ::dlopen("libglapi.so.0", RTLD_LAZY | RTLD_NODELETE);
+  if (dispatch == nullptr) return false;
+  // The drivers lie in dri/ beside the dispatch library.
+  char folder[PATH_MAX] = {};
+  if (::dlinfo(dispatch, RTLD_DI_ORIGIN, folder) != 0) return false;
+  const std::string driver = std::string(folder) + "/dri/swrast_dri.so";
+  return ::dlopen(driver.c_str(), RTLD_LAZY | RTLD_NODELETE) != nullptr;
+}();
 
 }  // namespace

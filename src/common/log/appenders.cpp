@@ -57,6 +57,9 @@ void ColoredConsoleAppender::append(const log4cplus::spi::InternalLoggingEvent& 
     if (useColours_) out_ << AnsiColourForAttribute(AttributeFor(event.getLogLevel()));
     out_ << text.str();
     if (useColours_) out_ << AnsiColourForAttribute(7);
+    // Each record as it comes, like the log file: a reader sees the lines
+    // live, and a reader that has gone is noticed at once.
+    out_.flush();
     if (!out_ && !failed_) {
       failed_ = true;
       lost = errno != 0 ? errno : EIO;
