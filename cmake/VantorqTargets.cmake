@@ -56,6 +56,9 @@ function(vantorq_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
+    # Listing the tests of a sanitized program on a busy machine can take
+    # longer than the default 5 s; a slow listing is no failure.
+    DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS "${labels}" TIMEOUT 300
     ENVIRONMENT "${environment}")
 endfunction()

@@ -2,10 +2,11 @@
 // that hold before main, whichever test runs.
 
 #include <dlfcn.h>
-#include <limits.h>
+#include <link.h>
 
 #include <csignal>
-#include <string>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -19,20 +20,23 @@ const bool kBrokenPipesAreErrors = [] {
   return ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
 }();
 
-// Mesa's dispatch library and its software driver keep what they allocate
-// while a context is made (GL function names, driver records) in tables of
-// their own. GLFW unloads both with libGL at glfwTerminate; that memory then
-// looks leaked to LeakSanitizer, from libraries it can no longer name (so no
-// suppression could match). Kept loaded, the memory stays reachable. Without
-// Mesa this does nothing.
-const bool kMesaKeptLoaded = [] {
-  void* dispatch = ::dlopen("libglapi.so.0", RTLD_LAZY | RTLD_NODELETE);
-  if (dispatch == nullptr) return false;
-  // The drivers lie in dri/ beside the dispatch library.
-  char folder[PATH_MAX] = {};
-  if (::dlinfo(dispatch, RTLD_DI_ORIGIN, folder) != 0) return false;
-  const std::string driver = std::string(folder) + "/dri/swrast_dri.so";
-  return ::dlopen(driver.c_str(), RTLD_LAZY | RTLD_NODELETE) != nullptr;
-}();
-
 }  // namespace
+
+// Mesa's GLX library, its dispatch library and its software driver keep what
+// they allocate while a context is made (GL function names, driver records)
+// in tables of their own. GLFW unloads them with libGL at glfwTerminate; that
+// memory then looks leaked to LeakSanitizer, from libraries it can no longer
+// name (so no suppression could match). Test programs therefore never unload
+// Mesa: the memory stays reachable. Every other library unloads as usual.
+extern "C" int dlclose(void* handle) {
+  link_map* library = nullptr;
+  if (::dlinfo(handle, RTLD_DI_LINKMAP, &library) == 0 && library != nullptr &&
+      library->l_name != nullptr) {
+    for (const char* kept : {"libGLX_mesa.so", "libglapi.so", "_dri.so"}) {
+      if (std::strstr(library->l_name, kept) != nullptr) return 0;
+    }
+  }
+  using Close = int (*)(void*);
+  static const Close next = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "dlclose"));
+  return next(handle);
+}
