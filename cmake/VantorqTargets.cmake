@@ -17,12 +17,20 @@ function(vantorq_library name)
   vantorq_warnings(${name})
 endfunction()
 
+# Leak checking in every test and in the programs it starts: only the
+# third-party allocations listed in the suppressions file are forgiven.
+set(VANTORQ_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan.supp:print_suppressions=0")
+# The same for races inside uninstrumented libraries in a ThreadSanitizer build.
+set(VANTORQ_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/tsan.supp")
+
 # vantorq_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [GL])
 # One GoogleTest executable; its cases are registered with CTest one by one.
 # GL tests open a real window and need a display (Xvfb in CI).
 function(vantorq_test name)
   cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  # The process settings of every test program (SIGPIPE ignored) come in as a
+  # source of its own, so the linker cannot leave them out.
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/processsetup.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantorq_testsupport GTest::gtest_main GTest::gmock)
   vantorq_warnings(${name})
   set(labels unit ${ARG_LABELS})
@@ -42,11 +50,15 @@ function(vantorq_test name)
   string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${labels}")
   # Message boxes would wait for a click nobody makes.
   set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}"
-      "VANTORQ_NO_DIALOGS=1")
+      "VANTORQ_NO_DIALOGS=1" "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}"
+      "TSAN_OPTIONS=${VANTORQ_TSAN_OPTIONS}")
   string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
+    # Listing the tests of a sanitized program on a busy machine can take
+    # longer than the default 5 s; a slow listing is no failure.
+    DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS "${labels}" TIMEOUT 300
     ENVIRONMENT "${environment}")
 endfunction()
@@ -67,7 +79,8 @@ function(vantorq_fuzzer name)
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replaydriver.cpp)
     add_test(NAME ${name}.replay COMMAND ${name} ${corpus})
-    set_tests_properties(${name}.replay PROPERTIES LABELS "unit;fuzzreplay" TIMEOUT 300)
+    set_tests_properties(${name}.replay PROPERTIES LABELS "unit;fuzzreplay" TIMEOUT 300
+                         ENVIRONMENT "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}")
   endif()
 endfunction()
 
@@ -78,6 +91,7 @@ function(vantorq_benchmark name)
   cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/benchmarks/support)
   vantorq_warnings(${name})
   set_property(GLOBAL APPEND PROPERTY VANTORQ_BENCHMARKS ${name})
 endfunction()

@@ -21,6 +21,10 @@ with_display() {
     "$@"
   else
     # Nobody sees the virtual display: no message box may wait there.
-    VANTORQ_NO_DIALOGS=1 xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    # -noreset: by default the server resets whenever its last client leaves,
+    # and drops a client that connects in that moment (a test program then
+    # fails to open the display, or its next write meets a closed socket).
+    # Tests start and end programs all the time, so that moment comes often.
+    VANTORQ_NO_DIALOGS=1 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
   fi
 }

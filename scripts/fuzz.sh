@@ -25,5 +25,8 @@ PROGRAM="$(find "$BUILD/fuzz" -type f -name "$TARGET" -perm -u+x | head -n1)"
 CORPUS="$(find "$ROOT/fuzz" -type d -path "*/corpus/$TARGET" | head -n1)"
 SCRATCH="$BUILD/scratch/$TARGET"
 mkdir -p "$SCRATCH" "$BUILD/artifacts"
+# Undefined behaviour is a finding like a crash: the first report ends the run
+# and keeps its input. Known reports of library headers are forgiven, narrowly.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ROOT/scripts/sanitizers/ubsan.supp"
 "$PROGRAM" -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$BUILD/artifacts/$TARGET-" "$SCRATCH" ${CORPUS:+"$CORPUS"}

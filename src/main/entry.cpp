@@ -2,6 +2,7 @@
 
 #include <tclap/ArgException.h>
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <sstream>
@@ -35,6 +36,10 @@ int RunInsideExceptionWrapper(int argc, char* argv[], InternalMainFunction inter
 }  // namespace
 
 int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
+  // A write to a pipe or socket whose other end has gone (a log stream, a
+  // pipe reader that quit) is an EPIPE error its writer reports, not a
+  // signal that ends the game without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   platform::InstallTerminationHandler();
   platform::SingleInstanceLock instance;
   if (instance.HeldElsewhere()) {

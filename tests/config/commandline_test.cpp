@@ -42,24 +42,22 @@ TEST(CommandLineTest, ValuesAndSwitches) {
   }
 }
 
-TEST(CommandLineTest, ParseErrors) {
-  struct Case {
-    std::vector<std::string> args;
-    const char* text;
-  } cases[] = {
-      {{"--foo"}, "Couldn't find match for argument"},
-      {{"--world", "forest"}, "Couldn't find delimiter for this argument!"},
-      {{"--world="}, "Couldn't find delimiter for this argument!"},
-      {{"--disable-telemetry", "--disable-telemetry"}, "Argument already set!"},
-      {{"forest"}, "Couldn't find match for argument"},
+// A refused command line ends in an error and applies none of its options,
+// not even those before the fault: the options of the last good parse stand.
+TEST(CommandLineTest, ARefusedCommandLineAppliesNothing) {
+  const std::vector<std::string> cases[] = {
+      {"--world=desert", "--foo"},    {"--skip-main-menu", "--world", "forest"},
+      {"--world=desert", "--world="}, {"--disable-telemetry", "--disable-telemetry"},
+      {"--world=desert", "forest"},
   };
-  for (const auto& c : cases) {
-    try {
-      Parse(c.args);
-      ADD_FAILURE() << c.args[0];
-    } catch (const TCLAP::ArgException& e) {
-      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
-    }
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    Parse({"--world=forest", "--skip-logos"});
+    EXPECT_THROW(Parse(args), TCLAP::ArgException);
+    EXPECT_EQ(GetCommandLineValue(option::kWorld), "forest");
+    EXPECT_TRUE(GetCommandLineSwitch(option::kSkipLogos));
+    EXPECT_FALSE(GetCommandLineSwitch(option::kDisableTelemetry));
+    EXPECT_FALSE(GetCommandLineSwitch(option::kSkipMainMenu));
   }
 }
 

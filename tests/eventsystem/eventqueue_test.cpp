@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -326,12 +327,21 @@ TEST_F(EventQueueTest, ScopedEventHandlerEndsAllItsSubscriptions) {
 TEST_F(EventQueueTest, HandleThatOutlivesItsQueueDoesNothing) {
   Listener r = MakeListener("r");
   ScopedConnection handle;
-  {
-    EventQueue shortLived;
-    handle = shortLived.Connect(&r, &Listener::OnPing);
-  }
-  handle.Reset();  // must not reach the destroyed queue
-  SUCCEED();
+  // A new queue in the old one's place: a handle that reached the address it
+  // was made for would disconnect there, or complain about a stranger.
+  std::optional<EventQueue> slot;
+  slot.emplace();
+  handle = slot->Connect(&r, &Listener::OnPing);
+  slot.reset();
+  slot.emplace();
+  ScopedConnection current = slot->Connect(&r, &Listener::OnPing);
+  test::LogCapture capture;
+  handle.Reset();
+  EXPECT_FALSE(handle.IsConnected());
+  EXPECT_TRUE(capture.Records().empty()) << capture.Records().front().message;
+  EXPECT_EQ(slot->ConnectionCount(TypeKeyOf<Ping>()), 1u);
+  slot->Post(Make<Ping>(1));
+  EXPECT_EQ(log, std::vector<std::string>{"r:ping1"});
 }
 
 TEST_F(EventQueueTest, HandlersOfABaseClassCanBeConnected) {

@@ -136,7 +136,7 @@ TEST(StackWalkerTest, WalksTheCurrentThreadWithNamesFilesAndLines) {
       << first.lineFileName;
   EXPECT_GT(first.lineNumber, 0u);
   EXPECT_EQ(first.symbolKind, "ELF");
-  EXPECT_EQ(first.moduleName, "vantorq_exception_tests");
+  EXPECT_EQ(first.moduleName, "vantorq_stackwalker_tests");
   EXPECT_NE(first.moduleBase, 0u);
   EXPECT_GT(first.symbolDisplacement, 0u);
 

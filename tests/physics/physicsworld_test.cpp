@@ -25,8 +25,14 @@ TEST(PhysicsWorld, FallingBoxComesToRestOnTheGround) {
   boxShape.SetAsBox(0.5f, 0.5f);
   box->CreateFixture(&boxShape, 1.0f);
 
-  for (int i = 0; i < 120; ++i) world.Step(1.0f / 60.0f, 8, 3);
+  // The box lands and rests through the world's own step.
+  for (int i = 0; i < 120; ++i) physics.Step(1.0f / 60.0f, 8, 3);
   EXPECT_NEAR(box->GetPosition().y, 1.0f, 0.05f);
+  // A body removed through the world while nothing steps goes at once.
+  physics.DestroyBody(box);
+  EXPECT_EQ(world.GetBodyCount(), 1);
+  physics.DestroyBody(nullptr);
+  EXPECT_EQ(world.GetBodyCount(), 1);
 }
 
 }  // namespace

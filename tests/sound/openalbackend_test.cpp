@@ -97,17 +97,25 @@ class OpenALBackendTest : public ::testing::Test {
   std::unique_ptr<soundengine::SoundBackend> previous;
 };
 
-// A tone comes out at its own pitch, or at twice it an octave up.
+// A tone comes out at its own pitch (twice it an octave up), from a WAV,
+// FLAC or Ogg Vorbis file, decoded whole or streamed.
 TEST_F(OpenALBackendTest, AToneComesOutAtItsFrequency) {
   struct Case {
+    const char* file;
     const char* play;
     double hertz;
+  } cases[] = {
+      {"media/tone.wav", "play tone bus=effects", 440.0},
+      {"media/tone.wav", "play tone bus=effects pitch=2", 880.0},
+      {"media/tone.flac", "play tone", 440.0},
+      {"media/tone.ogg stream", "play tone", 440.0},
   };
-  for (const Case& c :
-       {Case{"play tone bus=effects", 440.0}, Case{"play tone bus=effects pitch=2", 880.0}}) {
-    SCOPED_TRACE(c.play);
-    Tone("media/tone.wav", 440.0, 0.4);
-    WriteBank("test.bnk", std::string("sound tone media/tone.wav\nevent Play_Tone\n") + c.play);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.play);
+    const std::string file = std::string(c.file).substr(0, std::string(c.file).find(' '));
+    Tone(file, 440.0, 0.4);
+    WriteBank("test.bnk",
+              std::string("sound tone ") + c.file + "\nevent Play_Tone\n" + c.play + "\n");
     Start();
     ASSERT_NE(Post("Play_Tone"), kInvalidPlayingId);
     Pump(*backend, 0.6);
@@ -116,23 +124,6 @@ TEST_F(OpenALBackendTest, AToneComesOutAtItsFrequency) {
     ASSERT_GE(begin, 0.0) << "nothing was heard";
     EXPECT_NEAR(out.Frequency(begin + 0.02, out.LastLoud() - 0.02), c.hertz, c.hertz * 0.01);
     EXPECT_NEAR(out.LastLoud() - begin, 0.4 * 440.0 / c.hertz, 0.03);
-  }
-}
-
-TEST_F(OpenALBackendTest, FlacAndOggVorbisPlayDecodedAndStreamed) {
-  for (const char* sound : {"tone media/tone.flac", "tone media/tone.ogg stream"}) {
-    SCOPED_TRACE(sound);
-    Tone("media/tone.flac", 440.0, 0.4);
-    Tone("media/tone.ogg", 440.0, 0.4);
-    WriteBank("test.bnk", std::string("sound ") + sound + "\nevent Play_Tone\nplay tone\n");
-    Start();
-    Post("Play_Tone");
-    Pump(*backend, 0.6);
-    Rendered out = Finish();
-    double begin = out.FirstLoud();
-    ASSERT_GE(begin, 0.0) << "nothing was heard";
-    EXPECT_NEAR(out.Frequency(begin + 0.02, out.LastLoud() - 0.02), 440.0, 4.4);
-    EXPECT_NEAR(out.LastLoud() - begin, 0.4, 0.03);
   }
 }
 

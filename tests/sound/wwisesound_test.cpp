@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/log/log.h"
 #include "logcapture.h"
@@ -31,12 +33,6 @@ class WWiseSoundTest : public ::testing::Test {
   ~WWiseSoundTest() override { WWisePlatform::Term(); }
 
   void WriteBank(const fs::path& relative) const { dir.WriteFile(kBanks / relative, "bank"); }
-  std::map<std::uint32_t, std::string> BanksByName(
-      std::initializer_list<std::pair<const char*, const char*>> stemAndName) {
-    std::map<std::uint32_t, std::string> banks;
-    for (auto [stem, name] : stemAndName) banks[GetIDFromString(stem)] = name;
-    return banks;
-  }
 
   test::TempWorkdir dir;
   test::ScopedRecordingBackend backend;
@@ -71,58 +67,71 @@ TEST_F(WWiseSoundTest, DefaultSettingsGiveFullVolumeUnmutedWithEvents) {
   EXPECT_FALSE(sound.IsMuted());
 }
 
-TEST_F(WWiseSoundTest, LoadsInitFirstThenEveryBankByItsRelativePath) {
-  WriteBank("a.bnk");
-  WriteBank("sub/deeper/c.bnk");
-  WriteBank("Init.bnk");
-  WriteBank("sub/b.bnk");
-  WriteBank("D.BNK");      // capitals: not a bank name the pattern accepts
-  WriteBank("e.bnk.bak");  // only names ending in .bnk
-  WriteBank("sub/notes.txt");
+struct BankCase {
+  const char* name;
+  std::vector<const char*> files;  // written below the bank folder
+  std::vector<std::string> loads;  // LoadBank calls in order
+  std::vector<std::string> warnings;
+  std::vector<std::pair<const char*, const char*>> loaded;  // stem, relative path
+  const char* alsoLogged;                                   // or null
+};
+
+void PrintTo(const BankCase& c, std::ostream* out) { *out << c.name; }
+
+class WWiseSoundBankTest : public WWiseSoundTest, public ::testing::WithParamInterface<BankCase> {};
+
+// Init first, then every bank by its relative path; a bank that is missing or
+// refused is skipped with a warning and the others still load.
+TEST_P(WWiseSoundBankTest, LoadsInitFirstThenTheOthersSkippingFailures) {
+  const BankCase& c = GetParam();
+  for (const char* file : c.files) WriteBank(file);
   WWiseSound sound;
-  EXPECT_THAT(backend->CallTexts("LoadBank"),
-              ElementsAre("LoadBank(Init.bnk, -1)", "LoadBank(a.bnk, -1)",
-                          "LoadBank(sub/b.bnk, -1)", "LoadBank(sub/deeper/c.bnk, -1)"));
-  EXPECT_EQ(
-      sound.GetLoadedBanks(),
-      BanksByName(
-          {{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"b", "sub/b.bnk"}, {"c", "sub/deeper/c.bnk"}}));
-  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
+  EXPECT_THAT(backend->CallTexts("LoadBank"), ::testing::ElementsAreArray(c.loads));
+  std::vector<std::string> warnings;
+  for (const auto& record : log.AtLevel(logging::kWarn)) warnings.push_back(record.message);
+  EXPECT_EQ(warnings, c.warnings);
+  std::map<std::uint32_t, std::string> banks;
+  for (auto [stem, path] : c.loaded) banks[GetIDFromString(stem)] = path;
+  EXPECT_EQ(sound.GetLoadedBanks(), banks);
+  if (c.alsoLogged) {
+    EXPECT_TRUE(log.Contains(c.alsoLogged)) << c.alsoLogged;
+  }
 }
 
-TEST_F(WWiseSoundTest, AMissingInitBankWarnsOnceAndTheOthersStillLoad) {
-  WriteBank("a.bnk");
-  WriteBank("sub/b.bnk");
-  WWiseSound sound;
-  auto warnings = log.AtLevel(logging::kWarn);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].message, "[WWISE] unable to load sound bank 'Init.bnk'");
-  EXPECT_EQ(sound.GetLoadedBanks(), BanksByName({{"a", "a.bnk"}, {"b", "sub/b.bnk"}}));
-}
-
-TEST_F(WWiseSoundTest, AMissingBankFolderWarnsForInitOnly) {
-  WWiseSound sound;
-  EXPECT_THAT(backend->CallTexts("LoadBank"), ElementsAre("LoadBank(Init.bnk, -1)"));
-  auto warnings = log.AtLevel(logging::kWarn);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].message, "[WWISE] unable to load sound bank 'Init.bnk'");
-  EXPECT_THAT(sound.GetLoadedBanks(), IsEmpty());
-}
-
-TEST_F(WWiseSoundTest, ABankThatDoesNotLoadIsSkippedWithAWarning) {
-  WriteBank("Init.bnk");
-  WriteBank("a.bnk");
-  WriteBank("sub/a.bnk");  // same bank id as a.bnk: the engine refuses it
-  WriteBank("z.bnk");
-  WWiseSound sound;
-  auto warnings = log.AtLevel(logging::kWarn);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].message, "[WWISE] unable to load sound bank 'sub/a.bnk'");
-  EXPECT_EQ(sound.GetLoadedBanks(),
-            BanksByName({{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"z", "z.bnk"}}));
-  // The engine's own reason goes to the debug output.
-  EXPECT_TRUE(log.Contains("already loaded"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Banks, WWiseSoundBankTest,
+    ::testing::Values(
+        // Capitals and other endings are not bank names the pattern accepts.
+        BankCase{
+            "every bank by its relative path",
+            {"a.bnk", "sub/deeper/c.bnk", "Init.bnk", "sub/b.bnk", "D.BNK", "e.bnk.bak",
+             "sub/notes.txt"},
+            {"LoadBank(Init.bnk, -1)", "LoadBank(a.bnk, -1)", "LoadBank(sub/b.bnk, -1)",
+             "LoadBank(sub/deeper/c.bnk, -1)"},
+            {},
+            {{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"b", "sub/b.bnk"}, {"c", "sub/deeper/c.bnk"}},
+            nullptr},
+        BankCase{"a missing Init bank",
+                 {"a.bnk", "sub/b.bnk"},
+                 {"LoadBank(Init.bnk, -1)", "LoadBank(a.bnk, -1)", "LoadBank(sub/b.bnk, -1)"},
+                 {"[WWISE] unable to load sound bank 'Init.bnk'"},
+                 {{"a", "a.bnk"}, {"b", "sub/b.bnk"}},
+                 nullptr},
+        BankCase{"a missing bank folder",
+                 {},
+                 {"LoadBank(Init.bnk, -1)"},
+                 {"[WWISE] unable to load sound bank 'Init.bnk'"},
+                 {},
+                 nullptr},
+        // sub/a.bnk has a.bnk's id: the engine refuses it and says why in the
+        // debug output.
+        BankCase{"a bank that does not load",
+                 {"Init.bnk", "a.bnk", "sub/a.bnk", "z.bnk"},
+                 {"LoadBank(Init.bnk, -1)", "LoadBank(a.bnk, -1)", "LoadBank(sub/a.bnk, -1)",
+                  "LoadBank(z.bnk, -1)"},
+                 {"[WWISE] unable to load sound bank 'sub/a.bnk'"},
+                 {{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"z", "z.bnk"}},
+                 "already loaded"}));
 
 TEST_F(WWiseSoundTest, LinksInTheBankFolderNeitherLoopNorCrash) {
   WriteBank("Init.bnk");

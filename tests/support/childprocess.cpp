@@ -134,6 +134,11 @@ ChildResult RunGameUntilStarted(ChildProcess& game, const std::filesystem::path&
   return game.Wait(limit);
 }
 
+void ChildProcess::CloseOutput() {
+  if (outFd_ >= 0) ::close(outFd_);
+  outFd_ = -1;
+}
+
 ChildResult ChildProcess::Run(std::chrono::milliseconds limit) {
   Start();
   return Wait(limit);

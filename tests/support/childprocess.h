@@ -32,6 +32,9 @@ class ChildProcess {
   bool Running() const { return pid_ > 0; }
   // Asks the child to end (SIGTERM).
   void Terminate();
+  // Closes the reading end of the child's standard output, as a reader that
+  // quit does; what the child wrote there before is dropped.
+  void CloseOutput();
   int Pid() const { return pid_; }
 
   ~ChildProcess();

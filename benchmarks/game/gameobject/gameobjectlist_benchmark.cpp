@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "benchmarktargets.h"
 #include "core/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
@@ -129,6 +130,8 @@ void BM_FrameCostRatio(benchmark::State& state) {
       std::chrono::duration<double, std::micro>(largeTime).count() / frames;
   state.counters["ratio"] =
       static_cast<double>(largeTime.count()) / static_cast<double>(smallTime.count());
+  bench::TargetAtMost(state, "object_list_frame_cost_20000_over_2000", state.counters["ratio"],
+                      1.5);
 }
 BENCHMARK(BM_FrameCostRatio)->Unit(benchmark::kMicrosecond);
 

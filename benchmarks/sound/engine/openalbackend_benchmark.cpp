@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "benchmarktargets.h"
 #include "sound/engine/openalbackend.h"
 #include "sound/engine/soundengine.h"
 
@@ -106,6 +107,8 @@ void BM_FrameWith64Voices(benchmark::State& state) {
   double perFrame =
       (ThreadCpuSeconds() - cpuStart) / double(std::max<std::int64_t>(1, state.iterations()));
   state.counters["budget_share"] = perFrame / kFrameBudgetSeconds;
+  vantorq::bench::TargetAtMost(state, "sound_frame_64_voices_budget_share",
+                               state.counters["budget_share"], 1.0);
 }
 BENCHMARK(BM_FrameWith64Voices)->Unit(benchmark::kMicrosecond);
 

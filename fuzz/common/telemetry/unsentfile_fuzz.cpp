@@ -2,9 +2,11 @@
 // anything may change it; reading it must fail cleanly and cost memory in
 // proportion to its size.
 #include <cstdint>
-#include <exception>
 #include <string>
 
+#include <boost/archive/archive_exception.hpp>
+
+#include "common/platform/runtimeerror.h"
 #include "common/telemetry/telemetrycollector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -12,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto records =
         vantorq::telemetry::LoadRecords(std::string(reinterpret_cast<const char*>(data), size));
     vantorq::telemetry::BoundUnsentRecords(records);
-  } catch (const std::exception&) {
-    // A damaged file is reported by an exception; that is the expected outcome.
+  } catch (const vantorq::RuntimeError&) {
+    // The two errors the reader documents; anything else is a finding.
+  } catch (const boost::archive::archive_exception&) {
   }
   return 0;
 }

@@ -1,10 +1,10 @@
 // Atlas documents are files of the game's assets, written by a packer tool or by hand.
 #include <cstdint>
-#include <exception>
 #include <string>
 
 #include <rapidjson/document.h>
 
+#include "common/platform/runtimeerror.h"
 #include "graphics/util/textureatlas/textureatlas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [name, frame] : read.page.frames) {
       (void)vantorq::rendering::TextureAtlas::GetFrame(read.page, name);
     }
-  } catch (const std::exception&) {
-    // A broken document is reported by an exception; that is the expected outcome.
+  } catch (const vantorq::RuntimeError&) {
+    // The reader documents RuntimeError alone; anything else is a finding.
   }
   return 0;
 }

@@ -4,12 +4,15 @@
 #include <log4cplus/spi/loggingevent.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <thread>
 
 #include "common/log/layouts.h"
+#include "common/log/log.h"
 #include "util/ipcpipe/namedpipeserver.h"
 
 namespace vantorq::logging {
@@ -45,12 +48,25 @@ std::uint8_t ColoredConsoleAppender::AttributeFor(int level) const {
 }
 
 void ColoredConsoleAppender::append(const log4cplus::spi::InternalLoggingEvent& event) {
-  std::lock_guard guard(lock_);
-  std::ostringstream text;
-  layout->formatAndAppend(text, event);
-  if (useColours_) out_ << AnsiColourForAttribute(AttributeFor(event.getLogLevel()));
-  out_ << text.str();
-  if (useColours_) out_ << AnsiColourForAttribute(7);
+  int lost = 0;
+  {
+    std::lock_guard guard(lock_);
+    std::ostringstream text;
+    layout->formatAndAppend(text, event);
+    errno = 0;
+    if (useColours_) out_ << AnsiColourForAttribute(AttributeFor(event.getLogLevel()));
+    out_ << text.str();
+    if (useColours_) out_ << AnsiColourForAttribute(7);
+    // Each record as it comes, like the log file: a reader sees the lines
+    // live, and a reader that has gone is noticed at once.
+    out_.flush();
+    if (!out_ && !failed_) {
+      failed_ = true;
+      lost = errno != 0 ? errno : EIO;
+    }
+  }
+  // Outside the lock: the report passes through this output too.
+  if (lost != 0) ReportLostStream("console", "standard output", lost);
 }
 
 PipeAppender::PipeAppender(const std::string& pipeName)
@@ -62,10 +78,36 @@ PipeAppender::PipeAppender(const std::string& pipeName)
 PipeAppender::~PipeAppender() { destructorImpl(); }
 
 void PipeAppender::append(const log4cplus::spi::InternalLoggingEvent& event) {
-  std::lock_guard guard(lock_);
-  std::ostringstream text;
-  layout->formatAndAppend(text, event);
-  pipe_->Write(text.str(), std::to_string(event.getLogLevel()));
+  bool lost = false;
+  {
+    std::lock_guard guard(lock_);
+    std::ostringstream text;
+    layout->formatAndAppend(text, event);
+    const bool goneBefore = pipe_->ReaderGone();
+    pipe_->Write(text.str(), std::to_string(event.getLogLevel()));
+    lost = !goneBefore && pipe_->ReaderGone();
+  }
+  // Outside the lock: the report passes through this output too.
+  if (lost) ReportLostStream("pipe", pipe_->Path(), EPIPE);
+}
+
+NetworkAppender::NetworkAppender(const std::string& host, unsigned short port)
+    : log4cplus::SocketAppender(host, port, ""), address_(host + ":" + std::to_string(port)) {}
+
+void NetworkAppender::append(const log4cplus::spi::InternalLoggingEvent& event) {
+  const bool connectedBefore = connected;
+  errno = 0;
+  log4cplus::SocketAppender::append(event);
+  const int error = errno;
+  // The report reaches this output again, which only asks the library to
+  // reconnect while the connection is down.
+  if (connectedBefore && !connected) ReportLostStream("network", address_, error ? error : EPIPE);
+}
+
+void ReportLostStream(const std::string& stream, const std::string& where, int error) {
+  VANTORQ_LOG_WARN("log stream lost, records to it are dropped [stream: '"
+                   << stream << "', to: '" << where << "', error: '" << std::strerror(error)
+                   << "']");
 }
 
 }  // namespace vantorq::logging

@@ -1,8 +1,11 @@
 #pragma once
-// The system's own log outputs: a console output coloured by level and an
-// output that streams records into a local named pipe.
+// The system's own log outputs: a console output coloured by level, an
+// output that streams records into a local named pipe and one that sends
+// them to a log server. An output whose other end has gone says so once in
+// the log, through the other outputs, and the game goes on.
 
 #include <log4cplus/appender.h>
+#include <log4cplus/socketappender.h>
 
 #include <map>
 #include <memory>
@@ -37,6 +40,7 @@ class ColoredConsoleAppender : public log4cplus::Appender {
   std::mutex lock_;
   std::ostream& out_;
   bool useColours_;
+  bool failed_ = false;  // reported once; the stream stays unusable
 };
 
 class PipeAppender : public log4cplus::Appender {
@@ -52,5 +56,21 @@ class PipeAppender : public log4cplus::Appender {
   std::unique_ptr<util::NamedPipeServer> pipe_;
   std::mutex lock_;
 };
+
+// The log server's stream (log4cplus's socket protocol). A lost connection is
+// reported once per loss; the library reconnects in the background.
+class NetworkAppender : public log4cplus::SocketAppender {
+ public:
+  NetworkAppender(const std::string& host, unsigned short port);
+
+ protected:
+  void append(const log4cplus::spi::InternalLoggingEvent& event) override;
+
+ private:
+  std::string address_;
+};
+
+// Logs, through every other output, that the named output lost its stream.
+void ReportLostStream(const std::string& stream, const std::string& where, int error);
 
 }  // namespace vantorq::logging

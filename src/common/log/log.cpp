@@ -6,7 +6,6 @@
 #include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/nullappender.h>
-#include <log4cplus/socketappender.h>
 #include <log4cplus/thread/threads.h>
 #include <log4cplus/version.h>
 
@@ -93,7 +92,7 @@ void ConfigureLogging(const LogSettings& settings) {
   if (settings.network.enabled) {
     int threshold = GetLevelForString(settings.network.level);
     log4cplus::SharedAppenderPtr network(
-        new log4cplus::SocketAppender(settings.networkHost, settings.networkPort, ""));
+        new NetworkAppender(settings.networkHost, settings.networkPort));
     network->setThreshold(threshold);
     network->setName("network");
     Root().addAppender(network);

@@ -60,8 +60,9 @@ std::filesystem::path UnsentFilePath();
 
 // The text archive of a list of records.
 void SaveRecords(std::ostream& out, const std::vector<TelemetryRecord>& records);
-// Reads a list of records from archive text; throws on any fault. No string
-// or list can claim more than the text holds.
+// Reads a list of records from archive text. Throws RuntimeError for a value
+// out of bounds and boost::archive::archive_exception for broken archive text.
+// No string or list can claim more than the text holds.
 std::vector<TelemetryRecord> LoadRecords(const std::string& text);
 
 // Replaces the file as a whole: a temporary file beside it, then a rename.

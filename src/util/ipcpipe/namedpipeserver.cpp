@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "common/log/log.h"
@@ -28,7 +28,8 @@ std::string NamedPipeServer::PathForName(const std::string& name) {
 }
 
 NamedPipeServer::NamedPipeServer(const std::string& name) : path_(PathForName(name)) {
-  // A reader that goes away must not kill the process.
+  // A reader that goes away must not kill the process (the game ignores the
+  // signal from its start; other users of the pipe may not).
   std::signal(SIGPIPE, SIG_IGN);
 
   // Only one server per name: a second one reports the name as taken, as the
@@ -56,6 +57,11 @@ NamedPipeServer::~NamedPipeServer() {
   if (fd_ >= 0) ::close(fd_);
   if (created_) ::unlink(path_.c_str());
   if (ownerLockFd_ >= 0) ::close(ownerLockFd_);
+}
+
+bool NamedPipeServer::ReaderGone() {
+  std::lock_guard guard(lock_);
+  return readerGone_;
 }
 
 bool NamedPipeServer::Write(const std::string& message, const std::string& prefix) {

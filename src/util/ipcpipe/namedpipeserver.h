@@ -20,6 +20,9 @@ class NamedPipeServer {
   bool Write(const std::string& message, const std::string& prefix);
 
   bool Valid() const { return created_; }
+  // Whether the reader closed its end (EPIPE); the pipe then takes no more
+  // records this run.
+  bool ReaderGone();
   const std::string& Path() const { return path_; }
   static std::string PathForName(const std::string& name);
 

@@ -1,8 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <log4cplus/logger.h>
 #include <poll.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -133,8 +133,20 @@ TEST_F(PipeTest, AReaderThatStopsReadingNeverBlocksTheWriter) {
 TEST_F(PipeTest, AStaleFifoFromAKilledRunIsReplaced) {
   auto path = NamedPipeServer::PathForName("stale");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  // A reader left on the stale FIFO: had the server kept that FIFO, the
+  // record would reach this reader.
+  int staleReader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(staleReader, 0);
   NamedPipeServer server("stale");
   EXPECT_TRUE(server.Valid());
+  int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(server.Write("fresh", "1"));
+  EXPECT_EQ(ReadRecords(reader, 1), "1 fresh#$#(#()");
+  char byte = 0;
+  EXPECT_LE(::read(staleReader, &byte, 1), 0);
+  ::close(reader);
+  ::close(staleReader);
 }
 
 }  // namespace

@@ -131,11 +131,13 @@ TEST(RuntimeErrorTest, QualifiedFunctionNames) {
 
 TEST(AssertTest, FailedCheckLogsOneErrorAndGoesOn) {
   test::LogCapture capture;
-  bool after = false;
-  int end = 1, begin = 2;
-  VANTORQ_ASSERT(end > begin, "invalid range");
-  after = true;
-  ASSERT_TRUE(after);
+  // The result is computed after the check: a check that left the function
+  // (or threw) would not hand it back.
+  auto rangeLength = [](int begin, int end) {
+    VANTORQ_ASSERT(end > begin, "invalid range");
+    return end - begin;
+  };
+  EXPECT_EQ(rangeLength(2, 1), -1);
   auto errors = capture.AtLevel(logging::kError);
   ASSERT_EQ(errors.size(), 1u);
   const auto& text = errors[0].message;

@@ -95,78 +95,71 @@ TEST_F(TelemetryCollectorTest, NoFileLoadsNothingQuietly) {
   EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
 }
 
-TEST_F(TelemetryCollectorTest, HeldRecordsGoFirstAndLeaveTheFileOnceDelivered) {
-  WriteHeld({"held-0", "held-1", "held-2"});
-  LoopbackHttpServer server;
-  server.Script("/init", {InitReply()});
-  server.Script("/insert", {{200, "", false}});
-  {
-    TelemetryCollector collector(UnsentFilePath());
-    EXPECT_TRUE(log_.Contains("[telemetry] loaded 3 unsend items"));
-    collector.Push(Info("new"));
-    collector.Start_(SettingsFor(server.BaseUrl()));
-    ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 4; }));
-    collector.Shutdown_();
-  }
-  EXPECT_EQ(InsertedTexts(server), (std::vector<std::string>{"held-0", "held-1", "held-2", "new"}));
-  EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
-
-  // The next start finds nothing to send again.
-  log_.Clear();
-  TelemetryCollector next(UnsentFilePath());
-  next.Start_(SettingsFor(server.BaseUrl()));
-  ASSERT_TRUE(server.WaitForRequests(6, kWait));  // its init exchange
-  next.Shutdown_();
-  EXPECT_EQ(InsertedTexts(server).size(), 4u);
-  EXPECT_FALSE(log_.Contains("loaded"));
-}
-
-TEST_F(TelemetryCollectorTest, HeldRecordsDeliveredWithoutNewOnesStillLeaveTheFile) {
-  WriteHeld({"held"});
-  LoopbackHttpServer server;
-  server.Script("/init", {InitReply()});
-  server.Script("/insert", {{200, "", false}});
-  TelemetryCollector collector(UnsentFilePath());
-  collector.Start_(SettingsFor(server.BaseUrl()));
-  ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 1; }));
-  collector.Shutdown_();
-  EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
-}
-
+// Held records (from the file) go first, then new ones; what each answer
+// does to a record, and what the next start finds in the file.
 TEST_F(TelemetryCollectorTest, WhatEachAnswerDoesToTheRecord) {
   struct Case {
     std::string name;
+    std::vector<std::string> held;
     int status;
-    std::int64_t age;
-    bool kept;
+    std::int64_t age;  // of the new record
+    bool withNew;
+    std::vector<std::string> inserted;
+    std::vector<std::string> kept;  // in the file afterwards; empty: no file
   };
   const std::vector<Case> cases = {
-      {"accepted", 200, 0, false},
-      {"refused", 400, 0, false},
-      {"server error", 500, 0, true},
-      {"unavailable", 503, 0, true},
-      {"server error, almost a week old", 500, 604800 - 3600, true},
-      {"server error, a week old", 500, 604800, false},
-      {"server error, older", 500, 604800 * 2, false},
+      {"accepted", {}, 200, 0, true, {"record"}, {}},
+      {"refused", {}, 400, 0, true, {"record"}, {}},
+      {"server error", {}, 500, 0, true, {"record"}, {"record"}},
+      {"unavailable", {}, 503, 0, true, {"record"}, {"record"}},
+      {"server error, almost a week old", {}, 500, 604800 - 3600, true, {"record"}, {"record"}},
+      {"server error, a week old", {}, 500, 604800, true, {"record"}, {}},
+      {"server error, older", {}, 500, 604800 * 2, true, {"record"}, {}},
+      {"held records go first and leave the file once delivered",
+       {"held-0", "held-1", "held-2"},
+       200,
+       0,
+       true,
+       {"held-0", "held-1", "held-2", "record"},
+       {}},
+      {"held records delivered without new ones", {"held"}, 200, 0, false, {"held"}, {}},
+      {"a held record failing again is not duplicated",
+       {"held"},
+       500,
+       0,
+       false,
+       {"held"},
+       {"held"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(UnsentFilePath());
+    if (!c.held.empty()) WriteHeld(c.held);
     log_.Clear();
     LoopbackHttpServer server;
     server.Script("/init", {InitReply()});
     server.Script("/insert", {{c.status, "", false}});
-    TelemetryCollector collector(UnsentFilePath());
-    collector.Start_(SettingsFor(server.BaseUrl()));
-    collector.Push(Info("record", c.age));
-    ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 1; }));
-    collector.Shutdown_();
-    EXPECT_EQ(InsertedTexts(server), (std::vector<std::string>{"record"}));
-    if (c.kept) {
-      EXPECT_EQ(FileTexts(), (std::vector<std::string>{"record"}));
+    {
+      TelemetryCollector collector(UnsentFilePath());
+      EXPECT_EQ(
+          log_.Contains("[telemetry] loaded " + std::to_string(c.held.size()) + " unsend items"),
+          !c.held.empty());
+      if (c.withNew) collector.Push(Info("record", c.age));
+      collector.Start_(SettingsFor(server.BaseUrl()));
+      ASSERT_TRUE(WaitFor([&] { return Finished(log_) == c.inserted.size(); }));
+      collector.Shutdown_();
+    }
+    EXPECT_EQ(InsertedTexts(server), c.inserted);
+    if (!c.kept.empty()) {
+      EXPECT_EQ(FileTexts(), c.kept);
     } else {
       EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
     }
+    // The next start loads what was kept, and nothing else.
+    log_.Clear();
+    TelemetryCollector next(UnsentFilePath());
+    EXPECT_EQ(log_.Contains("loaded"), !c.kept.empty());
+    next.Shutdown_();
   }
 }
 
@@ -193,18 +186,6 @@ TEST_F(TelemetryCollectorTest, RefusedInitKeepsRecords) {
   collector.Shutdown_();
   EXPECT_EQ(FileTexts(), (std::vector<std::string>{"a"}));
   EXPECT_TRUE(server.RequestsTo("/insert").empty());
-}
-
-TEST_F(TelemetryCollectorTest, HeldRecordFailingAgainIsNotDuplicated) {
-  WriteHeld({"held"});
-  LoopbackHttpServer server;
-  server.Script("/init", {InitReply()});
-  server.Script("/insert", {{500, "", false}});
-  TelemetryCollector collector(UnsentFilePath());
-  collector.Start_(SettingsFor(server.BaseUrl()));
-  ASSERT_TRUE(WaitFor([&] { return Finished(log_) == 1; }));
-  collector.Shutdown_();
-  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"held"}));
 }
 
 TEST_F(TelemetryCollectorTest, DisableSwitchDropsRecordsAndLeavesTheFileAlone) {

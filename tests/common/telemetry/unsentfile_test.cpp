@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <boost/archive/archive_exception.hpp>
 #include <boost/archive/basic_archive.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "common/platform/runtimeerror.h"
@@ -150,58 +152,71 @@ TEST(UnsentFile, NonFiniteFloatsRoundTrip) {
   EXPECT_EQ(back.health[2], -std::numeric_limits<float>::infinity());
 }
 
-TEST(UnsentFile, ReadsOlderArchiveVersionWithoutFinalLineFeed) {
-  std::string text =
-      "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 " + kHeaderTokens + " 5 hello";
-  auto loaded = LoadRecords(text);
-  ASSERT_EQ(loaded.size(), 1u);
-  EXPECT_EQ(std::get<GameInfoEvent>(loaded[0]).data, "hello");
-  EXPECT_EQ(std::get<GameInfoEvent>(loaded[0]).eventInfo.userUuid, "u-1");
-}
-
-TEST(UnsentFile, CountZeroIsAnEmptyList) {
-  EXPECT_TRUE(LoadRecords("22 serialization::archive 16 0 0 0 0\n").empty());
-}
-
-TEST(UnsentFile, IndexAboveTwoIsRefused) {
-  std::string text =
-      "22 serialization::archive 16 0 0 1 0 0 0 3 0 0 0 0 " + kHeaderTokens + " 5 hello\n";
+// What the reader makes of a text: the records' data, or the documented error.
+std::string Outcome(const std::string& text) {
   try {
-    LoadRecords(text);
-    FAIL() << "no exception";
+    std::string out = "loaded";
+    for (const auto& record : LoadRecords(text)) {
+      const auto* info = std::get_if<GameInfoEvent>(&record);
+      out += info ? " " + info->data + " of " + info->eventInfo.userUuid : " <other>";
+    }
+    return out;
   } catch (const RuntimeError& e) {
-    EXPECT_STREQ(e.what(), "Invalid 'index' selector when deserializing std::variant");
-    EXPECT_STREQ(e.function, "boost::serialization::load");
-    EXPECT_NE(std::string(e.file).find("common/telemetry/telemetrycollector"), std::string::npos);
+    return std::string("error: ") + e.what() + " in " + e.function + " of " +
+           std::filesystem::path(e.file).filename().string();
+  } catch (const boost::archive::archive_exception&) {
+    return "archive error";
   }
 }
 
-TEST(UnsentFile, DamagedTextFailsWithoutHugeAllocations) {
-  const std::string good =
-      "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 " + kHeaderTokens + " 5 hello\n";
-  const std::vector<std::string> damaged = {
-      "",
-      "22 serialization::archivX 16 0 0 0 0\n",
-      "22 serialization::archive 99 0 0 0 0\n",
-      "22 serialization::archive 16 0 0 1 0 0 0 2 0 0",  // ends early
-      // counts far beyond the text
-      "22 serialization::archive 16 0 0 18446744073709551615 0\n",
-      "22 serialization::archive 16 0 0 4000000000 0 0 0 2 0 0 0 0 2 1 0  0  0  0  0 \n",
-      // string lengths far beyond the text
-      "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 1 18446744073709551615 x\n",
-      "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 1 9999999999 x\n",
-      // more than any allocator will hand out; must fail before asking for it
-      "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 1 1099511627777 x\n",
-      // a list inside a record with a huge count
-      "22 serialization::archive 16 0 0 1 0 0 0 0 0 0 0 0 0 1 0  0  0  0  0  0  0  0  "
-      "99999999999 0 x\n",
-      // class version above 0
-      "22 serialization::archive 16 0 5 1 0\n",
-      "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 abc\n",
+TEST(UnsentFile, ArchiveTextsReadOrFailWithoutHugeAllocations) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* outcome;  // null: one of the documented errors
   };
-  EXPECT_NO_THROW(LoadRecords(good));
-  for (const auto& text : damaged) {
-    EXPECT_ANY_THROW(LoadRecords(text)) << "text: " << text;
+  const std::string record = " 0 0 0 2 0 0 0 0 " + kHeaderTokens + " 5 hello";
+  const Case cases[] = {
+      {"good", "22 serialization::archive 16 0 0 1" + record + "\n", "loaded hello of u-1"},
+      {"older version without a final line feed", "22 serialization::archive 16 0 0 1" + record,
+       "loaded hello of u-1"},
+      {"count zero", "22 serialization::archive 16 0 0 0 0\n", "loaded"},
+      {"variant index above two",
+       "22 serialization::archive 16 0 0 1 0 0 0 3 0 0 0 0 " + kHeaderTokens + " 5 hello\n",
+       "error: Invalid 'index' selector when deserializing std::variant in "
+       "boost::serialization::load of telemetrycollector.cpp"},
+      {"empty", "", nullptr},
+      {"wrong signature", "22 serialization::archivX 16 0 0 0 0\n", nullptr},
+      {"future version", "22 serialization::archive 99 0 0 0 0\n", nullptr},
+      {"ends early", "22 serialization::archive 16 0 0 1 0 0 0 2 0 0", nullptr},
+      // counts far beyond the text
+      {"count of 2^64-1", "22 serialization::archive 16 0 0 18446744073709551615 0\n", nullptr},
+      {"count of four billion",
+       "22 serialization::archive 16 0 0 4000000000 0 0 0 2 0 0 0 0 2 1 0  0  0  0  0 \n", nullptr},
+      // string lengths far beyond the text
+      {"string of 2^64-1",
+       "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 1 18446744073709551615 x\n", nullptr},
+      {"string of ten billion",
+       "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 1 9999999999 x\n", nullptr},
+      // more than any allocator will hand out; must fail before asking for it
+      {"string of a terabyte",
+       "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 1 1099511627777 x\n", nullptr},
+      {"a list inside a record with a huge count",
+       "22 serialization::archive 16 0 0 1 0 0 0 0 0 0 0 0 0 1 0  0  0  0  0  0  0  0  "
+       "99999999999 0 x\n",
+       nullptr},
+      {"class version above 0", "22 serialization::archive 16 0 5 1 0\n", nullptr},
+      {"a word for a number", "22 serialization::archive 16 0 0 1 0 0 0 2 0 0 0 0 2 abc\n",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string outcome = Outcome(c.text);
+    if (c.outcome) {
+      EXPECT_EQ(outcome, c.outcome);
+    } else {
+      EXPECT_TRUE(outcome == "archive error" || outcome.rfind("error: ", 0) == 0) << outcome;
+    }
   }
 }
 

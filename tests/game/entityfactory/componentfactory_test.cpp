@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,15 +107,31 @@ struct Fixture : ::testing::Test {
   std::unique_ptr<GameObject> object;
 };
 
-// Runs first in a fresh process (each test runs alone under CTest).
-TEST_F(Fixture, AThrowingBuildLeavesTheRegistryUnbuiltAndTheNextUseRetries) {
-  if (tableBuilds != 0) GTEST_SKIP() << "the registry was built by an earlier test";
-  failTableBuild = true;
-  EXPECT_THROW(ComponentFactory::GetComponentName(ClassIdOf<ShapeComponent>()), RuntimeError);
-  failTableBuild = false;
-  // The first name lookup builds the registry, no component created yet.
-  EXPECT_EQ(ComponentFactory::GetComponentName(ClassIdOf<ShapeComponent>()), "ShapeComponent");
-  EXPECT_EQ(tableBuilds, 2);
+// The registry is built once per process, so the case runs in a fresh one
+// (the test program started again for it alone), whatever ran before here.
+TEST(ComponentFactoryFirstUse, AThrowingBuildLeavesTheRegistryUnbuiltAndTheNextUseRetries) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::ostringstream out;
+        out << "builds before " << tableBuilds;
+        failTableBuild = true;
+        try {
+          ComponentFactory::GetComponentName(ClassIdOf<ShapeComponent>());
+          out << ", no throw";
+        } catch (const RuntimeError& error) {
+          out << ", threw '" << error.what() << "'";
+        }
+        failTableBuild = false;
+        // The first name lookup builds the registry, no component created yet.
+        out << ", name " << ComponentFactory::GetComponentName(ClassIdOf<ShapeComponent>());
+        out << ", builds " << tableBuilds << ".";
+        std::fprintf(stderr, "%s\n", out.str().c_str());
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "builds before 0, threw 'table not ready', name ShapeComponent, builds 2\\.");
 }
 
 TEST_F(Fixture, LookupsByClass) {
@@ -184,7 +203,7 @@ TEST_F(Fixture, RegistryKeysAndNames) {
     if (c.error == nullptr) {
       auto component = Create(c.key);
       EXPECT_EQ(component->GetClassId(), ClassIdOf<PhysicsBodyComponent>());
-      EXPECT_NE(Create(c.key).get(), component.get());  // each creation is a new component
+      EXPECT_EQ(static_cast<PhysicsBodyComponent&>(*component).GetGameObject(), object.get());
       continue;
     }
     try {
@@ -198,6 +217,19 @@ TEST_F(Fixture, RegistryKeysAndNames) {
   EXPECT_EQ(ComponentFactory::GetComponentName(light->GetClassId()), "LightShapeComponent");
   EXPECT_EQ(ComponentFactory::GetComponentName(ClassIdOf<Unregistered>()), "unknown");
   EXPECT_EQ(ComponentFactory::GetComponentName(ClassIdOf<PhysicsBodyBaseComponent>()), "unknown");
+}
+
+TEST_F(Fixture, EachCreationIsAComponentOfItsOwnWithItsOwnSubscriptions) {
+  auto first = Create("@Listener");
+  auto second = Create("@Listener");
+  auto& queue = object->GetEventQueue();
+  queue.Post(PingA());
+  EXPECT_EQ(static_cast<Listener&>(*first).heard, 1);
+  EXPECT_EQ(static_cast<Listener&>(*second).heard, 1);
+  first.reset();
+  queue.Post(PingB());
+  EXPECT_EQ(static_cast<Listener&>(*second).heard, 2);
+  EXPECT_EQ(queue.ConnectionCount(eventsystem::TypeKeyOf<PingB>()), 1u);
 }
 
 TEST(ComponentFactory, ADuplicateKeyKeepsTheFirstEntryWithAWarning) {

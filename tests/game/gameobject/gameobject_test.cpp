@@ -207,11 +207,15 @@ TEST_F(ObjectFixture, WorldBuildFailureNamesTheRegisteredComponent) {
   }
   EXPECT_EQ(log, (std::vector<std::string>{"build a"}));  // later components are not called
   a->failBuild = true;
-  try {
-    object->OnWorldBuildComplete();
-  } catch (const RuntimeError& error) {
-    EXPECT_STREQ(error.what(), "unable to complete component unknown");
-  }
+  const std::string second = [&]() -> std::string {
+    try {
+      object->OnWorldBuildComplete();
+    } catch (const RuntimeError& error) {
+      return error.what();
+    }
+    return "no error";
+  }();
+  EXPECT_EQ(second, "unable to complete component unknown");
 }
 
 TEST_F(ObjectFixture, AnObjectWithoutDrawingHasEmptyBounds) {

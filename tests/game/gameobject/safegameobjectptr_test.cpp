@@ -79,14 +79,26 @@ TEST_F(PtrFixture, WatchingThroughDestructionsMovesAndResets) {
       {"a pointer destroyed by another listener of the same object",
        [](PtrFixture& f) {
          auto a = f.Make("a");
-         auto first = std::make_unique<SafeGameObjectPtr>(a.get());
-         auto second = std::make_unique<SafeGameObjectPtr>(a.get());
-         a->AddDestroyListener([&](GameObject*) {
+         std::unique_ptr<SafeGameObjectPtr> first, second;
+         int calls = 0;
+         bool watchesStood = false;
+         // Ends both pointers while their own watches may still wait to run
+         // (the sanitizer sees a stale one reached). Added before and after
+         // them, so that one of the two runs first whatever the order.
+         auto endPointers = [&](GameObject* object) {
+           if (calls++ == 0) watchesStood = first->Get() == object && second->Get() == object;
            first.reset();
            second.reset();
-         });
+         };
+         a->AddDestroyListener(endPointers);
+         first = std::make_unique<SafeGameObjectPtr>(a.get());
+         second = std::make_unique<SafeGameObjectPtr>(a.get());
+         a->AddDestroyListener(endPointers);
+         SafeGameObjectPtr survivor(a.get());
          a.reset();
-         EXPECT_EQ(first, nullptr);
+         EXPECT_EQ(calls, 2);
+         EXPECT_TRUE(watchesStood);
+         EXPECT_EQ(survivor.Get(), nullptr);
        }},
   };
   for (const auto& c : cases) {

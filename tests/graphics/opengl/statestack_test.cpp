@@ -101,18 +101,27 @@ TEST_F(StateStackTest, SamplersBuffersAndFramebuffersAreRecordedByKey) {
 }
 
 TEST_F(StateStackTest, HandlesDeleteTheirObjectAndMovesLeaveZero) {
+  // A name becomes a texture object when first bound.
+  auto made = [] {
+    glow::Texture texture;
+    sgl::CurrentStateFrame().BindTexture(texture.Handle());
+    sgl::CurrentStateFrame().BindTexture(0);
+    return texture;
+  };
   GLuint name = 0;
   {
-    glow::Texture texture;
-    name = texture.Handle();
-    ASSERT_NE(name, 0u);
-    EXPECT_TRUE(glIsTexture(name) == GL_FALSE);  // a name only until first bound
-    glow::Texture moved = std::move(texture);
-    EXPECT_EQ(texture.Handle(), 0u);
-    EXPECT_EQ(moved.Handle(), name);
-    sgl::CurrentStateFrame().BindTexture(name);
-    sgl::CurrentStateFrame().BindTexture(0);
+    glow::Texture kept = made();
+    const GLuint replaced = kept.Handle();
+    {
+      glow::Texture texture = made();
+      name = texture.Handle();
+      ASSERT_NE(name, 0u);
+      kept = std::move(texture);  // deletes what kept held
+      EXPECT_EQ(texture.Handle(), 0u);
+    }  // the emptied handle deletes nothing
+    EXPECT_EQ(kept.Handle(), name);
     EXPECT_TRUE(glIsTexture(name) == GL_TRUE);
+    EXPECT_TRUE(glIsTexture(replaced) == GL_FALSE);
   }
   EXPECT_TRUE(glIsTexture(name) == GL_FALSE);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
+#include <string>
 
 #include "common/platform/runtimeerror.h"
 #include "util/tomlhelperfunctions/tomlhelperfunctions.h"
@@ -26,10 +28,25 @@ TEST(TomlHelperTest, ValuesAsText) {
       EXPECT_EQ(e.GetMessage(), "invalid property type");
     }
   }
-  // Sorted tables: keys come out in a stable order.
-  std::string order;
-  for (const auto& [key, value] : *table) order += key + " ";
-  EXPECT_EQ(order, "a b big d f i s t ");
+  // Every entry of a table, whatever its kind, reads as text or is refused
+  // with the one error; nothing else escapes.
+  std::map<std::string, std::string> texts;
+  for (const auto& [key, value] : *table) {
+    try {
+      texts[key] = toml::GetValueAsString(value);
+    } catch (const RuntimeError& e) {
+      texts[key] = "refused: " + e.GetMessage();
+    }
+  }
+  const std::map<std::string, std::string> expected = {{"a", "refused: invalid property type"},
+                                                       {"b", "true"},
+                                                       {"big", "1.23457e+06"},
+                                                       {"d", "refused: invalid property type"},
+                                                       {"f", "0.5"},
+                                                       {"i", "10"},
+                                                       {"s", "text"},
+                                                       {"t", "refused: invalid property type"}};
+  EXPECT_EQ(texts, expected);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "benchmarktargets.h"
 #include "game/entityfactory/compiler/entitydefinitionprocessor.h"
 
 namespace vantorq {
@@ -143,6 +144,10 @@ void BM_CacheSpeedup(benchmark::State& state) {
       std::chrono::duration<double, std::micro>(cachedTime).count() / rounds;
   state.counters["ratio"] = std::chrono::duration<double>(compileTime).count() /
                             std::chrono::duration<double>(cachedTime).count();
+  bench::TargetAtLeast(state,
+                       entities == 0 ? "definition_cache_speedup_shipped"
+                                     : "definition_cache_speedup_" + std::to_string(entities),
+                       state.counters["ratio"], 10.0);
 }
 BENCHMARK(BM_CacheSpeedup)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "benchmarktargets.h"
 #include "graphics/opengl/samplercache.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
@@ -130,6 +131,8 @@ void BM_SharedTextureAndLayer(benchmark::State& state) {
   for (auto _ : state) calls = scene.Draw(scene.shared);
   state.counters["draw_calls"] = static_cast<double>(calls);
   state.counters["sprites"] = kSprites;
+  bench::TargetAtMost(state, "renderer_draw_calls_shared_texture_and_layer",
+                      static_cast<double>(calls), 1.0);
 }
 BENCHMARK(BM_SharedTextureAndLayer)->Unit(benchmark::kMillisecond);
 
@@ -165,6 +168,7 @@ void BM_BatchingSpeedup(benchmark::State& state) {
   state.counters["batched_ms"] = ms(batched);
   state.counters["per_call_ms"] = ms(perCall);
   state.counters["speedup"] = ms(perCall) / ms(batched);
+  bench::TargetAtLeast(state, "renderer_batching_speedup", state.counters["speedup"], 20.0);
 }
 BENCHMARK(BM_BatchingSpeedup)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

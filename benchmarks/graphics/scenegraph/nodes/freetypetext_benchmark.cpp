@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarktargets.h"
 #include "graphics/scenegraph/nodes/freetypefontrenderer.h"
 #include "graphics/scenegraph/visitor/renderinterface.h"
 #include "graphics/systems/freetypefont/freetypefont.h"
@@ -89,6 +90,8 @@ void BM_FreetypeText2000Glyphs(benchmark::State& state) {
   state.counters["glyphs"] = static_cast<double>(glyphs);
   state.counters["allocations/frame"] = allocationsPerFrame;
   state.counters["uploads/frame"] = uploadsPerFrame;
+  bench::TargetAtMost(state, "freetype_text_allocations_per_frame", allocationsPerFrame, 0.0);
+  bench::TargetAtMost(state, "freetype_text_uploads_per_frame", uploadsPerFrame, 0.0);
   if (allocationsPerFrame != 0.0 || uploadsPerFrame != 0.0) {
     state.SkipWithError("a frame of cached text allocated or uploaded");
   }

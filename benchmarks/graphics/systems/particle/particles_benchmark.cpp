@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "benchmarktargets.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"
@@ -96,6 +97,7 @@ void BM_UpdateAndFill10k(benchmark::State& state) {
   }
   state.counters["particles"] = scene.node->particleCount;
   state.counters["commands"] = static_cast<double>(commands.size());
+  bench::TimeTargetAtMostMs(state, "particles_update_and_fill_10k", 1.0);
 }
 BENCHMARK(BM_UpdateAndFill10k)->Unit(benchmark::kMillisecond);
 
@@ -128,6 +130,9 @@ void BM_DrawTwoBlendStates(benchmark::State& state) {
       frames == 0
           ? 0.0
           : static_cast<double>(renderer.GetDrawCallCount() - before) / static_cast<double>(frames);
+  // One draw call per blend state and texture: the scene has two.
+  bench::TargetAtMost(state, "particles_draw_calls_two_blend_states",
+                      state.counters["draw_calls_per_frame"], 2.0);
 }
 BENCHMARK(BM_DrawTwoBlendStates)->Unit(benchmark::kMillisecond);
 

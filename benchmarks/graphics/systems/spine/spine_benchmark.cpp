@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarktargets.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
 #include "graphics/scenegraph/camera.h"
@@ -152,6 +153,8 @@ void BM_AnimateAndDrawSkeletons(benchmark::State& state) {
                            static_cast<double>(frames);
   state.counters["drawCallsPerFrame"] = drawCalls;
   state.counters["slotsPerFrame"] = kSkeletons * kBones;
+  bench::TimeTargetAtMostMs(state, "spine_frame_100_skeletons_" + std::to_string(runs) + "_runs",
+                            2.0);
   if (drawCalls != kSkeletons * runs) {
     state.SkipWithError("draw calls are not one per texture or blend change");
   }

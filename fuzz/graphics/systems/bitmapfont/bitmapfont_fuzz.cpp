@@ -1,9 +1,9 @@
 // Bitmap font files are assets that a font tool writes; a broken or hostile
 // one must end in an exception, not a crash or an endless read.
 #include <cstdint>
-#include <exception>
 #include <vector>
 
+#include "common/platform/runtimeerror.h"
 #include "graphics/systems/bitmapfont/bitmapfont.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     font.GetNextLine("ab cd\nef", 20, 0, width, count);
     font.MeasureText("ab cd\nef", 20, 0);
     font.MeasureText("ab cd\nef", 20, 3);
-  } catch (const std::exception&) {
-    // A broken file is reported by an exception; that is the expected outcome.
+  } catch (const vantorq::RuntimeError&) {
+    // The reader documents RuntimeError alone; anything else is a finding.
   }
   return 0;
 }

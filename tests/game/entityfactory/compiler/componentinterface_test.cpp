@@ -162,13 +162,17 @@ TEST(ComponentDefinitionValidator, DefaultsMustBeAllowedValuesAsText) {
       EXPECT_THROW(ComponentDefinitionValidator::Validate(definitions), RuntimeError) << c.line;
     }
   }
-  try {
-    ComponentDefinitionValidator::Validate(Parse("[@A]\ne = enum (Slow, Fast), fast"));
-  } catch (const RuntimeError& error) {
-    EXPECT_STREQ(error.what(),
-                 "default value is not in list of valid values [component: '@A', property: 'e', "
-                 "value: 'fast', valid values: '[Slow,Fast]']");
-  }
+  const std::string message = [] {
+    try {
+      ComponentDefinitionValidator::Validate(Parse("[@A]\ne = enum (Slow, Fast), fast"));
+    } catch (const RuntimeError& error) {
+      return std::string(error.what());
+    }
+    return std::string("no error");
+  }();
+  EXPECT_EQ(message,
+            "default value is not in list of valid values [component: '@A', property: 'e', "
+            "value: 'fast', valid values: '[Slow,Fast]']");
 }
 
 TEST(ListToString, BracketsAndSeparators) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
 #include "common/platform/runtimeerror.h"
 #include "graphics/systems/freetypefont/freetypefont.h"
 #include "logcapture.h"
@@ -37,10 +40,26 @@ TEST(FreetypeFontLoadTest, RefusesMissingAndBrokenFiles) {
                    "broken.ttf]"));
 }
 
-TEST(FreetypeFontLoadTest, ErrorTextsComeFromFreetype) {
-  EXPECT_EQ(GetFreetypeErrorText(0), "no error");
-  EXPECT_EQ(GetFreetypeErrorText(1), "cannot open resource");
-  EXPECT_EQ(GetFreetypeErrorText(186), "Font glyphs corrupted or missing fields");
+// A damaged font is refused with the library's reason in words and its code,
+// whatever the reason is; a code the table lacks still reads as text.
+TEST(FreetypeFontLoadTest, RefusalsGiveTheReasonInWordsAndItsCode) {
+  test::TempWorkdir dir;
+  std::string font = test::ReadWholeFile(FontFile());
+  dir.WriteFile("cut.ttf", font.substr(0, 64));
+  dir.WriteFile("empty.ttf", "");
+  for (const char* name : {"cut.ttf", "empty.ttf"}) {
+    SCOPED_TRACE(name);
+    const std::string message = LoadError(name);
+    const std::regex form(
+        "\\[freetype\\] unable to load font \\[error: ([^(]+)\\(([0-9]+)\\), "
+        "path: '" +
+        std::string(name) + "'\\]");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(message, parts, form)) << message;
+    EXPECT_NE(parts[1].str(), "(Unknown error)");
+    EXPECT_NE(parts[2].str(), "0");
+    EXPECT_EQ(parts[1].str(), GetFreetypeErrorText(std::stoi(parts[2].str())));
+  }
   EXPECT_EQ(GetFreetypeErrorText(9999), "(Unknown error)");
 }
 

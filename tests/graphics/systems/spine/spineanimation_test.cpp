@@ -109,7 +109,13 @@ TEST_F(SpineAnimationTest, MixOfMinusOneWithoutCallbackKeepsTheDefaultMix) {
 }
 
 TEST_F(SpineAnimationTest, TimeScaleOneLeavesTheEntryAlone) {
-  EXPECT_FLOAT_EQ(Set("swing", -1, 1)->timeScale, 1.0f);
+  // A listener that slows every entry as it starts; a time scale of one must
+  // keep what the listener chose, any other replaces it.
+  instance->SetEventCallback(
+      [](spine::AnimationState*, spine::EventType type, spine::TrackEntry* entry, spine::Event*) {
+        if (type == spine::EventType::kStart) entry->timeScale = 0.5f;
+      });
+  EXPECT_FLOAT_EQ(Set("swing", -1, 1)->timeScale, 0.5f);
   EXPECT_FLOAT_EQ(Set("grow", -1, 2)->timeScale, 2.0f);
 }
 

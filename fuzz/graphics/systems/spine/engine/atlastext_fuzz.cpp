@@ -1,8 +1,8 @@
 // Atlas texts ship with the game's assets and can be edited by players.
 #include <cstdint>
-#include <exception>
 #include <string>
 
+#include "common/platform/runtimeerror.h"
 #include "graphics/systems/spine/engine/skeletal.h"
 
 using namespace vantorq::spine;
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Every accepted region lies inside its page.
       if (region.u < 0 || region.v < 0 || region.u2 > 1 || region.v2 > 1) __builtin_trap();
     }
-  } catch (const std::exception&) {
+  } catch (const vantorq::RuntimeError&) {
+    // The reader documents RuntimeError alone; anything else is a finding.
   }
   // Every texture made was released.
   if (pages != 0) __builtin_trap();

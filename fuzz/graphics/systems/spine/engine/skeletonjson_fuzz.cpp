@@ -2,9 +2,9 @@
 // A document that reads is also posed and played, so that what the reader
 // accepts cannot break the skeleton or the animation state.
 #include <cstdint>
-#include <exception>
 #include <string>
 
+#include "common/platform/runtimeerror.h"
 #include "graphics/systems/spine/engine/skeletal.h"
 
 using namespace vantorq::spine;
@@ -16,15 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     skeletonData = SkeletonData::Read(std::string(reinterpret_cast<const char*>(data), size),
                                       "f.json", *atlas);
-  } catch (const std::exception&) {
+  } catch (const vantorq::RuntimeError&) {
+    // The reader documents RuntimeError alone; anything else is a finding.
     return 0;
   }
   Skeleton skeleton(*skeletonData);
   AnimationStateData stateData(*skeletonData);
   stateData.defaultMix = 0.1f;
   AnimationState state(stateData);
-  int events = 0;
-  state.listener = [&](AnimationState*, EventType, TrackEntry*, Event*) { ++events; };
+  // A listener makes the state build and deliver its events.
+  state.listener = [](AnimationState*, EventType, TrackEntry*, Event*) {};
   SkeletonBounds bounds;
   for (const auto& animation : skeletonData->animations) {
     state.SetAnimation(0, animation.get(), true);
@@ -43,5 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            world);
     }
   }
-  return events >= 0 ? 0 : 1;
+  return 0;
 }
