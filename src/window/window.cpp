@@ -9,6 +9,10 @@
 #include <glad/gl.h>
 #include <imgui.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -25,6 +29,30 @@
 #include "util/datastore/enumtables.h"
 #include "window/hardwareinfo.h"
 #include "window/opengldebughelper.h"
+
+namespace {
+
+// Mesa's GLX library, dispatch library and software driver keep what they
+// allocate for a context (function names, format tables) in tables of their
+// own. glfwTerminate unloads them with libGL right before the process ends;
+// kept loaded, that memory stays reachable instead of looking leaked to leak
+// checkers from libraries they can no longer name.
+void KeepGLDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name == nullptr) return 0;
+        for (const char* kept : {"libGLX_mesa.so", "libglapi.so", "_dri.so"}) {
+          if (std::strstr(info->dlpi_name, kept) != nullptr) {
+            // Takes one more reference and marks the library never to unload.
+            ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+          }
+        }
+        return 0;
+      },
+      nullptr);
+}
+
+}  // namespace
 
 namespace vantorq {
 
@@ -165,6 +193,7 @@ void Window::Teardown_() {
   }
   debugHelper_.reset();
   if (glfwInitialised_) {
+    KeepGLDriverLoaded();
     glfwTerminate();
     glfwInitialised_ = false;
   }
