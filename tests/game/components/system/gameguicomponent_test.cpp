@@ -12,6 +12,7 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "gamestate/globalgamestate.h"
+#include "gltestenvironment.h"
 #include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 static auto* const browserEnvironment =
     ::testing::AddGlobalTestEnvironment(new test::BrowserEnvironment);
+// The core builds its font and atlas textures under a real context.
+static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
 
 // The core's working folder holds the demo page.
 class GameGui : public test::CoreTest {
@@ -98,10 +101,11 @@ TEST_F(GameGui, EventsOfTheGameChangeThePage) {
   ASSERT_TRUE(RunPumped([&] { return RedPixels() == 0; }));
 }
 
-TEST_F(GameGui, WithoutAGlContextRectanglesAreDroppedEachFrame) {
+// Painted rectangles are taken into the texture each frame, never piled up.
+TEST_F(GameGui, RectanglesAreTakenEachFrame) {
   StartPumped();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
-  EXPECT_EQ(Component().GetDrawNode(), nullptr);
+  EXPECT_NE(Component().GetDrawNode(), nullptr);
   Frame(0.0f);
   EXPECT_TRUE(Component().GetDirtyRects().empty());
 }
