@@ -225,8 +225,10 @@ TEST_F(ResourcesGl, ManyLoadsOverAllListsSurviveDestructionMidway) {
     int progress = 0;
     batch->SetProgressCallback([&](const std::string&, const PathList&, float) { ++progress; });
     batch->Start();
-    // A few frames, then everything goes while loads are in flight.
-    for (int frame = 0; frame < 3 + round * 5; ++frame) {
+    // No frame (nothing built yet) or a few, then everything goes while loads
+    // are in flight. Builds happen only in frames, so only the first round
+    // can be sure that some were still to come.
+    for (int frame = 0; frame < round * 5; ++frame) {
       eventsystem::GlobalEventQueue::DispatchQueuedEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -240,7 +242,9 @@ TEST_F(ResourcesGl, ManyLoadsOverAllListsSurviveDestructionMidway) {
     }
     eventsystem::GlobalEventQueue::DispatchQueuedEvents();
     EXPECT_EQ(progress, before);
-    EXPECT_LT(before, 200);
+    if (round == 0) {
+      EXPECT_LT(before, 200);
+    }
     lists_ = std::make_unique<ResourceLists>();
   }
 }

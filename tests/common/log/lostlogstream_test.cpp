@@ -41,11 +41,8 @@ bool ReadSome(int fd, std::chrono::milliseconds limit) {
 }
 
 std::string LogFileText(const fs::path& dir) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir / "logs", ec)) {
-    if (entry.path().extension() == ".log") return test::ReadWholeFile(entry.path());
-  }
-  return {};
+  const fs::path log = test::FindGameLog(dir);
+  return log.empty() ? std::string() : test::ReadWholeFile(log);
 }
 
 // The log server: a listening socket on a free local port.

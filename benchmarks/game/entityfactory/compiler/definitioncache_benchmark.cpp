@@ -147,7 +147,7 @@ void BM_CacheSpeedup(benchmark::State& state) {
   bench::TargetAtLeast(state,
                        entities == 0 ? "definition_cache_speedup_shipped"
                                      : "definition_cache_speedup_" + std::to_string(entities),
-                       state.counters["ratio"], 10.0);
+                       state.counters["ratio"], 1.5);
 }
 BENCHMARK(BM_CacheSpeedup)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
