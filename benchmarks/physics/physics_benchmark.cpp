@@ -20,6 +20,7 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "graphics/scenegraph/camera.h"
+#include "headlesscore.h"
 #include "input/systemeventqueue.h"
 #include "physics/bodybuilders.h"
 #include "physics/physicsworld.h"
@@ -31,53 +32,7 @@ constexpr int kBodies = 500;
 constexpr int kFrames = 60;
 constexpr float kDt = 1.0f / 60.0f;
 
-class BenchCore : public CoreInterface {
- public:
-  BenchCore()
-      : world_(0.0f, -43.0f),
-        camera_(std::make_unique<rendering::DefaultCameraView>(glm::vec2(0, 0),
-                                                               glm::vec2(1280, 720), 1.0f)),
-        list_(std::make_unique<GameObjectList>(this)) {}
-  ~BenchCore() {
-    list_->Clear();
-    list_.reset();
-  }
-
-  ResourceLists& GetResourceLists() override { std::abort(); }
-  rendering::Camera& GetCamera() override { return camera_; }
-  CefGuiInterface& GetGui() override { std::abort(); }
-  physics::PhysicsWorld& GetPhysicsWorld() override { return world_; }
-  GameObjectList& GetGameObjectList() override { return *list_; }
-  CursorList& GetCursorList() override { std::abort(); }
-  MainLoopInterface* GetMainLoop() override { return nullptr; }
-  SystemEventQueue& GetSystemEventQueue() override { return queue_; }
-  WindowInterface* GetWindow() override { return nullptr; }
-  WWiseSound& GetSound() override { std::abort(); }
-  rendering::RenderPipeline& GetRenderPipeline() override { std::abort(); }
-  StartupBarrier& GetStartupBarrier() override { std::abort(); }
-  const WorldInfo& GetWorldInfo() const override { std::abort(); }
-  void SetWorldInfo(const WorldInfo&) override {}
-  GlobalGameState& GetGlobalGameState() override { std::abort(); }
-  tasksystem::TaskScheduler& GetTaskScheduler() override { std::abort(); }
-  std::unique_ptr<AreaIndex>& GetAreaIndex() override { std::abort(); }
-  glm::ivec2 GetWindowSize() override { return {1280, 720}; }
-  eventsystem::GlobalEventQueue& GetEventQueue() override { std::abort(); }
-  EntityFactory& GetEntityFactory() override { std::abort(); }
-  void SetTimeScale(float) override {}
-  float GetTimeScale() const override { return 1.0f; }
-  float GetGameTime() const override { return 0.0f; }
-
-  void Frame() {
-    world_.Step(kDt, 8, 3);
-    list_->Update(kDt);
-  }
-
- private:
-  physics::PhysicsWorld world_;
-  SystemEventQueue queue_;
-  rendering::Camera camera_;
-  std::unique_ptr<GameObjectList> list_;
-};
+using BenchCore = bench::HeadlessCore;
 
 glm::vec2 Slot(int i) { return {-600.0f + 40.0f * static_cast<float>(i % 30), 40.0f * (i / 30)}; }
 
@@ -191,7 +146,7 @@ void BM_GameVersusBareWorld(benchmark::State& state) {
     auto t0 = Clock::now();
     for (int f = 0; f < kFrames; ++f) bare->Step(kDt, 8, 3);
     auto t1 = Clock::now();
-    for (int f = 0; f < kFrames; ++f) game->Frame();
+    for (int f = 0; f < kFrames; ++f) game->Frame(kDt);
     auto t2 = Clock::now();
     bareTime += t1 - t0;
     gameTime += t2 - t1;

@@ -1,0 +1,108 @@
+#pragma once
+// A core without a window for benchmarks of game objects: a real physics
+// world, object list, camera view and system event queue; every other part
+// of the engine is absent and asking for it ends the program.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/coreinterface.h"
+#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "graphics/scenegraph/camera.h"
+#include "input/systemeventqueue.h"
+#include "physics/bodybuilders.h"
+#include "physics/physicsworld.h"
+#include "scenebuilders/biotope/worldinfo.h"
+
+namespace vantorq::bench {
+
+class HeadlessCore : public CoreInterface {
+ public:
+  HeadlessCore()
+      : world_(0.0f, -43.0f),
+        camera_(std::make_unique<rendering::DefaultCameraView>(glm::vec2(0, 0),
+                                                               glm::vec2(1280, 720), 1.0f)),
+        list_(std::make_unique<GameObjectList>(this)) {}
+  ~HeadlessCore() {
+    list_->Clear();
+    list_.reset();
+  }
+
+  ResourceLists& GetResourceLists() override { std::abort(); }
+  rendering::Camera& GetCamera() override { return camera_; }
+  CefGuiInterface& GetGui() override { std::abort(); }
+  physics::PhysicsWorld& GetPhysicsWorld() override { return world_; }
+  GameObjectList& GetGameObjectList() override { return *list_; }
+  CursorList& GetCursorList() override { std::abort(); }
+  MainLoopInterface* GetMainLoop() override { return nullptr; }
+  SystemEventQueue& GetSystemEventQueue() override { return queue_; }
+  WindowInterface* GetWindow() override { return nullptr; }
+  WWiseSound& GetSound() override { std::abort(); }
+  rendering::RenderPipeline& GetRenderPipeline() override { std::abort(); }
+  StartupBarrier& GetStartupBarrier() override { std::abort(); }
+  const WorldInfo& GetWorldInfo() const override { return info_; }
+  void SetWorldInfo(const WorldInfo& info) override { info_ = info; }
+  GlobalGameState& GetGlobalGameState() override { std::abort(); }
+  tasksystem::TaskScheduler& GetTaskScheduler() override { std::abort(); }
+  std::unique_ptr<AreaIndex>& GetAreaIndex() override { std::abort(); }
+  glm::ivec2 GetWindowSize() override { return {1280, 720}; }
+  eventsystem::GlobalEventQueue& GetEventQueue() override { std::abort(); }
+  EntityFactory& GetEntityFactory() override { std::abort(); }
+  void SetTimeScale(float) override {}
+  float GetTimeScale() const override { return 1.0f; }
+  float GetGameTime() const override { return 0.0f; }
+
+  GameObject* Spawn(const std::vector<std::pair<std::string, PropertyMap>>& components,
+                    glm::vec2 position) {
+    GameObjectCreationInfo info;
+    info.core = this;
+    info.drawLayer = rendering::DrawLayer::Mobs;
+    info.position = position;
+    auto object = std::make_unique<GameObject>("thing", "thing", info, 0);
+    for (const auto& [key, properties] : components) {
+      ComponentCreationData data;
+      data.core = this;
+      data.gameObject = object.get();
+      data.transform = object->GetTransform();
+      data.objectNode = object->GetObjectNode();
+      data.drawLayer = info.drawLayer;
+      data.properties = &properties;
+      data.componentName = &key;
+      object->AddComponent(ComponentFactory::CreateComponent_(data));
+    }
+    object->OnComponentsCreated();
+    GameObject* raw = object.get();
+    list_->AddGameObject(std::move(object));
+    return raw;
+  }
+
+  void AddWall(glm::vec4 box) {
+    physics::PhysicsBodySetupData data;
+    data.position = {box.x, box.y};
+    data.shapeData = {{0, 0}, {0, box.w}, {box.z, box.w}, {box.z, 0}};
+    data.fixture = FixtureID::WALL;
+    data.collisionLayer = CollisionLayers::Wall;
+    b2Body* body = nullptr;
+    physics::detail::BuildPolygonBody(world_, &body, data);
+  }
+
+  // One frame as the core runs it: the world's step, then the object list.
+  void Frame(float dt) {
+    world_.Step(dt, 8, 3);
+    list_->Update(dt);
+  }
+
+ private:
+  physics::PhysicsWorld world_;
+  SystemEventQueue queue_;
+  rendering::Camera camera_;
+  WorldInfo info_;
+  std::unique_ptr<GameObjectList> list_;
+};
+
+}  // namespace vantorq::bench
