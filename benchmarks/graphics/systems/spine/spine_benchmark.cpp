@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "benchmarktargets.h"
+#include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
 #include "graphics/scenegraph/camera.h"
@@ -184,6 +185,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // The GL caches go while their context still exists, as the window does it.
+  vantorq::sgl::ReleaseContextResources();
   glfwDestroyWindow(window);
   glfwTerminate();
   return 0;
