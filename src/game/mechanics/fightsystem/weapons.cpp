@@ -1,5 +1,7 @@
 #include "game/mechanics/fightsystem/weapons.h"
 
+#include <cmath>
+
 #include "common/platform/runtimeerror.h"
 #include "util/text/conversion.h"
 
@@ -47,6 +49,40 @@ WeaponBase::WeaponBase(const WeaponCreationData& data, std::unique_ptr<TriggerIn
       trigger_(std::move(trigger)),
       ammo_(data.ammo) {}
 
+WeaponBase::~WeaponBase() = default;
+
+void WeaponBase::Update(float dt) {
+  trigger_->Update(dt);
+  if (trigger_->ShouldFire()) {
+    shotObjects_.clear();
+    if (ammo_ > 0 || ammo_ == -1) {
+      Fire();
+      if (shotCallback_) shotCallback_(shotObjects_, true);
+      if (ammo_ != -1) --ammo_;
+      if (ammo_ == 0 && outOfAmmoCallback_) outOfAmmoCallback_();
+    } else {
+      OnOutOfAmmo();
+      if (outOfAmmoCallback_) outOfAmmoCallback_();
+    }
+  }
+  OnUpdate(dt);
+}
+
+void WeaponBase::SetPosition(glm::vec2 position) { position_ = position; }
+
+void WeaponBase::SetDirection(glm::vec2 direction) {
+  direction_ = direction;
+  angle_ = std::atan2(direction.y, direction.x);
+}
+
+void WeaponBase::SetAngle(float angle) {
+  angle_ = angle;
+  direction_ = {std::cos(angle), std::sin(angle)};
+}
+
+// Filled in with the projectile spawning.
+GameObject* WeaponBase::SpawnBullet(glm::vec2 /*position*/, float /*angle*/) { return nullptr; }
+
 // The weapon classes' own numbers are read by their firing code; here they
 // get the trigger kind of their type.
 Plasma::Plasma(const WeaponCreationData& data) : WeaponBase(data, Automatic(data)) {}
@@ -62,5 +98,14 @@ Gatling::Gatling(const WeaponCreationData& data)
                            data.level->fireRate, GetWeaponProperty<float>(data, "startUpTime"))) {}
 Sword::Sword(const WeaponCreationData& data)
     : WeaponBase(data, std::make_unique<SemiAutomaticTrigger>(data.level->fireRate)) {}
+
+void Plasma::Fire() {}
+void Revolver::Fire() {}
+void Rifle::Fire() {}
+void Shotgun::Fire() {}
+void Rocketlauncher::Fire() {}
+void Grenadelauncher::Fire() {}
+void Gatling::Fire() {}
+void Sword::Fire() {}
 
 }  // namespace vantorq::weapon
