@@ -7,6 +7,8 @@
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
+#include "game/components/fight/multiweaponcomponent.h"
+#include "game/components/fight/spineweaponcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
@@ -86,6 +88,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<AccelerateBodyComponent>("@AccelerateBodyComponent"),
       BindComponent<SoundObjectComponent>("@SoundObjectComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
+      BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
+      BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

@@ -1,12 +1,14 @@
 #pragma once
 // Requests to the object's game feedback (spawned effects) and to the HUD.
-// The feedback events are posted on the object's own queue; the HUD event is
-// queued on the global queue.
+// The feedback events are posted on the object's own queue; the HUD and
+// overlay-text events are queued on the global queue.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include "eventsystem/eventqueue.h"
 #include "game/components/system/guievents.h"
@@ -47,6 +49,18 @@ struct StopVisualFeedbackEvent : eventsystem::Event<StopVisualFeedbackEvent> {
       : effect(target), remove(removeIt) {}
   SafeGameObjectPtr* effect = nullptr;  // not owned
   bool remove = false;
+};
+
+// A floating text for the damage-number renderer, queued on the global queue:
+// shown centred at the position, moved by the velocity over its lifetime and
+// faded out at the end.
+struct AddDamageOverlayText : eventsystem::Event<AddDamageOverlayText> {
+  std::string text;
+  glm::vec2 position{0.0f, 0.0f};                   // world pixels
+  glm::vec2 velocity{0.0f, 0.0f};                   // pixels per second
+  glm::vec4 color{255.0f, 255.0f, 255.0f, 255.0f};  // RGBA, 0 to 255
+  std::uint16_t fontSize = 0;
+  float lifetime = 0.0f;  // seconds
 };
 
 }  // namespace vantorq
