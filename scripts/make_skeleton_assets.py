@@ -60,6 +60,9 @@ def robot():
         {"name": "head", "parent": "torso", "x": 24, "rotation": -90},
         {"name": "arm_back", "parent": "torso", "x": 20, "rotation": 180, "length": 16},
         {"name": "arm_front", "parent": "torso", "x": 20, "rotation": 180, "length": 16},
+        # Where the held weapon's shots leave and its shells fly out.
+        {"name": "muzzle", "parent": "arm_front", "x": 20},
+        {"name": "ejection_port", "parent": "arm_front", "x": 10, "rotation": 90},
         {"name": "leg_back", "parent": "hip", "x": -3, "rotation": -90, "length": 18},
         {"name": "foot_back", "parent": "leg_back", "x": 18},
         {"name": "leg_front", "parent": "hip", "x": 3, "rotation": -90, "length": 18},
