@@ -14,6 +14,7 @@
 #include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/mechanics/fightsystem/globalstats.h"
 #include "game/mechanics/fightsystem/statrecords.h"
+#include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "graphics/systems/spine/spineanimation.h"
 #include "input/mapping/gameactions.h"
 #include "logcapture.h"
@@ -169,6 +170,9 @@ TEST(ShippedRobot, BuildsAndRuns) {
   const ShippedSkeleton skeleton;
   core.AddWall({{-2000.0f, -100.0f}, {2000.0f, 0.0f}});
   core.LoadDefinitions(ReadShipped("assets/config/entity/actors/robot.vscm"));
+  // The robot holds the shipped pistol.
+  core.Workdir().WriteFile("assets/config/weapons.toml", ReadShipped("assets/config/weapons.toml"));
+  GlobalWeapons::ResetForTests();
   EntityCreationData data;
   data.core = &core;
   data.type = "PlayerRobot";
@@ -187,6 +191,7 @@ TEST(ShippedRobot, BuildsAndRuns) {
   for (const auto& record : log.Records()) {
     EXPECT_LT(record.level, logging::kWarn) << record.message;
   }
+  GlobalWeapons::ResetForTests();
 }
 
 }  // namespace
