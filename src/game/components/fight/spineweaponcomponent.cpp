@@ -175,11 +175,8 @@ void SpineWeaponComponent::EnableWeaponLevel(const std::string& name, std::int32
   }
 
   if (isActor) {
-    GuiUpdateAmmo ammo;
-    ammo.ammoGroup = definition->ammoGroup;
-    ammo.ammo = inventory.ammoCounts[definition->ammoGroup];
-    ammo.maxAmmo = levelDefinition.maxAmmo;
-    eventsystem::QueueGlobalEvent(ammo);
+    AnnounceAmmo_(definition->ammoGroup, inventory.ammoCounts[definition->ammoGroup],
+                  levelDefinition.maxAmmo);
     GuiNewWeapon added;
     added.weaponName = name;
     added.ammoGroup = definition->ammoGroup;
@@ -314,13 +311,16 @@ void SpineWeaponComponent::SetAmmoGroupCount(const std::string& group, std::int3
   }
   const std::int32_t stored = inventory.SetAmmoCount(group, count);
   if (currentWeapon && currentDefinition->ammoGroup == group) currentWeapon->SetAmmo(stored);
-  if (isActor) {
-    GuiUpdateAmmo ammo;
-    ammo.ammoGroup = group;
-    ammo.ammo = stored;
-    ammo.maxAmmo = inventory.maxAmmoCounts[group];
-    eventsystem::QueueGlobalEvent(ammo);
-  }
+  if (isActor) AnnounceAmmo_(group, stored, inventory.maxAmmoCounts[group]);
+}
+
+void SpineWeaponComponent::AnnounceAmmo_(const std::string& group, std::int32_t count,
+                                         std::int32_t maximum) {
+  GuiUpdateAmmo ammo;
+  ammo.ammoGroup = group;
+  ammo.ammo = count;
+  ammo.maxAmmo = maximum;
+  eventsystem::QueueGlobalEvent(ammo);
 }
 
 void SpineWeaponComponent::AddToGroups_(const std::string& group,
@@ -425,29 +425,22 @@ void SpineWeaponComponent::HandleStatsChanged(const StatsChangedEvent& event) {
 
 void SpineWeaponComponent::Update(float dt) {
   if (!currentWeapon) return;
-  const std::string& group = currentDefinition->ammoGroup;
-  const auto weight = ammoWeights.find(group);
-  if (weight != ammoWeights.end() && currentWeapon->GetAmmo() >= weight->second) {
+  const auto armWeight = ammoWeights.find(currentDefinition->ammoGroup);
+  if (armWeight != ammoWeights.end() && currentWeapon->GetAmmo() >= armWeight->second) {
     lowAmmoArmed = true;
   }
 
   currentWeapon->Update(dt);
-  // A shot's presentation may have replaced or dropped the weapon.
-  if (!currentWeapon) return;
 
   const std::int32_t count = currentWeapon->GetAmmo();
-  const std::string& nowGroup = currentDefinition->ammoGroup;
-  if (count != inventory.ammoCounts[nowGroup]) {
-    inventory.SetAmmoCount(nowGroup, count);
+  const std::string& group = currentDefinition->ammoGroup;
+  if (count != inventory.ammoCounts[group]) {
+    inventory.SetAmmoCount(group, count);
     if (isActor) {
-      GuiUpdateAmmo ammo;
-      ammo.ammoGroup = nowGroup;
-      ammo.ammo = count;
-      ammo.maxAmmo = inventory.maxAmmoCounts[nowGroup];
-      eventsystem::QueueGlobalEvent(ammo);
-      const auto nowWeight = ammoWeights.find(nowGroup);
-      if (emitOverlayText && nowWeight != ammoWeights.end() && nowWeight->second != 0 &&
-          count < nowWeight->second && lowAmmoArmed && overlayTheme != nullptr) {
+      AnnounceAmmo_(group, count, inventory.maxAmmoCounts[group]);
+      const auto weight = ammoWeights.find(group);
+      if (emitOverlayText && weight != ammoWeights.end() && weight->second != 0 &&
+          count < weight->second && lowAmmoArmed && overlayTheme != nullptr) {
         ShowOverlayText_("low ammo", kLowAmmoStyle);
         lowAmmoArmed = false;
       }

@@ -111,6 +111,8 @@ class SpineWeaponComponent : public GameComponent<SpineWeaponComponent> {
   static void EndMuzzleEffect_(SafeGameObjectPtr& effect);
   GameObject* CreateMuzzleEffect_(const std::string& type, const char* name);
   void ShowOverlayText_(const char* text, std::size_t style);
+  // GuiUpdateAmmo for the heads-up display.
+  void AnnounceAmmo_(const std::string& group, std::int32_t count, std::int32_t maximum);
   void SendSoundSwitches_(const WeaponDefinition& definition, const WeaponLevelDefinition& level);
 
   SpineGraphicsComponent* graphics = nullptr;
