@@ -19,6 +19,7 @@
 #include "input/mapping/gameactions.h"
 #include "logcapture.h"
 #include "movementtest.h"
+#include "shippedskeleton.h"
 
 namespace vantorq {
 namespace {
@@ -145,29 +146,12 @@ std::string ReadShipped(const std::string& relative) {
   return text.str();
 }
 
-// The demo robot's skeleton with its own atlas, without textures.
-struct ShippedSkeleton {
-  ShippedSkeleton() {
-    spine::AtlasHooks hooks;
-    hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
-    hooks.disposeTexture = [](spine::AtlasPage&) {};
-    data.atlas = spine::Atlas::Read(ReadShipped("assets/animations/robot/robot.atlas"),
-                                    "robot.atlas", "", hooks);
-    data.skeletonData = spine::SkeletonData::Read(ReadShipped("assets/animations/robot/robot.json"),
-                                                  "robot.json", *data.atlas);
-    data.stateData = std::make_unique<spine::AnimationStateData>(*data.skeletonData);
-    spineanimations::Register("robot", &data);
-  }
-  ~ShippedSkeleton() { spineanimations::Unregister("robot"); }
-  rendering::SpineAnimationLoadData data;
-};
-
 // The robot as the game ships it builds without a warning and runs.
 TEST(ShippedRobot, BuildsAndRuns) {
   test::RecordedSound sound;
   test::TestCore core;
   test::LogCapture log;
-  const ShippedSkeleton skeleton;
+  const test::ShippedSkeleton skeleton;
   core.AddWall({{-2000.0f, -100.0f}, {2000.0f, 0.0f}});
   core.LoadDefinitions(ReadShipped("assets/config/entity/actors/robot.vscm"));
   // The robot holds the shipped pistol.
