@@ -109,6 +109,12 @@ def main():
         "coin": blip([988, 1319], 0.08),
         "music_explore": music(96, 4, [220.0, 174.61, 196.0, 164.81], [1.0, 1.5, 2.0, 1.25], 0.25, 7),
         "music_combat": music(144, 4, [196.0, 196.0, 233.08, 174.61], [1.0, 1.19, 1.5, 2.0], 0.3, 8),
+        # Weapons, drawn last so that the sounds above stay as they were.
+        "gunshot": noise_burst(0.2, 0.035, 0.9, rng, tone=160),
+        "shotgun": noise_burst(0.45, 0.09, 1.0, rng, tone=70),
+        "trigger": noise_burst(0.03, 0.005, 0.3, rng),
+        "weapon_switch": blip([660, 880], 0.04, 0.3),
+        "dry_click": blip([2200], 0.025, 0.35),
     }
     for name, samples in sounds.items():
         write_wav(os.path.join(media, name + ".wav"), samples)
@@ -137,6 +143,25 @@ event Play_Footstep
   play step_a step_b bus=effects volume=0.6 volume_random=0.1 pitch_random=0.08
 event Play_Coin
   play coin bus=effects volume=0.7
+
+# The weapon holder's events; shots sound by the switch "weapon_type".
+sound gunshot media/gunshot.wav
+sound shotgun media/shotgun.wav
+sound trigger media/trigger.wav
+sound weapon_switch media/weapon_switch.wav
+sound dry_click media/dry_click.wav
+
+event weapon_switch
+  play weapon_switch bus=effects volume=0.6
+event weapon_attack_start
+  play trigger bus=effects volume=0.4
+event weapon_attack_stop
+  play trigger bus=effects volume=0.3 pitch=0.8
+event weapon_muzzle_flash
+  play gunshot bus=effects volume=0.8 volume_random=0.1 pitch_random=0.06 switch=weapon_type
+  when shotgun shotgun
+event weapon_out_of_ammo
+  play dry_click bus=effects volume=0.7
 """,
         "music.bnk": header + """# Streamed loops; a change of the state "Music" cross-fades between them.
 sound explore media/music_explore.wav stream

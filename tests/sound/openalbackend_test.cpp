@@ -474,8 +474,9 @@ TEST_F(OpenALBackendTest, TheShippedBanksLoadAndTheirEventsPlay) {
     WWiseSound sound;
     EXPECT_EQ(sound.GetLoadedBanks().size(), 3u);
     backend->RegisterGameObj(kPlayer, "player", 1);
-    for (const char* event :
-         {"Play_Jump", "Play_Land", "Play_Hit", "Play_Footstep", "Play_Coin", "Play_Music"}) {
+    for (const char* event : {"Play_Jump", "Play_Land", "Play_Hit", "Play_Footstep", "Play_Coin",
+                              "Play_Music", "weapon_switch", "weapon_attack_start",
+                              "weapon_attack_stop", "weapon_muzzle_flash", "weapon_out_of_ammo"}) {
       EXPECT_NE(sound.PostEvent(GetIDFromString(event), kPlayer), kInvalidPlayingId) << event;
     }
     Pump(*backend, 0.3);

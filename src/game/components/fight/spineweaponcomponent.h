@@ -37,7 +37,9 @@ class SpineAnimationInstanceData;
 class Transform;
 }  // namespace rendering
 
-// Sound events of the holder's weapon.
+// Sound events of the holder's weapon: the ids of "weapon_switch",
+// "weapon_attack_start", "weapon_attack_stop", "weapon_muzzle_flash" (played
+// by the switches "weapon_type" and "weapon_level") and "weapon_out_of_ammo".
 namespace weaponsound {
 constexpr std::uint32_t kSelect = 0x10EC3684u;
 constexpr std::uint32_t kTriggerPull = 0xAFC20D19u;

@@ -471,6 +471,20 @@ TEST(SpineWeaponComponent, SelectionSetsTheSoundSwitchesAndAnimations) {
   EXPECT_EQ(log.Take(), back);
 }
 
+// The demo banks name the weapon's events by these texts.
+TEST(SpineWeaponComponent, SoundIdsAreThoseOfTheBankNames) {
+  const std::pair<std::uint32_t, const char*> table[] = {
+      {weaponsound::kSelect, "weapon_switch"},
+      {weaponsound::kTriggerPull, "weapon_attack_start"},
+      {weaponsound::kTriggerRelease, "weapon_attack_stop"},
+      {weaponsound::kShot, "weapon_muzzle_flash"},
+      {weaponsound::kOutOfAmmo, "weapon_out_of_ammo"},
+      {0xEAFBB478u, "weapon_type"},
+      {0x18234BE2u, "weapon_level"},
+  };
+  for (const auto& [id, name] : table) EXPECT_EQ(soundengine::GetIDFromString(name), id) << name;
+}
+
 // --- stats and firing over frames ---------------------------------------------------
 
 TEST(SpineWeaponComponent, StatsReachTheCurrentAndLaterWeapons) {
