@@ -7,6 +7,7 @@
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
+#include "game/components/fight/touchdamagecomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
@@ -83,6 +84,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<ExplodeDamageComponent>("@ExplodeDamageComponent"),
       BindComponent<HitRayDamageComponent>("@HitRayDamageComponent"),
       BindComponent<HitScanDamageComponent>("@HitScanDamageComponent"),
+      BindComponent<TouchDamageComponent>("@TouchDamageComponent"),
       BindComponent<AccelerateBodyComponent>("@AccelerateBodyComponent"),
       BindComponent<SoundObjectComponent>("@SoundObjectComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
