@@ -162,6 +162,11 @@ void WeaponBase::Recoil(float angle, float knockBack) {
   holder_->PostEvent(event);
 }
 
+void WeaponBase::SpawnAndRecoil(float knockBack) {
+  SpawnBullet(position_, angle_);
+  Recoil(angle_, knockBack);
+}
+
 GameObject* WeaponBase::SpawnMoving(glm::vec2 position, float angle, float speed) {
   GameObject* object = SpawnBullet(position, angle);
   if (object != nullptr) {
@@ -190,26 +195,17 @@ void Revolver::Fire() {
 Rifle::Rifle(const WeaponCreationData& data)
     : WeaponBase(data, Automatic(data)), knockBack_(GetWeaponProperty<float>(data, "knockBack")) {}
 
-void Rifle::Fire() {
-  SpawnBullet(position_, angle_);
-  Recoil(angle_, knockBack_);
-}
+void Rifle::Fire() { SpawnAndRecoil(knockBack_); }
 
 Shotgun::Shotgun(const WeaponCreationData& data)
     : WeaponBase(data, Automatic(data)), knockBack_(GetWeaponProperty<float>(data, "knockBack")) {}
 
-void Shotgun::Fire() {
-  SpawnBullet(position_, angle_);
-  Recoil(angle_, knockBack_);
-}
+void Shotgun::Fire() { SpawnAndRecoil(knockBack_); }
 
 Rocketlauncher::Rocketlauncher(const WeaponCreationData& data)
     : WeaponBase(data, Automatic(data)), knockBack_(GetWeaponProperty<float>(data, "knockBack")) {}
 
-void Rocketlauncher::Fire() {
-  SpawnBullet(position_, angle_);
-  Recoil(angle_, knockBack_);
-}
+void Rocketlauncher::Fire() { SpawnAndRecoil(knockBack_); }
 
 Grenadelauncher::Grenadelauncher(const WeaponCreationData& data)
     : WeaponBase(data, Automatic(data)),

@@ -96,6 +96,8 @@ class WeaponBase {
  protected:
   // Pushes the holder back against the direction `angle` by `knockBack`.
   void Recoil(float angle, float knockBack);
+  // One shot at the muzzle along the aim that moves by its own components.
+  void SpawnAndRecoil(float knockBack);
   // SpawnBullet, then the object flies along `angle` at `speed` (m/s).
   GameObject* SpawnMoving(glm::vec2 position, float angle, float speed);
 
