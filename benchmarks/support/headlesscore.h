@@ -21,6 +21,17 @@
 
 namespace vantorq::bench {
 
+// A static wall: x, y of its lower left corner, then width and height.
+inline void AddWall(physics::PhysicsWorld& world, glm::vec4 box) {
+  physics::PhysicsBodySetupData data;
+  data.position = {box.x, box.y};
+  data.shapeData = {{0, 0}, {0, box.w}, {box.z, box.w}, {box.z, 0}};
+  data.fixture = FixtureID::WALL;
+  data.collisionLayer = CollisionLayers::Wall;
+  b2Body* body = nullptr;
+  physics::detail::BuildPolygonBody(world, &body, data);
+}
+
 class HeadlessCore : public CoreInterface {
  public:
   HeadlessCore()
@@ -57,11 +68,14 @@ class HeadlessCore : public CoreInterface {
   float GetTimeScale() const override { return 1.0f; }
   float GetGameTime() const override { return 0.0f; }
 
+  // An object of these components, as the entity factory builds one (without
+  // a shape); it joins the list with the next update or HandleObjectChanges.
   GameObject* Spawn(const std::vector<std::pair<std::string, PropertyMap>>& components,
-                    glm::vec2 position) {
+                    glm::vec2 position,
+                    rendering::DrawLayer drawLayer = rendering::DrawLayer::Mobs) {
     GameObjectCreationInfo info;
     info.core = this;
-    info.drawLayer = rendering::DrawLayer::Mobs;
+    info.drawLayer = drawLayer;
     info.position = position;
     auto object = std::make_unique<GameObject>("thing", "thing", info, 0);
     for (const auto& [key, properties] : components) {
@@ -81,15 +95,7 @@ class HeadlessCore : public CoreInterface {
     return raw;
   }
 
-  void AddWall(glm::vec4 box) {
-    physics::PhysicsBodySetupData data;
-    data.position = {box.x, box.y};
-    data.shapeData = {{0, 0}, {0, box.w}, {box.z, box.w}, {box.z, 0}};
-    data.fixture = FixtureID::WALL;
-    data.collisionLayer = CollisionLayers::Wall;
-    b2Body* body = nullptr;
-    physics::detail::BuildPolygonBody(world_, &body, data);
-  }
+  void AddWall(glm::vec4 box) { bench::AddWall(world_, box); }
 
   // One frame as the core runs it: the world's step, then the object list.
   void Frame(float dt) {
