@@ -52,27 +52,9 @@ physics::PhysicsBodySetupData ActorSetup(glm::vec2 position) {
 std::unique_ptr<BenchCore> MakeGame() {
   auto core = std::make_unique<BenchCore>();
   AddRoom(core->GetPhysicsWorld());
-  const PropertyMap body{{"kickTimeout", "0"},
-                         {"updateFromGameTransform", "false"},
-                         {"type", "Actor"},
-                         {"shapeData", "<(0, 0), (0, 24), (24, 24), (24, 0)>"},
-                         {"radius", "10"},
-                         {"fixture", "ACTOR"},
-                         {"collisionLayer", "Actor"},
-                         {"asSensor", "false"},
-                         {"sensorFixture", "UNUSED"},
-                         {"sensorCollisionLayer", "Unused"},
-                         {"bodyType", "b2_dynamicBody"},
-                         {"allowSleep", "true"},
-                         {"gravityScale", "1"},
-                         {"linearDamping", "0"},
-                         {"angularDamping", "0"},
-                         {"fixedRotation", "true"},
-                         {"bullet", "false"},
-                         {"restitution", "0"},
-                         {"density", "1"},
-                         {"friction", "0.2"},
-                         {"setGravity", "0"}};
+  const PropertyMap body = bench::BodyProperties("Actor", "<(0, 0), (0, 24), (24, 24), (24, 0)>",
+                                                 "ACTOR", "Actor", /*gravityScale=*/"1",
+                                                 /*friction=*/"0.2");
   const std::vector<std::pair<std::string, PropertyMap>> crate = {{"@PhysicsBodyComponent", body},
                                                                   {"@PhysicsContactHandler", {}}};
   for (int i = 0; i < kBodies; ++i) core->Spawn(crate, Slot(i));

@@ -21,6 +21,36 @@
 
 namespace vantorq::bench {
 
+// The properties of a physics body component, every one set: a dynamic body
+// of the kind, outline, role and layer given, that does not turn and does not
+// bounce.
+inline PropertyMap BodyProperties(const std::string& type, const std::string& shapeData,
+                                  const std::string& fixture, const std::string& collisionLayer,
+                                  const std::string& gravityScale = "1",
+                                  const std::string& friction = "0") {
+  return {{"kickTimeout", "0"},
+          {"updateFromGameTransform", "false"},
+          {"type", type},
+          {"shapeData", shapeData},
+          {"radius", "10"},
+          {"fixture", fixture},
+          {"collisionLayer", collisionLayer},
+          {"asSensor", "false"},
+          {"sensorFixture", "UNUSED"},
+          {"sensorCollisionLayer", "Unused"},
+          {"bodyType", "b2_dynamicBody"},
+          {"allowSleep", "true"},
+          {"gravityScale", gravityScale},
+          {"linearDamping", "0"},
+          {"angularDamping", "0"},
+          {"fixedRotation", "true"},
+          {"bullet", "false"},
+          {"restitution", "0"},
+          {"density", "1"},
+          {"friction", friction},
+          {"setGravity", "0"}};
+}
+
 // A static wall: x, y of its lower left corner, then width and height.
 inline void AddWall(physics::PhysicsWorld& world, glm::vec4 box) {
   physics::PhysicsBodySetupData data;

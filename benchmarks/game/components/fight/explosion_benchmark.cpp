@@ -30,27 +30,8 @@ constexpr double kWantMs = 0.5;
 using BenchCore = bench::HeadlessCore;
 
 PropertyMap VictimBody() {
-  return {{"kickTimeout", "0"},
-          {"updateFromGameTransform", "false"},
-          {"type", "PolygonBody"},
-          {"shapeData", "<(0, 0), (0, 20), (20, 20), (20, 0)>"},
-          {"radius", "10"},
-          {"fixture", "NPC"},
-          {"collisionLayer", "Npc"},
-          {"asSensor", "false"},
-          {"sensorFixture", "UNUSED"},
-          {"sensorCollisionLayer", "Unused"},
-          {"bodyType", "b2_dynamicBody"},
-          {"allowSleep", "true"},
-          {"gravityScale", "0"},
-          {"linearDamping", "0"},
-          {"angularDamping", "0"},
-          {"fixedRotation", "true"},
-          {"bullet", "false"},
-          {"restitution", "0"},
-          {"density", "1"},
-          {"friction", "0"},
-          {"setGravity", "0"}};
+  return bench::BodyProperties("PolygonBody", "<(0, 0), (0, 20), (20, 20), (20, 0)>", "NPC", "Npc",
+                               /*gravityScale=*/"0");
 }
 
 PropertyMap Router() { return {{"scaleByPosition", "false"}, {"scaleFactor", "1"}}; }

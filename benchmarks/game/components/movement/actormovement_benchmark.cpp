@@ -59,27 +59,7 @@ struct RobotSkeleton {
 };
 
 PropertyMap RobotBody() {
-  return {{"kickTimeout", "0"},
-          {"updateFromGameTransform", "false"},
-          {"type", "Actor"},
-          {"shapeData", "<(0, 0), (0, 112), (48, 112), (48, 0)>"},
-          {"radius", "10"},
-          {"fixture", "ACTOR"},
-          {"collisionLayer", "Actor"},
-          {"asSensor", "false"},
-          {"sensorFixture", "UNUSED"},
-          {"sensorCollisionLayer", "Unused"},
-          {"bodyType", "b2_dynamicBody"},
-          {"allowSleep", "true"},
-          {"gravityScale", "1"},
-          {"linearDamping", "0"},
-          {"angularDamping", "0"},
-          {"fixedRotation", "true"},
-          {"bullet", "false"},
-          {"restitution", "0"},
-          {"density", "1"},
-          {"friction", "0"},
-          {"setGravity", "0"}};
+  return bench::BodyProperties("Actor", "<(0, 0), (0, 112), (48, 112), (48, 0)>", "ACTOR", "Actor");
 }
 
 PropertyMap RobotMovement() {
