@@ -109,12 +109,7 @@ class HeadlessCore : public CoreInterface {
     info.position = position;
     auto object = std::make_unique<GameObject>("thing", "thing", info, 0);
     for (const auto& [key, properties] : components) {
-      ComponentCreationData data;
-      data.core = this;
-      data.gameObject = object.get();
-      data.transform = object->GetTransform();
-      data.objectNode = object->GetObjectNode();
-      data.drawLayer = info.drawLayer;
+      ComponentCreationData data = object->MakeComponentCreationData();
       data.properties = &properties;
       data.componentName = &key;
       object->AddComponent(ComponentFactory::CreateComponent_(data));
