@@ -1,6 +1,8 @@
 # Shared settings of the build scripts; sourced, not run.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc)"
+# Build jobs: all cores unless the caller sets JOBS (e.g. JOBS=3 on a shared
+# machine).
+JOBS="${JOBS:-$(nproc)}"
 # One ccache for every clone of the project on this machine.
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=true

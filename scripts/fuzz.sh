@@ -4,6 +4,7 @@
 #   ./scripts/fuzz.sh <target> [s]    fuzzes <target> for s seconds (default 60)
 # New inputs go to a scratch folder; crashes land in build/fuzz/artifacts/.
 # Keep an input you fixed as a regression case in the target's corpus folder.
+# JOBS=<n> limits the build to n jobs (default: all cores).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 BUILD="$ROOT/build/fuzz"

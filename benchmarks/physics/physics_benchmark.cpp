@@ -10,18 +10,14 @@
 #include <box2d/box2d.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "core/coreinterface.h"
-#include "game/entityfactory/componentfactory.h"
-#include "game/gameobject/gameobject.h"
+#include "benchmarktargets.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "graphics/scenegraph/camera.h"
 #include "headlesscore.h"
-#include "input/systemeventqueue.h"
 #include "physics/bodybuilders.h"
 #include "physics/physicsworld.h"
 
@@ -41,15 +37,7 @@ void AddRoom(physics::PhysicsWorld& world) {
                              {-700, 900, 1400, 40},  // ceiling
                              {-700, -60, 40, 1000},  // left
                              {660, -60, 40, 1000}};  // right
-  for (const glm::vec4& w : walls) {
-    physics::PhysicsBodySetupData data;
-    data.position = {w.x, w.y};
-    data.shapeData = {{0, 0}, {0, w.w}, {w.z, w.w}, {w.z, 0}};
-    data.fixture = FixtureID::WALL;
-    data.collisionLayer = CollisionLayers::Wall;
-    b2Body* body = nullptr;
-    physics::detail::BuildPolygonBody(world, &body, data);
-  }
+  for (const glm::vec4& w : walls) bench::AddWall(world, w);
 }
 
 physics::PhysicsBodySetupData ActorSetup(glm::vec2 position) {
@@ -64,50 +52,12 @@ physics::PhysicsBodySetupData ActorSetup(glm::vec2 position) {
 std::unique_ptr<BenchCore> MakeGame() {
   auto core = std::make_unique<BenchCore>();
   AddRoom(core->GetPhysicsWorld());
-  const PropertyMap body{{"kickTimeout", "0"},
-                         {"updateFromGameTransform", "false"},
-                         {"type", "Actor"},
-                         {"shapeData", "<(0, 0), (0, 24), (24, 24), (24, 0)>"},
-                         {"radius", "10"},
-                         {"fixture", "ACTOR"},
-                         {"collisionLayer", "Actor"},
-                         {"asSensor", "false"},
-                         {"sensorFixture", "UNUSED"},
-                         {"sensorCollisionLayer", "Unused"},
-                         {"bodyType", "b2_dynamicBody"},
-                         {"allowSleep", "true"},
-                         {"gravityScale", "1"},
-                         {"linearDamping", "0"},
-                         {"angularDamping", "0"},
-                         {"fixedRotation", "true"},
-                         {"bullet", "false"},
-                         {"restitution", "0"},
-                         {"density", "1"},
-                         {"friction", "0.2"},
-                         {"setGravity", "0"}};
-  const PropertyMap none;
-  const std::string bodyKey = "@PhysicsBodyComponent";
-  const std::string handlerKey = "@PhysicsContactHandler";
-  for (int i = 0; i < kBodies; ++i) {
-    GameObjectCreationInfo info;
-    info.core = core.get();
-    info.drawLayer = rendering::DrawLayer::Mobs;
-    info.position = Slot(i);
-    auto object = std::make_unique<GameObject>("crate", "crate", info, 0);
-    for (const auto* entry : {&bodyKey, &handlerKey}) {
-      ComponentCreationData data;
-      data.core = core.get();
-      data.gameObject = object.get();
-      data.transform = object->GetTransform();
-      data.objectNode = object->GetObjectNode();
-      data.drawLayer = info.drawLayer;
-      data.properties = entry == &bodyKey ? &body : &none;
-      data.componentName = entry;
-      object->AddComponent(ComponentFactory::CreateComponent_(data));
-    }
-    object->OnComponentsCreated();
-    core->GetGameObjectList().AddGameObject(std::move(object));
-  }
+  const PropertyMap body = bench::BodyProperties("Actor", "<(0, 0), (0, 24), (24, 24), (24, 0)>",
+                                                 "ACTOR", "Actor", /*gravityScale=*/"1",
+                                                 /*friction=*/"0.2");
+  const std::vector<std::pair<std::string, PropertyMap>> crate = {{"@PhysicsBodyComponent", body},
+                                                                  {"@PhysicsContactHandler", {}}};
+  for (int i = 0; i < kBodies; ++i) core->Spawn(crate, Slot(i));
   core->GetGameObjectList().HandleObjectChanges();
   return core;
 }
@@ -122,17 +72,6 @@ std::unique_ptr<physics::PhysicsWorld> MakeBare() {
                                           CollisionLayers::Actor, CollisionLayers::ActorSensor);
   }
   return world;
-}
-
-double gRatio = 0.0;
-double gGameMs = 0.0;
-double gBareMs = 0.0;
-
-void ReportTarget() {
-  if (gRatio <= 0.0) return;
-  std::printf("target physics_frame_ratio: %.3f (want <= 1.15) %s\n", gRatio,
-              gRatio <= 1.15 ? "met" : "MISSED");
-  std::printf("  (60 frames of 500 bodies: game %.2f ms, bare world %.2f ms)\n", gGameMs, gBareMs);
 }
 
 void BM_GameVersusBareWorld(benchmark::State& state) {
@@ -156,14 +95,13 @@ void BM_GameVersusBareWorld(benchmark::State& state) {
     state.ResumeTiming();
   }
   const double runs = static_cast<double>(state.iterations());
-  gGameMs = std::chrono::duration<double, std::milli>(gameTime).count() / runs;
-  gBareMs = std::chrono::duration<double, std::milli>(bareTime).count() / runs;
-  gRatio = static_cast<double>(gameTime.count()) / static_cast<double>(bareTime.count());
-  state.counters["game_ms"] = gGameMs;
-  state.counters["bare_ms"] = gBareMs;
-  state.counters["ratio"] = gRatio;
-  static const bool registered = std::atexit(ReportTarget) == 0;
-  (void)registered;
+  const double ratio =
+      static_cast<double>(gameTime.count()) / static_cast<double>(bareTime.count());
+  // 60 frames of 500 bodies, the game's way and the bare world's.
+  state.counters["game_ms"] = std::chrono::duration<double, std::milli>(gameTime).count() / runs;
+  state.counters["bare_ms"] = std::chrono::duration<double, std::milli>(bareTime).count() / runs;
+  state.counters["ratio"] = ratio;
+  bench::TargetAtMost(state, "physics_frame_ratio", ratio, 1.15);
 }
 BENCHMARK(BM_GameVersusBareWorld)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

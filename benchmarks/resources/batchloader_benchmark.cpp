@@ -7,10 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <stb_image_write.h>
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <glad/gl.h>
-
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -20,9 +16,10 @@
 #include <random>
 #include <thread>
 
+#include "benchmarktargets.h"
 #include "common/filesystem/file.h"
-#include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/sgl.h"
+#include "hiddenglwindow.h"
 #include "resources/batchloader.h"
 #include "resources/core/resourcelist.h"
 #include "resources/plugin/resourceparser.h"
@@ -250,18 +247,26 @@ Totals totals;
 std::vector<DemoItem> demo;
 
 void BM_LoadBatchAgainstSerial(benchmark::State& state) {
+  Totals run;
   for (auto _ : state) {
     const double serial = LoadSerially(demo);
     const BatchFigures batch = LoadThroughTheBatch(demo);
-    totals.serial += serial;
-    totals.batch += batch.seconds;
-    totals.longestSlice = std::max(totals.longestSlice, batch.longestSlice);
-    ++totals.runs;
+    run.serial += serial;
+    run.batch += batch.seconds;
+    run.longestSlice = std::max(run.longestSlice, batch.longestSlice);
+    ++run.runs;
     state.SetIterationTime(batch.seconds);
     state.counters["batchMs"] = batch.seconds * 1000.0;
     state.counters["serialMs"] = serial * 1000.0;
     state.counters["longestBuildSliceMs"] = batch.longestSlice * 1000.0;
     state.counters["ratio"] = batch.seconds / serial;
+  }
+  totals.serial += run.serial;
+  totals.batch += run.batch;
+  totals.longestSlice = std::max(totals.longestSlice, run.longestSlice);
+  totals.runs += run.runs;
+  if (run.runs > 0) {
+    bench::TargetAtMost(state, "resources.batch_over_serial", run.batch / run.serial, 0.7);
   }
 }
 BENCHMARK(BM_LoadBatchAgainstSerial)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -271,37 +276,25 @@ BENCHMARK(BM_LoadBatchAgainstSerial)->Iterations(5)->UseManualTime()->Unit(bench
 
 int main(int argc, char** argv) {
   using namespace vantorq;
-  if (!glfwInit()) return 1;
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  GLFWwindow* window = glfwCreateWindow(64, 64, "resource benchmark", nullptr, nullptr);
-  if (!window) return 1;
-  glfwMakeContextCurrent(window);
-  if (!gladLoadGL(&glfwGetProcAddress)) return 1;
   const fs::path root =
       fs::temp_directory_path() / ("vantorq_resources_benchmark_" + std::to_string(getpid()));
-  demo = MakeDemoContent(root);
+  {
+    const bench::HiddenGlWindow window({64, 64}, "resource benchmark");
+    if (!window.Ready()) return 1;
+    demo = MakeDemoContent(root);
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 
-  if (totals.runs > 0) {
-    const double ratio = totals.batch / totals.serial;
-    std::printf(
-        "batch of %d items: %.1f ms from start to completion, %.1f ms serially on the "
-        "main thread, longest main-thread build slice %.1f ms\n",
-        kItems, totals.batch / totals.runs * 1000.0, totals.serial / totals.runs * 1000.0,
-        totals.longestSlice * 1000.0);
-    std::printf("target resources.batch_over_serial: %.2f (want <= 0.70) %s\n", ratio,
-                ratio <= 0.7 ? "met" : "MISSED");
+    if (totals.runs > 0) {
+      std::printf(
+          "batch of %d items: %.1f ms from start to completion, %.1f ms serially on the "
+          "main thread, longest main-thread build slice %.1f ms\n",
+          kItems, totals.batch / totals.runs * 1000.0, totals.serial / totals.runs * 1000.0,
+          totals.longestSlice * 1000.0);
+    }
   }
-  sgl::ReleaseContextResources();
-  glfwDestroyWindow(window);
-  glfwTerminate();
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return 0;

@@ -21,6 +21,47 @@
 
 namespace vantorq::bench {
 
+// The properties of a physics body component, every one set: a dynamic body
+// of the kind, outline, role and layer given, that does not turn and does not
+// bounce.
+inline PropertyMap BodyProperties(const std::string& type, const std::string& shapeData,
+                                  const std::string& fixture, const std::string& collisionLayer,
+                                  const std::string& gravityScale = "1",
+                                  const std::string& friction = "0") {
+  return {{"kickTimeout", "0"},
+          {"updateFromGameTransform", "false"},
+          {"type", type},
+          {"shapeData", shapeData},
+          {"radius", "10"},
+          {"fixture", fixture},
+          {"collisionLayer", collisionLayer},
+          {"asSensor", "false"},
+          {"sensorFixture", "UNUSED"},
+          {"sensorCollisionLayer", "Unused"},
+          {"bodyType", "b2_dynamicBody"},
+          {"allowSleep", "true"},
+          {"gravityScale", gravityScale},
+          {"linearDamping", "0"},
+          {"angularDamping", "0"},
+          {"fixedRotation", "true"},
+          {"bullet", "false"},
+          {"restitution", "0"},
+          {"density", "1"},
+          {"friction", friction},
+          {"setGravity", "0"}};
+}
+
+// A static wall: x, y of its lower left corner, then width and height.
+inline void AddWall(physics::PhysicsWorld& world, glm::vec4 box) {
+  physics::PhysicsBodySetupData data;
+  data.position = {box.x, box.y};
+  data.shapeData = {{0, 0}, {0, box.w}, {box.z, box.w}, {box.z, 0}};
+  data.fixture = FixtureID::WALL;
+  data.collisionLayer = CollisionLayers::Wall;
+  b2Body* body = nullptr;
+  physics::detail::BuildPolygonBody(world, &body, data);
+}
+
 class HeadlessCore : public CoreInterface {
  public:
   HeadlessCore()
@@ -57,20 +98,18 @@ class HeadlessCore : public CoreInterface {
   float GetTimeScale() const override { return 1.0f; }
   float GetGameTime() const override { return 0.0f; }
 
+  // An object of these components, as the entity factory builds one (without
+  // a shape); it joins the list with the next update or HandleObjectChanges.
   GameObject* Spawn(const std::vector<std::pair<std::string, PropertyMap>>& components,
-                    glm::vec2 position) {
+                    glm::vec2 position,
+                    rendering::DrawLayer drawLayer = rendering::DrawLayer::Mobs) {
     GameObjectCreationInfo info;
     info.core = this;
-    info.drawLayer = rendering::DrawLayer::Mobs;
+    info.drawLayer = drawLayer;
     info.position = position;
     auto object = std::make_unique<GameObject>("thing", "thing", info, 0);
     for (const auto& [key, properties] : components) {
-      ComponentCreationData data;
-      data.core = this;
-      data.gameObject = object.get();
-      data.transform = object->GetTransform();
-      data.objectNode = object->GetObjectNode();
-      data.drawLayer = info.drawLayer;
+      ComponentCreationData data = object->MakeComponentCreationData();
       data.properties = &properties;
       data.componentName = &key;
       object->AddComponent(ComponentFactory::CreateComponent_(data));
@@ -81,15 +120,7 @@ class HeadlessCore : public CoreInterface {
     return raw;
   }
 
-  void AddWall(glm::vec4 box) {
-    physics::PhysicsBodySetupData data;
-    data.position = {box.x, box.y};
-    data.shapeData = {{0, 0}, {0, box.w}, {box.z, box.w}, {box.z, 0}};
-    data.fixture = FixtureID::WALL;
-    data.collisionLayer = CollisionLayers::Wall;
-    b2Body* body = nullptr;
-    physics::detail::BuildPolygonBody(world_, &body, data);
-  }
+  void AddWall(glm::vec4 box) { bench::AddWall(world_, box); }
 
   // One frame as the core runs it: the world's step, then the object list.
   void Frame(float dt) {

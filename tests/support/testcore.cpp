@@ -68,12 +68,7 @@ GameObject* TestCore::Spawn(const std::string& name, const std::vector<Component
   auto object = std::make_unique<GameObject>(name, name, info, 0);
   const ObjectShape noShape;
   for (const auto& [key, properties] : components) {
-    ComponentCreationData data;
-    data.core = this;
-    data.gameObject = object.get();
-    data.transform = object->GetTransform();
-    data.objectNode = object->GetObjectNode();
-    data.drawLayer = info.drawLayer;
+    ComponentCreationData data = object->MakeComponentCreationData();
     data.properties = &properties;
     data.componentName = &key;
     data.shape = &noShape;

@@ -615,7 +615,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"ShaderFolder", "VANTORQ_NO_DIALOGS", "1",
                      [](const fs::path& dir) { fs::create_directories(dir / kShaderFile); }, "",
                      "FATAL unable to build shader [file: 'assets/common/shader/default.glsl']: "
-                     "not a regular file"},
+                     "unable to open file for reading 'assets/common/shader/default.glsl' "
+                     "[reason: 'it is a folder']"},
         StartFailure{"ShaderFifo", "VANTORQ_NO_DIALOGS", "1",
                      [](const fs::path& dir) {
                        fs::create_directories((dir / kShaderFile).parent_path());
@@ -623,7 +624,8 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "",
                      "FATAL unable to build shader [file: 'assets/common/shader/default.glsl']: "
-                     "not a regular file"},
+                     "unable to open file for reading 'assets/common/shader/default.glsl' "
+                     "[reason: 'it is not a regular file']"},
         StartFailure{"EmptyShader", "VANTORQ_NO_DIALOGS", "1",
                      [](const fs::path& dir) {
                        fs::create_directories((dir / kShaderFile).parent_path());

@@ -10,60 +10,20 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 
 #include "benchmarktargets.h"
-#include "core/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/scenegraph.h"
-#include "input/systemeventqueue.h"
+#include "headlesscore.h"
 
 namespace vantorq {
 namespace {
 
 constexpr int kActive = 200;
 
-// Only what the list reaches: its camera and the system event queue.
-class BenchCore : public CoreInterface {
- public:
-  BenchCore()
-      : camera_(std::make_unique<rendering::DefaultCameraView>(glm::vec2(0, 0),
-                                                               glm::vec2(1280, 720), 1.0f)),
-        list_(std::make_unique<GameObjectList>(this)) {}
-  ~BenchCore() { list_.reset(); }
-
-  ResourceLists& GetResourceLists() override { std::abort(); }
-  rendering::Camera& GetCamera() override { return camera_; }
-  CefGuiInterface& GetGui() override { std::abort(); }
-  physics::PhysicsWorld& GetPhysicsWorld() override { std::abort(); }
-  GameObjectList& GetGameObjectList() override { return *list_; }
-  CursorList& GetCursorList() override { std::abort(); }
-  MainLoopInterface* GetMainLoop() override { return nullptr; }
-  SystemEventQueue& GetSystemEventQueue() override { return queue_; }
-  WindowInterface* GetWindow() override { return nullptr; }
-  WWiseSound& GetSound() override { std::abort(); }
-  rendering::RenderPipeline& GetRenderPipeline() override { std::abort(); }
-  StartupBarrier& GetStartupBarrier() override { std::abort(); }
-  const WorldInfo& GetWorldInfo() const override { std::abort(); }
-  void SetWorldInfo(const WorldInfo&) override {}
-  GlobalGameState& GetGlobalGameState() override { std::abort(); }
-  tasksystem::TaskScheduler& GetTaskScheduler() override { std::abort(); }
-  std::unique_ptr<AreaIndex>& GetAreaIndex() override { std::abort(); }
-  glm::ivec2 GetWindowSize() override { return {1280, 720}; }
-  eventsystem::GlobalEventQueue& GetEventQueue() override { std::abort(); }
-  EntityFactory& GetEntityFactory() override { std::abort(); }
-  void SetTimeScale(float) override {}
-  float GetTimeScale() const override { return 1.0f; }
-  float GetGameTime() const override { return 0.0f; }
-
- private:
-  SystemEventQueue queue_;
-  rendering::Camera camera_;
-  std::unique_ptr<GameObjectList> list_;
-};
+using BenchCore = bench::HeadlessCore;
 
 class Counter : public GameComponent<Counter> {
  public:

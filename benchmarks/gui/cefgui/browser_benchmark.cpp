@@ -4,10 +4,7 @@
 // loop pass, copy into the image, texture upload); the browser processes'
 // memory. Run under a display (Xvfb + Mesa) for the GL upload.
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
-#include <glad/gl.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -22,10 +19,12 @@
 #include <sstream>
 #include <thread>
 
+#include "benchmarktargets.h"
 #include "game/components/system/gameguicomponent.h"
 #include "graphics/scenegraph/nodes/cefguidrawnode.h"
 #include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
+#include "hiddenglwindow.h"
 
 namespace vantorq {
 namespace {
@@ -39,22 +38,16 @@ std::string DemoPage() {
       .string();
 }
 
-// Figures of the runs, printed as target lines when the program ends.
+// Figures of the runs, printed when the program ends; the targets are stated
+// by the benchmarks themselves.
 struct Figures {
-  double firstFrameSeconds = -1.0;
   double frameCostMs = -1.0;  // main-thread CPU time
   double frameWallMs = -1.0;
   double framesPerSecond = -1.0;
   double pssMiB = -1.0;
   double gamePssMiB = -1.0;
   ~Figures() {
-    if (firstFrameSeconds >= 0.0) {
-      std::printf("target browser.first_frame: %.3f s (want < 1 s) %s\n", firstFrameSeconds,
-                  firstFrameSeconds < 1.0 ? "met" : "MISSED");
-    }
     if (frameCostMs >= 0.0) {
-      std::printf("target browser.frame_cost: %.3f ms (want < 2 ms) %s\n", frameCostMs,
-                  frameCostMs < 2.0 ? "met" : "MISSED");
       std::printf("figure browser.frame_wall_time: %.3f ms\n", frameWallMs);
       std::printf("figure browser.hud_frames_per_second: %.1f\n", framesPerSecond);
     }
@@ -88,16 +81,7 @@ class Setup {
 
  private:
   Setup() {
-    if (glfwInit() != GLFW_TRUE) std::abort();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    window_ = glfwCreateWindow(kView.x, kView.y, "benchmark", nullptr, nullptr);
-    if (window_ == nullptr) std::abort();
-    glfwMakeContextCurrent(window_);
-    if (gladLoadGL(&glfwGetProcAddress) == 0) std::abort();
+    if (!bench::EnsureProgramGlWindow(kView, "benchmark")) std::abort();
     // The browser log goes to a folder of its own.
     namespace fs = std::filesystem;
     const fs::path folder =
@@ -106,7 +90,6 @@ class Setup {
     fs::current_path(folder);
     cef::InitCef();
   }
-  GLFWwindow* window_ = nullptr;
 };
 
 bool AnyOpaque(const std::vector<std::uint32_t>& pixels) {
@@ -172,8 +155,9 @@ void BM_CreationToFirstPaintedFrame(benchmark::State& state) {
     state.SetIterationTime(seconds);
     total += seconds;
   }
-  figures.firstFrameSeconds = total / static_cast<double>(state.iterations());
-  state.counters["first_frame_s"] = figures.firstFrameSeconds;
+  const double firstFrameSeconds = total / static_cast<double>(state.iterations());
+  state.counters["first_frame_s"] = firstFrameSeconds;
+  bench::TargetAtMost(state, "browser.first_frame", firstFrameSeconds, 1.0);
 }
 BENCHMARK(BM_CreationToFirstPaintedFrame)
     ->UseManualTime()
@@ -232,6 +216,7 @@ void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
   state.counters["hud_fps"] = figures.framesPerSecond;
   state.counters["pss_browser_processes_mib"] = figures.pssMiB;
   state.counters["pss_game_mib"] = figures.gamePssMiB;
+  bench::TargetAtMost(state, "browser.frame_cost", figures.frameCostMs, 2.0);
 }
 BENCHMARK(BM_MainThreadCostPerFrameHudAnimating)
     ->UseManualTime()

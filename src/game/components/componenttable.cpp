@@ -9,6 +9,7 @@
 #include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/fight/multiweaponcomponent.h"
 #include "game/components/fight/spineweaponcomponent.h"
+#include "game/components/fight/touchdamagecomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
@@ -85,6 +86,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<ExplodeDamageComponent>("@ExplodeDamageComponent"),
       BindComponent<HitRayDamageComponent>("@HitRayDamageComponent"),
       BindComponent<HitScanDamageComponent>("@HitScanDamageComponent"),
+      BindComponent<TouchDamageComponent>("@TouchDamageComponent"),
       BindComponent<AccelerateBodyComponent>("@AccelerateBodyComponent"),
       BindComponent<SoundObjectComponent>("@SoundObjectComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),

@@ -169,12 +169,7 @@ std::unique_ptr<GameObject> EntityFactory::CreateGameObject(const EntityCreation
         }
         used = &merged;
       }
-      ComponentCreationData cd;
-      cd.core = data.core;
-      cd.gameObject = object.get();
-      cd.transform = object->GetTransform();
-      cd.objectNode = object->GetObjectNode();
-      cd.drawLayer = layer;
+      ComponentCreationData cd = object->MakeComponentCreationData();
       cd.properties = used;
       cd.componentName = &key;
       cd.shape = &data.shape;
@@ -224,12 +219,7 @@ std::unique_ptr<GameObject> EntityFactory::CreateSystemGameObject(
   const PropertyMap noProperties;
   const ObjectShape noShape;
   for (const auto& key : components) {
-    ComponentCreationData data;
-    data.core = core;
-    data.gameObject = object.get();
-    data.transform = object->GetTransform();
-    data.objectNode = object->GetObjectNode();
-    data.drawLayer = layer;
+    ComponentCreationData data = object->MakeComponentCreationData();
     data.properties = &noProperties;
     data.componentName = &key;
     data.shape = &noShape;

@@ -103,6 +103,16 @@ GameObject::GameObject(std::string name, std::string type, const GameObjectCreat
   connections.push_back(eventQueue.Connect(this, &GameObject::HandleComponentShutdownComplete));
 }
 
+ComponentCreationData GameObject::MakeComponentCreationData() {
+  ComponentCreationData data;
+  data.core = core;
+  data.gameObject = this;
+  data.transform = transform;
+  data.objectNode = objectNode.get();
+  data.drawLayer = drawLayer;
+  return data;
+}
+
 GameObject::~GameObject() {
   // One listener at a time, taken out before it runs: a listener may remove
   // or destroy other watchers of this object, and those must not be reached

@@ -176,6 +176,9 @@ class GameObject : public ComponentContainer {
   rendering::Transform* GetTransform() const { return transform; }
   rendering::BaseNode* GetObjectNode() const { return objectNode.get(); }
   CoreInterface* GetCore() const { return core; }
+  // The record for a component of this object: its core, the object, its
+  // transform, object node and draw layer; the caller sets the rest.
+  ComponentCreationData MakeComponentCreationData();
 
   // Calls the hook on every component in list order.
   void CallComponents_(void (ComponentBase::*hook)());

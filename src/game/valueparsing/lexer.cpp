@@ -148,6 +148,22 @@ bool Eol(Cursor& in, const Skipper& skipper) {
   return false;
 }
 
+std::string_view TextOf(std::string::const_iterator first, std::string::const_iterator last) {
+  return first == last ? std::string_view()
+                       : std::string_view(&*first, static_cast<std::size_t>(last - first));
+}
+
+void SkipEols(Cursor& in, const Skipper& skipper) {
+  while (Eol(in, skipper)) {
+  }
+}
+
+bool EolSeparator(Cursor& in, const Skipper& skipper) {
+  if (!Eol(in, skipper)) return false;
+  SkipEols(in, skipper);
+  return true;
+}
+
 bool Eoi(Cursor& in, const Skipper& skipper) {
   const auto start = in.Position();
   skipper.Skip(in);

@@ -58,6 +58,10 @@ class ExpectationFailure : public std::runtime_error {
 //   <column tildes>^- here
 std::string FormatErrorReport(std::string_view lead, const ExpectationFailure& failure);
 
+// The characters from first up to last (none for an empty range), for a
+// Cursor over a part of a string.
+std::string_view TextOf(std::string::const_iterator first, std::string::const_iterator last);
+
 // A position-tracking reader over a text that it does not own. Lines and
 // columns count from 1; a tab moves to the next stop of 4 columns; CR LF, a
 // lone CR and a lone LF each end one line. Bytes are plain characters.
@@ -172,6 +176,22 @@ void ExpectLiteral(Cursor& in, const Skipper& skipper, std::string_view text);
 // Skips, then consumes one line end ("eol") or checks for the end ("eoi").
 bool Eol(Cursor& in, const Skipper& skipper);
 bool Eoi(Cursor& in, const Skipper& skipper);
+// Consumes every line end (with what the skipper skips between them).
+void SkipEols(Cursor& in, const Skipper& skipper);
+// One or more line ends, or nothing consumed.
+bool EolSeparator(Cursor& in, const Skipper& skipper);
+// Runs item after each run of line ends as long as it matches; leaves the
+// last line ends unread for the enclosing rule.
+template <class Item>
+void MoreItemsOnLines(Cursor& in, const Skipper& skipper, Item&& item) {
+  for (;;) {
+    const auto separator = in.Position();
+    if (!EolSeparator(in, skipper) || !item()) {
+      in.Reset(separator);
+      return;
+    }
+  }
+}
 
 // Skips, then appends one character that the predicate accepts. Rules that
 // read names character by character this way drop blanks and comments

@@ -181,13 +181,7 @@ glow::Program LoadProgramFromGLSL(const std::string& text) {
 
 glow::Program LoadProgramFromGLSLFile(const std::filesystem::path& path) {
   try {
-    using Type = std::filesystem::file_type;
-    std::error_code ignored;  // a missing file is reported by the read
-    const Type type = std::filesystem::status(path, ignored).type();
-    // Reading a FIFO would wait for a writer for ever, a folder has no text.
-    if (type != Type::regular && type != Type::not_found && type != Type::none) {
-      VANTORQ_THROW("not a regular file");
-    }
+    // The read refuses a folder or a FIFO in the file's place without waiting.
     return LoadProgramFromGLSL(file::ReadString(path));
   } catch (const std::exception& error) {
     VANTORQ_THROW("unable to build shader [file: '" << path.string() << "']: " << error.what());

@@ -52,32 +52,38 @@ std::uint32_t Over(std::uint32_t dst, std::uint32_t src) {
   return out;
 }
 
-}  // namespace
-
-bool CopyImageRect(const RgbaImage& source, const GenericRect<std::int32_t>& rect,
-                   RgbaImage& destination, std::int32_t dstX, std::int32_t dstY) {
+// Checks the areas, then hands each row of the source area and the matching
+// row of the destination, rect.w pixels each, to the row function.
+template <class Row>
+bool ForEachRow(const RgbaImage& source, const GenericRect<std::int32_t>& rect,
+                RgbaImage& destination, std::int32_t dstX, std::int32_t dstY, Row row) {
   if (!CheckRect(source, rect, destination, dstX, dstY)) return false;
   for (std::int32_t i = 0; i < rect.h; ++i) {
     const std::uint32_t* from =
         source.data.data() + static_cast<std::size_t>(rect.y + i) * source.width + rect.x;
     std::uint32_t* to =
         destination.data.data() + static_cast<std::size_t>(dstY + i) * destination.width + dstX;
-    std::memcpy(to, from, static_cast<std::size_t>(rect.w) * sizeof(std::uint32_t));
+    row(from, to);
   }
   return true;
 }
 
+}  // namespace
+
+bool CopyImageRect(const RgbaImage& source, const GenericRect<std::int32_t>& rect,
+                   RgbaImage& destination, std::int32_t dstX, std::int32_t dstY) {
+  return ForEachRow(source, rect, destination, dstX, dstY,
+                    [&rect](const std::uint32_t* from, std::uint32_t* to) {
+                      std::memcpy(to, from, static_cast<std::size_t>(rect.w) * sizeof(*to));
+                    });
+}
+
 bool BlendImageRect(const RgbaImage& source, const GenericRect<std::int32_t>& rect,
                     RgbaImage& destination, std::int32_t dstX, std::int32_t dstY) {
-  if (!CheckRect(source, rect, destination, dstX, dstY)) return false;
-  for (std::int32_t i = 0; i < rect.h; ++i) {
-    const std::uint32_t* from =
-        source.data.data() + static_cast<std::size_t>(rect.y + i) * source.width + rect.x;
-    std::uint32_t* to =
-        destination.data.data() + static_cast<std::size_t>(dstY + i) * destination.width + dstX;
-    for (std::int32_t j = 0; j < rect.w; ++j) to[j] = Over(to[j], from[j]);
-  }
-  return true;
+  return ForEachRow(source, rect, destination, dstX, dstY,
+                    [&rect](const std::uint32_t* from, std::uint32_t* to) {
+                      for (std::int32_t j = 0; j < rect.w; ++j) to[j] = Over(to[j], from[j]);
+                    });
 }
 
 }  // namespace vantorq

@@ -49,12 +49,7 @@ class RegistryComponentTest : public ::testing::Test {
 
   // Creates the component through the registry, as the entity factory does.
   std::unique_ptr<ComponentBase> Create(const std::string& key, const PropertyMap& properties) {
-    ComponentCreationData data;
-    data.core = &core_;
-    data.gameObject = object_.get();
-    data.transform = object_->GetTransform();
-    data.objectNode = object_->GetObjectNode();
-    data.drawLayer = object_->GetDrawLayer();
+    ComponentCreationData data = object_->MakeComponentCreationData();
     data.properties = &properties;
     data.componentName = &key;
     return ComponentFactory::CreateComponent_(data);

@@ -30,12 +30,7 @@ TEST_F(TestComponentDrawTest, ItsSquareIsHalfTransparentGreenOverAnyBackground) 
   GameObject object("object", "type", info, 0);
   const PropertyMap properties;
   const std::string key = "@TestComponent";
-  ComponentCreationData data;
-  data.core = &core;
-  data.gameObject = &object;
-  data.transform = object.GetTransform();
-  data.objectNode = object.GetObjectNode();
-  data.drawLayer = object.GetDrawLayer();
+  ComponentCreationData data = object.MakeComponentCreationData();
   data.properties = &properties;
   data.componentName = &key;
   const auto component = ComponentFactory::CreateComponent_(data);

@@ -57,14 +57,7 @@ struct ObjectFixture : ::testing::Test {
     info.core = &core;
     object = std::make_unique<GameObject>("object", "type", info, 0);
   }
-  ComponentCreationData Data() {
-    ComponentCreationData data;
-    data.core = &core;
-    data.gameObject = object.get();
-    data.transform = object->GetTransform();
-    data.objectNode = object->GetObjectNode();
-    return data;
-  }
+  ComponentCreationData Data() { return object->MakeComponentCreationData(); }
   Named* Add(const std::string& name, std::int32_t order = 0, std::int32_t destroy = 0) {
     auto component = std::make_unique<Named>(Data(), &log, name, order, destroy);
     Named* raw = component.get();

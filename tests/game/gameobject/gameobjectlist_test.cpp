@@ -269,12 +269,7 @@ TEST(GameObjectList, ShutdownHandshakeRows) {
          if (f == 0) {
            auto object = MakeProbeObject(&h.core, "two", Group::Always, kInView, &h.log);
            GameObject* raw = object.get();
-           ComponentCreationData data;
-           data.core = &h.core;
-           data.gameObject = raw;
-           data.transform = raw->GetTransform();
-           data.objectNode = raw->GetObjectNode();
-           auto component = std::make_unique<Probe>(data, &h.log);
+           auto component = std::make_unique<Probe>(raw->MakeComponentCreationData(), &h.log);
            Probe* second = component.get();
            raw->AddComponent(std::move(component));
            auto* first = static_cast<Probe*>(raw->GetComponents()[0].get());

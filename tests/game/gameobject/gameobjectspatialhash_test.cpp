@@ -22,12 +22,7 @@ struct HashFixture : ::testing::Test {
     GameObjectCreationInfo info;
     info.core = &core;
     auto object = std::make_unique<GameObject>(name, type, info, 0);
-    ComponentCreationData data;
-    data.core = &core;
-    data.gameObject = object.get();
-    data.transform = object->GetTransform();
-    data.objectNode = object->GetObjectNode();
-    object->AddComponent(std::make_unique<Probe>(data, &log, box));
+    object->AddComponent(std::make_unique<Probe>(object->MakeComponentCreationData(), &log, box));
     probe = static_cast<Probe*>(object->GetComponents()[0].get());
     probes.push_back(probe);
     objects.push_back(std::move(object));

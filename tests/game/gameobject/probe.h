@@ -76,12 +76,7 @@ inline std::unique_ptr<GameObject> MakeProbeObject(CoreInterface* core, const st
   info.drawLayer = rendering::DrawLayer::Actor;
   info.updateGroup = group;
   auto object = std::make_unique<GameObject>(name, "probe", info, persistent);
-  ComponentCreationData data;
-  data.core = core;
-  data.gameObject = object.get();
-  data.transform = object->GetTransform();
-  data.objectNode = object->GetObjectNode();
-  auto component = std::make_unique<Probe>(data, log, box);
+  auto component = std::make_unique<Probe>(object->MakeComponentCreationData(), log, box);
   if (probe != nullptr) *probe = component.get();
   object->AddComponent(std::move(component));
   return object;

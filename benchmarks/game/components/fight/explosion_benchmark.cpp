@@ -8,25 +8,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/coreinterface.h"
+#include "benchmarktargets.h"
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "graphics/scenegraph/camera.h"
 #include "headlesscore.h"
-#include "input/systemeventqueue.h"
-#include "physics/bodybuilders.h"
-#include "physics/physicsworld.h"
-#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq {
 namespace {
@@ -39,27 +30,8 @@ constexpr double kWantMs = 0.5;
 using BenchCore = bench::HeadlessCore;
 
 PropertyMap VictimBody() {
-  return {{"kickTimeout", "0"},
-          {"updateFromGameTransform", "false"},
-          {"type", "PolygonBody"},
-          {"shapeData", "<(0, 0), (0, 20), (20, 20), (20, 0)>"},
-          {"radius", "10"},
-          {"fixture", "NPC"},
-          {"collisionLayer", "Npc"},
-          {"asSensor", "false"},
-          {"sensorFixture", "UNUSED"},
-          {"sensorCollisionLayer", "Unused"},
-          {"bodyType", "b2_dynamicBody"},
-          {"allowSleep", "true"},
-          {"gravityScale", "0"},
-          {"linearDamping", "0"},
-          {"angularDamping", "0"},
-          {"fixedRotation", "true"},
-          {"bullet", "false"},
-          {"restitution", "0"},
-          {"density", "1"},
-          {"friction", "0"},
-          {"setGravity", "0"}};
+  return bench::BodyProperties("PolygonBody", "<(0, 0), (0, 20), (20, 20), (20, 0)>", "NPC", "Npc",
+                               /*gravityScale=*/"0");
 }
 
 PropertyMap Router() { return {{"scaleByPosition", "false"}, {"scaleFactor", "1"}}; }
@@ -96,17 +68,6 @@ PropertyMap Blast(float radius) {
           {"resetVelocity", "false"}};
 }
 
-double gMs = 0.0;
-double gVictims = 0.0;
-
-void ReportTarget() {
-  if (gMs <= 0.0) return;
-  std::printf("target explosion_ms: %.4f (want <= %.1f) %s\n", gMs, kWantMs,
-              gMs <= kWantMs ? "met" : "MISSED");
-  std::printf("  (%.0f of 2000 bodies struck per explosion; 50 in reach, some behind a wall)\n",
-              gVictims);
-}
-
 void BM_ExplosionInCrowdedRoom(benchmark::State& state) {
   BenchCore core;
   const std::vector<std::pair<std::string, PropertyMap>> victim = {
@@ -140,14 +101,11 @@ void BM_ExplosionInCrowdedRoom(benchmark::State& state) {
   const auto elapsed = Clock::now() - start;
   int struck = 0;
   for (EntityStatsComponent* s : stats) struck += s->hp < s->maxHp ? 1 : 0;
-  gVictims = struck;
-  gMs = std::chrono::duration<double, std::milli>(elapsed).count() /
-        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  const double ms = std::chrono::duration<double, std::milli>(elapsed).count() /
+                    static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  // Of the 2,000 bodies: 50 in reach, some of them behind the wall.
   state.counters["victims"] = struck;
-  state.counters["target_explosion_ms"] = gMs;
-  state.counters["want_max_explosion_ms"] = kWantMs;
-  static const bool registered = std::atexit(ReportTarget) == 0;
-  (void)registered;
+  bench::TargetAtMost(state, "explosion_ms", ms, kWantMs);
 }
 BENCHMARK(BM_ExplosionInCrowdedRoom)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

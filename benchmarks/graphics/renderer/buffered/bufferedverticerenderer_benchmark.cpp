@@ -2,10 +2,7 @@
 // texture and a layer are one draw call, against one call per sprite when
 // each carries its own model matrix. Run under a display (Xvfb + Mesa).
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
-#include <glad/gl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +16,7 @@
 #include "graphics/opengl/sgl.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
 #include "graphics/scenegraph/camera.h"
+#include "hiddenglwindow.h"
 
 namespace vantorq::rendering {
 namespace {
@@ -52,17 +50,7 @@ class Scene {
 
  private:
   Scene() {
-    if (glfwInit() != GLFW_TRUE) std::abort();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    window_ = glfwCreateWindow(static_cast<int>(kScreen.x), static_cast<int>(kScreen.y),
-                               "benchmark", nullptr, nullptr);
-    if (window_ == nullptr) std::abort();
-    glfwMakeContextCurrent(window_);
-    if (gladLoadGL(&glfwGetProcAddress) == 0) std::abort();
+    if (!bench::EnsureProgramGlWindow(glm::ivec2(kScreen), "benchmark")) std::abort();
     glViewport(0, 0, static_cast<int>(kScreen.x), static_cast<int>(kScreen.y));
 
     namespace fs = std::filesystem;
@@ -116,7 +104,6 @@ class Scene {
     return v;
   }
 
-  GLFWwindow* window_ = nullptr;
   std::filesystem::path folder_;
   std::unique_ptr<Camera> camera_;
   std::unique_ptr<BufferedVerticeRenderer> renderer_;

@@ -4,9 +4,6 @@
 // that the shader file is found; needs a display for the GL context.
 
 #include <benchmark/benchmark.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <glad/gl.h>
 #include <stb_image_write.h>
 
 #include <cstdio>
@@ -22,26 +19,12 @@
 #include "graphics/scenegraph/transform.h"
 #include "graphics/scenegraph/visitor/rendercommandgathervisitor.h"
 #include "graphics/systems/particle/magicparticlesstore.h"
+#include "hiddenglwindow.h"
 
 namespace vantorq::rendering {
 namespace {
 
-// One hidden window for the whole program.
-bool EnsureContext() {
-  static const bool ready = [] {
-    if (glfwInit() != GLFW_TRUE) return false;
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "particles benchmark", nullptr, nullptr);
-    if (window == nullptr) return false;
-    glfwMakeContextCurrent(window);
-    return gladLoadGL(&glfwGetProcAddress) != 0;
-  }();
-  return ready;
-}
+bool EnsureContext() { return bench::EnsureProgramGlWindow({64, 64}, "particles benchmark"); }
 
 // A particle file of ours in a scratch folder: a steady stream that keeps
 // about 10,000 particles alive, and a two-emitter effect (normal + additive).

@@ -2,9 +2,6 @@
 // turned into vertices and drawn every frame. The target: under 2 ms per
 // frame, with as many draw calls as texture and blend changes, not slots.
 #include <benchmark/benchmark.h>
-#include <glad/gl.h>
-
-#include <GLFW/glfw3.h>
 
 #include <map>
 #include <memory>
@@ -13,7 +10,6 @@
 #include <vector>
 
 #include "benchmarktargets.h"
-#include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
 #include "graphics/scenegraph/camera.h"
@@ -21,6 +17,7 @@
 #include "graphics/systems/spine/spineanimation.h"
 #include "graphics/systems/spine/spineanimationrenderer.h"
 #include "graphics/util/texturelookup.h"
+#include "hiddenglwindow.h"
 
 namespace vantorq::rendering {
 namespace {
@@ -172,22 +169,10 @@ BENCHMARK(BM_AnimateSkeletonsWithoutDrawing)->Unit(benchmark::kMillisecond)->Min
 }  // namespace vantorq::rendering
 
 int main(int argc, char** argv) {
-  if (!glfwInit()) return 1;
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  GLFWwindow* window = glfwCreateWindow(640, 480, "skeleton benchmark", nullptr, nullptr);
-  if (!window) return 1;
-  glfwMakeContextCurrent(window);
-  if (!gladLoadGL(&glfwGetProcAddress)) return 1;
+  const vantorq::bench::HiddenGlWindow window({640, 480}, "skeleton benchmark");
+  if (!window.Ready()) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The GL caches go while their context still exists, as the window does it.
-  vantorq::sgl::ReleaseContextResources();
-  glfwDestroyWindow(window);
-  glfwTerminate();
   return 0;
 }

@@ -200,6 +200,10 @@ void BaseDamageComponent::AskAttack(GameObject* victim, float damage, std::int32
   AttackingGameObject attacking;
   attacking.target = victim;
   gameObject->PostEvent(attacking);
+  RequestAttack(victim, damage, attackKind);
+}
+
+void BaseDamageComponent::RequestAttack(GameObject* victim, float damage, std::int32_t attackKind) {
   RequestAttackEvent request;
   request.target = victim;
   request.damage = damage;

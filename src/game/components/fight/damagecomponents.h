@@ -65,8 +65,10 @@ class BaseDamageComponent : public GameComponent<BaseDamageComponent> {
   void StrikeVictim(GameObject* victim, const Strike& strike);
   // BulletDeltDamageTo to the receiver, when it still exists.
   void TellReceiver(GameObject* victim);
-  // AttackingGameObject, then RequestAttackEvent, to the own object.
+  // AttackingGameObject, then RequestAttack.
   void AskAttack(GameObject* victim, float damage, std::int32_t attackKind);
+  // RequestAttackEvent with the component's attack additions, to the own object.
+  void RequestAttack(GameObject* victim, float damage, std::int32_t attackKind);
 
   struct AreaSettings {
     glm::vec2 centre{0.0f, 0.0f};  // pixels

@@ -32,7 +32,7 @@ inline SafeGameObjectPtr WatchObject(GameObject* object) {
 
 // attackKind values.
 struct AttackKind {
-  enum : std::int32_t { Bullet = 0, Explosion = 1, EnemyAction = 2 };
+  enum : std::int32_t { Bullet = 0, Explosion = 1, EnemyAction = 2, Touch = 3 };
 };
 
 // --- damage dealing -----------------------------------------------------------

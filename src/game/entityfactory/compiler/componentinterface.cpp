@@ -13,6 +13,7 @@ namespace vantorq {
 namespace {
 
 using valueparsing::Cursor;
+using valueparsing::SkipEols;
 using valueparsing::Skipper;
 
 // One or more characters of the class, the skipper running before each, so
@@ -259,31 +260,13 @@ bool Property(Cursor& in, const Skipper& skipper,
   in.Fail("type");
 }
 
-void SkipEols(Cursor& in, const Skipper& skipper) {
-  while (valueparsing::Eol(in, skipper)) {
-  }
-}
-
-// One or more line ends, or nothing consumed.
-bool Separator(Cursor& in, const Skipper& skipper) {
-  if (!valueparsing::Eol(in, skipper)) return false;
-  SkipEols(in, skipper);
-  return true;
-}
-
 bool Definition(Cursor& in, const Skipper& skipper, ComponentInterfaceDefinition& definition) {
   if (!Header(in, skipper, definition)) return false;
   std::map<std::string, ComponentInterfaceAccess> properties;
   const auto beforeBlock = in.Position();
   SkipEols(in, skipper);
   if (Property(in, skipper, properties)) {
-    for (;;) {
-      const auto separator = in.Position();
-      if (!Separator(in, skipper) || !Property(in, skipper, properties)) {
-        in.Reset(separator);
-        break;
-      }
-    }
+    valueparsing::MoreItemsOnLines(in, skipper, [&] { return Property(in, skipper, properties); });
   } else {
     in.Reset(beforeBlock);
   }
@@ -295,10 +278,7 @@ bool Definition(Cursor& in, const Skipper& skipper, ComponentInterfaceDefinition
 
 bool ParseComponentInterfaces(std::string::const_iterator first, std::string::const_iterator last,
                               std::vector<ComponentInterfaceDefinition>& definitions) {
-  const std::string_view text =
-      first == last ? std::string_view()
-                    : std::string_view(&*first, static_cast<std::size_t>(last - first));
-  Cursor in(text);
+  Cursor in(valueparsing::TextOf(first, last));
   const valueparsing::BlankAndCommentSkipper skipper;
   std::vector<ComponentInterfaceDefinition> parsed;
   bool matched = false;
@@ -306,15 +286,12 @@ bool ParseComponentInterfaces(std::string::const_iterator first, std::string::co
   ComponentInterfaceDefinition definition;
   if (Definition(in, skipper, definition)) {
     parsed.push_back(std::move(definition));
-    for (;;) {
-      const auto separator = in.Position();
+    valueparsing::MoreItemsOnLines(in, skipper, [&] {
       ComponentInterfaceDefinition next;
-      if (!Separator(in, skipper) || !Definition(in, skipper, next)) {
-        in.Reset(separator);
-        break;
-      }
+      if (!Definition(in, skipper, next)) return false;
       parsed.push_back(std::move(next));
-    }
+      return true;
+    });
     SkipEols(in, skipper);
     skipper.Skip(in);
     if (!in.AtEnd()) in.Fail("eoi");

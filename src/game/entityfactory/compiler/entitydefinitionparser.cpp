@@ -8,6 +8,7 @@ namespace vantorq {
 namespace {
 
 using valueparsing::Cursor;
+using valueparsing::SkipEols;
 using valueparsing::Skipper;
 
 bool IsTagChar(char c) { return valueparsing::IsNameChar(c) || c == '-' || c == '='; }
@@ -48,30 +49,6 @@ void ExpectWordList(Cursor& in, const Skipper& skipper, Predicate accept, Add ad
       return;
     }
     add(std::move(word));
-  }
-}
-
-void SkipEols(Cursor& in, const Skipper& skipper) {
-  while (valueparsing::Eol(in, skipper)) {
-  }
-}
-
-bool Separator(Cursor& in, const Skipper& skipper) {
-  if (!valueparsing::Eol(in, skipper)) return false;
-  SkipEols(in, skipper);
-  return true;
-}
-
-// Runs item after each run of line ends as long as it matches; leaves the
-// last line ends unread for the enclosing rule.
-template <class Item>
-void MoreItems(Cursor& in, const Skipper& skipper, Item item) {
-  for (;;) {
-    const auto separator = in.Position();
-    if (!Separator(in, skipper) || !item()) {
-      in.Reset(separator);
-      return;
-    }
   }
 }
 
@@ -118,7 +95,7 @@ bool Component(Cursor& in, const Skipper& skipper, EntityDefinition& entity) {
   const auto beforeProperties = in.Position();
   SkipEols(in, skipper);
   if (Property(in, skipper, component)) {
-    MoreItems(in, skipper, [&] { return Property(in, skipper, component); });
+    valueparsing::MoreItemsOnLines(in, skipper, [&] { return Property(in, skipper, component); });
   } else {
     in.Reset(beforeProperties);
   }
@@ -150,7 +127,7 @@ bool Entity(Cursor& in, const Skipper& skipper, std::vector<EntityDefinition>& o
   const auto beforeComponents = in.Position();
   SkipEols(in, skipper);
   if (Component(in, skipper, entity)) {
-    MoreItems(in, skipper, [&] { return Component(in, skipper, entity); });
+    valueparsing::MoreItemsOnLines(in, skipper, [&] { return Component(in, skipper, entity); });
   } else {
     in.Reset(beforeComponents);
   }
@@ -162,16 +139,13 @@ bool Entity(Cursor& in, const Skipper& skipper, std::vector<EntityDefinition>& o
 
 bool ParseEntities(std::string::const_iterator first, std::string::const_iterator last,
                    std::vector<EntityDefinition>& definitions) {
-  const std::string_view text =
-      first == last ? std::string_view()
-                    : std::string_view(&*first, static_cast<std::size_t>(last - first));
-  Cursor in(text);
+  Cursor in(valueparsing::TextOf(first, last));
   const valueparsing::BlankAndCommentSkipper skipper(/*hashComments=*/true);
   std::vector<EntityDefinition> parsed;
   try {
     SkipEols(in, skipper);
     if (Entity(in, skipper, parsed)) {
-      MoreItems(in, skipper, [&] { return Entity(in, skipper, parsed); });
+      valueparsing::MoreItemsOnLines(in, skipper, [&] { return Entity(in, skipper, parsed); });
     }
     SkipEols(in, skipper);
     skipper.Skip(in);

@@ -48,6 +48,7 @@ class WeaponBase {
   using OutOfAmmoCallback = std::function<void()>;
 
   WeaponBase(const WeaponCreationData& data, std::unique_ptr<TriggerInterface> trigger);
+  // Takes its destroy listeners off the objects still alive; they live on.
   virtual ~WeaponBase();
   WeaponBase(const WeaponBase&) = delete;
   WeaponBase& operator=(const WeaponBase&) = delete;
@@ -88,10 +89,18 @@ class WeaponBase {
   const std::vector<GameObject*>& GetLiveObjects() const { return liveObjects_; }
 
   // Spawns one `ammoType` object at the position with the angle, hands it the
-  // attack stats, flip and result receiver; null when the factory refuses.
+  // attack stats, flip and result receiver, and adds it to the shot's
+  // objects; null (nothing sent) when the factory refuses.
   GameObject* SpawnBullet(glm::vec2 position, float angle);
 
  protected:
+  // Pushes the holder back against the direction `angle` by `knockBack`.
+  void Recoil(float angle, float knockBack);
+  // One shot at the muzzle along the aim that moves by its own components.
+  void SpawnAndRecoil(float knockBack);
+  // SpawnBullet, then the object flies along `angle` at `speed` (m/s).
+  GameObject* SpawnMoving(glm::vec2 position, float angle, float speed);
+
   CoreInterface* core_;
   GameObject* holder_;
   std::string ammoType_;
@@ -106,29 +115,113 @@ class WeaponBase {
   glm::vec2 position_{0.0f, 0.0f};
 
  private:
+  // A spawned object's destroy listener.
+  void ForgetObject(GameObject* object);
+
   const WeaponDefinition* definition_;
   std::unique_ptr<TriggerInterface> trigger_;
   int ammo_;
 };
 
-#define VANTORQ_WEAPON_CLASS(Name)                                      \
-  class Name : public WeaponBase {                                      \
-   public:                                                              \
-    explicit Name(const WeaponCreationData& data);                      \
-    void Fire() override;                                               \
-    const char* ClassName() const override { return "weapon::" #Name; } \
-  }
+// Pistol-like: the shot gets its speed from the weapon.
+class Revolver : public WeaponBase {
+ public:
+  explicit Revolver(const WeaponCreationData& data);
+  void Fire() override;
+  const char* ClassName() const override { return "weapon::Revolver"; }
 
-VANTORQ_WEAPON_CLASS(Plasma);
-VANTORQ_WEAPON_CLASS(Revolver);
-VANTORQ_WEAPON_CLASS(Rifle);
-VANTORQ_WEAPON_CLASS(Gatling);
-VANTORQ_WEAPON_CLASS(Shotgun);
-VANTORQ_WEAPON_CLASS(Rocketlauncher);
-VANTORQ_WEAPON_CLASS(Sword);
-VANTORQ_WEAPON_CLASS(Grenadelauncher);
+ private:
+  float knockBack_;
+  float bulletSpeed_;
+};
 
-#undef VANTORQ_WEAPON_CLASS
+// The shot moves by its own components; the weapon only spawns and recoils.
+class Rifle : public WeaponBase {
+ public:
+  explicit Rifle(const WeaponCreationData& data);
+  void Fire() override;
+  const char* ClassName() const override { return "weapon::Rifle"; }
+
+ private:
+  float knockBack_;
+};
+
+class Shotgun : public WeaponBase {
+ public:
+  explicit Shotgun(const WeaponCreationData& data);
+  void Fire() override;
+  const char* ClassName() const override { return "weapon::Shotgun"; }
+
+ private:
+  float knockBack_;
+};
+
+class Rocketlauncher : public WeaponBase {
+ public:
+  explicit Rocketlauncher(const WeaponCreationData& data);
+  void Fire() override;
+  const char* ClassName() const override { return "weapon::Rocketlauncher"; }
+
+ private:
+  float knockBack_;
+};
+
+// The shot is thrown by a physics kick along the aim.
+class Grenadelauncher : public WeaponBase {
+ public:
+  explicit Grenadelauncher(const WeaponCreationData& data);
+  void Fire() override;
+  const char* ClassName() const override { return "weapon::Grenadelauncher"; }
+
+ private:
+  float knockBack_;
+  float impulseStrength_;
+};
+
+// Spins up before it fires; each shot leaves within +-maxSpread of the aim.
+class Gatling : public WeaponBase {
+ public:
+  explicit Gatling(const WeaponCreationData& data);
+  void Fire() override;
+  const char* ClassName() const override { return "weapon::Gatling"; }
+
+ private:
+  float bulletSpeed_;
+  float maxSpread_;  // radians; written in degrees
+  float knockBack_;
+};
+
+// One shot per pattern entry, placed by an offset that turns with the aim.
+class Plasma : public WeaponBase {
+ public:
+  struct PatternShot {
+    glm::vec2 offset{0.0f, 0.0f};  // pixels, in the aim's frame
+    float angle = 0.0f;            // radians, added to the aim
+  };
+
+  explicit Plasma(const WeaponCreationData& data);
+  void Fire() override;
+  const char* ClassName() const override { return "weapon::Plasma"; }
+
+ private:
+  float bulletSpeed_;
+  float knockBack_;
+  std::vector<PatternShot> pattern_;
+};
+
+// One blade per press that follows the muzzle until the trigger is released.
+class Sword : public WeaponBase {
+ public:
+  explicit Sword(const WeaponCreationData& data);
+  ~Sword() override;
+  void Fire() override;
+  void OnUpdate(float dt) override;
+  void OnTriggerReleased() override;
+  const char* ClassName() const override { return "weapon::Sword"; }
+
+  // Starts the shutdown of every live blade.
+  void RemoveBlades();
+};
 
 }  // namespace weapon
 }  // namespace vantorq

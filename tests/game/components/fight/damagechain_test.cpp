@@ -35,18 +35,7 @@ namespace fixtures = test::fixtures;
 
 // --- objects ------------------------------------------------------------------------
 
-std::string Box(glm::vec2 size) {
-  const std::string w = std::to_string(size.x);
-  const std::string h = std::to_string(size.y);
-  return "<(0, 0), (0, " + h + "), (" + w + ", " + h + "), (" + w + ", 0)>";
-}
-
-// A weightless body of the role, lower left corner at the object's position.
-PropertyMap Body(glm::vec2 size, const std::string& role, const std::string& layer) {
-  PropertyMap body = fixtures::Body("PolygonBody", "b2_dynamicBody", Box(size), role, layer);
-  body["gravityScale"] = "0";
-  return body;
-}
+using test::fight::Body;
 
 PropertyMap Router(bool byPosition = false, float factor = 1.0f) {
   return test::fight::RouterProperties(byPosition, factor);
@@ -56,20 +45,8 @@ PropertyMap Stats(float hp, bool isActor = false, bool allowKill = false) {
   return test::fight::StatsProperties(std::to_string(hp), "0", isActor, allowKill);
 }
 
-// Base damage properties with a fixed draw.
 PropertyMap Damage(float damage, PropertyMap more) {
-  PropertyMap p = {{"minDamage", std::to_string(damage)},
-                   {"maxDamage", std::to_string(damage)},
-                   {"knockBack", "0"},
-                   {"throwBack", "0"},
-                   {"armorPenetration", "0"},
-                   {"armorReduction", "0"},
-                   {"piercing", "0"},
-                   {"critChance", "0"},
-                   {"critDamageMultiplier", "1"},
-                   {"damageMultiplier", "1"}};
-  for (auto& [key, value] : more) p[key] = value;
-  return p;
+  return test::fight::DamageProperties(damage, more);
 }
 
 const PropertyMap kNoEffects = {{"applyOnContact", "<>"}, {"applyOnDealDamage", "<>"}};

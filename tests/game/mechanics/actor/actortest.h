@@ -24,12 +24,7 @@ inline std::unique_ptr<GameObject> MakePlayerObject(CoreInterface& core,
 // The object owns the new component; throws what its constructor throws.
 template <typename T = ComponentBase>
 T* AddThroughRegistry(GameObject& object, const std::string& key, const PropertyMap& properties) {
-  ComponentCreationData data;
-  data.core = object.GetCore();
-  data.gameObject = &object;
-  data.transform = object.GetTransform();
-  data.objectNode = object.GetObjectNode();
-  data.drawLayer = object.GetDrawLayer();
+  ComponentCreationData data = object.MakeComponentCreationData();
   data.properties = &properties;
   data.componentName = &key;
   auto component = ComponentFactory::CreateComponent_(data);
