@@ -132,7 +132,7 @@ TEST_F(ItemEffects, JudgmentDayBlastsAtItsRateAndEndsItsAura) {
   struct Row {
     std::string label;
     int stacks;
-    std::optional<std::string> duration;  // over the definition's 3 s
+    std::optional<std::string> duration;  // in place of the definition's 3 s
     std::string damageText;
     float seconds;
     int repeats;  // blasts after the first; the aura lasts repeats x 0.5 s
