@@ -14,6 +14,7 @@
 #include "config/configloader.h"
 #include "effectowner.h"
 #include "game/components/fight/damagecomponents.h"
+#include "game/components/fight/touchdamagecomponent.h"
 #include "game/components/graphics/feedbackevents.h"
 #include "game/components/graphics/spineevents.h"
 #include "game/components/misc/pickupevents.h"
@@ -49,7 +50,9 @@ const char* const kEntities = R"(
     asSensor = true
     bodyType = b2_kinematicBody
     updateFromGameTransform = true
+@PhysicsContactHandler
 @DamageRouterComponent
+@TouchDamageComponent
 
 [Boom] (updateGroup=Always)
 @DamageRouterComponent
@@ -133,15 +136,15 @@ TEST_F(ItemEffects, JudgmentDayBlastsAtItsRateAndEndsItsAura) {
     std::string label;
     int stacks;
     std::optional<std::string> duration;  // in place of the definition's 3 s
-    std::string damageText;
+    float damage;                         // of each hit of the aura
     float seconds;
     int repeats;  // blasts after the first; the aura lasts repeats x 0.5 s
   };
   const Row rows[] = {
-      {"one stack", 1, std::nullopt, "10.000000", 3.0f, 5},
-      {"three stacks", 3, std::nullopt, "20.000000", 5.0f, 9},
+      {"one stack", 1, std::nullopt, 10.0f, 3.0f, 5},
+      {"three stacks", 3, std::nullopt, 20.0f, 5.0f, 9},
       // Shorter than two blasts: one repetition still ends the judgment.
-      {"half a second", 1, "0.5", "10.000000", 0.5f, 1},
+      {"half a second", 1, "0.5", 10.0f, 0.5f, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -158,10 +161,9 @@ TEST_F(ItemEffects, JudgmentDayBlastsAtItsRateAndEndsItsAura) {
     for (int i = 1; i < row.stacks; ++i) owner->AddEffect("Judgment", false, nullptr);
     auto* judgment = Effect<JudgmentDay>(owner, "Judgment");
     ASSERT_NE(judgment, nullptr);
-    EXPECT_EQ(judgment->auraOverrides["@TouchDamageComponent"]["minDamage"], row.damageText);
     EXPECT_FLOAT_EQ(Param(owner, "duration"), row.seconds);
     SetDamageMultiplier(1.5f);
-    EXPECT_FLOAT_EQ(Param(owner, "damage"), std::stof(row.damageText) * 1.5f);
+    EXPECT_FLOAT_EQ(Param(owner, "damage"), row.damage * 1.5f);
 
     Heard<VisualFeedbackEvent> feedback(self);
     EntityKilled kill;
@@ -180,6 +182,9 @@ TEST_F(ItemEffects, JudgmentDayBlastsAtItsRateAndEndsItsAura) {
     const b2Fixture* reach =
         aura.object->GetComponent<PhysicsBodyComponent>()->body->GetFixtureList();
     EXPECT_FLOAT_EQ(reach->GetShape()->m_radius, 96.0f / 64.0f);
+    const auto* touch = aura.object->GetComponent<TouchDamageComponent>();
+    EXPECT_FLOAT_EQ(touch->minDamage, row.damage);
+    EXPECT_FLOAT_EQ(touch->maxDamage, row.damage);
     const auto* blast = Of("Blast")[0].object->GetComponent<ExplodeDamageComponent>();
     EXPECT_FLOAT_EQ(blast->knockBack, 4.0f);
     EXPECT_FLOAT_EQ(blast->aoeRadius, 120.0f);
