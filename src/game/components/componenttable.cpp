@@ -10,6 +10,7 @@
 #include "game/components/fight/touchdamagecomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/misc/soundlistenercomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/actormovementcomponent.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
@@ -87,6 +88,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<TouchDamageComponent>("@TouchDamageComponent"),
       BindComponent<AccelerateBodyComponent>("@AccelerateBodyComponent"),
       BindComponent<SoundObjectComponent>("@SoundObjectComponent"),
+      BindComponent<SoundListenerComponent>("@SoundListenerComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());

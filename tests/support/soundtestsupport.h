@@ -1,6 +1,10 @@
 #pragma once
-// Installs a fresh recording backend for one test and restores the previous
-// one afterwards.
+// Sound backends installed for one test: the previous backend comes back
+// afterwards.
+//
+//   test::ScopedRecordingBackend backend;   // a recording engine, not started
+//   test::RecordedSound sound;              // a recording engine, started
+//   sound->CallTexts("PostEvent");
 
 #include <memory>
 
@@ -22,10 +26,23 @@ class ScopedRecordingBackend {
 
   soundengine::RecordingBackend& operator*() const { return *backend_; }
   soundengine::RecordingBackend* operator->() const { return backend_; }
+  soundengine::RecordingBackend& Backend() const { return *backend_; }
 
  private:
   soundengine::RecordingBackend* backend_;
   std::unique_ptr<soundengine::SoundBackend> previous_;
+};
+
+// With the modules a game needs to register, place and play running.
+class RecordedSound : public ScopedRecordingBackend {
+ public:
+  RecordedSound() {
+    for (soundengine::Module module :
+         {soundengine::Module::kMemoryManager, soundengine::Module::kStreamManager,
+          soundengine::Module::kStreamDevice, soundengine::Module::kSoundEngine}) {
+      Backend().Start(module);
+    }
+  }
 };
 
 }  // namespace vantorq::test
