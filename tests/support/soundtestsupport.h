@@ -5,8 +5,14 @@
 //   test::ScopedRecordingBackend backend;   // a recording engine, not started
 //   test::RecordedSound sound;              // a recording engine, started
 //   sound->CallTexts("PostEvent");
+//   sound.CallTexts({"PostEvent", "StopAll"});
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "sound/engine/recordingbackend.h"
 #include "sound/engine/soundengine.h"
@@ -27,6 +33,16 @@ class ScopedRecordingBackend {
   soundengine::RecordingBackend& operator*() const { return *backend_; }
   soundengine::RecordingBackend* operator->() const { return backend_; }
   soundengine::RecordingBackend& Backend() const { return *backend_; }
+  // Texts of the calls of these operations, in the order they came.
+  std::vector<std::string> CallTexts(std::initializer_list<std::string_view> operations) const {
+    std::vector<std::string> texts;
+    for (const auto& call : backend_->Calls()) {
+      for (std::string_view operation : operations) {
+        if (call.operation == operation) texts.push_back(call.Text());
+      }
+    }
+    return texts;
+  }
 
  private:
   soundengine::RecordingBackend* backend_;
@@ -44,5 +60,15 @@ class RecordedSound : public ScopedRecordingBackend {
     }
   }
 };
+
+// Call texts written with "OBJ" for a sound game object, made concrete.
+inline std::vector<std::string> WithObject(std::vector<std::string> calls, std::uint64_t object) {
+  for (std::string& call : calls) {
+    for (auto at = call.find("OBJ"); at != std::string::npos; at = call.find("OBJ")) {
+      call.replace(at, 3, std::to_string(object));
+    }
+  }
+  return calls;
+}
 
 }  // namespace vantorq::test

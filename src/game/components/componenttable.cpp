@@ -21,6 +21,7 @@
 #include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/components/system/gameguicomponent.h"
+#include "game/components/system/globalsoundhandlercomponent.h"
 #include "game/components/system/testcomponent.h"
 #include "game/entityfactory/componentfactory.h"
 #include "game/mechanics/actor/gamepadaimcomponent.h"
@@ -46,7 +47,6 @@ constexpr const char* kPendingSystemKeys[] = {
     "@DebugGuiComponent",
     "@DamageNumbersRenderComponent",
     "@AmbientLightHandlerComponent",
-    "@GlobalSoundHandlerComponent",
     "@GlobalHealthbarHandlerComponent",
     "@Box2DDebugComponent",
     "@InputIndicatorComponent",
@@ -89,6 +89,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<AccelerateBodyComponent>("@AccelerateBodyComponent"),
       BindComponent<SoundObjectComponent>("@SoundObjectComponent"),
       BindComponent<SoundListenerComponent>("@SoundListenerComponent"),
+      BindComponent<GlobalSoundHandlerComponent>("@GlobalSoundHandlerComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());

@@ -1,8 +1,9 @@
 #pragma once
-// Sounds requested of an object's sound object: posted on the object's own
-// queue, answered at once by its SoundObjectComponent. Ids are the sound
-// data's 32-bit ids (soundengine::GetIDFromString of a name); an id of 0 asks
-// for nothing.
+// Sounds requested of an object's sound object, posted on the object's own
+// queue and answered at once by its SoundObjectComponent; or of the game as a
+// whole, on the global queue, answered by the GlobalSoundHandlerComponent.
+// Ids are the sound data's 32-bit ids (soundengine::GetIDFromString of a
+// name).
 
 #include <cstdint>
 
@@ -44,6 +45,14 @@ struct WWiseSetRTPC : eventsystem::Event<WWiseSetRTPC> {
   WWiseSetRTPC(std::uint32_t id, float to) : rtpcId(id), value(to) {}
   std::uint32_t rtpcId = 0;
   float value = 0.0f;
+};
+
+// Stops one playing instance, or with 0 every sound of the receiver. Heard by
+// the global sound handler only.
+struct WWiseStopEvent : eventsystem::Event<WWiseStopEvent> {
+  WWiseStopEvent() = default;
+  explicit WWiseStopEvent(std::uint32_t id) : playingId(id) {}
+  std::uint32_t playingId = 0;
 };
 
 }  // namespace vantorq

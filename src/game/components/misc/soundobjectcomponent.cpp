@@ -81,13 +81,7 @@ void SoundObjectComponent::OnPlayTrigger(const WWisePlayTrigger& event) {
 }
 
 bool SoundObjectComponent::ChangeGroup(std::uint32_t group, std::uint32_t value) {
-  if (group == 0 || value == 0) return false;
-  // A group never set reads as 0, which no value is.
-  std::uint32_t& cached = groupCache[group];
-  if (cached == value) return false;
-  // Recorded also while events are off: the engine is not told later.
-  cached = value;
-  return sound->EventsEnabled();
+  return groupCache.Set(group, value) && sound->EventsEnabled();
 }
 
 void SoundObjectComponent::OnSetState(const WWiseSetState& event) {

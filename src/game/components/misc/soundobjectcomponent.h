@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "game/components/misc/soundevents.h"
+#include "game/components/misc/soundgroupcache.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {
@@ -42,15 +43,15 @@ class SoundObjectComponent : public GameComponent<SoundObjectComponent> {
 
  private:
   void PlaceAtObject();
-  // Whether the group's value changes; the cache then holds the new value.
+  // Whether the engine is to hear of the group's value; it is recorded also
+  // while events are off, so that the engine is not told later.
   bool ChangeGroup(std::uint32_t group, std::uint32_t value);
 
   std::uint64_t soundObjectId;
   WWiseSound* sound;
   std::string destroyEvent;
   bool stopAllOnDestroy = false;
-  // Switch and state groups alike: group id -> value last set.
-  std::unordered_map<std::uint32_t, std::uint32_t> groupCache;
+  SoundGroupCache groupCache;                               // switch and state groups alike
   std::unordered_map<std::uint32_t, float> parameterCache;  // parameter id -> value last set
   PhysicsBodyComponent* body = nullptr;                     // none without a physics body
 };

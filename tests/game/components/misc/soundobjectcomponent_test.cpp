@@ -42,19 +42,10 @@ class SoundObjectTest : public ::testing::Test {
                       glm::vec2 at = {128.0f, 64.0f}) {
     return core.Spawn("speaker", {{"@SoundObjectComponent", properties}}, at);
   }
-  static std::string Id(GameObject* object) {
-    return std::to_string(object->GetComponent<SoundObjectComponent>()->GetSoundObjectId());
+  static std::uint64_t IdOf(GameObject* object) {
+    return object->GetComponent<SoundObjectComponent>()->GetSoundObjectId();
   }
-  // The engine's calls of these operations, in order.
-  std::vector<std::string> Calls(std::initializer_list<const char*> operations) const {
-    std::vector<std::string> texts;
-    for (const auto& call : sound->Calls()) {
-      for (const char* operation : operations) {
-        if (call.operation == operation) texts.push_back(call.Text());
-      }
-    }
-    return texts;
-  }
+  static std::string Id(GameObject* object) { return std::to_string(IdOf(object)); }
 
   test::RecordedSound sound;
   test::TestCore core;
@@ -102,14 +93,8 @@ TEST_P(SoundObjectCacheTest, PassesOnChangesOnly) {
   for (const Post& post : GetParam().posts) {
     std::visit([&](const auto& event) { speaker->PostEvent(event); }, post);
   }
-  std::vector<std::string> expected;
-  for (std::string call : GetParam().calls) {
-    const auto at = call.find("OBJ");
-    if (at != std::string::npos) call.replace(at, 3, Id(speaker));
-    expected.push_back(call);
-  }
-  EXPECT_THAT(Calls({"SetSwitch", "SetState", "SetRTPCValue", "PostTrigger"}),
-              ElementsAreArray(expected));
+  EXPECT_THAT(sound.CallTexts({"SetSwitch", "SetState", "SetRTPCValue", "PostTrigger"}),
+              ElementsAreArray(test::WithObject(GetParam().calls, IdOf(speaker))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,7 +168,7 @@ TEST_F(SoundObjectTest, WithEventsOffRemembersButTellsNothing) {
   core.GetSound().SetEventsEnabled(false);
   core.Remove(speaker);
   core.Frame();
-  EXPECT_THAT(Calls({"StopAll", "PostEvent", "UnregisterGameObj"}),
+  EXPECT_THAT(sound.CallTexts({"StopAll", "PostEvent", "UnregisterGameObj"}),
               ElementsAre("UnregisterGameObj(" + id + ")"));
 }
 
@@ -203,7 +188,7 @@ TEST_F(SoundObjectTest, FollowsItsObjectAndPassesOnItsBodysVelocity) {
   sound->ClearCalls();
   core.Frames(3);
 
-  const std::uint64_t id = mover->GetComponent<SoundObjectComponent>()->GetSoundObjectId();
+  const std::uint64_t id = IdOf(mover);
   const glm::vec2 at = mover->GetTransform()->GetWorldPosition();
   EXPECT_NEAR(at.x, -320.0f + 3.0f * 64.0f * 3.0f / 60.0f, 0.01f);
   ASSERT_TRUE(sound->Position(id).has_value());
@@ -220,8 +205,7 @@ TEST_F(SoundObjectTest, FollowsItsObjectAndPassesOnItsBodysVelocity) {
   }
   EXPECT_THAT(sound->CallTexts("SetRTPCValue"), ElementsAreArray(velocity));
   // Without a body: placed, no velocity.
-  EXPECT_EQ(sound->Position(std::stoull(Id(still)))->position,
-            (soundengine::Vector3{2.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(sound->Position(IdOf(still))->position, (soundengine::Vector3{2.0f, 1.0f, 0.0f}));
 }
 
 struct DestroyCase {
@@ -239,17 +223,13 @@ class SoundObjectDestroyTest : public SoundObjectTest,
 TEST_P(SoundObjectDestroyTest, StopsPlaysAndUnregistersInOrder) {
   GameObject* speaker = Speaker(test::fixtures::SoundObject("Play_Hit", GetParam().destroyEvent,
                                                             "{}", "", GetParam().stopAll));
-  const std::string id = Id(speaker);
+  const std::uint64_t id = IdOf(speaker);
   sound->ClearCalls();
   core.Remove(speaker);
   core.Frame();
-  std::vector<std::string> expected;
-  for (std::string call : GetParam().calls) {
-    call.replace(call.find("OBJ"), 3, id);
-    expected.push_back(call);
-  }
-  EXPECT_THAT(Calls({"StopAll", "PostEvent", "UnregisterGameObj"}), ElementsAreArray(expected));
-  EXPECT_FALSE(sound->IsRegistered(std::stoull(id)));
+  EXPECT_THAT(sound.CallTexts({"StopAll", "PostEvent", "UnregisterGameObj"}),
+              ElementsAreArray(test::WithObject(GetParam().calls, id)));
+  EXPECT_FALSE(sound->IsRegistered(id));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,15 +253,15 @@ TEST_F(SoundObjectTest, AFailedPostIsReportedAndTheObjectGoesOn) {
   speaker->PostEvent(WWisePlayEvent(0x70));
   EXPECT_EQ(log.Count("[WWISE] unable to play event id 112"), 1u);
   speaker->PostEvent(WWiseSetSwitch(0x10, 0x20));
-  EXPECT_EQ(sound->Switch(0x10, std::stoull(Id(speaker))), 0x20u);
+  EXPECT_EQ(sound->Switch(0x10, IdOf(speaker)), 0x20u);
 }
 
 // Sound objects and every other taker share one counter: no id twice, also
 // when taken from several threads at once.
 TEST_F(SoundObjectTest, GameObjectIdsAreUniqueAcrossTakers) {
   const std::uint64_t before = SoundObjectComponent::NextGameObjectId();
-  const std::uint64_t first = std::stoull(Id(Speaker()));
-  const std::uint64_t second = std::stoull(Id(Speaker()));
+  const std::uint64_t first = IdOf(Speaker());
+  const std::uint64_t second = IdOf(Speaker());
   EXPECT_EQ(first, before + 1);
   EXPECT_EQ(second, before + 2);
 
