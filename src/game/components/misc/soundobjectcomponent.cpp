@@ -80,20 +80,12 @@ void SoundObjectComponent::OnPlayTrigger(const WWisePlayTrigger& event) {
   if (sound->EventsEnabled()) GetBackend().PostTrigger(event.triggerId, soundObjectId);
 }
 
-bool SoundObjectComponent::ChangeGroup(std::uint32_t group, std::uint32_t value) {
-  return groupCache.Set(group, value) && sound->EventsEnabled();
-}
-
 void SoundObjectComponent::OnSetState(const WWiseSetState& event) {
-  if (ChangeGroup(event.stateGroupId, event.stateId)) {
-    GetBackend().SetState(event.stateGroupId, event.stateId);
-  }
+  groupCache.SetState(*sound, event.stateGroupId, event.stateId);
 }
 
 void SoundObjectComponent::OnSetSwitch(const WWiseSetSwitch& event) {
-  if (ChangeGroup(event.switchGroupId, event.switchStateId)) {
-    GetBackend().SetSwitch(event.switchGroupId, event.switchStateId, soundObjectId);
-  }
+  groupCache.SetSwitch(*sound, event.switchGroupId, event.switchStateId, soundObjectId);
 }
 
 void SoundObjectComponent::OnSetRTPC(const WWiseSetRTPC& event) {

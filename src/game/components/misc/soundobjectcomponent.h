@@ -43,9 +43,6 @@ class SoundObjectComponent : public GameComponent<SoundObjectComponent> {
 
  private:
   void PlaceAtObject();
-  // Whether the engine is to hear of the group's value; it is recorded also
-  // while events are off, so that the engine is not told later.
-  bool ChangeGroup(std::uint32_t group, std::uint32_t value);
 
   std::uint64_t soundObjectId;
   WWiseSound* sound;

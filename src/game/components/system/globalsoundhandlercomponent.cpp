@@ -51,20 +51,12 @@ void GlobalSoundHandlerComponent::HandleWWisePlayTrigger(const WWisePlayTrigger&
   }
 }
 
-bool GlobalSoundHandlerComponent::ChangeGroup(std::uint32_t group, std::uint32_t value) {
-  return lastValues.Set(group, value) && sound->EventsEnabled();
-}
-
 void GlobalSoundHandlerComponent::HandleWWiseSetState(const WWiseSetState& event) {
-  if (ChangeGroup(event.stateGroupId, event.stateId)) {
-    GetBackend().SetState(event.stateGroupId, event.stateId);
-  }
+  lastValues.SetState(*sound, event.stateGroupId, event.stateId);
 }
 
 void GlobalSoundHandlerComponent::HandleWWiseSetSwitch(const WWiseSetSwitch& event) {
-  if (ChangeGroup(event.switchGroupId, event.switchStateId)) {
-    GetBackend().SetSwitch(event.switchGroupId, event.switchStateId, gameObjectId);
-  }
+  lastValues.SetSwitch(*sound, event.switchGroupId, event.switchStateId, gameObjectId);
 }
 
 void GlobalSoundHandlerComponent::HandleWWiseSetRTPC(const WWiseSetRTPC& event) {

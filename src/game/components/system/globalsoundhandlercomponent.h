@@ -30,10 +30,6 @@ class GlobalSoundHandlerComponent : public GameComponent<GlobalSoundHandlerCompo
   std::uint64_t GetSoundObjectId() const { return gameObjectId; }
 
  private:
-  // Whether the engine is to hear of the group's value; it is recorded also
-  // while events are off.
-  bool ChangeGroup(std::uint32_t group, std::uint32_t value);
-
   std::uint64_t gameObjectId;
   WWiseSound* sound;
   SoundGroupCache lastValues;  // states and switches alike
