@@ -48,9 +48,14 @@ class WWiseSound {
   // World position in pixels; the engine works in metres of 64 pixels.
   void SetPosition(std::uint64_t gameObject, float x, float y);
 
+  // Metres per pixel.
+  float GetPositionFactor() const { return positionFactor_; }
   const std::filesystem::path& GetBankFolder() const { return bankFolder_; }
   const std::map<std::uint32_t, std::string>& GetLoadedBanks() const { return loadedBanks_; }
   bool EventsEnabled() const { return eventsEnabled_; }
+  // Off: no event is posted, no switch, state, trigger or game parameter is
+  // passed on; objects are still registered and placed.
+  void SetEventsEnabled(bool enabled) { eventsEnabled_ = enabled; }
   bool IsMuted() const { return muted_; }
   float GetMasterVolume() const { return masterVolume_; }
 

@@ -360,6 +360,27 @@ TEST_F(OpenALBackendTest, StoppingBringsSilenceAndFreesThePlayingId) {
   }
 }
 
+// Unregistering an object takes away control over it, not what it plays:
+// that goes on to its end where it was placed.
+TEST_F(OpenALBackendTest, AnUnregisteredObjectsSoundsPlayToTheirEnd) {
+  Tone("media/tone.wav", 440.0, 0.3);
+  WriteBank("test.bnk", "sound tone media/tone.wav\nevent Play_Tone\nplay tone bus=effects\n");
+  Start();
+  backend->SetListenerPosition(At(0.0f), 0);
+  ASSERT_TRUE(backend->SetPosition(kPlayer, At(-20.0f)));
+  ASSERT_NE(Post("Play_Tone"), kInvalidPlayingId);
+  ASSERT_TRUE(backend->UnregisterGameObj(kPlayer));
+  EXPECT_EQ(backend->PlayingCount(), 1u);
+  Pump(*backend, 0.5);
+  EXPECT_EQ(backend->PlayingCount(), 0u);
+  Rendered out = Finish();
+  const double begin = out.FirstLoud();
+  ASSERT_GE(begin, 0.0) << "nothing was heard";
+  EXPECT_NEAR(out.LastLoud() - begin, 0.3, 0.03);
+  // Still on the left, where it was placed.
+  EXPECT_GT(out.RmsLeft(begin, begin + 0.25) / out.RmsRight(begin, begin + 0.25), 4.0f);
+}
+
 TEST_F(OpenALBackendTest, FinishedVoicesLeaveTheMapOfPlayingIds) {
   Tone("media/blip.wav", 440.0, 0.05);
   WriteBank("test.bnk", "sound blip media/blip.wav\nevent Play_Blip\nplay blip bus=effects\n");

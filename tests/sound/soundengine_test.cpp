@@ -5,7 +5,7 @@
 #include "sound/engine/recordingbackend.h"
 #include "sound/engine/soundengine.h"
 #include "sound/wwisesound.h"
-#include "soundtestbackend.h"
+#include "soundtestsupport.h"
 
 namespace vantorq::soundengine {
 namespace {
@@ -34,7 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Case does not matter.
         IdCase{"Volume_Main", 0xDF59D459u}, IdCase{"VOLUME_MUSIC", 0xE7F119BBu},
         // Plain 32-bit FNV-1 (multiply, then xor).
-        IdCase{"", 0x811C9DC5u}, IdCase{"a", 0x050C5D7Eu}, IdCase{"foobar", 0x31F0B262u}),
+        IdCase{"", 0x811C9DC5u}, IdCase{"a", 0x050C5D7Eu}, IdCase{"foobar", 0x31F0B262u},
+        // Switch groups the weapons set.
+        IdCase{"weapon_type", 0xEAFBB478u}, IdCase{"weapon_level", 0x18234BE2u}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(GetIDFromStringTest, BytesAboveAsciiAreNotFolded) {

@@ -10,7 +10,7 @@
 #include "logcapture.h"
 #include "sound/thinwrapper/wwisewrapper.h"
 #include "sound/wwiseplatform.h"
-#include "soundtestbackend.h"
+#include "soundtestsupport.h"
 
 namespace vantorq {
 namespace {

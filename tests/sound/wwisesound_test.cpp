@@ -13,7 +13,7 @@
 #include "logcapture.h"
 #include "sound/engine/soundengine.h"
 #include "sound/wwiseplatform.h"
-#include "soundtestbackend.h"
+#include "soundtestsupport.h"
 
 namespace vantorq {
 namespace {

@@ -81,6 +81,15 @@ GameObject* TestCore::Spawn(const std::string& name, const std::vector<Component
   return raw;
 }
 
+WWiseSound& TestCore::GetSound() {
+  if (!sound_) {
+    const std::filesystem::path init = "assets/sounds/vantorq/GeneratedSoundBanks/Windows/Init.bnk";
+    if (!std::filesystem::exists(workdir_->Path() / init)) workdir_->WriteFile(init, "");
+    sound_ = std::make_unique<WWiseSound>();
+  }
+  return *sound_;
+}
+
 void TestCore::Remove(GameObject* object) { GetGameObjectList().RemoveGameObject(object); }
 
 b2Body* TestCore::AddWall(const AABB& box) {
@@ -143,6 +152,16 @@ PropertyMap Knockback(glm::vec2 multiplier, float timeout) {
   return {{"knockbackMultiplier",
            "(" + std::to_string(multiplier.x) + ", " + std::to_string(multiplier.y) + ")"},
           {"timeout", std::to_string(timeout)}};
+}
+
+PropertyMap SoundObject(const std::string& createEvent, const std::string& destroyEvent,
+                        const std::string& setSwitches, const std::string& entityType,
+                        bool stopAllOnDestroy) {
+  return {{"createEvent", createEvent},
+          {"destroyEvent", destroyEvent},
+          {"setSwitches", setSwitches},
+          {"entityType", entityType},
+          {"stopAllOnDestroy", stopAllOnDestroy ? "true" : "false"}};
 }
 
 const char* const kSkeletonJson = R"({

@@ -2,7 +2,8 @@
 // A headless game for scenario tests: a real physics world with the contact
 // listener, the game object list, the entity factory with every registered
 // component, a camera view and the configuration the physics and movement
-// code reads. No window, GL, sound, GUI or resource threads.
+// code reads, and the sound layer over whatever sound backend is installed.
+// No window, GL, GUI or resource threads.
 //
 //   vantorq::test::TestCore core;                 // fresh folder, fixtures written
 //   core.AddWall({{-500, -20}, {500, 0}});        // level geometry
@@ -38,6 +39,7 @@
 #include "graphics/systems/spine/spineanimation.h"
 #include "logcapture.h"
 #include "physics/physicsworld.h"
+#include "sound/wwisesound.h"
 
 namespace vantorq::test {
 
@@ -85,10 +87,14 @@ class TestCore : public FakeCore {
   TempWorkdir& Workdir() { return *workdir_; }
 
   physics::PhysicsWorld& GetPhysicsWorld() override { return *physicsWorld_; }
+  // Made at the first call; it loads the banks below the working folder's
+  // bank folder, where an empty "Init.bnk" is written when there is none.
+  WWiseSound& GetSound() override;
 
  private:
   std::unique_ptr<TempWorkdir> workdir_;
   std::unique_ptr<physics::PhysicsWorld> physicsWorld_;
+  std::unique_ptr<WWiseSound> sound_;
   std::vector<b2Body*> walls_;
 };
 
@@ -100,6 +106,10 @@ PropertyMap ActorBody(glm::vec2 size = {64.0f, 64.0f});
 PropertyMap Body(const std::string& type, const std::string& bodyType, const std::string& shapeData,
                  const std::string& fixture, const std::string& collisionLayer);
 PropertyMap Knockback(glm::vec2 multiplier, float timeout);
+// A sound object; switches as the definition text "{{group, switch}, ...}".
+PropertyMap SoundObject(const std::string& createEvent = "", const std::string& destroyEvent = "",
+                        const std::string& setSwitches = "{}", const std::string& entityType = "",
+                        bool stopAllOnDestroy = false);
 
 // A skeleton of our runtime's JSON: bones root -> arm (100 px right of the
 // root) -> hand, with bounding boxes "armbox" on arm (a clockwise 40 x 20

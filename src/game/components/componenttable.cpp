@@ -12,6 +12,7 @@
 #include "game/components/fight/touchdamagecomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/misc/soundlistenercomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/actormovementcomponent.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
@@ -22,6 +23,7 @@
 #include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/components/system/gameguicomponent.h"
+#include "game/components/system/globalsoundhandlercomponent.h"
 #include "game/components/system/testcomponent.h"
 #include "game/entityfactory/componentfactory.h"
 #include "game/mechanics/actor/gamepadaimcomponent.h"
@@ -47,7 +49,6 @@ constexpr const char* kPendingSystemKeys[] = {
     "@DebugGuiComponent",
     "@DamageNumbersRenderComponent",
     "@AmbientLightHandlerComponent",
-    "@GlobalSoundHandlerComponent",
     "@GlobalHealthbarHandlerComponent",
     "@Box2DDebugComponent",
     "@InputIndicatorComponent",
@@ -89,6 +90,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<TouchDamageComponent>("@TouchDamageComponent"),
       BindComponent<AccelerateBodyComponent>("@AccelerateBodyComponent"),
       BindComponent<SoundObjectComponent>("@SoundObjectComponent"),
+      BindComponent<SoundListenerComponent>("@SoundListenerComponent"),
+      BindComponent<GlobalSoundHandlerComponent>("@GlobalSoundHandlerComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),

@@ -63,6 +63,10 @@ std::vector<float> ValueConverter<std::vector<float>>::Convert(const std::string
   return ConvertWith<std::vector<float>>(text, valueparsing::NumberListParser<float>{});
 }
 
+std::vector<int> ValueConverter<std::vector<int>>::Convert(const std::string& text) {
+  return ConvertWith<std::vector<int>>(text, valueparsing::NumberListParser<int>{});
+}
+
 std::map<std::string, std::string> ValueConverter<std::map<std::string, std::string>>::Convert(
     const std::string& text) {
   using Map = std::map<std::string, std::string>;

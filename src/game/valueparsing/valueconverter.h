@@ -33,6 +33,7 @@ VANTORQ_DECLARE_VALUE_CONVERTER(GameObjectName);
 VANTORQ_DECLARE_VALUE_CONVERTER(std::vector<std::string>);
 VANTORQ_DECLARE_VALUE_CONVERTER(std::vector<GameObjectName>);
 VANTORQ_DECLARE_VALUE_CONVERTER(std::vector<float>);
+VANTORQ_DECLARE_VALUE_CONVERTER(std::vector<int>);
 VANTORQ_DECLARE_VALUE_CONVERTER(std::map<std::string, std::string>);
 VANTORQ_DECLARE_VALUE_CONVERTER(std::unordered_map<std::string, std::string>);
 VANTORQ_DECLARE_VALUE_CONVERTER(std::pair<std::string, std::string>);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
+#include <set>
 #include <system_error>
 
 #include "common/log/log.h"
@@ -58,7 +59,16 @@ struct PlayAction {
 };
 
 struct Command {
-  enum class Kind { kStart, kStopPlaying, kStopObject, kStopEverything, kPlace, kBusGain, kState };
+  enum class Kind {
+    kStart,
+    kStopPlaying,
+    kStopObject,
+    kReleaseObject,
+    kStopEverything,
+    kPlace,
+    kBusGain,
+    kState
+  };
   Kind kind = Kind::kStart;
   PlayingId playing = kInvalidPlayingId;
   GameObjectId object = 0;
@@ -211,10 +221,15 @@ class VoiceThread {
         }
         placements_.erase(command.object);
         break;
+      case Kind::kReleaseObject:
+        // Its voices play on where they were last placed.
+        released_.insert(command.object);
+        break;
       case Kind::kStopEverything:
         for (auto& voice : voices_) voice->done = true;
         break;
       case Kind::kPlace:
+        released_.erase(command.object);
         placements_[command.object] = {command.pan, command.gain};
         break;
       case Kind::kBusGain: {
@@ -460,6 +475,14 @@ class VoiceThread {
       ended.push_back(voice->playing);
     }
     std::erase_if(voices_, [](const auto& voice) { return voice->done; });
+    std::erase_if(released_, [&](GameObjectId object) {
+      if (std::any_of(voices_.begin(), voices_.end(),
+                      [&](const auto& voice) { return voice->object == object; })) {
+        return false;
+      }
+      placements_.erase(object);
+      return true;
+    });
     std::erase_if(ended, [&](PlayingId playing) {
       return std::any_of(voices_.begin(), voices_.end(),
                          [&](const auto& voice) { return voice->playing == playing; });
@@ -482,6 +505,7 @@ class VoiceThread {
   // The voice thread's own.
   std::vector<std::unique_ptr<Voice>> voices_;
   std::map<GameObjectId, Placement> placements_;
+  std::set<GameObjectId> released_;  // unregistered, placed until their voices end
   std::map<UniqueId, Ramp> busGains_;
   std::vector<std::int16_t> samples_;
   std::mt19937 random_;
@@ -771,7 +795,11 @@ bool OpenALBackend::RegisterGameObj(GameObjectId object, const std::string&, std
 
 bool OpenALBackend::UnregisterGameObj(GameObjectId object) {
   if (!EngineRuns("UnregisterGameObj") || !ObjectKnown("UnregisterGameObj", object)) return false;
-  StopObject(object);
+  // What the object plays goes on to its end; only control over it is lost.
+  Command command;
+  command.kind = Command::Kind::kReleaseObject;
+  command.object = object;
+  Send(std::move(command));
   objects_.erase(object);
   std::erase_if(rtpcs_, [&](const auto& entry) { return entry.first.second == object; });
   std::erase_if(switches_, [&](const auto& entry) { return entry.first.second == object; });

@@ -80,6 +80,7 @@ class SoundBackend {
 
   virtual bool RegisterGameObj(GameObjectId object, const std::string& name,
                                std::uint32_t listenerMask) = 0;
+  // What the object plays goes on to its end, placed where it was last.
   virtual bool UnregisterGameObj(GameObjectId object) = 0;
   // kInvalidPlayingId when nothing plays.
   virtual PlayingId PostEvent(UniqueId event, GameObjectId object) = 0;

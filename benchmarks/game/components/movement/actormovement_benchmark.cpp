@@ -26,6 +26,7 @@
 #include "headlesscore.h"
 #include "sound/engine/openalbackend.h"
 #include "sound/engine/soundengine.h"
+#include "sound/wwisesound.h"
 
 namespace vantorq {
 namespace {
@@ -58,6 +59,20 @@ struct RobotSkeleton {
   rendering::SpineAnimationLoadData data;
 };
 
+// The headless core with the sound layer that the robots' sound objects play
+// through.
+class SoundCore : public bench::HeadlessCore {
+ public:
+  ~SoundCore() { GetGameObjectList().Clear(); }  // the objects go before the sound layer
+  WWiseSound& GetSound() override {
+    if (!sound_) sound_ = std::make_unique<WWiseSound>();
+    return *sound_;
+  }
+
+ private:
+  std::unique_ptr<WWiseSound> sound_;
+};
+
 PropertyMap RobotBody() {
   return bench::BodyProperties("Actor", "<(0, 0), (0, 112), (48, 112), (48, 0)>", "ACTOR", "Actor");
 }
@@ -84,7 +99,7 @@ void BM_RobotsFrame(benchmark::State& state) {
     RobotSkeleton skeleton;
     // Bodies that set their own gravity read the world's from the config.
     config::GetValue("game.cvar.gravity") = DataValue(-43.0f);
-    bench::HeadlessCore core;
+    SoundCore core;
     // A room 40 x 12 m.
     core.AddWall({-64.0f, -64.0f, 2688.0f, 64.0f});
     core.AddWall({-64.0f, 768.0f, 2688.0f, 64.0f});
@@ -107,7 +122,12 @@ void BM_RobotsFrame(benchmark::State& state) {
           {"skipMixList", "<>"},
           {"defaultMix", "0.1"}}},
         {"@GamePadAimComponent", {{"shoulderBone", "arm_front"}}},
-        {"@SoundObjectComponent", {}},
+        {"@SoundObjectComponent",
+         {{"createEvent", ""},
+          {"destroyEvent", ""},
+          {"setSwitches", "{}"},
+          {"entityType", ""},
+          {"stopAllOnDestroy", "false"}}},
         {"@ActorMovementComponent", RobotMovement()}};
     std::vector<GameObject*> robots;
     for (int i = 0; i < kRobots; ++i) {

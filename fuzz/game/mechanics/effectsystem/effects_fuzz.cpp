@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TryGet<std::string>(creation, key);
       TryGet<std::vector<std::string>>(creation, key);
       TryGet<std::vector<float>>(creation, key);
+      TryGet<std::vector<int>>(creation, key);
     }
   }
   return 0;

@@ -1,71 +1,105 @@
 #include "game/components/misc/soundobjectcomponent.h"
 
 #include <atomic>
+#include <map>
 
-#include "common/log/log.h"
+#include "core/coreinterface.h"
+#include "game/components/physics/physicsbodycomponent.h"
+#include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/transform.h"
 #include "sound/engine/soundengine.h"
+#include "sound/wwisesound.h"
 
 namespace vantorq {
 
 namespace {
-// One process-wide counter, so that no two sound game objects share an id.
-// The sound engine works in metres of 64 pixels.
-constexpr float kPositionFactor = 0.015625f;
+using soundengine::GetBackend;
+using soundengine::GetIDFromString;
 
-std::uint64_t NextSoundObjectId() {
-  static std::atomic<std::uint64_t> next{1};
-  return next.fetch_add(1);
+// The engine hears an object through listener 0 only.
+constexpr std::uint32_t kListenerMask = 1;
+constexpr const char* kEntityTypeGroup = "entity_type";
+
+void SetParameter(std::uint32_t parameter, float value, std::uint64_t object) {
+  GetBackend().SetRTPCValue(parameter, value, object, 0, soundengine::kCurveLinear, false);
 }
 }  // namespace
 
+std::uint64_t SoundObjectComponent::NextGameObjectId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
 SoundObjectComponent::SoundObjectComponent(const ComponentCreationData& data)
-    : GameComponent<SoundObjectComponent>(data), soundObjectId(NextSoundObjectId()) {
-  soundengine::GetBackend().RegisterGameObj(soundObjectId, gameObject->GetName(), 1);
-  SetPosition_();
+    : GameComponent<SoundObjectComponent>(data), soundObjectId(NextGameObjectId()) {
+  const auto createEvent = PropertyGet::as<std::string>(data, "createEvent");
+  destroyEvent = PropertyGet::as<std::string>(data, "destroyEvent");
+  const auto switches = PropertyGet::as<std::map<std::string, std::string>>(data, "setSwitches");
+  const auto entityType = PropertyGet::as<std::string>(data, "entityType");
+  stopAllOnDestroy = PropertyGet::as<bool>(data, "stopAllOnDestroy");
+  sound = &core->GetSound();
+
+  GetBackend().RegisterGameObj(soundObjectId, gameObject->GetName(), kListenerMask);
+  PlaceAtObject();
+  OnSetSwitch(WWiseSetSwitch(GetIDFromString(kEntityTypeGroup), GetIDFromString(entityType)));
+  for (const auto& [group, value] : switches) {
+    OnSetSwitch(WWiseSetSwitch(GetIDFromString(group), GetIDFromString(value)));
+  }
+  if (!createEvent.empty()) sound->PostEvent(GetIDFromString(createEvent), soundObjectId);
+
   eventsystem::EventQueue& queue = gameObject->GetEventQueue();
   connections.push_back(queue.Connect(this, &SoundObjectComponent::OnPlayEvent));
+  connections.push_back(queue.Connect(this, &SoundObjectComponent::OnPlayTrigger));
+  connections.push_back(queue.Connect(this, &SoundObjectComponent::OnSetState));
   connections.push_back(queue.Connect(this, &SoundObjectComponent::OnSetSwitch));
   connections.push_back(queue.Connect(this, &SoundObjectComponent::OnSetRTPC));
+  body = gameObject->GetComponent<PhysicsBodyComponent>();
 }
 
 SoundObjectComponent::~SoundObjectComponent() {
-  soundengine::GetBackend().UnregisterGameObj(soundObjectId);
+  if (stopAllOnDestroy) GetBackend().StopAll(soundObjectId);
+  if (!destroyEvent.empty()) sound->PostEvent(GetIDFromString(destroyEvent), soundObjectId);
+  GetBackend().UnregisterGameObj(soundObjectId);
 }
 
-void SoundObjectComponent::Update(float /*dt*/) { SetPosition_(); }
+void SoundObjectComponent::Update(float /*dt*/) {
+  PlaceAtObject();
+  if (body == nullptr || body->GetBody() == nullptr || !sound->EventsEnabled()) return;
+  // Every frame, past the parameter cache.
+  const b2Vec2 velocity = body->GetBody()->GetLinearVelocity();
+  SetParameter(kVelocityXRtpc, velocity.x, soundObjectId);
+  SetParameter(kVelocityYRtpc, velocity.y, soundObjectId);
+}
 
 void SoundObjectComponent::OnPlayEvent(const WWisePlayEvent& event) {
-  if (soundengine::GetBackend().PostEvent(event.eventId, soundObjectId) ==
-      soundengine::kInvalidPlayingId) {
-    VANTORQ_LOG_WARN("[WWISE] unable to play event id " << event.eventId);
-  }
+  sound->PostEvent(event.eventId, soundObjectId);
+}
+
+void SoundObjectComponent::OnPlayTrigger(const WWisePlayTrigger& event) {
+  if (sound->EventsEnabled()) GetBackend().PostTrigger(event.triggerId, soundObjectId);
+}
+
+void SoundObjectComponent::OnSetState(const WWiseSetState& event) {
+  groupCache.SetState(*sound, event.stateGroupId, event.stateId);
 }
 
 void SoundObjectComponent::OnSetSwitch(const WWiseSetSwitch& event) {
-  if (event.switchGroup == 0 || event.switchId == 0) return;
-  auto cached = groupCache.find(event.switchGroup);
-  if (cached != groupCache.end() && cached->second == event.switchId) return;
-  soundengine::GetBackend().SetSwitch(event.switchGroup, event.switchId, soundObjectId);
-  groupCache[event.switchGroup] = event.switchId;
+  groupCache.SetSwitch(*sound, event.switchGroupId, event.switchStateId, soundObjectId);
 }
 
 void SoundObjectComponent::OnSetRTPC(const WWiseSetRTPC& event) {
-  if (event.parameter == 0) return;
+  if (event.rtpcId == 0) return;
   // A parameter never set reads as 0.
-  float& cached = parameterCache[event.parameter];
+  float& cached = parameterCache[event.rtpcId];
   if (cached == event.value) return;
-  soundengine::GetBackend().SetRTPCValue(event.parameter, event.value, soundObjectId, 0,
-                                         soundengine::kCurveLinear, false);
   cached = event.value;
+  if (sound->EventsEnabled()) SetParameter(event.rtpcId, event.value, soundObjectId);
 }
 
-void SoundObjectComponent::SetPosition_() {
+void SoundObjectComponent::PlaceAtObject() {
   const glm::vec2 position = gameObject->GetTransform()->GetWorldPosition();
-  soundengine::SoundTransform transform;
-  transform.position = {position.x * kPositionFactor, position.y * kPositionFactor, 0.0f};
-  soundengine::GetBackend().SetPosition(soundObjectId, transform);
+  sound->SetPosition(soundObjectId, position.x, position.y);
 }
 
 }  // namespace vantorq

@@ -9,110 +9,17 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
+#include "effectowner.h"
 #include "errorchain.h"
-#include "fightfixtures.h"
-#include "game/components/fight/damagerouter.h"
-#include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/misc/pickupevents.h"
-#include "game/gameobject/gameobject.h"
-#include "game/mechanics/actor/basemovementcomponent.h"
-#include "game/mechanics/fightsystem/effects/gameeffects.h"
 #include "game/mechanics/fightsystem/effects/itemeffects.h"
-#include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "logcapture.h"
-#include "probeeffect.h"
-#include "testcore.h"
 
 namespace vantorq {
 namespace {
 
+using test::EffectOwner;
 using Log = std::vector<std::string>;
-
-class TestMover : public BaseMovementComponent,
-                  private ClassIdOverwriteBase<TestMover, BaseMovementComponent> {
- public:
-  explicit TestMover(const ComponentCreationData& data)
-      : BaseMovementComponent(data), ClassIdOverwriteBase<TestMover, BaseMovementComponent>(this) {}
-};
-
-// What the owner tells the HUD and its own object.
-struct Recorder {
-  explicit Recorder(GameObject* object) {
-    global.push_back(eventsystem::GlobalEventQueue::Connect(this, &Recorder::OnItem));
-    global.push_back(eventsystem::GlobalEventQueue::Connect(this, &Recorder::OnTooltip));
-    auto& queue = object->GetEventQueue();
-    local.push_back(queue.Connect(this, &Recorder::OnStun));
-    local.push_back(queue.Connect(this, &Recorder::OnStopStun));
-    local.push_back(queue.Connect(this, &Recorder::OnStats));
-  }
-  void OnItem(const GuiUpdateItem& e) { hud.push_back(e.itemId + "=" + std::to_string(e.count)); }
-  void OnTooltip(const GuiShowTooltip& e) { hud.push_back("tip " + e.tooltipId); }
-  void OnStun(const StunEntityEvent&) { object.push_back("stun"); }
-  void OnStopStun(const StopEntityStunEvent&) { object.push_back("stop"); }
-  void OnStats(const StatsChangedEvent& e) {
-    if (e.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::Movement)) {
-      speeds.push_back(e.As<statsystem::CommonMovementStats>().speedModifier);
-    }
-  }
-  Log hud;
-  Log object;
-  std::vector<float> speeds;
-  std::vector<eventsystem::ScopedConnection> global;
-  std::vector<eventsystem::ScopedConnection> local;
-};
-
-class EffectOwner : public ::testing::Test {
- protected:
-  EffectOwner() {
-    core.Workdir().WriteFile(
-        "assets/config/effects.toml",
-        test::ReadWholeFile(test::SourceDir() /
-                            "tests/game/mechanics/fightsystem/effectsystem/effects.toml"));
-    auto& factory = effectsystem::EffectFactory::Instance();
-    factory.ResetForTests();
-    effectsystem::RegisterGameEffects(factory);
-    test::RegisterProbe();
-    test::ProbeLog().clear();
-  }
-  ~EffectOwner() override { effectsystem::EffectFactory::Instance().ResetForTests(); }
-
-  // An entity with the three siblings and then the effect system.
-  EffectSystemComponent* MakeOwner(bool isActor, const std::string& initial = "<>",
-                                   bool withMover = true) {
-    core.DispatchGlobalEvents();  // nothing left over from an earlier owner
-    object = core.Spawn("owner", {{"@DamageRouterComponent", test::fight::RouterProperties()},
-                                  {"@EntityStatsComponent",
-                                   test::fight::StatsProperties("100", "100", false, false)}});
-    recorder = std::make_unique<Recorder>(object);
-    ComponentCreationData data;
-    data.core = &core;
-    data.gameObject = object;
-    if (withMover) mover = object->AddComponent<TestMover>(data);
-    properties = {{"isActor", isActor ? "true" : "false"}, {"initalEffects", initial}};
-    data.properties = &properties;
-    return object->AddComponent<EffectSystemComponent>(data);
-  }
-  Log Held(const EffectSystemComponent& owner) const {
-    Log names;
-    for (const auto& effect : owner.effects.Held()) {
-      names.push_back(effect->name + "x" + std::to_string(effect->stacks));
-    }
-    return names;
-  }
-  Log Hud() {
-    core.DispatchGlobalEvents();
-    Log hud = recorder->hud;
-    recorder->hud.clear();
-    return hud;
-  }
-  float Speed() { return mover->GetMovementStats().Get().speedModifier; }
-
-  test::TestCore core;
-  GameObject* object = nullptr;
-  TestMover* mover = nullptr;
-  PropertyMap properties;
-  std::unique_ptr<Recorder> recorder;
-};
 
 TEST_F(EffectOwner, PickupsStackAndThePlayerSeesOnlyVisibleItems) {
   struct Pickup {
@@ -396,7 +303,8 @@ TEST_F(EffectOwner, EveryShippedDefinitionBuilds) {
   test::LogCapture log;
   for (const auto& [name, definition] : factory.Definitions()) {
     SCOPED_TRACE(name);
-    EffectSystemComponent* owner = MakeOwner(true);
+    // A body for the effects that need one.
+    EffectSystemComponent* owner = MakeOwner(true, "<>", true, true);
     owner->AddEffect(name, true, nullptr);
     EXPECT_NE(owner->effects.FindEffect(name), nullptr);
     object->RemoveComponent(owner);

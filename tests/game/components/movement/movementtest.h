@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "game/components/movement/actormovementcomponent.h"
-#include "sound/engine/recordingbackend.h"
-#include "sound/engine/soundengine.h"
+#include "soundtestsupport.h"
 #include "testcore.h"
 
 namespace vantorq::test {
@@ -37,32 +36,8 @@ inline std::vector<ComponentSpec> RobotComponents(const std::string& skeletonId)
           {"@UserInputComponent", {}},
           {"@SpineGraphicsComponent", fixtures::SpineGraphics(skeletonId)},
           {"@GamePadAimComponent", {{"shoulderBone", "arm"}}},
-          {"@SoundObjectComponent", {}},
+          {"@SoundObjectComponent", fixtures::SoundObject()},
           {"@ActorMovementComponent", RobotMovement()}};
 }
-
-// Installs a recording sound backend for its lifetime.
-class RecordedSound {
- public:
-  RecordedSound() {
-    auto backend = std::make_unique<soundengine::RecordingBackend>();
-    recording_ = backend.get();
-    // The engine takes game objects only while its sound engine module runs.
-    for (soundengine::Module module :
-         {soundengine::Module::kMemoryManager, soundengine::Module::kStreamManager,
-          soundengine::Module::kStreamDevice, soundengine::Module::kSoundEngine}) {
-      backend->Start(module);
-    }
-    previous_ = soundengine::ReplaceBackend(std::move(backend));
-  }
-  ~RecordedSound() { soundengine::ReplaceBackend(std::move(previous_)); }
-  RecordedSound(const RecordedSound&) = delete;
-  RecordedSound& operator=(const RecordedSound&) = delete;
-  soundengine::RecordingBackend& Backend() { return *recording_; }
-
- private:
-  soundengine::RecordingBackend* recording_;
-  std::unique_ptr<soundengine::SoundBackend> previous_;
-};
 
 }  // namespace vantorq::test

@@ -4,6 +4,7 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/effectsystem/effectcreationdataconverter.h"
+#include "game/mechanics/progress/progress.h"
 
 namespace vantorq::effectsystem {
 
@@ -32,6 +33,25 @@ StatModifiersData ReadStatModifiers(const EffectCreationData& data) {
   get("mov_speedModifier", read.speedModifier, 0.0f);
   return read;
 }
+
+// The upgrades that reach the stat records; the ids are configuration keys
+// and are spelled as there.
+namespace upgrade {
+constexpr const char* kArmorPenetration = "game.cvar.progress.attack.armor.penetration";
+constexpr const char* kArmorReduction = "game.cvar.progress.attack.armor.reduction";
+constexpr const char* kPiercing = "game.cvar.progress.attack.piercing";
+constexpr const char* kCritChance = "game.cvar.progress.attack.crit.chance";
+constexpr const char* kCritMultiplier = "game.cvar.progress.attack.crit.multiplier";
+constexpr const char* kDamageMultiplier = "game.cvar.progress.attack.damage.multiplier";
+constexpr const char* kDamageBonus = "game.cvar.progress.attack.damage.flat_bonus";
+constexpr const char* kArmor = "game.cvar.progress.defense.armor.flat_bonus";
+constexpr const char* kArmorMultiplier = "game.cvar.progress.defense.armor.multiplier";
+constexpr const char* kPiercingReduction = "game.cvar.progress.defense.piercing_reduction";
+constexpr const char* kCritChanceReduction = "game.cvar.progress.defense.crit_reduction.chance";
+constexpr const char* kCritDamageReduction = "game.cvar.progress.defense.crit_redction.multiplier";
+constexpr const char* kDamageReduction = "game.cvar.progress.defense.damage.multiplier";
+constexpr const char* kAttackSpeed = "game.cvar.progress.attack.speed";
+}  // namespace upgrade
 
 }  // namespace
 
@@ -78,6 +98,66 @@ StatModifiers::StatModifiers(EffectList& list, EffectContext& context,
   // A one-time raise of the base, kept when the effect goes.
   stats->baseHp = (stats->baseHp + add.additionalHealth) * add.healthMultiplier;
   stats->ApplyScale();
+}
+
+StatProgress::StatProgress(EffectList& list, EffectContext& context, const EffectCreationData& data)
+    : EffectBase(list, context, data), EffectData<StatProgressData>(StatProgressData{}) {
+  attack_.emplace(RequireStatHost(context.GetAttackStats(), "StatProgress", "GetAttackStats"));
+  defense_.emplace(RequireStatHost(context.GetDefenseStats(), "StatProgress", "GetDefenseStats"));
+  common_.emplace(RequireStatHost(context.GetAttackSpeedModifiers(), "StatProgress",
+                                  "GetAttackSpeedModifiers"));
+  movement_.emplace(
+      RequireStatHost(context.GetMovementModifiers(), "StatProgress", "GetMovementModifiers"));
+  progressConnection_ =
+      eventsystem::GlobalEventQueue::Connect(this, &StatProgress::OnProgressUpdate);
+}
+
+void StatProgress::OnProgressUpdate(const NotifyProgressUpdate&) {
+  using progress::GetValue;
+  // The values are read at every recompute, so later purchases count too.
+  attack_->Update([](statsystem::AttackStats s) {
+    s.armorPenetration += GetValue(upgrade::kArmorPenetration);
+    s.armorReduction += GetValue(upgrade::kArmorReduction);
+    s.piercing += GetValue(upgrade::kPiercing);
+    s.critChance += GetValue(upgrade::kCritChance);
+    s.critDamageMultiplier += GetValue(upgrade::kCritMultiplier);
+    s.damageMultiplier += GetValue(upgrade::kDamageMultiplier);
+    s.additionalDamage += GetValue(upgrade::kDamageBonus);
+    return s;
+  });
+  defense_->Update([](statsystem::DefenseStats s) {
+    s.armor += GetValue(upgrade::kArmor);
+    s.armorMultiplier += GetValue(upgrade::kArmorMultiplier);
+    s.piercingReduction += GetValue(upgrade::kPiercingReduction);
+    s.critChanceReduction += GetValue(upgrade::kCritChanceReduction);
+    s.critDamageReduction += GetValue(upgrade::kCritDamageReduction);
+    s.damageReduction += GetValue(upgrade::kDamageReduction);
+    return s;
+  });
+  common_->Update([](statsystem::CommonStats s) {
+    s.attackSpeed += GetValue(upgrade::kAttackSpeed);
+    return s;
+  });
+  movement_->Update([](statsystem::CommonMovementStats s) { return s; });
+}
+
+void StatProgress::BuildParams(EffectQuery::Info& info) const {
+  using progress::GetValue;
+  info.params["atk.armorPenetration"] = GetValue(upgrade::kArmorPenetration);
+  info.params["atk.armorReduction"] = GetValue(upgrade::kArmorReduction);
+  info.params["atk.piercing"] = GetValue(upgrade::kPiercing);
+  info.params["atk.critChance"] = GetValue(upgrade::kCritChance);
+  info.params["atk.critDamageMultiplier"] = GetValue(upgrade::kCritMultiplier);
+  info.params["atk.damageMultiplier"] = GetValue(upgrade::kDamageMultiplier);
+  info.params["atk.additionalDamage"] = GetValue(upgrade::kDamageBonus);
+  info.params["def.armor"] = GetValue(upgrade::kArmor);
+  info.params["def.armorMultiplier"] = GetValue(upgrade::kArmorMultiplier);
+  info.params["def.piercingReduction"] = GetValue(upgrade::kPiercingReduction);
+  info.params["def.critChanceReduction"] = GetValue(upgrade::kCritChanceReduction);
+  info.params["def.critDamageReduction"] = GetValue(upgrade::kCritDamageReduction);
+  info.params["def.damageReduction"] = GetValue(upgrade::kDamageReduction);
+  // Reported under this key in the inventory view.
+  info.params["def.attackSpeedModifier"] = GetValue(upgrade::kAttackSpeed);
 }
 
 }  // namespace vantorq::effectsystem

@@ -31,6 +31,10 @@ template <>
 struct TypeText<std::vector<float>> {
   static constexpr const char* text = "std::vector<float>";
 };
+template <>
+struct TypeText<std::vector<int>> {
+  static constexpr const char* text = "std::vector<int>";
+};
 
 template <class T>
 T ConvertText(const std::string& text) {
@@ -82,5 +86,8 @@ template void EffectCreationDataConverter::Get<std::vector<std::string>>(const E
 template void EffectCreationDataConverter::Get<std::vector<float>>(const EffectCreationData&,
                                                                    const std::string&,
                                                                    std::vector<float>&);
+template void EffectCreationDataConverter::Get<std::vector<int>>(const EffectCreationData&,
+                                                                 const std::string&,
+                                                                 std::vector<int>&);
 
 }  // namespace vantorq::effectsystem

@@ -13,7 +13,7 @@ struct EffectCreationDataConverter {
   // Throws RuntimeError "missing property '<key>'" or "unable to convert
   // property '<key>' from '<text>' to '<type>'" with the converter's error
   // nested. T: std::string, float, int, std::vector<std::string>,
-  // std::vector<float>.
+  // std::vector<float>, std::vector<int>.
   template <class T>
   static void Get(const EffectCreationData& data, const std::string& key, T& out);
 

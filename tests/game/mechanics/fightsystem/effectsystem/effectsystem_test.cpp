@@ -6,6 +6,7 @@
 #include "common/log/log.h"
 #include "errorchain.h"
 #include "game/mechanics/fightsystem/effectsystem/effectcontainer.h"
+#include "game/mechanics/fightsystem/effectsystem/effectcreationdataconverter.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/effectsystem/effectloader.h"
 #include "logcapture.h"
@@ -114,6 +115,19 @@ TEST(EffectLoader, TheShippedFileLoadsWithoutAWarning) {
   const MergeTables merges = BuildMergeTables(definitions);
   EXPECT_EQ(merges.requirementsByTarget.at("IronFist"),
             (std::vector<std::string>{"RustyKnuckles", "LeadBoots"}));
+}
+
+TEST(EffectCreationDataConverter, ReadsListsOfWholeNumbers) {
+  EffectCreationData data;
+  data.properties = {{"ranges", "<0, 5, 15>"}, {"broken", "<1, x>"}};
+  std::vector<int> ranges;
+  EffectCreationDataConverter::Get(data, "ranges", ranges);
+  EXPECT_EQ(ranges, (std::vector<int>{0, 5, 15}));
+  const Log chain =
+      test::ErrorChainOf([&] { EffectCreationDataConverter::Get(data, "broken", ranges); });
+  ASSERT_EQ(chain.size(), 2u);  // the list reader's own report nested
+  EXPECT_EQ(chain[0], "unable to convert property 'broken' from '<1, x>' to 'std::vector<int>'");
+  EXPECT_EQ(ranges, (std::vector<int>{0, 5, 15}));
 }
 
 // A context without stat hosts, for the container and factory on their own.
