@@ -51,12 +51,39 @@ GameObject* Create(test::TestCore& core, const std::string& type, glm::vec2 at) 
   return core.GetEntityFactory().CreateAndAddGameObject(data);
 }
 
+// The OpenAL engine on its wave output while it lives; the previous backend
+// comes back afterwards.
+class WaveSound {
+ public:
+  WaveSound() {
+    test::UseWaveOutput();
+    auto owned = std::make_unique<soundengine::OpenALBackend>();
+    backend_ = owned.get();
+    previous_ = soundengine::ReplaceBackend(std::move(owned));
+  }
+  ~WaveSound() {
+    WWisePlatform::Term();
+    soundengine::ReplaceBackend(std::move(previous_));
+    std::error_code ignored;
+    fs::remove_all(test::WaveOutputFile().parent_path(), ignored);
+  }
+  WaveSound(const WaveSound&) = delete;
+  WaveSound& operator=(const WaveSound&) = delete;
+
+  soundengine::OpenALBackend& Backend() { return *backend_; }
+  // Stops the engine, which closes the wave file, and reads it.
+  test::Rendered Finish() {
+    WWisePlatform::Term();
+    return test::ReadWave(test::WaveOutputFile());
+  }
+
+ private:
+  soundengine::OpenALBackend* backend_;
+  std::unique_ptr<soundengine::SoundBackend> previous_;
+};
+
 TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
-  test::UseWaveOutput();
-  auto owned = std::make_unique<soundengine::OpenALBackend>();
-  soundengine::OpenALBackend* backend = owned.get();
-  std::unique_ptr<soundengine::SoundBackend> previous =
-      soundengine::ReplaceBackend(std::move(owned));
+  WaveSound sound;
   test::LogCapture log;
   {
     const test::ShippedSkeleton skeleton;  // outlives the objects
@@ -67,11 +94,8 @@ TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
     CopyShipped(workdir, kBanks);
     GlobalWeapons::ResetForTests();
     WWisePlatform::Init();
-    ASSERT_TRUE(backend->HasDevice()) << "the wave output did not open";
-    backend->SetBankBasePath(kBanks);
-    for (const char* bank : {"Init.bnk", "sfx.bnk"}) {
-      ASSERT_TRUE(backend->LoadBank(bank, soundengine::kDefaultPool).loaded) << bank;
-    }
+    ASSERT_TRUE(sound.Backend().HasDevice()) << "the wave output did not open";
+    core.GetSound();  // loads the shipped banks
     core.GetEntityFactory().LoadDefinitions("assets/config/entity/main.vscm",
                                             "assets/config/entity/interfaces.vscm");
     core.AddWall({{-1000.0f, -100.0f}, {2000.0f, 0.0f}});
@@ -89,7 +113,7 @@ TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
 
     const auto frame = [&] {
       core.Frame();
-      test::Pump(*backend, test::TestCore::kFrameTime);
+      test::Pump(sound.Backend(), test::TestCore::kFrameTime);
     };
     for (int i = 0; i < 10; ++i) frame();  // settle on the floor
 
@@ -120,12 +144,8 @@ TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
     PostSystemEvent(core, stop);
     for (int i = 0; i < 30; ++i) frame();  // the last shot fades out
   }
-  WWisePlatform::Term();
-  const test::Rendered out = test::ReadWave(test::WaveOutputFile());
-  soundengine::ReplaceBackend(std::move(previous));
+  const test::Rendered out = sound.Finish();
   GlobalWeapons::ResetForTests();
-  std::error_code ignored;
-  fs::remove_all(test::WaveOutputFile().parent_path(), ignored);
 
   // Every weapon sound is in the banks, and the shots are heard.
   for (std::uint32_t id : {weaponsound::kSelect, weaponsound::kTriggerPull, weaponsound::kShot,
