@@ -11,6 +11,8 @@
 #include "common/platform/runtimeerror.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/mechanics/fightsystem/effects/gameeffects.h"
+#include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/mechanics/fightsystem/globalstats.h"
 #include "game/mechanics/fightsystem/statrecords.h"
@@ -154,8 +156,14 @@ TEST(ShippedRobot, BuildsAndRuns) {
   const test::ShippedSkeleton skeleton;
   core.AddWall({{-2000.0f, -100.0f}, {2000.0f, 0.0f}});
   core.LoadDefinitions(ReadShipped("assets/config/entity/actors/robot.vscm"));
-  // The robot holds the shipped pistol.
-  core.Workdir().WriteFile("assets/config/weapons.toml", ReadShipped("assets/config/weapons.toml"));
+  // The robot holds the shipped pistol and its bought upgrades.
+  for (const char* table : {"assets/config/weapons.toml", "assets/config/effects.toml",
+                            "assets/config/progress.toml"}) {
+    core.Workdir().WriteFile(table, ReadShipped(table));
+  }
+  auto& effects = effectsystem::EffectFactory::Instance();
+  effects.ResetForTests();
+  effectsystem::RegisterGameEffects(effects);
   GlobalWeapons::ResetForTests();
   EntityCreationData data;
   data.core = &core;
@@ -176,6 +184,7 @@ TEST(ShippedRobot, BuildsAndRuns) {
     EXPECT_LT(record.level, logging::kWarn) << record.message;
   }
   GlobalWeapons::ResetForTests();
+  effects.ResetForTests();
 }
 
 }  // namespace
