@@ -113,6 +113,9 @@ void BM_FrameWith64Voices(benchmark::State& state) {
 BENCHMARK(BM_FrameWith64Voices)->Unit(benchmark::kMicrosecond);
 
 // Starting a streamed voice opens its file on the voice thread, not here.
+// A fixed count: the loop posts far faster than any game frame, and with the
+// count left to the library a loaded machine queued hundreds of thousands of
+// starts that the engine's close then waited for.
 void BM_StartStreamedVoice(benchmark::State& state) {
   Engine engine;
   auto& backend = engine.backend;
@@ -123,6 +126,6 @@ void BM_StartStreamedVoice(benchmark::State& state) {
     backend.RenderAudio(true);
   }
 }
-BENCHMARK(BM_StartStreamedVoice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartStreamedVoice)->Iterations(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
