@@ -26,6 +26,9 @@ Engine CreateSeededEngine();
 
 bool Chance(float probability, Engine& engine);
 
+// u in [0, 1] from one 32-bit output (the float division can round up to 1).
+inline float UnitDraw(Engine& engine) { return static_cast<float>(engine()) / 4294967296.0f; }
+
 template <typename Sequence>
 std::size_t RandomIndex(const Sequence& sequ, Engine& engine) {
   VANTORQ_ASSERT(!sequ.empty(), "empty sequence is invalid");
@@ -48,8 +51,7 @@ class Range {
   T operator()(Engine& engine) const {
     if (!(min <= max)) return min;
     if constexpr (std::is_floating_point_v<T>) {
-      const float u = static_cast<float>(engine()) / 4294967296.0f;
-      return static_cast<T>(min + u * (max - min));
+      return static_cast<T>(min + UnitDraw(engine) * (max - min));
     } else {
       using Wide = std::conditional_t<(sizeof(T) > 4), std::uint64_t, std::uint32_t>;
       const Wide span = static_cast<Wide>(static_cast<Wide>(max) - static_cast<Wide>(min));

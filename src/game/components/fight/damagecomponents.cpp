@@ -17,7 +17,6 @@
 #include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"
-#include "game/gameobject/gameobjectlist.h"
 #include "graphics/scenegraph/transform.h"
 #include "physics/physicsqueries.h"
 #include "physics/physicsworld.h"
@@ -112,16 +111,14 @@ void PostScaleLength(CoreInterface* core, const std::string& type, const std::st
   data.angle = angle;
   data.scale = scale;
   data.name = name;
-  std::unique_ptr<GameObject> visual;
+  GameObject* raw = nullptr;
   try {
-    visual = core->GetEntityFactory().CreateGameObject(data);
+    raw = core->GetEntityFactory().CreateAndAddGameObject(data);
   } catch (const RuntimeError& error) {
     VANTORQ_LOG_ERROR("unable to create visual '" << type << "': " << error.what());
     return;
   }
-  if (!visual) return;
-  GameObject* raw = visual.get();
-  core->GetGameObjectList().AddGameObject(std::move(visual));
+  if (raw == nullptr) return;
   ScaleObjectLength event;
   event.length = length;
   event.width = 10.0f;

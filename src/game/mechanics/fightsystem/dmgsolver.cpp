@@ -49,7 +49,7 @@ float SolveCrit(float damage, DamageResult& result, const AttackStats& attack,
   VANTORQ_ASSERT(detail::IsNormalized(attack.critChance), "critChance not normalized");
   VANTORQ_ASSERT(attack.critDamageMultiplier >= 1, "invalid crit damage multiplier");
   const float threshold = (1.0f - defense.critChanceReduction) * attack.critChance;
-  const float roll = static_cast<float>(random::GetThreadEngine()()) / 4294967296.0f;
+  const float roll = random::UnitDraw(random::GetThreadEngine());
   result.critDamage = 0.0f;
   if (threshold >= roll) {
     result.critDamage =

@@ -13,7 +13,6 @@
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectevents.h"
-#include "game/gameobject/gameobjectlist.h"
 #include "game/valueparsing/valueconverter.h"
 #include "graphics/scenegraph/transform.h"
 #include "util/random/easyrandom.h"
@@ -127,10 +126,8 @@ GameObject* WeaponBase::SpawnBullet(glm::vec2 position, float angle) {
   VANTORQ_ASSERT(ammoType_.empty() == false, "ammo type needs to be set");
   const EntityCreationData creation(core_, ammoType_, rendering::DrawLayer::Effects, 0, position,
                                     angle, {1.0f, 1.0f}, "", nullptr, {}, {});
-  std::unique_ptr<GameObject> created = core_->GetEntityFactory().CreateGameObject(creation);
-  if (created == nullptr) return nullptr;
-  GameObject* object = created.get();
-  core_->GetGameObjectList().AddGameObject(std::move(created));
+  GameObject* object = core_->GetEntityFactory().CreateAndAddGameObject(creation);
+  if (object == nullptr) return nullptr;
   liveObjects_.push_back(object);
   destroyListenerIds_[object] =
       object->AddDestroyListener([this](GameObject* dead) { ForgetObject(dead); });
@@ -238,7 +235,7 @@ void Gatling::Fire() {
   const float min = -maxSpread_;
   const float max = maxSpread_;
   VANTORQ_ASSERT(min <= max, "invalid random, min > max");
-  const float r = static_cast<float>(random::GetThreadEngine()()) / 4294967296.0f;
+  const float r = random::UnitDraw(random::GetThreadEngine());
   const float shotAngle = r * (max - min) + min + angle_;
   SpawnMoving(position_, shotAngle, bulletSpeed_);
   Recoil(shotAngle, knockBack_);
