@@ -511,12 +511,8 @@ void SpineWeaponComponent::PullTrigger() {
     // A pull without release in between: the earlier effect ends, else it
     // would burn on the bone for good.
     EndMuzzleEffect_(muzzleStartObject);
-    if (GameObject* effect =
-            CreateMuzzleEffect_(currentLevel->activeTimeEffect, "<weapon_muzzle_start>")) {
-      muzzleStartObject.Watch(effect);
-    } else {
-      muzzleStartObject.Watch(nullptr);
-    }
+    muzzleStartObject.Watch(
+        CreateMuzzleEffect_(currentLevel->activeTimeEffect, "<weapon_muzzle_start>"));
   }
 }
 
@@ -529,12 +525,7 @@ void SpineWeaponComponent::ReleaseTrigger() {
   triggerHeld = false;
   EndMuzzleEffect_(muzzleStartObject);
   if (!currentLevel->stopEffect.empty() && !muzzleStopObject) {
-    if (GameObject* effect =
-            CreateMuzzleEffect_(currentLevel->stopEffect, "<weapon_muzzle_stop>")) {
-      muzzleStopObject.Watch(effect);
-    } else {
-      muzzleStopObject.Watch(nullptr);
-    }
+    muzzleStopObject.Watch(CreateMuzzleEffect_(currentLevel->stopEffect, "<weapon_muzzle_stop>"));
   }
 }
 
