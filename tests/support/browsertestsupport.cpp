@@ -12,9 +12,15 @@
 
 namespace vantorq::test {
 
-void BrowserEnvironment::SetUp() { cef::InitCef(); }
+void BrowserEnvironment::SetUp() {
+  workdir_ = std::make_unique<TempWorkdir>();
+  cef::InitCef();
+}
 
-void BrowserEnvironment::TearDown() { cef::CefShutdown(); }
+void BrowserEnvironment::TearDown() {
+  cef::CefShutdown();
+  workdir_.reset();
+}
 
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;

@@ -11,17 +11,24 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/cefgui/browserinstance.h"
+#include "logcapture.h"
 
 namespace vantorq::test {
 
+// The program runs in a folder of its own: the browser starts each run with
+// a fresh log in the current folder, and test programs run side by side.
 class BrowserEnvironment : public ::testing::Environment {
  public:
   void SetUp() override;
   void TearDown() override;
+
+ private:
+  std::unique_ptr<TempWorkdir> workdir_;
 };
 
 // Message-loop passes, about one a millisecond, until the condition holds;
