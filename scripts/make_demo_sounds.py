@@ -115,6 +115,10 @@ def main():
         "trigger": noise_burst(0.03, 0.005, 0.3, rng),
         "weapon_switch": blip([660, 880], 0.04, 0.3),
         "dry_click": blip([2200], 0.025, 0.35),
+        # Movement, drawn after the weapons for the same reason.
+        "dash": chirp(0.16, 1200, 350, 0.35),
+        "slide": noise_burst(0.3, 0.12, 0.35, rng),
+        "wall_jump": chirp(0.14, 450, 1100),
     }
     for name, samples in sounds.items():
         write_wav(os.path.join(media, name + ".wav"), samples)
@@ -162,6 +166,27 @@ event weapon_muzzle_flash
   when shotgun shotgun
 event weapon_out_of_ammo
   play dry_click bus=effects volume=0.7
+
+# The actor's movement posts its events by id: land, jump, double jump,
+# wall jump, dash, slide start and slide end.
+sound dash media/dash.wav
+sound slide media/slide.wav
+sound wall_jump media/wall_jump.wav
+
+event 0x42E1F7A9
+  play land bus=effects volume=0.9
+event 0xB47A5309
+  play jump bus=effects volume=0.8 volume_random=0.1 pitch_random=0.05
+event 0xB47A530A
+  play jump bus=effects volume=0.7 pitch=1.25
+event 0x0F788CA6
+  play wall_jump bus=effects volume=0.8
+event 0x80218C2B
+  play dash bus=effects volume=0.8 pitch_random=0.05
+event 0x6C526F17
+  play slide bus=effects volume=0.6
+event 0xE8D3D2FD
+  play step_b bus=effects volume=0.5
 """,
         "music.bnk": header + """# Streamed loops; a change of the state "Music" cross-fades between them.
 sound explore media/music_explore.wav stream

@@ -23,7 +23,11 @@ TEST(SoundBankTest, ReadsBusesSoundsEventsAndTheirActions) {
       "event Play_Music\n"
       "  play theme bus=music loop state=Music fade=2.5\n"
       "  when 17 boss\n"
-      "  stop Play_Jump\n");
+      "  stop Play_Jump\n"
+      "event 0x42E1F7A9\n"
+      "  play jump\n"
+      "event 1234\n"
+      "  play jump\n");
   ASSERT_EQ(bank.buses.size(), 2u);
   EXPECT_EQ(bank.buses[0].volumeParameter, 0xDF59D459u);
   EXPECT_EQ(bank.buses[1].parent, "master");
@@ -33,8 +37,11 @@ TEST(SoundBankTest, ReadsBusesSoundsEventsAndTheirActions) {
   EXPECT_FALSE(bank.sounds[0].stream);
   EXPECT_TRUE(bank.sounds[1].stream);
 
-  ASSERT_EQ(bank.events.size(), 2u);
+  ASSERT_EQ(bank.events.size(), 4u);
   EXPECT_EQ(bank.events[0].id, GetIDFromString("Play_Jump"));
+  // A numeric name is the event's id itself.
+  EXPECT_EQ(bank.events[2].id, 0x42E1F7A9u);
+  EXPECT_EQ(bank.events[3].id, 1234u);
   const BankAction& jump = bank.events[0].actions.at(0);
   EXPECT_EQ(jump.sounds, (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(jump.bus, "effects");

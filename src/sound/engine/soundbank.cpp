@@ -205,7 +205,8 @@ class Parser {
   void Event(const std::vector<Token>& tokens, int line) {
     BankEvent event;
     event.name = Name(tokens, 1, "a name", line);
-    event.id = GetIDFromString(event.name);
+    // A numeric name gives the id itself: the game posts some events by id.
+    event.id = ParseId(event.name);
     event.line = line;
     if (tokens.size() > 2) throw BankError(line, "unexpected '" + tokens[2].text + "' in an event");
     for (const auto& other : data_.events) {

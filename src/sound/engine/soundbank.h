@@ -13,8 +13,8 @@
 // lines choose the sounds by the group's current value, and its own sounds are
 // the fallback. Volume and pitch vary by up to their random ranges either
 // way. A state-driven play follows later state changes, cross-fading over
-// fade seconds. PARAMETER, GROUP, VALUE and EVENT are names (hashed to their
-// ids) or numeric ids ("0x..." or decimal). FILE is relative to the bank's
+// fade seconds. An event's NAME, PARAMETER, GROUP, VALUE and EVENT are names
+// (hashed to their ids) or numeric ids ("0x..." or decimal). FILE is relative to the bank's
 // folder; a streamed sound is read while it plays instead of at load. Tokens
 // with blanks are written in double quotes. "loop" and "stream" are words of
 // the format, not sound names.
