@@ -53,111 +53,114 @@ constexpr const char* kDamageReduction = "game.cvar.progress.defense.damage.mult
 constexpr const char* kAttackSpeed = "game.cvar.progress.attack.speed";
 }  // namespace upgrade
 
+// The bought upgrades as additions to the records.
+StatModifiersData UpgradeValues() {
+  using progress::GetValue;
+  StatModifiersData values;
+  values.attack.armorPenetration = GetValue(upgrade::kArmorPenetration);
+  values.attack.armorReduction = GetValue(upgrade::kArmorReduction);
+  values.attack.piercing = GetValue(upgrade::kPiercing);
+  values.attack.critChance = GetValue(upgrade::kCritChance);
+  values.attack.critDamageMultiplier = GetValue(upgrade::kCritMultiplier);
+  values.attack.damageMultiplier = GetValue(upgrade::kDamageMultiplier);
+  values.attack.additionalDamage = GetValue(upgrade::kDamageBonus);
+  values.defense.armor = GetValue(upgrade::kArmor);
+  values.defense.armorMultiplier = GetValue(upgrade::kArmorMultiplier);
+  values.defense.piercingReduction = GetValue(upgrade::kPiercingReduction);
+  values.defense.critChanceReduction = GetValue(upgrade::kCritChanceReduction);
+  values.defense.critDamageReduction = GetValue(upgrade::kCritDamageReduction);
+  values.defense.damageReduction = GetValue(upgrade::kDamageReduction);
+  values.attackSpeed = GetValue(upgrade::kAttackSpeed);
+  return values;
+}
+
 }  // namespace
+
+StatRecordModifiers::StatRecordModifiers(EffectContext& context, const char* effectClass)
+    : attack_(RequireStatHost(context.GetAttackStats(), effectClass, "GetAttackStats")),
+      defense_(RequireStatHost(context.GetDefenseStats(), effectClass, "GetDefenseStats")),
+      common_(RequireStatHost(context.GetAttackSpeedModifiers(), effectClass,
+                              "GetAttackSpeedModifiers")),
+      movement_(
+          RequireStatHost(context.GetMovementModifiers(), effectClass, "GetMovementModifiers")) {}
+
+void StatRecordModifiers::Add(const std::function<StatModifiersData()>& values) {
+  attack_.Update([values](statsystem::AttackStats s) {
+    const statsystem::AttackStats add = values().attack;
+    s.armorPenetration += add.armorPenetration;
+    s.armorReduction += add.armorReduction;
+    s.piercing += add.piercing;
+    s.critChance += add.critChance;
+    s.critDamageMultiplier += add.critDamageMultiplier;
+    s.damageMultiplier += add.damageMultiplier;
+    s.additionalDamage += add.additionalDamage;
+    return s;
+  });
+  defense_.Update([values](statsystem::DefenseStats s) {
+    const statsystem::DefenseStats add = values().defense;
+    s.armor += add.armor;
+    s.armorMultiplier += add.armorMultiplier;
+    s.piercingReduction += add.piercingReduction;
+    s.critChanceReduction += add.critChanceReduction;
+    s.critDamageReduction += add.critDamageReduction;
+    s.damageReduction += add.damageReduction;
+    return s;
+  });
+  common_.Update([values](statsystem::CommonStats s) {
+    s.attackSpeed += values().attackSpeed;
+    return s;
+  });
+  movement_.Update([values](statsystem::CommonMovementStats s) {
+    s.speedModifier += values().speedModifier;
+    return s;
+  });
+}
 
 StatModifiers::StatModifiers(EffectList& list, EffectContext& context,
                              const EffectCreationData& data)
-    : EffectBase(list, context, data), EffectData<StatModifiersData>(ReadStatModifiers(data)) {
-  attack_.emplace(RequireStatHost(context.GetAttackStats(), "StatModifiers", "GetAttackStats"));
-  defense_.emplace(RequireStatHost(context.GetDefenseStats(), "StatModifiers", "GetDefenseStats"));
-  common_.emplace(RequireStatHost(context.GetAttackSpeedModifiers(), "StatModifiers",
-                                  "GetAttackSpeedModifiers"));
-  movement_.emplace(
-      RequireStatHost(context.GetMovementModifiers(), "StatModifiers", "GetMovementModifiers"));
+    : EffectBase(list, context, data),
+      EffectData<StatModifiersData>(ReadStatModifiers(data)),
+      modifiers_(context, "StatModifiers") {
   auto* stats = context.GetGameObject()->GetComponent<EntityStatsComponent>();
   if (stats == nullptr) VANTORQ_THROW("'StatModifiers' effect needs 'EntityStatsComponent'");
 
   const StatModifiersData add = current;
-  attack_->Update([add](statsystem::AttackStats s) {
-    s.armorPenetration += add.attack.armorPenetration;
-    s.armorReduction += add.attack.armorReduction;
-    s.piercing += add.attack.piercing;
-    s.critChance += add.attack.critChance;
-    s.critDamageMultiplier += add.attack.critDamageMultiplier;
-    s.damageMultiplier += add.attack.damageMultiplier;
-    s.additionalDamage += add.attack.additionalDamage;
-    return s;
-  });
-  defense_->Update([add](statsystem::DefenseStats s) {
-    s.armor += add.defense.armor;
-    s.armorMultiplier += add.defense.armorMultiplier;
-    s.piercingReduction += add.defense.piercingReduction;
-    s.critChanceReduction += add.defense.critChanceReduction;
-    s.critDamageReduction += add.defense.critDamageReduction;
-    s.damageReduction += add.defense.damageReduction;
-    return s;
-  });
-  common_->Update([add](statsystem::CommonStats s) {
-    s.attackSpeed += add.attackSpeed;
-    return s;
-  });
-  movement_->Update([add](statsystem::CommonMovementStats s) {
-    s.speedModifier += add.speedModifier;
-    return s;
-  });
+  modifiers_.Add([add] { return add; });
   // A one-time raise of the base, kept when the effect goes.
   stats->baseHp = (stats->baseHp + add.additionalHealth) * add.healthMultiplier;
   stats->ApplyScale();
 }
 
 StatProgress::StatProgress(EffectList& list, EffectContext& context, const EffectCreationData& data)
-    : EffectBase(list, context, data), EffectData<StatProgressData>(StatProgressData{}) {
-  attack_.emplace(RequireStatHost(context.GetAttackStats(), "StatProgress", "GetAttackStats"));
-  defense_.emplace(RequireStatHost(context.GetDefenseStats(), "StatProgress", "GetDefenseStats"));
-  common_.emplace(RequireStatHost(context.GetAttackSpeedModifiers(), "StatProgress",
-                                  "GetAttackSpeedModifiers"));
-  movement_.emplace(
-      RequireStatHost(context.GetMovementModifiers(), "StatProgress", "GetMovementModifiers"));
+    : EffectBase(list, context, data),
+      EffectData<StatProgressData>(StatProgressData{}),
+      modifiers_(context, "StatProgress") {
   progressConnection_ =
       eventsystem::GlobalEventQueue::Connect(this, &StatProgress::OnProgressUpdate);
 }
 
 void StatProgress::OnProgressUpdate(const NotifyProgressUpdate&) {
-  using progress::GetValue;
   // The values are read at every recompute, so later purchases count too.
-  attack_->Update([](statsystem::AttackStats s) {
-    s.armorPenetration += GetValue(upgrade::kArmorPenetration);
-    s.armorReduction += GetValue(upgrade::kArmorReduction);
-    s.piercing += GetValue(upgrade::kPiercing);
-    s.critChance += GetValue(upgrade::kCritChance);
-    s.critDamageMultiplier += GetValue(upgrade::kCritMultiplier);
-    s.damageMultiplier += GetValue(upgrade::kDamageMultiplier);
-    s.additionalDamage += GetValue(upgrade::kDamageBonus);
-    return s;
-  });
-  defense_->Update([](statsystem::DefenseStats s) {
-    s.armor += GetValue(upgrade::kArmor);
-    s.armorMultiplier += GetValue(upgrade::kArmorMultiplier);
-    s.piercingReduction += GetValue(upgrade::kPiercingReduction);
-    s.critChanceReduction += GetValue(upgrade::kCritChanceReduction);
-    s.critDamageReduction += GetValue(upgrade::kCritDamageReduction);
-    s.damageReduction += GetValue(upgrade::kDamageReduction);
-    return s;
-  });
-  common_->Update([](statsystem::CommonStats s) {
-    s.attackSpeed += GetValue(upgrade::kAttackSpeed);
-    return s;
-  });
-  movement_->Update([](statsystem::CommonMovementStats s) { return s; });
+  modifiers_.Add(UpgradeValues);
 }
 
 void StatProgress::BuildParams(EffectQuery::Info& info) const {
-  using progress::GetValue;
-  info.params["atk.armorPenetration"] = GetValue(upgrade::kArmorPenetration);
-  info.params["atk.armorReduction"] = GetValue(upgrade::kArmorReduction);
-  info.params["atk.piercing"] = GetValue(upgrade::kPiercing);
-  info.params["atk.critChance"] = GetValue(upgrade::kCritChance);
-  info.params["atk.critDamageMultiplier"] = GetValue(upgrade::kCritMultiplier);
-  info.params["atk.damageMultiplier"] = GetValue(upgrade::kDamageMultiplier);
-  info.params["atk.additionalDamage"] = GetValue(upgrade::kDamageBonus);
-  info.params["def.armor"] = GetValue(upgrade::kArmor);
-  info.params["def.armorMultiplier"] = GetValue(upgrade::kArmorMultiplier);
-  info.params["def.piercingReduction"] = GetValue(upgrade::kPiercingReduction);
-  info.params["def.critChanceReduction"] = GetValue(upgrade::kCritChanceReduction);
-  info.params["def.critDamageReduction"] = GetValue(upgrade::kCritDamageReduction);
-  info.params["def.damageReduction"] = GetValue(upgrade::kDamageReduction);
+  const StatModifiersData values = UpgradeValues();
+  info.params["atk.armorPenetration"] = values.attack.armorPenetration;
+  info.params["atk.armorReduction"] = values.attack.armorReduction;
+  info.params["atk.piercing"] = values.attack.piercing;
+  info.params["atk.critChance"] = values.attack.critChance;
+  info.params["atk.critDamageMultiplier"] = values.attack.critDamageMultiplier;
+  info.params["atk.damageMultiplier"] = values.attack.damageMultiplier;
+  info.params["atk.additionalDamage"] = values.attack.additionalDamage;
+  info.params["def.armor"] = values.defense.armor;
+  info.params["def.armorMultiplier"] = values.defense.armorMultiplier;
+  info.params["def.piercingReduction"] = values.defense.piercingReduction;
+  info.params["def.critChanceReduction"] = values.defense.critChanceReduction;
+  info.params["def.critDamageReduction"] = values.defense.critDamageReduction;
+  info.params["def.damageReduction"] = values.defense.damageReduction;
   // Reported under this key in the inventory view.
-  info.params["def.attackSpeedModifier"] = GetValue(upgrade::kAttackSpeed);
+  info.params["def.attackSpeedModifier"] = values.attackSpeed;
 }
 
 }  // namespace vantorq::effectsystem

@@ -2,7 +2,7 @@
 // Fixed additions to an entity's four stat records, and a one-time raise of
 // its base hit points: plain stat items and the buffs of champion enemies.
 
-#include <optional>
+#include <functional>
 
 #include "eventsystem/eventqueue.h"
 #include "game/mechanics/fightsystem/effectsystem/effectbase.h"
@@ -23,17 +23,31 @@ struct StatModifiersData {
   float speedModifier = 0.0f;
 };
 
+// An effect's modifiers of the four stat records of its owner, which add the
+// attack and defence values, the attack speed and the speed modifier of a
+// StatModifiersData. Destroyed in reverse order: movement, common, defence,
+// attack.
+class StatRecordModifiers {
+ public:
+  // Refuses an owner without one of the records, naming the effect.
+  StatRecordModifiers(EffectContext& context, const char* effectClass);
+  // Every recompute of a record from now on adds what `values` gives then.
+  void Add(const std::function<StatModifiersData()>& values);
+
+ private:
+  statsystem::ScopedModifier<statsystem::AttackStats> attack_;
+  statsystem::ScopedModifier<statsystem::DefenseStats> defense_;
+  statsystem::ScopedModifier<statsystem::CommonStats> common_;
+  statsystem::ScopedModifier<statsystem::CommonMovementStats> movement_;
+};
+
 class StatModifiers : public EffectBase, public EffectData<StatModifiersData> {
  public:
   StatModifiers(EffectList& list, EffectContext& context, const EffectCreationData& data);
   const char* GetName() const override { return "StatModifiers"; }
 
  private:
-  // Destroyed in reverse order: movement, common, defence, attack.
-  std::optional<statsystem::ScopedModifier<statsystem::AttackStats>> attack_;
-  std::optional<statsystem::ScopedModifier<statsystem::DefenseStats>> defense_;
-  std::optional<statsystem::ScopedModifier<statsystem::CommonStats>> common_;
-  std::optional<statsystem::ScopedModifier<statsystem::CommonMovementStats>> movement_;
+  StatRecordModifiers modifiers_;
 };
 
 struct StatProgressData {};
@@ -50,11 +64,8 @@ class StatProgress : public EffectBase, public EffectData<StatProgressData> {
   void OnProgressUpdate(const NotifyProgressUpdate& event);
 
  private:
-  // Destroyed in reverse order: the connection, then movement ... attack.
-  std::optional<statsystem::ScopedModifier<statsystem::AttackStats>> attack_;
-  std::optional<statsystem::ScopedModifier<statsystem::DefenseStats>> defense_;
-  std::optional<statsystem::ScopedModifier<statsystem::CommonStats>> common_;
-  std::optional<statsystem::ScopedModifier<statsystem::CommonMovementStats>> movement_;
+  // Destroyed in reverse order: the connection, then the modifiers.
+  StatRecordModifiers modifiers_;
   eventsystem::ScopedConnection progressConnection_;
 };
 
