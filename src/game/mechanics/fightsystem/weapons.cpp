@@ -159,11 +159,6 @@ void WeaponBase::Recoil(float angle, float knockBack) {
   holder_->PostEvent(event);
 }
 
-void WeaponBase::SpawnAndRecoil(float knockBack) {
-  SpawnBullet(position_, angle_);
-  Recoil(angle_, knockBack);
-}
-
 GameObject* WeaponBase::SpawnMoving(glm::vec2 position, float angle, float speed) {
   GameObject* object = SpawnBullet(position, angle);
   if (object != nullptr) {
@@ -189,20 +184,13 @@ void Revolver::Fire() {
   Recoil(angle_, knockBack_);
 }
 
-Rifle::Rifle(const WeaponCreationData& data)
+SpawnAndRecoilWeapon::SpawnAndRecoilWeapon(const WeaponCreationData& data)
     : WeaponBase(data, Automatic(data)), knockBack_(GetWeaponProperty<float>(data, "knockBack")) {}
 
-void Rifle::Fire() { SpawnAndRecoil(knockBack_); }
-
-Shotgun::Shotgun(const WeaponCreationData& data)
-    : WeaponBase(data, Automatic(data)), knockBack_(GetWeaponProperty<float>(data, "knockBack")) {}
-
-void Shotgun::Fire() { SpawnAndRecoil(knockBack_); }
-
-Rocketlauncher::Rocketlauncher(const WeaponCreationData& data)
-    : WeaponBase(data, Automatic(data)), knockBack_(GetWeaponProperty<float>(data, "knockBack")) {}
-
-void Rocketlauncher::Fire() { SpawnAndRecoil(knockBack_); }
+void SpawnAndRecoilWeapon::Fire() {
+  SpawnBullet(position_, angle_);
+  Recoil(angle_, knockBack_);
+}
 
 Grenadelauncher::Grenadelauncher(const WeaponCreationData& data)
     : WeaponBase(data, Automatic(data)),

@@ -96,8 +96,6 @@ class WeaponBase {
  protected:
   // Pushes the holder back against the direction `angle` by `knockBack`.
   void Recoil(float angle, float knockBack);
-  // One shot at the muzzle along the aim that moves by its own components.
-  void SpawnAndRecoil(float knockBack);
   // SpawnBullet, then the object flies along `angle` at `speed` (m/s).
   GameObject* SpawnMoving(glm::vec2 position, float angle, float speed);
 
@@ -135,35 +133,33 @@ class Revolver : public WeaponBase {
   float bulletSpeed_;
 };
 
-// The shot moves by its own components; the weapon only spawns and recoils.
-class Rifle : public WeaponBase {
+// The shot moves by its own components; the weapon only spawns it at the
+// muzzle along the aim and recoils.
+class SpawnAndRecoilWeapon : public WeaponBase {
  public:
-  explicit Rifle(const WeaponCreationData& data);
+  explicit SpawnAndRecoilWeapon(const WeaponCreationData& data);
   void Fire() override;
+
+ private:
+  float knockBack_;
+};
+
+class Rifle : public SpawnAndRecoilWeapon {
+ public:
+  using SpawnAndRecoilWeapon::SpawnAndRecoilWeapon;
   const char* ClassName() const override { return "weapon::Rifle"; }
-
- private:
-  float knockBack_;
 };
 
-class Shotgun : public WeaponBase {
+class Shotgun : public SpawnAndRecoilWeapon {
  public:
-  explicit Shotgun(const WeaponCreationData& data);
-  void Fire() override;
+  using SpawnAndRecoilWeapon::SpawnAndRecoilWeapon;
   const char* ClassName() const override { return "weapon::Shotgun"; }
-
- private:
-  float knockBack_;
 };
 
-class Rocketlauncher : public WeaponBase {
+class Rocketlauncher : public SpawnAndRecoilWeapon {
  public:
-  explicit Rocketlauncher(const WeaponCreationData& data);
-  void Fire() override;
+  using SpawnAndRecoilWeapon::SpawnAndRecoilWeapon;
   const char* ClassName() const override { return "weapon::Rocketlauncher"; }
-
- private:
-  float knockBack_;
 };
 
 // The shot is thrown by a physics kick along the aim.
