@@ -17,8 +17,6 @@ namespace {
 using soundengine::GetBackend;
 using soundengine::GetIDFromString;
 
-// The engine hears an object through listener 0 only.
-constexpr std::uint32_t kListenerMask = 1;
 constexpr const char* kEntityTypeGroup = "entity_type";
 
 void SetParameter(std::uint32_t parameter, float value, std::uint64_t object) {

@@ -40,6 +40,8 @@ class SoundObjectComponent : public GameComponent<SoundObjectComponent> {
   // The next id of a sound-engine game object. Every game object the game
   // registers takes its id here, so no two share one. Any thread.
   static std::uint64_t NextGameObjectId();
+  // The listeners that hear the game's sound-engine game objects: listener 0.
+  static constexpr std::uint32_t kListenerMask = 1;
 
  private:
   void PlaceAtObject();

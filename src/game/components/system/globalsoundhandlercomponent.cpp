@@ -10,7 +10,6 @@ namespace vantorq {
 
 namespace {
 using soundengine::GetBackend;
-constexpr std::uint32_t kListenerMask = 1;
 
 // The same handlers on the global queue and on the handler's own object.
 template <typename Connect>
@@ -28,7 +27,8 @@ GlobalSoundHandlerComponent::GlobalSoundHandlerComponent(const ComponentCreation
     : GameComponent<GlobalSoundHandlerComponent>(data),
       gameObjectId(SoundObjectComponent::NextGameObjectId()),
       sound(&core->GetSound()) {
-  GetBackend().RegisterGameObj(gameObjectId, gameObject->GetName(), kListenerMask);
+  GetBackend().RegisterGameObj(gameObjectId, gameObject->GetName(),
+                               SoundObjectComponent::kListenerMask);
   ConnectAll([this](auto handler) {
     connections.push_back(eventsystem::GlobalEventQueue::Connect(this, handler));
   });
