@@ -83,9 +83,12 @@ void PipeAppender::append(const log4cplus::spi::InternalLoggingEvent& event) {
     std::lock_guard guard(lock_);
     std::ostringstream text;
     layout->formatAndAppend(text, event);
-    const bool goneBefore = pipe_->ReaderGone();
-    pipe_->Write(text.str(), std::to_string(event.getLogLevel()));
-    lost = !goneBefore && pipe_->ReaderGone();
+    // Only a failed write can have found the reader gone, and it stays gone.
+    if (!pipe_->Write(text.str(), std::to_string(event.getLogLevel())) && !lostReported_ &&
+        pipe_->ReaderGone()) {
+      lostReported_ = true;
+      lost = true;
+    }
   }
   // Outside the lock: the report passes through this output too.
   if (lost) ReportLostStream("pipe", pipe_->Path(), EPIPE);

@@ -55,6 +55,7 @@ class PipeAppender : public log4cplus::Appender {
  private:
   std::unique_ptr<util::NamedPipeServer> pipe_;
   std::mutex lock_;
+  bool lostReported_ = false;  // under lock_
 };
 
 // The log server's stream (log4cplus's socket protocol). A lost connection is
