@@ -28,24 +28,18 @@
 #include "sound/engine/soundengine.h"
 #include "util/datastore/enumtables.h"
 #include "window/hardwareinfo.h"
+#include "window/keptgldrivers.h"
 #include "window/opengldebughelper.h"
 
 namespace {
 
-// Mesa's GLX library, dispatch library and software driver keep what they
-// allocate for a context (function names, format tables) in tables of their
-// own. glfwTerminate unloads them with libGL right before the process ends;
-// kept loaded, that memory stays reachable instead of looking leaked to leak
-// checkers from libraries they can no longer name.
+// Marks the Mesa libraries that are to stay loaded never to unload.
 void KeepGLDriverLoaded() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name == nullptr) return 0;
-        for (const char* kept : {"libGLX_mesa.so", "libglapi.so", "_dri.so"}) {
-          if (std::strstr(info->dlpi_name, kept) != nullptr) {
-            // Takes one more reference and marks the library never to unload.
-            ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-          }
+        if (info->dlpi_name != nullptr && vantorq::window::IsKeptGLDriver(info->dlpi_name)) {
+          // Takes one more reference and marks the library never to unload.
+          ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         }
         return 0;
       },

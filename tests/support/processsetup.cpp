@@ -5,8 +5,8 @@
 #include <link.h>
 
 #include <csignal>
-#include <cstring>
-#include <initializer_list>
+
+#include "window/keptgldrivers.h"
 
 namespace {
 
@@ -22,19 +22,14 @@ const bool kBrokenPipesAreErrors = [] {
 
 }  // namespace
 
-// Mesa's GLX library, its dispatch library and its software driver keep what
-// they allocate while a context is made (GL function names, driver records)
-// in tables of their own. GLFW unloads them with libGL at glfwTerminate; that
-// memory then looks leaked to LeakSanitizer, from libraries it can no longer
-// name (so no suppression could match). Test programs therefore never unload
-// Mesa: the memory stays reachable. Every other library unloads as usual.
+// Test programs never unload the Mesa libraries that keep their allocations
+// in tables of their own (see keptgldrivers.h), whoever closes them; every
+// other library unloads as usual.
 extern "C" int dlclose(void* handle) {
   link_map* library = nullptr;
   if (::dlinfo(handle, RTLD_DI_LINKMAP, &library) == 0 && library != nullptr &&
-      library->l_name != nullptr) {
-    for (const char* kept : {"libGLX_mesa.so", "libglapi.so", "_dri.so"}) {
-      if (std::strstr(library->l_name, kept) != nullptr) return 0;
-    }
+      library->l_name != nullptr && vantorq::window::IsKeptGLDriver(library->l_name)) {
+    return 0;
   }
   using Close = int (*)(void*);
   static const Close next = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "dlclose"));
