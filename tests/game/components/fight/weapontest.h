@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -232,11 +234,16 @@ class WeaponLog {
     taken.swap(entries);
     return taken;
   }
-  // Only the entries that start with the word.
-  std::vector<std::string> Take(const std::string& word) {
+  // Only the entries that start with one of the words.
+  std::vector<std::string> Take(std::initializer_list<std::string_view> words) {
     std::vector<std::string> kept;
     for (std::string& entry : Take()) {
-      if (entry.compare(0, word.size() + 1, word + " ") == 0) kept.push_back(std::move(entry));
+      for (std::string_view word : words) {
+        if (entry.compare(0, word.size() + 1, std::string(word) + " ") == 0) {
+          kept.push_back(std::move(entry));
+          break;
+        }
+      }
     }
     return kept;
   }
