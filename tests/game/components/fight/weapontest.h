@@ -4,7 +4,6 @@
 // probe type and a second type over three slots, the effect, flash and shell
 // objects, and a log of everything a holder sends.
 
-#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -29,6 +28,7 @@
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/fightsystem/weaponfactory.h"
 #include "game/mechanics/fightsystem/weapons.h"
+#include "sound/engine/enginemodules.h"
 #include "testcore.h"
 
 namespace vantorq::test::weapons {
@@ -199,11 +199,8 @@ class ProbeWeapon : public weapon::WeaponBase {
   }
 };
 
-inline std::string Hex(std::uint32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "%08X", id);
-  return text;
-}
+// The engine's id text without its "0x".
+inline std::string Hex(std::uint32_t id) { return soundengine::HexId(id).substr(2); }
 
 // Everything a holder sends, as texts in order: on its own queue "sound",
 // "switch", "anim", "clear" and "release"; on the global queue (after
