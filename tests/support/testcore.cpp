@@ -199,13 +199,16 @@ const char* const kSkeletonJson = R"({
   }
 })";
 
-SkeletonFixture::SkeletonFixture(std::string id, const std::string& json) : id_(std::move(id)) {
-  // Bounding boxes need no textures: one page that no region uses.
+const char* const kBlankAtlas = "page skeleton.png 1 1\n";
+
+SkeletonFixture::SkeletonFixture(std::string id, const std::string& json, const std::string& atlas,
+                                 const std::string& name)
+    : id_(std::move(id)) {
   spine::AtlasHooks hooks;
   hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
   hooks.disposeTexture = [](spine::AtlasPage&) {};
-  data_.atlas = spine::Atlas::Read("page skeleton.png 1 1\n", "skeleton.atlas", "", hooks);
-  data_.skeletonData = spine::SkeletonData::Read(json, "skeleton.json", *data_.atlas);
+  data_.atlas = spine::Atlas::Read(atlas, name + ".atlas", "", hooks);
+  data_.skeletonData = spine::SkeletonData::Read(json, name + ".json", *data_.atlas);
   data_.stateData = std::make_unique<spine::AnimationStateData>(*data_.skeletonData);
   spineanimations::Register(id_, &data_);
 }

@@ -120,12 +120,18 @@ PropertyMap SoundObject(const std::string& createEvent = "", const std::string& 
 // 0.5 at once).
 extern const char* const kSkeletonJson;
 
-// The skeleton data, registered for the graphics component under the id
-// while the object lives.
+// An atlas of one page that no region uses: bounding boxes need no textures.
+extern const char* const kBlankAtlas;
+
+// The skeleton data with its atlas, read without textures and registered for
+// the graphics component under the id while the object lives. The texts are
+// read as "<name>.json" and "<name>.atlas", as their errors name them.
 class SkeletonFixture {
  public:
   explicit SkeletonFixture(std::string id = "skeleton.test",
-                           const std::string& json = kSkeletonJson);
+                           const std::string& json = kSkeletonJson,
+                           const std::string& atlas = kBlankAtlas,
+                           const std::string& name = "skeleton");
   ~SkeletonFixture();
   SkeletonFixture(const SkeletonFixture&) = delete;
   SkeletonFixture& operator=(const SkeletonFixture&) = delete;
