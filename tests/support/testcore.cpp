@@ -141,11 +141,14 @@ PropertyMap Body(const std::string& type, const std::string& bodyType, const std
   };
 }
 
-PropertyMap ActorBody(glm::vec2 size) {
+std::string Box(glm::vec2 size) {
   const std::string w = std::to_string(size.x);
   const std::string h = std::to_string(size.y);
-  return Body("Actor", "b2_dynamicBody",
-              "<(0, 0), (0, " + h + "), (" + w + ", " + h + "), (" + w + ", 0)>", "ACTOR", "Actor");
+  return "<(0, 0), (0, " + h + "), (" + w + ", " + h + "), (" + w + ", 0)>";
+}
+
+PropertyMap ActorBody(glm::vec2 size) {
+  return Body("Actor", "b2_dynamicBody", Box(size), "ACTOR", "Actor");
 }
 
 PropertyMap Knockback(glm::vec2 multiplier, float timeout) {

@@ -100,6 +100,8 @@ class TestCore : public FakeCore {
 
 // Property maps of the physics components, with every property set.
 namespace fixtures {
+// A clockwise box outline of the size, lower left corner at the origin.
+std::string Box(glm::vec2 size);
 // A dynamic Actor box of the size (pixels) with its origin at the lower left.
 PropertyMap ActorBody(glm::vec2 size = {64.0f, 64.0f});
 // Any body: kind, body type ("b2_dynamicBody"...), outline, role and layer.
