@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -111,24 +112,36 @@ std::filesystem::path FindGameLog(const std::filesystem::path& dir) {
   return {};
 }
 
-ChildResult RunGameUntilStarted(ChildProcess& game, const std::filesystem::path& dir,
-                                std::chrono::milliseconds limit,
-                                const std::string& untilLogContains) {
-  game.Start();
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  auto started = [&] {
+bool WaitForGameLog(ChildProcess& game, const std::filesystem::path& dir,
+                    std::chrono::milliseconds limit, const std::vector<std::string>& texts) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto found = [&] {
     const std::filesystem::path log = FindGameLog(dir);
     if (log.empty()) return false;
-    return untilLogContains.empty() ||
-           ReadWholeFile(log).find(untilLogContains) != std::string::npos;
+    if (texts.empty()) return true;
+    const std::string text = ReadWholeFile(log);
+    return std::all_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return text.find(t) != std::string::npos; });
   };
-  while (!started() && std::chrono::steady_clock::now() < deadline) {
+  while (!found() && std::chrono::steady_clock::now() < deadline) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(game.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
         info.si_pid != 0) {
       break;  // ended already
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return found();
+}
+
+ChildResult RunGameUntilStarted(ChildProcess& game, const std::filesystem::path& dir,
+                                std::chrono::milliseconds limit,
+                                const std::string& untilLogContains) {
+  game.Start();
+  if (untilLogContains.empty()) {
+    WaitForGameLog(game, dir, limit);
+  } else {
+    WaitForGameLog(game, dir, limit, {untilLogContains});
   }
   game.Terminate();
   return game.Wait(limit);

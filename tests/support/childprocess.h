@@ -53,6 +53,11 @@ class ChildProcess {
 // empty when there is none yet.
 std::filesystem::path FindGameLog(const std::filesystem::path& dir);
 
+// Waits while the game runs until its log file in dir/logs is there and holds
+// every text; true when it does, also when the game ended or the limit passed.
+bool WaitForGameLog(ChildProcess& game, const std::filesystem::path& dir,
+                    std::chrono::milliseconds limit, const std::vector<std::string>& texts = {});
+
 // Runs the game in dir until it has started, then asks it to end and collects
 // its result. "Started" is the game's log file in dir/logs (the game installs
 // its handler for the end request before it logs anything), and, when a text

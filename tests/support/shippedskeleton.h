@@ -3,35 +3,21 @@
 // without textures, registered for the graphics component under "robot"
 // while it lives.
 
-#include <memory>
-#include <string>
+#include <filesystem>
 
-#include "game/components/graphics/spinegraphicscomponent.h"
-#include "graphics/systems/spine/spineanimation.h"
 #include "logcapture.h"
+#include "testcore.h"
 
 namespace vantorq::test {
 
-class ShippedSkeleton {
+class ShippedSkeleton : public fixtures::SkeletonFixture {
  public:
-  ShippedSkeleton() {
-    spine::AtlasHooks hooks;
-    hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
-    hooks.disposeTexture = [](spine::AtlasPage&) {};
-    const auto folder = SourceDir() / "assets/animations/robot";
-    data_.atlas =
-        spine::Atlas::Read(ReadWholeFile(folder / "robot.atlas"), "robot.atlas", "", hooks);
-    data_.skeletonData =
-        spine::SkeletonData::Read(ReadWholeFile(folder / "robot.json"), "robot.json", *data_.atlas);
-    data_.stateData = std::make_unique<spine::AnimationStateData>(*data_.skeletonData);
-    spineanimations::Register("robot", &data_);
-  }
-  ~ShippedSkeleton() { spineanimations::Unregister("robot"); }
-  ShippedSkeleton(const ShippedSkeleton&) = delete;
-  ShippedSkeleton& operator=(const ShippedSkeleton&) = delete;
+  ShippedSkeleton()
+      : SkeletonFixture("robot", ReadWholeFile(Folder() / "robot.json"),
+                        ReadWholeFile(Folder() / "robot.atlas"), "robot") {}
 
  private:
-  rendering::SpineAnimationLoadData data_;
+  static std::filesystem::path Folder() { return SourceDir() / "assets/animations/robot"; }
 };
 
 }  // namespace vantorq::test

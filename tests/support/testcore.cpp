@@ -141,11 +141,14 @@ PropertyMap Body(const std::string& type, const std::string& bodyType, const std
   };
 }
 
-PropertyMap ActorBody(glm::vec2 size) {
+std::string Box(glm::vec2 size) {
   const std::string w = std::to_string(size.x);
   const std::string h = std::to_string(size.y);
-  return Body("Actor", "b2_dynamicBody",
-              "<(0, 0), (0, " + h + "), (" + w + ", " + h + "), (" + w + ", 0)>", "ACTOR", "Actor");
+  return "<(0, 0), (0, " + h + "), (" + w + ", " + h + "), (" + w + ", 0)>";
+}
+
+PropertyMap ActorBody(glm::vec2 size) {
+  return Body("Actor", "b2_dynamicBody", Box(size), "ACTOR", "Actor");
 }
 
 PropertyMap Knockback(glm::vec2 multiplier, float timeout) {
@@ -199,13 +202,16 @@ const char* const kSkeletonJson = R"({
   }
 })";
 
-SkeletonFixture::SkeletonFixture(std::string id, const std::string& json) : id_(std::move(id)) {
-  // Bounding boxes need no textures: one page that no region uses.
+const char* const kBlankAtlas = "page skeleton.png 1 1\n";
+
+SkeletonFixture::SkeletonFixture(std::string id, const std::string& json, const std::string& atlas,
+                                 const std::string& name)
+    : id_(std::move(id)) {
   spine::AtlasHooks hooks;
   hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
   hooks.disposeTexture = [](spine::AtlasPage&) {};
-  data_.atlas = spine::Atlas::Read("page skeleton.png 1 1\n", "skeleton.atlas", "", hooks);
-  data_.skeletonData = spine::SkeletonData::Read(json, "skeleton.json", *data_.atlas);
+  data_.atlas = spine::Atlas::Read(atlas, name + ".atlas", "", hooks);
+  data_.skeletonData = spine::SkeletonData::Read(json, name + ".json", *data_.atlas);
   data_.stateData = std::make_unique<spine::AnimationStateData>(*data_.skeletonData);
   spineanimations::Register(id_, &data_);
 }

@@ -100,6 +100,8 @@ class TestCore : public FakeCore {
 
 // Property maps of the physics components, with every property set.
 namespace fixtures {
+// A clockwise box outline of the size, lower left corner at the origin.
+std::string Box(glm::vec2 size);
 // A dynamic Actor box of the size (pixels) with its origin at the lower left.
 PropertyMap ActorBody(glm::vec2 size = {64.0f, 64.0f});
 // Any body: kind, body type ("b2_dynamicBody"...), outline, role and layer.
@@ -120,12 +122,18 @@ PropertyMap SoundObject(const std::string& createEvent = "", const std::string& 
 // 0.5 at once).
 extern const char* const kSkeletonJson;
 
-// The skeleton data, registered for the graphics component under the id
-// while the object lives.
+// An atlas of one page that no region uses: bounding boxes need no textures.
+extern const char* const kBlankAtlas;
+
+// The skeleton data with its atlas, read without textures and registered for
+// the graphics component under the id while the object lives. The texts are
+// read as "<name>.json" and "<name>.atlas", as their errors name them.
 class SkeletonFixture {
  public:
   explicit SkeletonFixture(std::string id = "skeleton.test",
-                           const std::string& json = kSkeletonJson);
+                           const std::string& json = kSkeletonJson,
+                           const std::string& atlas = kBlankAtlas,
+                           const std::string& name = "skeleton");
   ~SkeletonFixture();
   SkeletonFixture(const SkeletonFixture&) = delete;
   SkeletonFixture& operator=(const SkeletonFixture&) = delete;

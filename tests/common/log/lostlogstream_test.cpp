@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -130,10 +129,7 @@ TEST(LostLogStreamTest, TheGameLogsALostStreamAndRunsOn) {
         "log stream lost, records to it are dropped [stream: '" + stream + "', to: '";
     if (stream == "console") {
       // Closed as soon as the game has started to log.
-      const auto deadline = std::chrono::steady_clock::now() + 120s;
-      while (LogFileText(dir.Path()).empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(2ms);
-      }
+      test::WaitForGameLog(game, dir.Path(), 120s);
       game.CloseOutput();
       lost += "standard output', error: 'Broken pipe']";
     } else if (stream == "network") {
@@ -145,21 +141,9 @@ TEST(LostLogStreamTest, TheGameLogsALostStreamAndRunsOn) {
     }
 
     // The loss is logged, and the game goes on to run its game states.
-    auto logged = [&] {
-      const std::string log = LogFileText(dir.Path());
-      return log.find(lost) != std::string::npos &&
-             log.find("[gamestate] game states started") != std::string::npos;
-    };
-    const auto until = std::chrono::steady_clock::now() + 120s;
-    while (!logged() && std::chrono::steady_clock::now() < until) {
-      siginfo_t info{};
-      if (::waitid(P_PID, static_cast<id_t>(game.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-          info.si_pid != 0) {
-        break;  // ended
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_TRUE(logged()) << LogFileText(dir.Path());
+    EXPECT_TRUE(
+        test::WaitForGameLog(game, dir.Path(), 120s, {lost, "[gamestate] game states started"}))
+        << LogFileText(dir.Path());
     game.Terminate();
     const test::ChildResult result = game.Wait(120s);
     EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;

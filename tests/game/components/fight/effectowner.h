@@ -87,9 +87,7 @@ class EffectOwner : public ::testing::Test {
         {"@EntityStatsComponent", test::fight::StatsProperties("100", "100", false, false)});
     object = core.Spawn("owner", components, at);
     recorder = std::make_unique<Recorder>(object);
-    ComponentCreationData data;
-    data.core = &core;
-    data.gameObject = object;
+    ComponentCreationData data = object->MakeComponentCreationData();
     if (withMover) mover = object->AddComponent<TestMover>(data);
     properties = {{"isActor", isActor ? "true" : "false"}, {"initalEffects", initial}};
     data.properties = &properties;

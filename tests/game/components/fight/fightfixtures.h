@@ -16,16 +16,10 @@ inline PropertyMap RouterProperties(bool byPosition = false, float factor = 1.0f
           {"scaleFactor", std::to_string(factor)}};
 }
 
-// A clockwise box outline of the size, lower left corner at the origin.
-inline std::string Box(glm::vec2 size) {
-  const std::string w = std::to_string(size.x);
-  const std::string h = std::to_string(size.y);
-  return "<(0, 0), (0, " + h + "), (" + w + ", " + h + "), (" + w + ", 0)>";
-}
-
 // A weightless dynamic box of the role, lower left corner at the object's position.
 inline PropertyMap Body(glm::vec2 size, const std::string& role, const std::string& layer) {
-  PropertyMap body = fixtures::Body("PolygonBody", "b2_dynamicBody", Box(size), role, layer);
+  PropertyMap body =
+      fixtures::Body("PolygonBody", "b2_dynamicBody", fixtures::Box(size), role, layer);
   body["gravityScale"] = "0";
   return body;
 }

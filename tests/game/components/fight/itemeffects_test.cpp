@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../physics/recorder.h"
 #include "common/log/log.h"
 #include "config/configloader.h"
 #include "effectowner.h"
@@ -72,16 +73,6 @@ const char* const kEntities = R"(
 [Undrawn] (updateGroup=Always)
 @DamageRouterComponent
 )";
-
-// Every event of type E that reaches one object.
-template <class E>
-struct Heard {
-  explicit Heard(GameObject* object)
-      : connection(object->GetEventQueue().Connect(this, &Heard::On)) {}
-  void On(const E& event) { events.push_back(event); }
-  std::vector<E> events;
-  eventsystem::ScopedConnection connection;
-};
 
 struct Spawned {
   std::string type;
@@ -165,7 +156,7 @@ TEST_F(ItemEffects, JudgmentDayBlastsAtItsRateAndEndsItsAura) {
     SetDamageMultiplier(1.5f);
     EXPECT_FLOAT_EQ(Param(owner, "damage"), row.damage * 1.5f);
 
-    Heard<VisualFeedbackEvent> feedback(self);
+    test::EventRecorder<VisualFeedbackEvent> feedback(self);
     EntityKilled kill;
     kill.killed = unstunned;
     self->PostEvent(kill);
@@ -282,7 +273,7 @@ TEST_F(ItemEffects, MembershipCardMarchesAwayInTheDirectionFacedAtTheTrigger) {
   owner->AddEffect("Card", false, nullptr);
   auto* card = Effect<SkullAndBonesMembershipCard>(owner, "Card");
   ASSERT_NE(card, nullptr);
-  Heard<VisualFeedbackEvent> feedback(object);
+  test::EventRecorder<VisualFeedbackEvent> feedback(object);
   SetObjectDirectionEvent face;
   face.direction = ObjectDirection::Left;
   object->PostEvent(face);
@@ -338,7 +329,6 @@ TEST_F(ItemEffects, GoldenCloverDiceThrowsOnlyOutOfCriticalKills) {
   owner->AddEffect("Dice", false, nullptr);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    spawned.clear();
     EntityCreationData data;
     data.core = &core;
     data.type = row.target;
@@ -442,8 +432,8 @@ TEST_F(PipeLanding, AHardLandingThrowsTheEnemiesInReachAndInSight) {
     EXPECT_FLOAT_EQ(Param(owner, "aoeSize"), 150.0f + 100.0f * static_cast<float>(row.stacks - 1));
     GameObject* enemy = Enemy(row.enemy);
     if (row.wall) core.AddWall({{80.0f, -20.0f}, {90.0f, 200.0f}});
-    Heard<ApplyPhysicsKickEvent> kicks(enemy);
-    Heard<VisualFeedbackEvent> feedback(object);
+    test::EventRecorder<ApplyPhysicsKickEvent> kicks(enemy);
+    test::EventRecorder<VisualFeedbackEvent> feedback(object);
 
     BeginContactDetailEvent landing;
     landing.other.fixtureId = FixtureID::WALL;
@@ -474,8 +464,8 @@ TEST_F(PipeLanding, AFallOntoTheFloorSendsTheWave) {
   GameObject* enemy = Enemy({100.0f, 0.0f});
   EffectSystemComponent* owner = MakeOwner(false, "<>", true, true, {0.0f, 320.0f});
   owner->AddEffect("Pipe", false, nullptr);
-  Heard<ApplyPhysicsKickEvent> kicks(enemy);
-  Heard<VisualFeedbackEvent> feedback(object);
+  test::EventRecorder<ApplyPhysicsKickEvent> kicks(enemy);
+  test::EventRecorder<VisualFeedbackEvent> feedback(object);
   for (int frame = 0; frame < 120 && feedback.events.empty(); ++frame) core.Frame();
   ASSERT_EQ(feedback.events.size(), 1u);
   EXPECT_EQ(kicks.events.size(), 1u);

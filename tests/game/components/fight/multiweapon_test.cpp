@@ -101,7 +101,7 @@ TEST(MultiWeaponComponent, ChildrenSitOnTheirBonesWithUnlimitedAmmunitionAndNoDi
   }
   log.Take();
   EXPECT_TRUE(log.texts.empty());
-  const std::vector<std::string> gui = log.Take("ammo");
+  const std::vector<std::string> gui = log.Take({"ammo"});
   EXPECT_TRUE(gui.empty());
 }
 

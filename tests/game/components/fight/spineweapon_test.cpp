@@ -176,13 +176,7 @@ TEST(SpineWeaponComponent, WithoutWeaponActionsDoNothingAndSlotsSelectOnlyHeldWe
 // --- inventory ----------------------------------------------------------------------
 
 std::vector<std::string> GuiEntries(WeaponLog& log) {
-  std::vector<std::string> gui;
-  for (std::string& entry : log.Take()) {
-    for (const char* word : {"ammo ", "new ", "select ", "tooltip "}) {
-      if (entry.rfind(word, 0) == 0) gui.push_back(entry);
-    }
-  }
-  return gui;
+  return log.Take({"ammo", "new", "select", "tooltip"});
 }
 
 TEST(SpineWeaponComponent, GivingWeaponsAnnouncesAndSelectsByTheSlotRule) {
@@ -401,7 +395,7 @@ TEST(SpineWeaponComponent, AmmunitionIsClampedCappedAndAddedByWeight) {
     }
     EXPECT_EQ(weapons.GetCurrentWeapon()->GetAmmo(), c.weaponAmmo);
     // Every change is announced with the stored count.
-    const std::vector<std::string> ammo = log.Take("ammo");
+    const std::vector<std::string> ammo = log.Take({"ammo"});
     ASSERT_FALSE(ammo.empty());
     const auto& [group, count] = *c.counts.rbegin();
     EXPECT_EQ(ammo.back().rfind("ammo " + group + " " + std::to_string(count) + "/", 0), 0u)
@@ -436,7 +430,7 @@ TEST(SpineWeaponComponent, SlotsSelectHeldWeaponsAndWrapAround) {
     Act(holder, step.action);
     EXPECT_EQ(CurrentName(weapons), step.current);
     // A selection that changes nothing sends nothing.
-    const std::size_t sent = log.Take("sound").size();
+    const std::size_t sent = log.Take({"sound"}).size();
     EXPECT_EQ(sent, previous == step.current ? 0u : 1u);
     previous = step.current;
   }
@@ -525,7 +519,7 @@ TEST(SpineWeaponComponent, HeldTriggerCarriesOverAnUpgradeButNotATypeChange) {
   log.Take();
 
   weapons.UpgradeWeapon("blaster", false);
-  EXPECT_EQ(log.Take("anim"),
+  EXPECT_EQ(log.Take({"anim"}),
             (std::vector<std::string>{"anim select track 1 record", "anim start track 2",
                                       "anim loop track 2 loop queue"}));
   const std::size_t before = ProbeWeapon::Shots().size();
@@ -540,7 +534,7 @@ TEST(SpineWeaponComponent, HeldTriggerCarriesOverAnUpgradeButNotATypeChange) {
   log.Take();
   Act(holder, GameAction::SLOT2);
   EXPECT_EQ(CurrentName(weapons), "cannon@0");
-  EXPECT_EQ(log.Take("anim"), std::vector<std::string>{"anim select track 1 record"});
+  EXPECT_EQ(log.Take({"anim"}), std::vector<std::string>{"anim select track 1 record"});
   EXPECT_TRUE(weapons.IsTriggerHeld());
   const std::size_t held = ProbeWeapon::Shots().size();
   bench.Frames(60);
@@ -613,7 +607,7 @@ TEST(SpineWeaponComponent, EmptyWeaponPlaysOutOfAmmoForEveryDueShot) {
     EXPECT_EQ(weapons.GetInventory().ammoCounts.at("cells"), 0);
     const std::vector<std::string> sounds = {"sound AFC20D19", "sound C5C0C3A4", "sound C5C0C3A4",
                                              "sound EDACEFA1", "sound EDACEFA1", "sound EDACEFA1"};
-    EXPECT_EQ(log.Take("sound"), sounds);
+    EXPECT_EQ(log.Take({"sound"}), sounds);
     ASSERT_EQ(log.texts.size(), c.texts);
     for (const AddDamageOverlayText& text : log.texts) {
       EXPECT_EQ(text.text, "out of ammo ");

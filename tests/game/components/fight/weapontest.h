@@ -4,11 +4,12 @@
 // probe type and a second type over three slots, the effect, flash and shell
 // objects, and a log of everything a holder sends.
 
-#include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -27,6 +28,7 @@
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/fightsystem/weaponfactory.h"
 #include "game/mechanics/fightsystem/weapons.h"
+#include "sound/engine/enginemodules.h"
 #include "testcore.h"
 
 namespace vantorq::test::weapons {
@@ -197,11 +199,8 @@ class ProbeWeapon : public weapon::WeaponBase {
   }
 };
 
-inline std::string Hex(std::uint32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "%08X", id);
-  return text;
-}
+// The engine's id text without its "0x".
+inline std::string Hex(std::uint32_t id) { return soundengine::HexId(id).substr(2); }
 
 // Everything a holder sends, as texts in order: on its own queue "sound",
 // "switch", "anim", "clear" and "release"; on the global queue (after
@@ -232,11 +231,16 @@ class WeaponLog {
     taken.swap(entries);
     return taken;
   }
-  // Only the entries that start with the word.
-  std::vector<std::string> Take(const std::string& word) {
+  // Only the entries that start with one of the words.
+  std::vector<std::string> Take(std::initializer_list<std::string_view> words) {
     std::vector<std::string> kept;
     for (std::string& entry : Take()) {
-      if (entry.compare(0, word.size() + 1, word + " ") == 0) kept.push_back(std::move(entry));
+      for (std::string_view word : words) {
+        if (entry.compare(0, word.size() + 1, std::string(word) + " ") == 0) {
+          kept.push_back(std::move(entry));
+          break;
+        }
+      }
     }
     return kept;
   }

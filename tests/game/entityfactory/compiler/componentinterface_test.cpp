@@ -8,6 +8,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
+#include "errorchain.h"
 #include "game/valueparsing/lexer.h"
 #include "logcapture.h"
 
@@ -162,17 +163,12 @@ TEST(ComponentDefinitionValidator, DefaultsMustBeAllowedValuesAsText) {
       EXPECT_THROW(ComponentDefinitionValidator::Validate(definitions), RuntimeError) << c.line;
     }
   }
-  const std::string message = [] {
-    try {
-      ComponentDefinitionValidator::Validate(Parse("[@A]\ne = enum (Slow, Fast), fast"));
-    } catch (const RuntimeError& error) {
-      return std::string(error.what());
-    }
-    return std::string("no error");
-  }();
-  EXPECT_EQ(message,
-            "default value is not in list of valid values [component: '@A', property: 'e', "
-            "value: 'fast', valid values: '[Slow,Fast]']");
+  EXPECT_EQ(test::ErrorChainOf([] {
+              ComponentDefinitionValidator::Validate(Parse("[@A]\ne = enum (Slow, Fast), fast"));
+            }),
+            std::vector<std::string>{
+                "default value is not in list of valid values [component: '@A', property: 'e', "
+                "value: 'fast', valid values: '[Slow,Fast]']"});
 }
 
 TEST(ListToString, BracketsAndSeparators) {

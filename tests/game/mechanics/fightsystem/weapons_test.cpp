@@ -85,11 +85,7 @@ class ShotLog : public GameComponent<ShotLog> {
 ShotLog& Log(GameObject* object) { return *object->GetComponent<ShotLog>(); }
 
 void AttachLog(GameObject* object) {
-  ComponentCreationData data;
-  data.core = object->GetCore();
-  data.gameObject = object;
-  data.transform = object->GetTransform();
-  object->AddComponent<ShotLog>(data);
+  object->AddComponent<ShotLog>(object->MakeComponentCreationData());
 }
 
 // Counts the due shots that found no ammunition.
