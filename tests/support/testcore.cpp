@@ -13,6 +13,7 @@
 #include "game/entityfactory/componentfactory.h"
 #include "physics/bodybuilders.h"
 #include "physics/bodyuserdata.h"
+#include "soundtestsupport.h"
 
 namespace vantorq::test {
 
@@ -83,7 +84,7 @@ GameObject* TestCore::Spawn(const std::string& name, const std::vector<Component
 
 WWiseSound& TestCore::GetSound() {
   if (!sound_) {
-    const std::filesystem::path init = "assets/sounds/vantorq/GeneratedSoundBanks/Windows/Init.bnk";
+    const std::filesystem::path init = kBankFolder / "Init.bnk";
     if (!std::filesystem::exists(workdir_->Path() / init)) workdir_->WriteFile(init, "");
     sound_ = std::make_unique<WWiseSound>();
   }
