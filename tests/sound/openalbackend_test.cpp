@@ -470,8 +470,7 @@ TEST_F(OpenALBackendTest, ABankThatCannotBeLoadedNamesItsFileAndLineAndOthersSti
 // The shipped banks load and every one of their events plays.
 TEST_F(OpenALBackendTest, TheShippedBanksLoadAndTheirEventsPlay) {
   fs::remove_all(dir.Path() / kBankFolder);
-  fs::create_directories(dir.Path() / kBankFolder.parent_path());
-  fs::copy(test::SourceDir() / kBankFolder, dir.Path() / kBankFolder, fs::copy_options::recursive);
+  dir.CopyFromSource(kBankFolder);
   WWisePlatform::Init();
   {
     WWiseSound sound;

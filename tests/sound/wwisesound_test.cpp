@@ -148,9 +148,7 @@ TEST_F(WWiseSoundTest, LinksInTheBankFolderNeitherLoopNorCrash) {
 }
 
 TEST_F(WWiseSoundTest, TheShippedBanksLoad) {
-  fs::create_directories(dir.Path() / "assets");
-  fs::copy(test::SourceDir() / "assets" / "sounds", dir.Path() / "assets" / "sounds",
-           fs::copy_options::recursive);
+  dir.CopyFromSource("assets/sounds");
   WWiseSound sound;
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
   EXPECT_GE(sound.GetLoadedBanks().size(), 2u);

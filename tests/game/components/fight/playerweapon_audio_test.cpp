@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -31,13 +30,6 @@
 namespace vantorq {
 namespace {
 
-namespace fs = std::filesystem;
-
-void CopyShipped(const fs::path& workdir, const fs::path& relative) {
-  fs::create_directories((workdir / relative).parent_path());
-  fs::copy(test::SourceDir() / relative, workdir / relative, fs::copy_options::recursive);
-}
-
 void PostSystemEvent(test::TestCore& core, SystemEvent event) {
   core.GetSystemEventQueue().PostSystemEvent(event);
 }
@@ -56,10 +48,9 @@ TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
   {
     const test::ShippedSkeleton skeleton;  // outlives the objects
     test::TestCore core;
-    const fs::path workdir = core.Workdir().Path();
-    CopyShipped(workdir, "assets/config/entity");
-    CopyShipped(workdir, "assets/config/weapons.toml");
-    CopyShipped(workdir, test::kBankFolder);
+    core.Workdir().CopyFromSource("assets/config/entity");
+    core.Workdir().CopyFromSource("assets/config/weapons.toml");
+    core.Workdir().CopyFromSource(test::kBankFolder);
     GlobalWeapons::ResetForTests();
     WWisePlatform::Init();
     ASSERT_TRUE(sound.Backend().HasDevice()) << "the wave output did not open";

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +20,6 @@
 namespace vantorq {
 namespace {
 
-namespace fs = std::filesystem;
 using test::Rendered;
 
 class SoundObjectAudioTest : public ::testing::Test {
@@ -30,9 +28,7 @@ class SoundObjectAudioTest : public ::testing::Test {
   void Start() {
     core.reset();  // its working folder goes first
     core = std::make_unique<test::TestCore>();
-    fs::create_directories(core->Workdir().Path() / test::kBankFolder.parent_path());
-    fs::copy(test::SourceDir() / test::kBankFolder, core->Workdir().Path() / test::kBankFolder,
-             fs::copy_options::recursive);
+    core->Workdir().CopyFromSource(test::kBankFolder);
     WWisePlatform::Init();
     core->GetSound();
   }

@@ -159,7 +159,7 @@ TEST(ShippedRobot, BuildsAndRuns) {
   // The robot holds the shipped pistol and its bought upgrades.
   for (const char* table : {"assets/config/weapons.toml", "assets/config/effects.toml",
                             "assets/config/progress.toml"}) {
-    core.Workdir().WriteFile(table, ReadShipped(table));
+    core.Workdir().CopyFromSource(table);
   }
   auto& effects = effectsystem::EffectFactory::Instance();
   effects.ResetForTests();
