@@ -82,6 +82,16 @@ GameObject* TestCore::Spawn(const std::string& name, const std::vector<Component
   return raw;
 }
 
+GameObject* TestCore::Create(const std::string& type, glm::vec2 position) {
+  EntityCreationData data;
+  data.core = this;
+  data.type = type;
+  data.position = position;
+  GameObject* object = GetEntityFactory().CreateAndAddGameObject(data);
+  GetGameObjectList().HandleObjectChanges();
+  return object;
+}
+
 WWiseSound& TestCore::GetSound() {
   if (!sound_) {
     const std::filesystem::path init = kBankFolder / "Init.bnk";
