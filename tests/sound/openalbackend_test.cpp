@@ -13,6 +13,7 @@
 #include "sound/engine/soundengine.h"
 #include "sound/wwiseplatform.h"
 #include "sound/wwisesound.h"
+#include "soundtestsupport.h"
 #include "waverender.h"
 
 namespace vantorq {
@@ -25,10 +26,10 @@ using soundengine::kInvalidPlayingId;
 using soundengine::OpenALBackend;
 using soundengine::PlayingId;
 using soundengine::SoundTransform;
+using test::kBankFolder;
 using test::Pump;
 using test::Rendered;
 
-const fs::path kBanks = "assets/sounds/vantorq/GeneratedSoundBanks/Windows";
 constexpr soundengine::GameObjectId kPlayer = 7;
 
 constexpr const char* kInitBank =
@@ -44,32 +45,20 @@ SoundTransform At(float x, float y = 0.0f) {
 
 class OpenALBackendTest : public ::testing::Test {
  protected:
-  OpenALBackendTest() {
-    test::UseWaveOutput();
-    auto owned = std::make_unique<OpenALBackend>();
-    backend = owned.get();
-    previous = soundengine::ReplaceBackend(std::move(owned));
-    WriteBank("Init.bnk", kInitBank);
-  }
-  ~OpenALBackendTest() override {
-    WWisePlatform::Term();
-    soundengine::ReplaceBackend(std::move(previous));
-    std::error_code ignored;
-    fs::remove_all(test::WaveOutputFile().parent_path(), ignored);
-  }
+  OpenALBackendTest() { WriteBank("Init.bnk", kInitBank); }
 
   void WriteBank(const fs::path& name, const std::string& text) const {
-    dir.WriteFile(kBanks / name, text);
+    dir.WriteFile(kBankFolder / name, text);
   }
   void Tone(const std::string& name, double hertz, double seconds) const {
-    test::WriteTone(dir.Path() / kBanks / name, hertz, seconds);
+    test::WriteTone(dir.Path() / kBankFolder / name, hertz, seconds);
   }
 
   // Starts the engine on the wave output and loads the named banks.
   void Start(std::initializer_list<const char*> banks = {"Init.bnk", "test.bnk"}) {
     WWisePlatform::Init();
     ASSERT_TRUE(backend->HasDevice()) << "the wave output did not open";
-    backend->SetBankBasePath(kBanks);
+    backend->SetBankBasePath(kBankFolder);
     for (const char* bank : banks) {
       ASSERT_TRUE(backend->LoadBank(bank, soundengine::kDefaultPool).loaded) << bank;
     }
@@ -85,16 +74,9 @@ class OpenALBackendTest : public ::testing::Test {
                           soundengine::kCurveLinear, false);
   }
 
-  // Stops the engine, which closes the wave file, and reads it.
-  Rendered Finish() {
-    WWisePlatform::Term();
-    return test::ReadWave(test::WaveOutputFile());
-  }
-
   test::TempWorkdir dir;
   test::LogCapture log;
-  OpenALBackend* backend;
-  std::unique_ptr<soundengine::SoundBackend> previous;
+  test::ScopedWaveBackend backend;
 };
 
 // A tone comes out at its own pitch (twice it an octave up), from a WAV,
@@ -119,7 +101,7 @@ TEST_F(OpenALBackendTest, AToneComesOutAtItsFrequency) {
     Start();
     ASSERT_NE(Post("Play_Tone"), kInvalidPlayingId);
     Pump(*backend, 0.6);
-    Rendered out = Finish();
+    Rendered out = backend.Finish();
     double begin = out.FirstLoud();
     ASSERT_GE(begin, 0.0) << "nothing was heard";
     EXPECT_NEAR(out.Frequency(begin + 0.02, out.LastLoud() - 0.02), c.hertz, c.hertz * 0.01);
@@ -143,7 +125,7 @@ TEST_F(OpenALBackendTest, AnObjectsSwitchChoosesItsSound) {
   backend->SetSwitch(GetIDFromString("Surface"), GetIDFromString("Stone"), kPlayer);
   Post("Play_Step");
   Pump(*backend, 0.35);
-  Rendered out = Finish();
+  Rendered out = backend.Finish();
   double begin = out.FirstLoud();
   double end = out.LastLoud();
   ASSERT_GE(begin, 0.0);
@@ -168,7 +150,7 @@ TEST_F(OpenALBackendTest, AnObjectPansToItsSideAndFadesWithDistance) {
     backend->SetPosition(kPlayer, At(100.0f + c.x, 5.0f + c.y));
     Post("Play_Tone");
     Pump(*backend, 0.5);
-    Rendered out = Finish();
+    Rendered out = backend.Finish();
     if (c.silent) {
       EXPECT_LT(out.Peak(), 0.001f);
       continue;
@@ -193,7 +175,7 @@ TEST_F(OpenALBackendTest, DistanceFadesGradually) {
     backend->SetPosition(kPlayer, At(0.0f, i == 0 ? 0.0f : 22.0f));  // halfway into the fade
     Post("Play_Tone");
     Pump(*backend, 0.45);
-    peaks[i] = Finish().Peak();
+    peaks[i] = backend.Finish().Peak();
   }
   EXPECT_NEAR(peaks[1] / peaks[0], 0.5f, 0.05f);
 }
@@ -217,7 +199,7 @@ TEST_F(OpenALBackendTest, VolumeParametersScaleTheirBuses) {
     Volume("Volume_Music", music);
     Post(event);
     Pump(*backend, 0.4);
-    return Finish().Peak();
+    return backend.Finish().Peak();
   };
   float fullEffect = render("Play_Fx", 1, 1, 1);
   float fullMusic = render("Play_Song", 1, 1, 1);
@@ -243,7 +225,7 @@ TEST_F(OpenALBackendTest, AVolumeChangeWithAChangeTimeRampsLinearly) {
   backend->SetRTPCValue(GetIDFromString("Volume_Music"), 0.0f, kGlobalGameObject, 500,
                         soundengine::kCurveLinear, false);
   Pump(*backend, 0.8);
-  Rendered out = Finish();
+  Rendered out = backend.Finish();
   double begin = out.FirstLoud();
   double end = out.LastLoud(0.002f);
   ASSERT_GE(begin, 0.0);
@@ -262,11 +244,11 @@ TEST_F(OpenALBackendTest, AVolumeChangeWithAChangeTimeRampsLinearly) {
 
 TEST_F(OpenALBackendTest, AFolderIsNoBank) {
   Start({"Init.bnk"});
-  fs::create_directories(dir.Path() / kBanks / "folder.bnk");
+  fs::create_directories(dir.Path() / kBankFolder / "folder.bnk");
   EXPECT_FALSE(backend->LoadBank("folder.bnk", soundengine::kDefaultPool).loaded);
-  EXPECT_EQ(
-      log.Count("[sound] bank '" + (kBanks / "folder.bnk").generic_string() + "' cannot be opened"),
-      1u);
+  EXPECT_EQ(log.Count("[sound] bank '" + (kBankFolder / "folder.bnk").generic_string() +
+                      "' cannot be opened"),
+            1u);
 }
 
 // The game's own wrapper plays through the backend: its mute silences it.
@@ -284,7 +266,7 @@ TEST_F(OpenALBackendTest, TheWrapperPlaysAndItsMuteSilences) {
       EXPECT_NE(sound.PostEvent(GetIDFromString("Play_Tone"), kPlayer), kInvalidPlayingId);
       Pump(*backend, 0.4);
     }
-    Rendered out = Finish();
+    Rendered out = backend.Finish();
     if (mute) {
       EXPECT_EQ(out.Peak(), 0.0f);
     } else {
@@ -305,7 +287,7 @@ TEST_F(OpenALBackendTest, AStateChoosesTheSoundAndItsChangeCrossFades) {
   backend->SetState(GetIDFromString("Level"), GetIDFromString("Boss"));
   Post("Play_Music", kPlayer);
   Pump(*backend, 0.4);
-  Rendered before = Finish();
+  Rendered before = backend.Finish();
   double begin = before.FirstLoud();
   ASSERT_GE(begin, 0.0);
   EXPECT_NEAR(before.Frequency(begin + 0.02, before.LastLoud()), 880.0, 9.0);
@@ -316,7 +298,7 @@ TEST_F(OpenALBackendTest, AStateChoosesTheSoundAndItsChangeCrossFades) {
   Pump(*backend, 0.8);
   backend->SetState(GetIDFromString("Level"), GetIDFromString("Boss"));
   Pump(*backend, 1.0);
-  Rendered change = Finish();
+  Rendered change = backend.Finish();
   begin = change.FirstLoud();
   double end = change.LastLoud();
   ASSERT_GE(begin, 0.0);
@@ -351,7 +333,7 @@ TEST_F(OpenALBackendTest, StoppingBringsSilenceAndFreesThePlayingId) {
     EXPECT_FALSE(backend->IsPlaying(playing));
     EXPECT_EQ(backend->PlayingCount(), 0u);
     Pump(*backend, 0.4);
-    Rendered out = Finish();
+    Rendered out = backend.Finish();
     double begin = out.FirstLoud();
     ASSERT_GE(begin, 0.0);
     EXPECT_GT(out.Rms(begin, begin + 0.3), 0.1f);
@@ -373,7 +355,7 @@ TEST_F(OpenALBackendTest, AnUnregisteredObjectsSoundsPlayToTheirEnd) {
   EXPECT_EQ(backend->PlayingCount(), 1u);
   Pump(*backend, 0.5);
   EXPECT_EQ(backend->PlayingCount(), 0u);
-  Rendered out = Finish();
+  Rendered out = backend.Finish();
   const double begin = out.FirstLoud();
   ASSERT_GE(begin, 0.0) << "nothing was heard";
   EXPECT_NEAR(out.LastLoud() - begin, 0.3, 0.03);
@@ -406,7 +388,7 @@ TEST_F(OpenALBackendTest, StreamedMusicPlaysOnWithoutGapsAndLoops) {
   Pump(*backend, 1.6);
   backend->StopAll(kGlobalGameObject);
   Pump(*backend, 0.1);
-  Rendered out = Finish();
+  Rendered out = backend.Finish();
   double begin = out.FirstLoud();
   double end = out.LastLoud();
   ASSERT_GE(begin, 0.0);
@@ -453,7 +435,7 @@ TEST_F(OpenALBackendTest, ABankThatCannotBeLoadedNamesItsFileAndLineAndOthersSti
   WriteBank("Init.bnk",
             std::string(kInitBank) + "sound tone media/tone.wav\nevent Play_Taken\nplay tone\n");
   WriteBank("other.bnk", "event Play_Other\nplay tone\nsound tone media/tone.wav\n");
-  const std::string file = (kBanks / "broken.bnk").generic_string();
+  const std::string file = (kBankFolder / "broken.bnk").generic_string();
   for (const Case& c : {
            Case{"sound a media/tone.wav\n\nevent E\nplay a bus=nowhere\n",
                 "line 4: bus 'nowhere' is not defined"},
@@ -487,9 +469,8 @@ TEST_F(OpenALBackendTest, ABankThatCannotBeLoadedNamesItsFileAndLineAndOthersSti
 
 // The shipped banks load and every one of their events plays.
 TEST_F(OpenALBackendTest, TheShippedBanksLoadAndTheirEventsPlay) {
-  fs::remove_all(dir.Path() / kBanks);
-  fs::create_directories(dir.Path() / kBanks.parent_path());
-  fs::copy(test::SourceDir() / kBanks, dir.Path() / kBanks, fs::copy_options::recursive);
+  fs::remove_all(dir.Path() / kBankFolder);
+  dir.CopyFromSource(kBankFolder);
   WWisePlatform::Init();
   {
     WWiseSound sound;
@@ -513,7 +494,7 @@ TEST_F(OpenALBackendTest, TheShippedBanksLoadAndTheirEventsPlay) {
     Pump(*backend, 0.1);
   }
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty()) << log.AtLevel(logging::kWarn)[0].message;
-  EXPECT_GT(Finish().Peak(), 0.1f);
+  EXPECT_GT(backend.Finish().Peak(), 0.1f);
 }
 
 }  // namespace

@@ -20,19 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using soundengine::GetIDFromString;
+using test::kBankFolder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
-
-const fs::path kBanks = "assets/sounds/vantorq/GeneratedSoundBanks/Windows";
 
 class WWiseSoundTest : public ::testing::Test {
  protected:
   WWiseSoundTest() { WWisePlatform::Init(); }
   ~WWiseSoundTest() override { WWisePlatform::Term(); }
 
-  void WriteBank(const fs::path& relative) const { dir.WriteFile(kBanks / relative, "bank"); }
+  void WriteBank(const fs::path& relative) const { dir.WriteFile(kBankFolder / relative, "bank"); }
 
   test::TempWorkdir dir;
   test::ScopedRecordingBackend backend;
@@ -53,7 +52,7 @@ TEST_F(WWiseSoundTest, SetsUpTheEngineInOrderWithTheConfiguredVolumes) {
                   "SetRTPCValue(0xDF59D459, 0.8, global, 0, 4, false)", "LoadBank(Init.bnk, -1)"));
   for (const auto& call : backend->Calls()) EXPECT_TRUE(call.succeeded) << call.Text();
   EXPECT_EQ(backend->Language(), "English(US)");
-  EXPECT_EQ(sound.GetBankFolder(), kBanks);
+  EXPECT_EQ(sound.GetBankFolder(), kBankFolder);
   EXPECT_EQ(log.Count("[wwise] loading soundbanks"), 1u);
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
 }
@@ -136,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WWiseSoundTest, LinksInTheBankFolderNeitherLoopNorCrash) {
   WriteBank("Init.bnk");
   WriteBank("sub/b.bnk");
-  fs::create_directory_symlink("..", kBanks / "sub" / "up");
-  fs::create_symlink("missing.bnk", kBanks / "gone.bnk");
+  fs::create_directory_symlink("..", kBankFolder / "sub" / "up");
+  fs::create_symlink("missing.bnk", kBankFolder / "gone.bnk");
   WWiseSound sound;
   EXPECT_THAT(backend->CallTexts("LoadBank"),
               ElementsAre("LoadBank(Init.bnk, -1)", "LoadBank(sub/b.bnk, -1)"));
@@ -145,13 +144,11 @@ TEST_F(WWiseSoundTest, LinksInTheBankFolderNeitherLoopNorCrash) {
   auto warnings = log.AtLevel(logging::kWarn);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].message,
-            "unknown filesystem entry [path: " + (kBanks / "gone.bnk").string() + "]");
+            "unknown filesystem entry [path: " + (kBankFolder / "gone.bnk").string() + "]");
 }
 
 TEST_F(WWiseSoundTest, TheShippedBanksLoad) {
-  fs::create_directories(dir.Path() / "assets");
-  fs::copy(test::SourceDir() / "assets" / "sounds", dir.Path() / "assets" / "sounds",
-           fs::copy_options::recursive);
+  dir.CopyFromSource("assets/sounds");
   WWiseSound sound;
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
   EXPECT_GE(sound.GetLoadedBanks().size(), 2u);
@@ -234,7 +231,7 @@ TEST_F(WWiseSoundTest, AFolderInABanksPlaceIsNamedInAWarning) {
   auto warnings = log.AtLevel(logging::kWarn);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].message, "a folder where a file is expected, skipped [path: '" +
-                                     (kBanks / "music.bnk").string() + "']");
+                                     (kBankFolder / "music.bnk").string() + "']");
 }
 
 struct PositionCase {

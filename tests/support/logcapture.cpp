@@ -95,6 +95,14 @@ std::string TempWorkdir::ReadFile(const std::filesystem::path& relative) const {
   return ReadWholeFile(path_ / relative);
 }
 
+void TempWorkdir::CopyFromSource(const std::filesystem::path& relative) const {
+  const auto target = path_ / relative;
+  std::filesystem::create_directories(target.parent_path());
+  std::filesystem::copy(
+      SourceDir() / relative, target,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

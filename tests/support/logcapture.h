@@ -52,6 +52,9 @@ class TempWorkdir {
   // Writes a file below the folder, creating its parents.
   void WriteFile(const std::filesystem::path& relative, const std::string& content) const;
   std::string ReadFile(const std::filesystem::path& relative) const;
+  // Copies a file or folder of the source tree to the same place below the
+  // folder, creating its parents and replacing files already there.
+  void CopyFromSource(const std::filesystem::path& relative) const;
 
  private:
   std::filesystem::path previous_;

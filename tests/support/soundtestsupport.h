@@ -8,6 +8,7 @@
 //   sound.CallTexts({"PostEvent", "StopAll"});
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@
 #include "sound/engine/soundengine.h"
 
 namespace vantorq::test {
+
+// Where the sound layer loads its banks from, below the working folder.
+inline const std::filesystem::path kBankFolder =
+    "assets/sounds/vantorq/GeneratedSoundBanks/Windows";
 
 class ScopedRecordingBackend {
  public:

@@ -13,6 +13,7 @@
 #include "game/entityfactory/componentfactory.h"
 #include "physics/bodybuilders.h"
 #include "physics/bodyuserdata.h"
+#include "soundtestsupport.h"
 
 namespace vantorq::test {
 
@@ -81,9 +82,19 @@ GameObject* TestCore::Spawn(const std::string& name, const std::vector<Component
   return raw;
 }
 
+GameObject* TestCore::Create(const std::string& type, glm::vec2 position) {
+  EntityCreationData data;
+  data.core = this;
+  data.type = type;
+  data.position = position;
+  GameObject* object = GetEntityFactory().CreateAndAddGameObject(data);
+  GetGameObjectList().HandleObjectChanges();
+  return object;
+}
+
 WWiseSound& TestCore::GetSound() {
   if (!sound_) {
-    const std::filesystem::path init = "assets/sounds/vantorq/GeneratedSoundBanks/Windows/Init.bnk";
+    const std::filesystem::path init = kBankFolder / "Init.bnk";
     if (!std::filesystem::exists(workdir_->Path() / init)) workdir_->WriteFile(init, "");
     sound_ = std::make_unique<WWiseSound>();
   }

@@ -73,6 +73,10 @@ class TestCore : public FakeCore {
   GameObject* Spawn(const std::string& name, const std::vector<ComponentSpec>& components,
                     glm::vec2 position = {0.0f, 0.0f}, float angle = 0.0f,
                     GameObjectUpdateGroup group = GameObjectUpdateGroup::Always);
+  // An object of a loaded definition type (see LoadDefinitions) at the
+  // position, put into the object list at once; null when the factory
+  // cannot create it.
+  GameObject* Create(const std::string& type, glm::vec2 position = {0.0f, 0.0f});
   // Queues the object's removal; it goes at the next frame's change pass.
   void Remove(GameObject* object);
 

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+
+#include "sound/wwiseplatform.h"
 
 namespace vantorq::test {
 
@@ -145,6 +148,25 @@ void Pump(soundengine::SoundBackend& backend, double seconds) {
     backend.RenderAudio(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } while (std::chrono::steady_clock::now() < end);
+}
+
+ScopedWaveBackend::ScopedWaveBackend() {
+  UseWaveOutput();
+  auto owned = std::make_unique<soundengine::OpenALBackend>();
+  backend_ = owned.get();
+  previous_ = soundengine::ReplaceBackend(std::move(owned));
+}
+
+ScopedWaveBackend::~ScopedWaveBackend() {
+  WWisePlatform::Term();
+  soundengine::ReplaceBackend(std::move(previous_));
+  std::error_code ignored;
+  fs::remove_all(WaveOutputFile().parent_path(), ignored);
+}
+
+Rendered ScopedWaveBackend::Finish() {
+  WWisePlatform::Term();
+  return ReadWave(WaveOutputFile());
 }
 
 }  // namespace vantorq::test

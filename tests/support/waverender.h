@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sound/engine/openalbackend.h"
+#include "sound/engine/soundengine.h"
 
 namespace vantorq::test {
 
@@ -47,5 +49,38 @@ void WriteTone(const std::filesystem::path& file, double hertz, double seconds,
 
 // Calls RenderAudio about every 5 ms for the given time, as a frame loop does.
 void Pump(soundengine::SoundBackend& backend, double seconds);
+
+// The OpenAL engine on the wave output while it lives (not started); the
+// previous backend comes back afterwards and the output folder goes.
+//
+//   test::ScopedWaveBackend backend;
+//   WWisePlatform::Init();  ...  backend->PostEvent(...);
+//   const test::Rendered out = backend.Finish();
+class ScopedWaveBackend {
+ public:
+  ScopedWaveBackend();
+  ~ScopedWaveBackend();
+  ScopedWaveBackend(const ScopedWaveBackend&) = delete;
+  ScopedWaveBackend& operator=(const ScopedWaveBackend&) = delete;
+
+  soundengine::OpenALBackend& operator*() const { return *backend_; }
+  soundengine::OpenALBackend* operator->() const { return backend_; }
+  soundengine::OpenALBackend& Backend() const { return *backend_; }
+
+  // Stops the engine, which closes the wave file, and reads it.
+  Rendered Finish();
+
+  // One frame of the game (a TestCore), its sound then handed over as the
+  // frame loop does.
+  template <typename Game>
+  void Frame(Game& game) const {
+    game.Frame();
+    Pump(*backend_, Game::kFrameTime);
+  }
+
+ private:
+  soundengine::OpenALBackend* backend_;
+  std::unique_ptr<soundengine::SoundBackend> previous_;
+};
 
 }  // namespace vantorq::test

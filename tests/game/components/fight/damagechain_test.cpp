@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -524,30 +522,19 @@ void ExplosionSkipsCircles(TestCore& core) {
 
 // The shipped demo objects: a piercing ray through two dummies, a bullet into a third.
 void ShippedDemoObjects(TestCore& core) {
-  std::ifstream file(test::SourceDir() / "assets/config/entity/combat/damage.vscm");
-  std::stringstream text;
-  text << file.rdbuf();
-  core.LoadDefinitions(text.str());
-  auto create = [&core](const std::string& type, glm::vec2 at) {
-    EntityCreationData data;
-    data.core = &core;
-    data.type = type;
-    data.position = at;
-    GameObject* object = core.GetEntityFactory().CreateAndAddGameObject(data);
-    core.GetGameObjectList().HandleObjectChanges();
-    return object;
-  };
+  core.LoadDefinitions(
+      test::ReadWholeFile(test::SourceDir() / "assets/config/entity/combat/damage.vscm"));
   GameObject* shooter = core.Spawn("shooter", {{"@DamageRouterComponent", Router()}}, {-500, 0});
-  GameObject* first = create("TargetDummy", {200, 0});
-  GameObject* second = create("TargetDummy", {400, 0});
+  GameObject* first = core.Create("TargetDummy", {200, 0});
+  GameObject* second = core.Create("TargetDummy", {400, 0});
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  Fire(create("PiercingRay", {0, 40}), shooter);
+  Fire(core.Create("PiercingRay", {0, 40}), shooter);
   EXPECT_FLOAT_EQ(Hp(first), 85.0f);
   EXPECT_FLOAT_EQ(Hp(second), 85.0f);
-  GameObject* third = create("TargetDummy", {-200, 200});
+  GameObject* third = core.Create("TargetDummy", {-200, 200});
   Recorder<AttackResultMessage> results(shooter);
-  Fire(create("Bullet", {-300, 240}), shooter);  // flies right, into the third dummy
+  Fire(core.Create("Bullet", {-300, 240}), shooter);  // flies right, into the third dummy
   core.Frames(30);
   ASSERT_EQ(results.events.size(), 1u);
   EXPECT_EQ(results.events[0].target, third);

@@ -480,8 +480,7 @@ TEST_F(ItemEffects, HydraulicPipeNeedsABody) {
 }
 
 TEST_F(ItemEffects, TheShippedItemsSpawnTheShippedObjectsCleanly) {
-  core.Workdir().WriteFile("assets/config/effects.toml",
-                           test::ReadWholeFile(test::SourceDir() / "assets/config/effects.toml"));
+  core.Workdir().CopyFromSource("assets/config/effects.toml");
   effectsystem::EffectFactory::Instance().ResetForTests();
   core.LoadDefinitions(
       test::ReadWholeFile(test::SourceDir() / "assets/config/entity/combat/damage.vscm") +

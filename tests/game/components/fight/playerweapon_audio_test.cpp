@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,20 +23,12 @@
 #include "sound/engine/openalbackend.h"
 #include "sound/engine/soundengine.h"
 #include "sound/wwiseplatform.h"
+#include "soundtestsupport.h"
 #include "testcore.h"
 #include "waverender.h"
 
 namespace vantorq {
 namespace {
-
-namespace fs = std::filesystem;
-
-const fs::path kBanks = "assets/sounds/vantorq/GeneratedSoundBanks/Windows";
-
-void CopyShipped(const fs::path& workdir, const fs::path& relative) {
-  fs::create_directories((workdir / relative).parent_path());
-  fs::copy(test::SourceDir() / relative, workdir / relative, fs::copy_options::recursive);
-}
 
 void PostSystemEvent(test::TestCore& core, SystemEvent event) {
   core.GetSystemEventQueue().PostSystemEvent(event);
@@ -51,47 +42,15 @@ GameObject* Create(test::TestCore& core, const std::string& type, glm::vec2 at) 
   return core.GetEntityFactory().CreateAndAddGameObject(data);
 }
 
-// The OpenAL engine on its wave output while it lives; the previous backend
-// comes back afterwards.
-class WaveSound {
- public:
-  WaveSound() {
-    test::UseWaveOutput();
-    auto owned = std::make_unique<soundengine::OpenALBackend>();
-    backend_ = owned.get();
-    previous_ = soundengine::ReplaceBackend(std::move(owned));
-  }
-  ~WaveSound() {
-    WWisePlatform::Term();
-    soundengine::ReplaceBackend(std::move(previous_));
-    std::error_code ignored;
-    fs::remove_all(test::WaveOutputFile().parent_path(), ignored);
-  }
-  WaveSound(const WaveSound&) = delete;
-  WaveSound& operator=(const WaveSound&) = delete;
-
-  soundengine::OpenALBackend& Backend() { return *backend_; }
-  // Stops the engine, which closes the wave file, and reads it.
-  test::Rendered Finish() {
-    WWisePlatform::Term();
-    return test::ReadWave(test::WaveOutputFile());
-  }
-
- private:
-  soundengine::OpenALBackend* backend_;
-  std::unique_ptr<soundengine::SoundBackend> previous_;
-};
-
 TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
-  WaveSound sound;
+  test::ScopedWaveBackend sound;
   test::LogCapture log;
   {
     const test::ShippedSkeleton skeleton;  // outlives the objects
     test::TestCore core;
-    const fs::path workdir = core.Workdir().Path();
-    CopyShipped(workdir, "assets/config/entity");
-    CopyShipped(workdir, "assets/config/weapons.toml");
-    CopyShipped(workdir, kBanks);
+    core.Workdir().CopyFromSource("assets/config/entity");
+    core.Workdir().CopyFromSource("assets/config/weapons.toml");
+    core.Workdir().CopyFromSource(test::kBankFolder);
     GlobalWeapons::ResetForTests();
     WWisePlatform::Init();
     ASSERT_TRUE(sound.Backend().HasDevice()) << "the wave output did not open";
@@ -111,11 +70,7 @@ TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
     ASSERT_NE(weapons->GetCurrentWeapon(), nullptr);
     EXPECT_EQ(weapons->GetCurrentDefinition()->name, "pistol");
 
-    const auto frame = [&] {
-      core.Frame();
-      test::Pump(sound.Backend(), test::TestCore::kFrameTime);
-    };
-    for (int i = 0; i < 10; ++i) frame();  // settle on the floor
+    for (int i = 0; i < 10; ++i) sound.Frame(core);  // settle on the floor
 
     // Aim at the dummy's middle with the mouse, then hold the trigger.
     SystemEvent button(SystemEventType::MouseButton);
@@ -132,7 +87,7 @@ TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
         cursor.y = static_cast<int>(target.y);
         PostSystemEvent(core, cursor);
       }
-      frame();
+      sound.Frame(core);
     }
     EXPECT_FALSE(dummy) << "the dummy survived ten seconds of fire";
     ASSERT_EQ(kills.events.size(), 1u);
@@ -142,7 +97,7 @@ TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
     SystemEvent stop(SystemEventType::GameActionInput);
     stop.code = static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_STOP);
     PostSystemEvent(core, stop);
-    for (int i = 0; i < 30; ++i) frame();  // the last shot fades out
+    for (int i = 0; i < 30; ++i) sound.Frame(core);  // the last shot fades out
   }
   const test::Rendered out = sound.Finish();
   GlobalWeapons::ResetForTests();

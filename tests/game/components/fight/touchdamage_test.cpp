@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -333,15 +331,9 @@ TEST(TouchDamage, RequiresTheContactHandlerBefore) {
 
 TEST(TouchDamage, ShippedSpikeTrapHurtsTheRobotStandingInIt) {
   TestCore core;
-  std::ifstream file(test::SourceDir() / "assets/config/entity/combat/damage.vscm");
-  std::stringstream text;
-  text << file.rdbuf();
-  core.LoadDefinitions(text.str());
-  EntityCreationData data;
-  data.core = &core;
-  data.type = "SpikeTrap";
-  ASSERT_NE(core.GetEntityFactory().CreateAndAddGameObject(data), nullptr);
-  core.GetGameObjectList().HandleObjectChanges();
+  core.LoadDefinitions(
+      test::ReadWholeFile(test::SourceDir() / "assets/config/entity/combat/damage.vscm"));
+  ASSERT_NE(core.Create("SpikeTrap"), nullptr);
   GameObject* robot = Toucher(core, "robot", {-40.0f, 4.0f});
   GameObject* enemy = Toucher(core, "enemy", {20.0f, 4.0f}, "NPC", "Npc");
   core.Frame();

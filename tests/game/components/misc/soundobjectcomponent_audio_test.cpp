@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,62 +13,34 @@
 #include "sound/engine/openalbackend.h"
 #include "sound/engine/soundengine.h"
 #include "sound/wwiseplatform.h"
+#include "soundtestsupport.h"
 #include "testcore.h"
 #include "waverender.h"
 
 namespace vantorq {
 namespace {
 
-namespace fs = std::filesystem;
 using test::Rendered;
-
-const fs::path kBanks = "assets/sounds/vantorq/GeneratedSoundBanks/Windows";
 
 class SoundObjectAudioTest : public ::testing::Test {
  protected:
-  SoundObjectAudioTest() {
-    test::UseWaveOutput();
-    auto owned = std::make_unique<soundengine::OpenALBackend>();
-    backend = owned.get();
-    previous = soundengine::ReplaceBackend(std::move(owned));
-  }
-  ~SoundObjectAudioTest() override {
-    core.reset();
-    WWisePlatform::Term();
-    soundengine::ReplaceBackend(std::move(previous));
-    std::error_code ignored;
-    fs::remove_all(test::WaveOutputFile().parent_path(), ignored);
-  }
-
   // A fresh game with the shipped banks, on an engine started anew.
   void Start() {
     core.reset();  // its working folder goes first
     core = std::make_unique<test::TestCore>();
-    fs::create_directories(core->Workdir().Path() / kBanks.parent_path());
-    fs::copy(test::SourceDir() / kBanks, core->Workdir().Path() / kBanks,
-             fs::copy_options::recursive);
+    core->Workdir().CopyFromSource(test::kBankFolder);
     WWisePlatform::Init();
     core->GetSound();
   }
 
   // Frames of the game, each handing its sound over as the frame loop does.
   void Run(double seconds) {
-    for (double t = 0.0; t < seconds; t += test::TestCore::kFrameTime) {
-      core->Frame();
-      test::Pump(*backend, test::TestCore::kFrameTime);
-    }
-  }
-
-  // Stops the engine, which closes the wave file, and reads it.
-  Rendered Finish() {
-    WWisePlatform::Term();
-    return test::ReadWave(test::WaveOutputFile());
+    for (double t = 0.0; t < seconds; t += test::TestCore::kFrameTime) sound.Frame(*core);
   }
 
   test::LogCapture log;
-  std::unique_ptr<soundengine::SoundBackend> previous;
-  soundengine::OpenALBackend* backend = nullptr;
-  std::unique_ptr<test::TestCore> core;
+  test::ScopedWaveBackend sound;
+  std::unique_ptr<test::TestCore> core;  // goes before the engine stops
 };
 
 struct LifeCase {
@@ -96,7 +67,7 @@ TEST_P(SoundObjectLifeTest, IsHeardAsItsSettingsSay) {
   Run(0.3);
   core->Remove(speaker);
   Run(0.9);
-  const Rendered out = Finish();
+  const Rendered out = sound.Finish();
   c.check(out);
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty()) << log.AtLevel(logging::kWarn)[0].message;
 }
@@ -151,7 +122,7 @@ TEST_F(SoundObjectAudioTest, TheListenerHearsFromItsObjectPlusItsOffset) {
     core->Spawn("speaker", {{"@SoundObjectComponent", test::fixtures::SoundObject("Play_Hit")}},
                 {0, 0});
     Run(0.4);
-    const Rendered out = Finish();
+    const Rendered out = sound.Finish();
     const double begin = out.FirstLoud();
     ASSERT_GE(begin, 0.0) << "nothing was heard";
     const float left = out.RmsLeft(begin, begin + 0.2);

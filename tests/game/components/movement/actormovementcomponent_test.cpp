@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,13 +139,6 @@ TEST(ActorMovementComponent, WithoutASoundObjectThePlayerIsNotBuilt) {
   }
 }
 
-std::string ReadShipped(const std::string& relative) {
-  std::ifstream in(test::SourceDir() / relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The robot as the game ships it builds without a warning and runs.
 TEST(ShippedRobot, BuildsAndRuns) {
   test::RecordedSound sound;
@@ -155,11 +146,12 @@ TEST(ShippedRobot, BuildsAndRuns) {
   test::LogCapture log;
   const test::ShippedSkeleton skeleton;
   core.AddWall({{-2000.0f, -100.0f}, {2000.0f, 0.0f}});
-  core.LoadDefinitions(ReadShipped("assets/config/entity/actors/robot.vscm"));
+  core.LoadDefinitions(
+      test::ReadWholeFile(test::SourceDir() / "assets/config/entity/actors/robot.vscm"));
   // The robot holds the shipped pistol and its bought upgrades.
   for (const char* table : {"assets/config/weapons.toml", "assets/config/effects.toml",
                             "assets/config/progress.toml"}) {
-    core.Workdir().WriteFile(table, ReadShipped(table));
+    core.Workdir().CopyFromSource(table);
   }
   auto& effects = effectsystem::EffectFactory::Instance();
   effects.ResetForTests();
