@@ -63,22 +63,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A driver's common limit; the fuzzer's memory limit allows its records.
   vantorq::sgl::GLLimits[vantorq::sgl::kMaxTextureSizeKey] = 2048;
   vantorq::TMXMap map;
-  map.path = MapPath();
-  map.tilewidth = 16;
-  map.tileheight = 16;
+  map.path = MapPath().string();
+  map.tileWidth = 16;
+  map.tileHeight = 16;
   vantorq::TMXTileset tileset;
   tileset.name = "fuzz";
   tileset.imageSource = "tiles.png";
-  tileset.tilewidth = Read(data, size);
-  tileset.tileheight = Read(data, size);
+  tileset.tileWidth = Read(data, size);
+  tileset.tileHeight = Read(data, size);
   tileset.imageWidth = Read(data, size);
   tileset.imageHeight = Read(data, size);
   vantorq::TMXTileLayer layer;
   layer.name = "layer";
   layer.width = Read(data, size);
   layer.height = Read(data, size);
-  tileset.firstgid = static_cast<std::uint32_t>(Read(data, size));
-  while (size > 0) layer.data.push_back(static_cast<std::uint32_t>(Read(data, size)));
+  tileset.firstGid = Read(data, size);
+  while (size > 0) layer.tiles.push_back(static_cast<std::uint32_t>(Read(data, size)));
   map.tilesets = {tileset};
 
   AnyTexture textures;

@@ -17,7 +17,7 @@ TilesetStore::TilesetStore(const rendering::TextureLookup& textures) : textures_
 
 std::filesystem::path TilesetStore::ImagePath_(const TMXMap& map, const TMXTileset& tileset) const {
   // Images are named relative to the map, not to whatever folder the game runs in.
-  return map.path.parent_path() / std::filesystem::path(tileset.imageSource);
+  return std::filesystem::path(map.path).parent_path() / std::filesystem::path(tileset.imageSource);
 }
 
 void TilesetStore::AddTilesets(const std::vector<const TMXMap*>& maps) {
@@ -27,7 +27,7 @@ void TilesetStore::AddTilesets(const std::vector<const TMXMap*>& maps) {
       std::error_code error;
       const std::filesystem::path canonical = std::filesystem::canonical(image, error);
       if (error) {
-        VANTORQ_THROW("tileset image not found [map: '" << map->path.string() << "', tileset: '"
+        VANTORQ_THROW("tileset image not found [map: '" << map->path << "', tileset: '"
                                                         << tileset.name << "', image: '"
                                                         << image.string() << "']");
       }
@@ -43,7 +43,7 @@ void TilesetStore::AddTilesets(const std::vector<const TMXMap*>& maps) {
 }
 
 std::vector<TileUV> TilesetStore::BuildTileUVs(const TMXTileset& tileset) const {
-  const std::int32_t tw = tileset.tilewidth, th = tileset.tileheight;
+  const std::int32_t tw = tileset.tileWidth, th = tileset.tileHeight;
   const std::int32_t w = tileset.imageWidth, h = tileset.imageHeight;
   if (tw <= 0 || th <= 0) {
     VANTORQ_THROW("invalid tile size [tileset: '" << tileset.name << "', tilewidth: '" << tw
@@ -91,23 +91,21 @@ std::vector<TileUV> TilesetStore::BuildTileUVs(const TMXTileset& tileset) const 
 TileLayerData TilesetStore::BuildTileLayer(const TMXMap& map, const TMXTileLayer& layer) const {
   if (layer.width < 0 || layer.height < 0 ||
       static_cast<std::uint64_t>(layer.width) * static_cast<std::uint64_t>(layer.height) !=
-          layer.data.size()) {
+          layer.tiles.size()) {
     VANTORQ_THROW("tile layer size does not match its cells [map: '"
-                  << map.path.string() << "', layer: '" << layer.name << "', width: '"
-                  << layer.width << "', height: '" << layer.height << "', cells: '"
-                  << layer.data.size() << "']");
+                  << map.path << "', layer: '" << layer.name << "', width: '" << layer.width
+                  << "', height: '" << layer.height << "', cells: '" << layer.tiles.size() << "']");
   }
-  if (map.tilewidth <= 0 || map.tileheight <= 0) {
-    VANTORQ_THROW("invalid tile size [map: '" << map.path.string() << "', tilewidth: '"
-                                              << map.tilewidth << "', tileheight: '"
-                                              << map.tileheight << "']");
+  if (map.tileWidth <= 0 || map.tileHeight <= 0) {
+    VANTORQ_THROW("invalid tile size [map: '" << map.path << "', tilewidth: '" << map.tileWidth
+                                              << "', tileheight: '" << map.tileHeight << "']");
   }
   TileLayerData result;
   result.width = layer.width;
   result.height = layer.height;
-  result.tileWidth = map.tilewidth;
-  result.tileHeight = map.tileheight;
-  result.tiles.resize(layer.data.size(), 0);
+  result.tileWidth = map.tileWidth;
+  result.tileHeight = map.tileHeight;
+  result.tiles.resize(layer.tiles.size(), 0);
 
   // First index and tile count per tileset, found once.
   struct Range {
@@ -119,8 +117,8 @@ TileLayerData TilesetStore::BuildTileLayer(const TMXMap& map, const TMXTileLayer
   for (const TMXTileset& tileset : map.tilesets) {
     auto canonical = canonicalPathByImage_.find(ImagePath_(map, tileset));
     if (canonical == canonicalPathByImage_.end()) {
-      VANTORQ_THROW("tileset not registered [map: '" << map.path.string() << "', tileset: '"
-                                                     << tileset.name << "']");
+      VANTORQ_THROW("tileset not registered [map: '" << map.path << "', tileset: '" << tileset.name
+                                                     << "']");
     }
     const std::int32_t first = firstIndexByImage_.at(canonical->second);
     // The image's tiles run up to the next image's first index.
@@ -128,11 +126,12 @@ TileLayerData TilesetStore::BuildTileLayer(const TMXMap& map, const TMXTileLayer
     for (const auto& [path, index] : firstIndexByImage_) {
       if (index > first) count = std::min<std::int64_t>(count, index - first);
     }
-    ranges.push_back(Range{tileset.firstgid, first, count});
+    // A negative first id becomes one beyond every cell id: it holds no tile.
+    ranges.push_back(Range{static_cast<std::uint32_t>(tileset.firstGid), first, count});
   }
 
-  for (std::size_t i = 0; i < layer.data.size(); ++i) {
-    const std::uint32_t value = layer.data[i];
+  for (std::size_t i = 0; i < layer.tiles.size(); ++i) {
+    const std::uint32_t value = layer.tiles[i];
     const std::uint32_t id = value & kTMXIdMask;
     if (id == 0) continue;
     const Range* range = nullptr;
@@ -145,7 +144,7 @@ TileLayerData TilesetStore::BuildTileLayer(const TMXMap& map, const TMXTileLayer
     const std::int64_t local = range ? static_cast<std::int64_t>(id - range->firstgid) : -1;
     if (!range || local >= range->count) {
       VANTORQ_THROW("tile id outside every tileset [map: '"
-                    << map.path.string() << "', layer: '" << layer.name << "', column: '"
+                    << map.path << "', layer: '" << layer.name << "', column: '"
                     << (i % static_cast<std::size_t>(layer.width)) << "', row: '"
                     << (i / static_cast<std::size_t>(layer.width)) << "', id: '" << id << "']");
     }

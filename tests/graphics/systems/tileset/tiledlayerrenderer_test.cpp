@@ -47,10 +47,16 @@ class TiledLayerRendererTest : public test::DrawNodeTest {
     }
     sgl::SetTextureImage(textures.texture, {32, 16}, pixels.data(), GL_RGBA8);
     workdir->WriteFile("maps/demo.png", "stand-in: only its path matters here");
-    map.path = workdir->Path() / "maps/level.tmx";
-    map.tilewidth = 16;
-    map.tileheight = 16;
-    map.tilesets = {TMXTileset{"demo", 1, 16, 16, "demo.png", 32, 16}};
+    map.path = (workdir->Path() / "maps/level.tmx").string();
+    map.tileWidth = 16;
+    map.tileHeight = 16;
+    map.tilesets = {TMXTileset{.tileWidth = 16,
+                               .tileHeight = 16,
+                               .firstGid = 1,
+                               .name = "demo",
+                               .imageWidth = 32,
+                               .imageHeight = 16,
+                               .imageSource = "demo.png"}};
     store = std::make_unique<TilesetStore>(textures);
     store->AddTilesets({&map});
     // The core's camera sees what the fixture's camera draws: (0, 0)-(64, 64).

@@ -41,16 +41,24 @@ class TilesetStoreTest : public ::testing::Test {
     dir.WriteFile("maps/tiles/props.png", "x");
   }
 
-  static TMXTileset Tileset(std::string name, std::uint32_t firstgid, std::string image, int w,
-                            int h) {
-    return TMXTileset{std::move(name), firstgid, 16, 16, std::move(image), w, h};
+  static TMXTileset Tileset(std::string name, std::int32_t firstGid, std::string image, int w,
+                            int h, int tileWidth = 16, int tileHeight = 16) {
+    TMXTileset tileset;
+    tileset.name = std::move(name);
+    tileset.firstGid = firstGid;
+    tileset.tileWidth = tileWidth;
+    tileset.tileHeight = tileHeight;
+    tileset.imageSource = std::move(image);
+    tileset.imageWidth = w;
+    tileset.imageHeight = h;
+    return tileset;
   }
 
   TMXMap MapA() const {
     TMXMap map;
-    map.path = dir.Path() / "maps/a/one.tmx";
-    map.tilewidth = 16;
-    map.tileheight = 16;
+    map.path = (dir.Path() / "maps/a/one.tmx").string();
+    map.tileWidth = 16;
+    map.tileHeight = 16;
     map.tilesets = {Tileset("ground", 1, "tiles/ground.png", 64, 32),
                     Tileset("props", 9, "../tiles/props.png", 32, 32)};
     return map;
@@ -59,9 +67,9 @@ class TilesetStoreTest : public ::testing::Test {
   // The same ground image through another relative path.
   TMXMap MapB() const {
     TMXMap map;
-    map.path = dir.Path() / "maps/two.tmx";
-    map.tilewidth = 16;
-    map.tileheight = 16;
+    map.path = (dir.Path() / "maps/two.tmx").string();
+    map.tileWidth = 16;
+    map.tileHeight = 16;
     map.tilesets = {Tileset("ground2", 5, "a/tiles/../tiles/ground.png", 64, 32)};
     return map;
   }
@@ -99,7 +107,7 @@ TEST_F(TilesetStoreTest, UvsSitHalfATexelInsideWithRowsFromTheBottom) {
 
 TEST_F(TilesetStoreTest, RejectsBadTilesetsWithAClearError) {
   TMXTileset zero = Tileset("ground", 1, "", 64, 32);
-  zero.tileheight = 0;
+  zero.tileHeight = 0;
   EXPECT_EQ(ErrorOf([&] { store.BuildTileUVs(zero); }),
             "invalid tile size [tileset: 'ground', tilewidth: '16', tileheight: '0']");
   EXPECT_EQ(ErrorOf([&] { store.BuildTileUVs(Tileset("ground", 1, "", 0, 32)); }),
@@ -127,8 +135,8 @@ TEST_P(TilesetSizes, AreBoundedByTheTextureLimitBeforeAnythingIsReserved) {
   const SizeCase& c = GetParam();
   if (c.limit != 0) sgl::GLLimits[sgl::kMaxTextureSizeKey] = c.limit;
   TMXMap map = MapA();
-  map.tilesets = {TMXTileset{"ground", 1, c.tileWidth, c.tileHeight, "tiles/ground.png",
-                             c.imageWidth, c.imageHeight}};
+  map.tilesets = {Tileset("ground", 1, "tiles/ground.png", c.imageWidth, c.imageHeight, c.tileWidth,
+                          c.tileHeight)};
   // Through the world builder's entry, which promises RuntimeError.
   EXPECT_EQ(ErrorOf([&] { store.AddTilesets({&map}); }), c.error);
   if (*c.error != '\0') {
@@ -181,32 +189,32 @@ TEST_F(TilesetStoreTest, SharedImagesShareOneRangeOfIndices) {
 TEST_F(TilesetStoreTest, RejectsCellsNoTilesetHolds) {
   TMXMap a = MapA();
   store.AddTilesets({&a});
-  a.tilesets[0].firstgid = 3;
+  a.tilesets[0].firstGid = 3;
   EXPECT_EQ(ErrorOf([&] {
               store.BuildTileLayer(a, TMXTileLayer{"l", 2, 1, {3, 2}});
             }),
-            "tile id outside every tileset [map: '" + a.path.string() +
+            "tile id outside every tileset [map: '" + a.path +
                 "', layer: 'l', column: '1', row: '0', id: '2']");
   EXPECT_EQ(ErrorOf([&] {
               store.BuildTileLayer(a, TMXTileLayer{"l", 1, 1, {9 + 4}});
             }),
-            "tile id outside every tileset [map: '" + a.path.string() +
+            "tile id outside every tileset [map: '" + a.path +
                 "', layer: 'l', column: '0', row: '0', id: '13']");
   EXPECT_EQ(ErrorOf([&] {
               store.BuildTileLayer(a, TMXTileLayer{"l", 2, 2, {1}});
             }),
-            "tile layer size does not match its cells [map: '" + a.path.string() +
+            "tile layer size does not match its cells [map: '" + a.path +
                 "', layer: 'l', width: '2', height: '2', cells: '1']");
-  a.tilewidth = 0;
+  a.tileWidth = 0;
   EXPECT_EQ(ErrorOf([&] {
               store.BuildTileLayer(a, TMXTileLayer{"l", 1, 1, {1}});
             }),
-            "invalid tile size [map: '" + a.path.string() + "', tilewidth: '0', tileheight: '16']");
+            "invalid tile size [map: '" + a.path + "', tilewidth: '0', tileheight: '16']");
   const TMXMap b = MapB();
   EXPECT_EQ(ErrorOf([&] {
               store.BuildTileLayer(b, TMXTileLayer{"l", 1, 1, {5}});
             }),
-            "tileset not registered [map: '" + b.path.string() + "', tileset: 'ground2']");
+            "tileset not registered [map: '" + b.path + "', tileset: 'ground2']");
 }
 
 TEST_F(TilesetStoreTest, MissingImageNamesTheMapAndResolvesAgainstItsFolder) {
@@ -215,10 +223,11 @@ TEST_F(TilesetStoreTest, MissingImageNamesTheMapAndResolvesAgainstItsFolder) {
   std::filesystem::current_path(dir.Path() / "maps");
   store.AddTilesets({&a});
   a.tilesets[1].imageSource = "tiles/none.png";
-  const std::string expected = (a.path.parent_path() / "tiles/none.png").string();
-  EXPECT_EQ(ErrorOf([&] { store.AddTilesets({&a}); }),
-            "tileset image not found [map: '" + a.path.string() + "', tileset: 'props', image: '" +
-                expected + "']");
+  const std::string expected =
+      (std::filesystem::path(a.path).parent_path() / "tiles/none.png").string();
+  EXPECT_EQ(ErrorOf([&] { store.AddTilesets({&a}); }), "tileset image not found [map: '" + a.path +
+                                                           "', tileset: 'props', image: '" +
+                                                           expected + "']");
 }
 
 struct RangeRow {
