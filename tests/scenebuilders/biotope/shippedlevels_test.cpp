@@ -1,0 +1,266 @@
+// The shipped levels: world.toml, the maps scripts/make_maps.py wrote and the
+// record it kept of them (data/shipped_maps.json), read back through the game's
+// own readers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/log/log.h"
+#include "common/tmxloader/tmxparser.h"
+#include "graphics/systems/tileset/tilesetstore.h"
+#include "graphics/util/texturelookup.h"
+#include "logcapture.h"
+#include "scenebuilders/biotope/helper/tmxstore.h"
+#include "scenebuilders/biotope/parser/biotopeworldparser.h"
+#include "util/image/imageiofunctions.h"
+
+namespace vantorq {
+namespace {
+
+using nlohmann::json;
+
+class ShippedLevels : public ::testing::Test {
+ protected:
+  ShippedLevels() {
+    for (const char* shipped :
+         {"assets/maps", "assets/config/world.toml", "assets/textures/tilesets/levels.png"}) {
+      dir.CopyFromSource(shipped);
+    }
+    record = json::parse(test::ReadWholeFile(test::SourceDir() /
+                                             "tests/scenebuilders/biotope/data/shipped_maps.json"));
+  }
+
+  // Every shipped map through the store, warnings counted.
+  void LoadAll() {
+    for (const auto& [path, expected] : record["maps"].items()) store.AddMap(path);
+  }
+
+  std::vector<std::string> Warnings() const {
+    std::vector<std::string> texts;
+    for (const auto& r : log.Records()) {
+      if (r.level >= logging::kWarn) texts.push_back(r.message);
+    }
+    return texts;
+  }
+
+  test::TempWorkdir dir;
+  test::LogCapture log;
+  json record;
+  TmxStore store;
+};
+
+TEST_F(ShippedLevels, TheWorldDescriptionReadsWithoutAWarningAndNamesEveryShippedMap) {
+  std::ifstream file("assets/config/world.toml");
+  ASSERT_TRUE(file);
+  const BiotopeWorldParser parser(file);
+  EXPECT_EQ(Warnings(), std::vector<std::string>{});
+
+  std::set<std::string> worlds;
+  for (const auto& world : parser.GetWorldDefinitions()) worlds.insert(world.name);
+  EXPECT_EQ(worlds, (std::set<std::string>{"default", "firstrun", "menu_world"}));
+
+  std::set<std::string> named;
+  for (const auto& definition : parser.GetBiotopeDefinitions()) {
+    named.insert(definition.maps.begin(), definition.maps.end());
+  }
+  for (const auto& transition : parser.GetTransitions()) named.insert(transition.map);
+  std::set<std::string> shipped;
+  for (const auto& [path, expected] : record["maps"].items()) shipped.insert(path);
+  EXPECT_EQ(named, shipped);
+
+  // Each game world needs a way in and out of every group it can meet.
+  for (const auto& world : parser.GetWorldDefinitions()) {
+    const auto needed = parser.GetNeededWorldTransitions(world);
+    EXPECT_EQ(needed.empty(), world.name == "menu_world") << world.name;
+    for (const auto& transition : needed) EXPECT_TRUE(shipped.count(transition.map));
+  }
+}
+
+TEST_F(ShippedLevels, MapsHoldWhatTheScriptWrote) {
+  LoadAll();
+  EXPECT_EQ(Warnings(), std::vector<std::string>{});
+  const json& tileset = record["tileset"];
+  const auto image = LoadImage(tileset["image"].get<std::string>());
+  EXPECT_EQ(image.width, tileset["width"].get<int>());
+  EXPECT_EQ(image.height, tileset["height"].get<int>());
+
+  for (const auto& [path, expected] : record["maps"].items()) {
+    SCOPED_TRACE(path);
+    const TMXMap& map = *store.GetMap(path);
+    EXPECT_EQ(map.width, expected["width"].get<int>());
+    EXPECT_EQ(map.height, expected["height"].get<int>());
+    EXPECT_EQ(map.tileWidth, expected["tileWidth"].get<int>());
+    EXPECT_EQ(map.tileHeight, map.tileWidth);
+
+    ASSERT_EQ(map.tilesets.size(), 1u);
+    const TMXTileset& used = map.tilesets[0];
+    EXPECT_EQ(std::filesystem::path(map.path).parent_path() / used.imageSource,
+              std::filesystem::path("assets/maps/../textures/tilesets/levels.png"));
+    EXPECT_EQ(used.imageWidth, image.width);
+    EXPECT_EQ(used.imageHeight, image.height);
+    EXPECT_EQ(used.tileCount, tileset["tileCount"].get<int>());
+
+    std::vector<std::string> layers;
+    for (const auto& info : map.layerOrder) layers.push_back(info.name);
+    EXPECT_EQ(layers, expected["layers"].get<std::vector<std::string>>());
+    for (const TMXTileLayer& layer : map.tileLayers) {
+      int cells = 0;
+      for (std::uint32_t tile : layer.tiles) {
+        const std::uint32_t id = tile & kTMXIdMask;
+        if (id == 0) continue;
+        ++cells;
+        EXPECT_LT(id, static_cast<std::uint32_t>(used.firstGid + used.tileCount)) << layer.name;
+      }
+      EXPECT_EQ(cells, expected["cells"][layer.name].get<int>()) << layer.name;
+    }
+    std::map<std::string, int> objects;
+    for (const TMXObjectGroup& group : map.objectGroups) {
+      for (const TMXObject& object : group.objects) ++objects[object.type];
+    }
+    EXPECT_EQ(objects, (expected["objects"].get<std::map<std::string, int>>()));
+  }
+}
+
+// The collision is exactly what the terrain draws, maps join at the common
+// ground height, and whatever stands in a map stands on its ground.
+class ShippedGeometry : public ShippedLevels {
+ protected:
+  ShippedGeometry() {
+    const json& tiles = record["tileset"]["tiles"];
+    full = tiles["full"].get<std::set<std::uint32_t>>();
+    platform = tiles["platform"].get<std::set<std::uint32_t>>();
+    slope = tiles["slope"].get<std::set<std::uint32_t>>();
+    thickness = record["tileset"]["platformThickness"].get<float>();
+  }
+
+  // Solid as drawn: whole cells, platform tops and the solid half of slopes.
+  bool DrawnSolidAt(const TMXMap& map, glm::vec2 p) const {
+    const TMXTileLayer& terrain = map.tileLayers.at(1);
+    const float size = static_cast<float>(map.tileWidth);
+    const int column = static_cast<int>(std::floor(p.x / size));
+    const int row = static_cast<int>(std::floor(p.y / size));
+    if (column < 0 || column >= map.width || row < 0 || row >= map.height) return false;
+    const std::uint32_t cell =
+        terrain.tiles[static_cast<std::size_t>((map.height - 1 - row) * map.width + column)];
+    const std::uint32_t id = cell & kTMXIdMask;
+    float x = p.x - static_cast<float>(column) * size, y = p.y - static_cast<float>(row) * size;
+    if (full.count(id)) return true;
+    if (platform.count(id)) return y >= size - thickness;
+    if (!slope.count(id)) return false;
+    // The slope rises to the right, solid below the diagonal, before flips.
+    if (cell & kTMXFlipHorizontal) x = size - x;
+    if (cell & kTMXFlipVertical) y = size - y;
+    return y < x;
+  }
+
+  static bool CollisionAt(const TMXMap& map, glm::vec2 p) {
+    bool inside = false;
+    map.ForEachObjectOfType("physics_wall", [&](const TMXObject* o, const TMXObjectGroup*) {
+      if (o->shape == TMXObjectShapeType::Rect) {
+        inside = p.x > o->x && p.x < o->x + o->width && p.y > o->y && p.y < o->y + o->height;
+      } else {
+        // Crossings of a ray to the right with the polygon's edges.
+        const auto& pts = o->points;
+        for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+          const glm::vec2 a(o->x + pts[i].x, o->y + pts[i].y), b(o->x + pts[j].x, o->y + pts[j].y);
+          if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
+            inside = !inside;
+          }
+        }
+      }
+      return inside;
+    });
+    return inside;
+  }
+
+  std::set<std::uint32_t> full, platform, slope;
+  float thickness = 0;
+};
+
+TEST_F(ShippedGeometry, CollisionMatchesTheDrawnTerrainEverywhere) {
+  LoadAll();
+  // Sixteen points in every cell, none on a slope's diagonal either way round.
+  const float xs[] = {8, 24, 40, 56}, ys[] = {12, 28, 44, 60};
+  for (const auto& [path, expected] : record["maps"].items()) {
+    const TMXMap& map = *store.GetMap(path);
+    ASSERT_EQ(map.tileLayers.size(), 3u) << path;
+    int mismatches = 0;
+    for (int column = 0; column < map.width; ++column) {
+      for (int row = 0; row < map.height; ++row) {
+        for (float dx : xs) {
+          for (float dy : ys) {
+            const glm::vec2 p(column * map.tileWidth + dx, row * map.tileHeight + dy);
+            if (DrawnSolidAt(map, p) != CollisionAt(map, p) && ++mismatches <= 3) {
+              ADD_FAILURE() << path << ": drawn " << DrawnSolidAt(map, p) << ", collision "
+                            << CollisionAt(map, p) << " at " << p.x << ", " << p.y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ShippedGeometry, MapsJoinAtTheGroundHeightAndThingsStandOnTheGround) {
+  LoadAll();
+  constexpr int kGround = 4;  // tiles
+  for (const auto& [path, expected] : record["maps"].items()) {
+    SCOPED_TRACE(path);
+    const TMXMap& map = *store.GetMap(path);
+    const float size = static_cast<float>(map.tileWidth);
+    for (const char* side : {"left", "right"}) {
+      if (!expected["joins"][side].get<bool>()) continue;
+      const float x = std::string(side) == "left" ? 1.0f : map.width * size - 1.0f;
+      EXPECT_TRUE(CollisionAt(map, {x, kGround * size - 1})) << side;
+      // Room for the robot to walk on into the next map.
+      for (float y = kGround * size + 1; y < (kGround + 2) * size; y += 16) {
+        EXPECT_FALSE(CollisionAt(map, {x, y})) << side << " at " << y;
+      }
+    }
+    const std::set<std::string> floating = {
+        "GenericSpawnAreaAir", "GenericSpawnAreaGround", "DrHover",
+        "physics_wall",        "npc_boundary",           "physics_ground_floor"};
+    for (const TMXObjectGroup& group : map.objectGroups) {
+      for (const TMXObject& o : group.objects) {
+        if (floating.count(o.type)) continue;
+        const float middle = o.x + o.width / 2.0f;
+        EXPECT_TRUE(CollisionAt(map, {middle, o.y - 4.0f})) << o.type << " " << o.name;
+        EXPECT_FALSE(CollisionAt(map, {middle, o.y + o.height / 2.0f})) << o.type << " " << o.name;
+      }
+    }
+  }
+}
+
+// Any texture will do: only the records are looked at.
+class AnyTexture : public rendering::TextureLookup {
+ public:
+  const glow::Texture* GetTexture(const std::string&) const override {
+    return reinterpret_cast<const glow::Texture*>(this);
+  }
+};
+
+TEST_F(ShippedLevels, EveryTileLayerBuildsThroughTheTilesetStore) {
+  LoadAll();
+  AnyTexture textures;
+  TilesetStore tilesets(textures);
+  std::vector<const TMXMap*> maps;
+  for (const auto& [path, map] : store.GetMaps()) maps.push_back(&map);
+  tilesets.AddTilesets(maps);
+  // One image under one name: registered once.
+  EXPECT_EQ(tilesets.TileCount(), 1 + record["tileset"]["tileCount"].get<int>());
+  for (const TMXMap* map : maps) {
+    for (const TMXTileLayer& layer : map->tileLayers) {
+      EXPECT_NO_THROW(tilesets.BuildTileLayer(*map, layer)) << map->path << " " << layer.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorq
