@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer and runs one of them.
 #   ./scripts/fuzz.sh                 lists the targets
-#   ./scripts/fuzz.sh <target> [s]    fuzzes <target> for s seconds (default 60)
+#   ./scripts/fuzz.sh <target> [s] [option...]
+#                                     fuzzes <target> for s seconds (default 60);
+#                                     options go to libFuzzer after the defaults,
+#                                     e.g. -malloc_limit_mb=64 -rss_limit_mb=512
 # New inputs go to a scratch folder; crashes land in build/fuzz/artifacts/.
 # Keep an input you fixed as a regression case in the target's corpus folder.
 # JOBS=<n> limits the build to n jobs (default: all cores).
@@ -21,6 +24,7 @@ if [ $# -eq 0 ]; then
 fi
 TARGET="$1"
 SECONDS_TO_RUN="${2:-60}"
+shift $(($# < 2 ? $# : 2))
 cmake --build "$BUILD" -j "$JOBS" --target "$TARGET"
 PROGRAM="$(find "$BUILD/fuzz" -type f -name "$TARGET" -perm -u+x | head -n1)"
 CORPUS="$(find "$ROOT/fuzz" -type d -path "*/corpus/$TARGET" | head -n1)"
@@ -29,5 +33,5 @@ mkdir -p "$SCRATCH" "$BUILD/artifacts"
 # Undefined behaviour is a finding like a crash: the first report ends the run
 # and keeps its input. Known reports of library headers are forgiven, narrowly.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ROOT/scripts/sanitizers/ubsan.supp"
-"$PROGRAM" -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 \
+"$PROGRAM" -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 "$@" \
   -artifact_prefix="$BUILD/artifacts/$TARGET-" "$SCRATCH" ${CORPUS:+"$CORPUS"}

@@ -41,7 +41,7 @@ import os
 import struct
 import sys
 import zlib
-from xml.sax.saxutils import escape, quoteattr
+from xml.sax.saxutils import quoteattr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pngwriter import write_png  # noqa: E402
