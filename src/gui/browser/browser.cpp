@@ -294,13 +294,13 @@ const char* MimeTypeOf(const std::filesystem::path& file) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   });
   static const std::map<std::string, const char*> kTypes = {
-      {".html", "text/html"},        {".htm", "text/html"},      {".js", "text/javascript"},
-      {".mjs", "text/javascript"},   {".css", "text/css"},       {".json", "application/json"},
-      {".svg", "image/svg+xml"},     {".png", "image/png"},      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},       {".gif", "image/gif"},      {".webp", "image/webp"},
-      {".woff", "font/woff"},        {".woff2", "font/woff2"},   {".ttf", "font/ttf"},
-      {".otf", "font/otf"},          {".txt", "text/plain"},     {".wav", "audio/wav"},
-      {".ogg", "audio/ogg"},         {".mp3", "audio/mpeg"},
+      {".html", "text/html"},      {".htm", "text/html"},    {".js", "text/javascript"},
+      {".mjs", "text/javascript"}, {".css", "text/css"},     {".json", "application/json"},
+      {".svg", "image/svg+xml"},   {".png", "image/png"},    {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},     {".gif", "image/gif"},    {".webp", "image/webp"},
+      {".woff", "font/woff"},      {".woff2", "font/woff2"}, {".ttf", "font/ttf"},
+      {".otf", "font/otf"},        {".txt", "text/plain"},   {".wav", "audio/wav"},
+      {".ogg", "audio/ogg"},       {".mp3", "audio/mpeg"},
   };
   const auto it = kTypes.find(extension);
   return it != kTypes.end() ? it->second : "application/octet-stream";
@@ -632,7 +632,8 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     // What the engine cannot show would become a download.
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
-    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
     webkit_policy_decision_ignore(decision);
     impl->client.OnNavigationRefused(uri != nullptr ? uri : "");
     return TRUE;
@@ -671,7 +672,8 @@ void OnPingDone(GObject* object, GAsyncResult* result, gpointer data) {
   WebKitJavascriptResult* value =
       webkit_web_view_run_javascript_in_world_finish(WEBKIT_WEB_VIEW(object), result, &error);
   if (value != nullptr) webkit_javascript_result_unref(value);
-  const bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  const bool cancelled =
+      error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   if (error != nullptr) g_error_free(error);
   // Any answer counts, also the error of a page that went away.
   if (!cancelled) static_cast<View::Impl*>(data)->OnPingAnswered();
@@ -818,8 +820,8 @@ View::View(ViewClient& client, int width, int height) : impl_(std::make_unique<I
                    G_CALLBACK(OnQueryMessage), &impl);
   g_signal_connect(impl.content, "script-message-received::vantorqConsole",
                    G_CALLBACK(OnConsoleMessage), &impl);
-  webkit_user_content_manager_register_script_message_handler_in_world(
-      impl.content, "vantorqQuery", kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(impl.content, "vantorqQuery",
+                                                                       kBridgeWorld);
   webkit_user_content_manager_register_script_message_handler_in_world(
       impl.content, "vantorqConsole", kBridgeWorld);
   impl.InstallScripts();
@@ -897,9 +899,8 @@ void View::ReloadAfter(std::chrono::milliseconds delay) {
     return;
   }
   if (impl_->reloadSource != 0) g_source_remove(impl_->reloadSource);
-  impl_->reloadSource =
-      g_timeout_add(static_cast<guint>(std::min<std::int64_t>(delay.count(), G_MAXUINT)),
-                    ReloadNow, impl_.get());
+  impl_->reloadSource = g_timeout_add(
+      static_cast<guint>(std::min<std::int64_t>(delay.count(), G_MAXUINT)), ReloadNow, impl_.get());
 }
 
 void View::RunScript(const std::string& script) {
@@ -1016,9 +1017,8 @@ std::uint32_t KeysymForGlfwKey(int key, bool upper, bool numLock) {
   if (key >= 290 && key <= 314) return static_cast<std::uint32_t>(0xffbe + (key - 290));  // F1..
   if ((key >= 320 && key <= 330) && !numLock) {
     // Without Num Lock the keypad's digits and point are its navigation keys.
-    static constexpr std::uint32_t kNavigation[] = {0xff9e, 0xff9c, 0xff99, 0xff9b,
-                                                    0xff96, 0xff9d, 0xff98, 0xff95,
-                                                    0xff97, 0xff9a, 0xff9f};
+    static constexpr std::uint32_t kNavigation[] = {0xff9e, 0xff9c, 0xff99, 0xff9b, 0xff96, 0xff9d,
+                                                    0xff98, 0xff95, 0xff97, 0xff9a, 0xff9f};
     return kNavigation[key - 320];
   }
   if (key >= 320 && key <= 329) return static_cast<std::uint32_t>(0xffb0 + (key - 320));  // KP 0..

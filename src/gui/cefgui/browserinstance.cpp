@@ -105,8 +105,8 @@ bool DefaultMessageRouter::OnQuery(std::int64_t, const std::string& request) {
   const bool log = throttle_.Admit(heldBack);
   ReportHeldBack(heldBack, "refused requests (default handler cancels everything)");
   if (log) {
-    VANTORQ_LOG_WARN("canceling request (default handler cancels everything) [request: '"
-                     << request << "']");
+    VANTORQ_LOG_WARN("canceling request (default handler cancels everything) [request: '" << request
+                                                                                          << "']");
   }
   return false;
 }
@@ -318,8 +318,8 @@ void BrowserInstance::OnResponsivenessChanged(bool responsive) {
     return;
   }
   const auto seconds = std::chrono::seconds(browser::kUnresponsiveAfter).count();
-  VANTORQ_LOG_WARN("[cef] the page does not respond: its script has been busy for "
-                   << seconds << " s");
+  VANTORQ_LOG_WARN("[cef] the page does not respond: its script has been busy for " << seconds
+                                                                                    << " s");
   cef::WriteBrowserLog("page unresponsive: script busy for " + std::to_string(seconds) + " s");
 }
 

@@ -306,8 +306,7 @@ TEST_F(Reach, ThePageReadsLoadsAndPostsOnlyWithinItsFolder) {
   Record();
   LoadPage(root_ / "ui" / "reach.html");
   gui_->ExecuteJavaScript("runReach({ http: '" + server.BaseUrl() + "', file: '" +
-                          FileUri("secret.txt") + "', image: '" + FileUri("secret.svg") +
-                          "' });");
+                          FileUri("secret.txt") + "', image: '" + FileUri("secret.svg") + "' });");
   ASSERT_TRUE(test::PumpUntil([&] { return Reports("reach").count("frames") > 0; }));
   const auto reports = Reports("reach");
   // The page's own files all load.
@@ -344,8 +343,7 @@ TEST_F(Reach, NavigationsOutOfTheFolderAreRefusedAndOtherPagesCannotReachTheGame
     // page that is not a file); either way the page stays.
     test::LogCapture log;
     gui_->ExecuteJavaScript("window.location.href = '" + uri + "';");
-    test::PumpUntil([&] { return log.Contains("[url: '" + uri + "']"); },
-                    std::chrono::seconds(1));
+    test::PumpUntil([&] { return log.Contains("[url: '" + uri + "']"); }, std::chrono::seconds(1));
     ++echo;
     gui_->ExecuteJavaScript("GameState.injectMessage(\"echo\", " + std::to_string(echo) + ");");
     EXPECT_TRUE(Received(R"({"messageId":"echo","data":)" + std::to_string(echo) + "}")) << uri;
@@ -387,9 +385,8 @@ TEST_F(Browser, QueriesKeepTheirTextAndIdsRunOnThroughTheRun) {
   ASSERT_TRUE(received(std::string("a\0b", 3)));
   EXPECT_TRUE(received("x\xEF\xBF\xBDy"));
   EXPECT_TRUE(received("pair \xF0\x9F\x98\x80"));
-  ASSERT_TRUE(test::PumpUntil([&] {
-    return !queries.empty() && queries.back().second.rfind("id ", 0) == 0;
-  }));
+  ASSERT_TRUE(test::PumpUntil(
+      [&] { return !queries.empty() && queries.back().second.rfind("id ", 0) == 0; }));
   // The id the page got is the id the game got.
   const auto which = std::find_if(queries.begin(), queries.end(),
                                   [](const auto& q) { return q.second == "which id"; });
@@ -436,11 +433,13 @@ TEST_F(Browser, AFloodOfQueriesIsBoundedPerPassAndItsWarningsAreCounted) {
   // Refused queries: the first lines, then a count.
   gui_->GetBrowserInstance().SetMessageHandler(std::make_unique<DefaultMessageRouter>());
   test::PumpFor(std::chrono::seconds(2));
-  const std::size_t lines = log.Count("canceling request (default handler cancels everything) [request: 'flood ");
+  const std::size_t lines =
+      log.Count("canceling request (default handler cancels everything) [request: 'flood ");
   EXPECT_GE(lines, 1u);
   EXPECT_LE(lines, 10u);
   gui_->GetBrowserInstance().RemoveMessageHandler();
-  EXPECT_TRUE(log.Contains("more refused requests (default handler cancels everything) not logged"));
+  EXPECT_TRUE(
+      log.Contains("more refused requests (default handler cancels everything) not logged"));
 }
 
 TEST_F(Browser, ConsoleLineBreaksCannotForgeBrowserLogLines) {
@@ -457,8 +456,8 @@ TEST_F(Browser, ConsoleLineBreaksCannotForgeBrowserLogLines) {
     EXPECT_NE(line.rfind("2030-01-01", 0), 0u) << line;
     if (line.rfind(std::string(20, ' ') + "> ", 0) == 0) continued.push_back(line.substr(22));
   }
-  EXPECT_EQ(continued, (std::vector<std::string>{
-                           "2030-01-01 00:00:00 console error: forged", "second", "third"}));
+  EXPECT_EQ(continued, (std::vector<std::string>{"2030-01-01 00:00:00 console error: forged",
+                                                 "second", "third"}));
 }
 
 TEST_F(Browser, ASpinningPageIsReportedAndItsProcessEndsWithTheBrowser) {
@@ -513,10 +512,11 @@ TEST_F(Browser, WheelAndTypedTextReachThePageAsTheWindowReportsThem) {
   Key(340, 1);
   type(49, '!', 1);
   Key(340, 0);
-  EXPECT_TRUE(Received(
-      R"js({"messageId":"test.key","data":{"key":"!","code":"Digit1","shift":true}})js"));
+  EXPECT_TRUE(
+      Received(R"js({"messageId":"test.key","data":{"key":"!","code":"Digit1","shift":true}})js"));
   type(39, 0xE4, 0);  // the key beside L on a German layout
-  EXPECT_TRUE(Received(R"js({"messageId":"test.key","data":{"key":"ä","code":"Quote","shift":false}})js"));
+  EXPECT_TRUE(
+      Received(R"js({"messageId":"test.key","data":{"key":"ä","code":"Quote","shift":false}})js"));
   type(59, 0xE9, 0);
   SystemEvent euro(SystemEventType::Char);
   euro.codepoint = 0x20AC;
@@ -542,8 +542,8 @@ TEST_F(Browser, WheelAndTypedTextReachThePageAsTheWindowReportsThem) {
   letter.keyAction = 1;
   letter.keyMods = 0x10;
   Handle(letter);
-  EXPECT_TRUE(Received(
-      R"js({"messageId":"test.key","data":{"key":"C","code":"KeyC","shift":false}})js"));
+  EXPECT_TRUE(
+      Received(R"js({"messageId":"test.key","data":{"key":"C","code":"KeyC","shift":false}})js"));
 }
 
 TEST_F(Browser, HaltClosesTheBrowserPromptly) {

@@ -61,9 +61,7 @@ std::optional<std::string> HudStateKey(const GuiBossHpChange& e) {
   return "boss.hpChange/" + e.uuid;
 }
 std::optional<std::string> HudStateKey(const GuiShowHud&) { return "interface.hud.show"; }
-std::optional<std::string> HudStateKey(const GuiLoadProgress&) {
-  return "interface.loadProgress";
-}
+std::optional<std::string> HudStateKey(const GuiLoadProgress&) { return "interface.loadProgress"; }
 
 }  // namespace
 

@@ -43,9 +43,7 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   const std::deque<BufferRect>& GetDirtyRects() const { return dirtyRects_; }
   // The scripts that set what the HUD shows now, oldest first, by what each
   // one sets (the hit points, a money kind, a weapon slot, ...).
-  const std::vector<std::pair<std::string, std::string>>& GetHudState() const {
-    return hudState_;
-  }
+  const std::vector<std::pair<std::string, std::string>>& GetHudState() const { return hudState_; }
   // None without a GL context (runs of the core without a window).
   rendering::CefGuiDrawNode* GetDrawNode() const { return drawNode_; }
 
