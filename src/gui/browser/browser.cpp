@@ -306,11 +306,10 @@ const char* MimeTypeOf(const std::filesystem::path& file) {
   return it != kTypes.end() ? it->second : "application/octet-stream";
 }
 
-// The file of the folder an address path names, none when it names nothing
-// there: no "." or ".." parts, and after following links the file must
-// still lie inside the folder.
-std::optional<std::filesystem::path> ResolveContentPath(const std::filesystem::path& folder,
-                                                        const std::string& encodedPath) {
+}  // namespace
+
+std::optional<std::filesystem::path> ContentFileOf(const std::filesystem::path& folder,
+                                                   const std::string& encodedPath) {
   char* decoded = g_uri_unescape_string(encodedPath.c_str(), nullptr);
   if (decoded == nullptr) return std::nullopt;  // an escaped NUL
   const std::string path = decoded;
@@ -330,6 +329,8 @@ std::optional<std::filesystem::path> ResolveContentPath(const std::filesystem::p
   std::error_code error;
   return std::filesystem::canonical(folder, error) / *inside;
 }
+
+namespace {
 
 void RefuseRequest(WebKitURISchemeRequest* request, const char* why) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why);
@@ -551,7 +552,7 @@ void ServeContent(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const auto file = ResolveContentPath(found->second->folder, path != nullptr ? path : "");
+  const auto file = ContentFileOf(found->second->folder, path != nullptr ? path : "");
   const int fd = file ? open(file->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
   struct stat status {};
   if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -75,6 +75,12 @@ std::string GetLibraryVersion();
 std::string ContentUri(const std::string& path);
 // Whether an address lies in the game's scheme.
 bool IsContentUri(const std::string& uri);
+// The file of `folder` that the path of a ContentUri address names (still
+// percent-encoded, "/" between parts); none when it names nothing inside the
+// folder: no "." or ".." parts, no escaped NUL, and after following links
+// the file must still lie inside.
+std::optional<std::filesystem::path> ContentFileOf(const std::filesystem::path& folder,
+                                                   const std::string& uriPath);
 // The path of `file` relative to `folder` once links are followed; none when
 // it does not exist or lies outside the folder (or is the folder).
 std::optional<std::filesystem::path> PathInsideFolder(const std::filesystem::path& folder,
