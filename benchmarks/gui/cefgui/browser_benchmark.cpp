@@ -173,15 +173,25 @@ double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Loads the demo page into a new browser and pumps until it has painted.
-void LoadDemo(CefGui& gui, bool& loaded) {
-  gui.SetInterfaceFolder(InterfaceFolder());
-  gui.Load(DemoPage(), [&] { loaded = true; });
-  while (!loaded || !AnyOpaque(gui.GetBrowserInstance().pixelBuffer)) {
-    cef::DoMessageLoopWork();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A browser with the demo page loaded and painted, its paint listener and
+// the draw node its image is uploaded to.
+struct DemoGui {
+  DemoGui() {
+    gui.SetPaintListener(&queue);
+    gui.SetInterfaceFolder(InterfaceFolder());
+    bool loaded = false;
+    gui.Load(DemoPage(), [&] { loaded = true; });
+    while (!loaded || !AnyOpaque(gui.GetBrowserInstance().pixelBuffer)) {
+      cef::DoMessageLoopWork();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
-}
+  // The window, its GL context and the browser library come first.
+  Setup& setup = Setup::Get();
+  CefGui gui{kView, std::make_unique<DefaultMessageRouter>()};
+  Queue queue;
+  rendering::CefGuiDrawNode node{gui};
+};
 
 struct FrameCost {
   double cpuMs = 0.0;  // main-thread CPU time
@@ -191,8 +201,7 @@ struct FrameCost {
 // One 60 fps frame loop iteration per benchmark iteration, as the game runs
 // it: the message loop pass, the texture upload, then a wait for the next
 // frame. Only the main thread's work is timed.
-FrameCost RunFrames(benchmark::State& state, CefGui& gui, Queue& queue,
-                    rendering::CefGuiDrawNode& node) {
+FrameCost RunFrames(benchmark::State& state, DemoGui& demo) {
   auto next = Clock::now();
   double total = 0.0;
   double cpu = 0.0;
@@ -200,7 +209,8 @@ FrameCost RunFrames(benchmark::State& state, CefGui& gui, Queue& queue,
     const auto start = Clock::now();
     const double cpuStart = ThreadCpuSeconds();
     cef::DoMessageLoopWork();
-    UploadGuiRects(queue.rects, gui.GetBrowserInstance().pixelBuffer, gui.GetSize(), node);
+    UploadGuiRects(demo.queue.rects, demo.gui.GetBrowserInstance().pixelBuffer, demo.gui.GetSize(),
+                   demo.node);
     glFinish();
     cpu += ThreadCpuSeconds() - cpuStart;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -217,26 +227,20 @@ FrameCost RunFrames(benchmark::State& state, CefGui& gui, Queue& queue,
 // CPU time the main thread spends (a busy machine stretches the wall time
 // with waits for a core, which the game does not cause).
 void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
-  Setup::Get();
-  CefGui gui(kView, std::make_unique<DefaultMessageRouter>());
-  Queue queue;
-  gui.SetPaintListener(&queue);
-  rendering::CefGuiDrawNode node(gui);
-  bool loaded = false;
-  LoadDemo(gui, loaded);
+  DemoGui demo;
   // The HUD changes every frame (the way a fight changes it).
-  gui.ExecuteJavaScript(R"js(
+  demo.gui.ExecuteJavaScript(R"js(
     (function change(t) {
       GameState.injectMessage("player.hpChange", { newhp: 50 + 40 * Math.sin(t / 300), maxhp: 100 });
       requestAnimationFrame(change);
     })(0);)js");
-  const std::size_t paintsBefore = queue.paints;
+  const std::size_t paintsBefore = demo.queue.paints;
   const auto loopStart = Clock::now();
-  const FrameCost cost = RunFrames(state, gui, queue, node);
+  const FrameCost cost = RunFrames(state, demo);
   const double elapsed = std::chrono::duration<double>(Clock::now() - loopStart).count();
   figures.frameCostMs = cost.cpuMs;
   figures.frameWallMs = cost.wallMs;
-  figures.framesPerSecond = static_cast<double>(queue.paints - paintsBefore) / elapsed;
+  figures.framesPerSecond = static_cast<double>(demo.queue.paints - paintsBefore) / elapsed;
   figures.pssMiB = SumPss(BrowserProcesses());
   figures.gamePssMiB = SumPss({getpid()});
   state.counters["frame_cpu_ms"] = figures.frameCostMs;
@@ -254,19 +258,13 @@ BENCHMARK(BM_MainThreadCostPerFrameHudAnimating)
 // A page that sends 10,000 queries every frame: what it takes from the game's
 // frame is bounded (the bridge hands over at most a slice's share).
 void BM_MainThreadCostPerFrameQueryFlood(benchmark::State& state) {
-  Setup::Get();
-  CefGui gui(kView, std::make_unique<DefaultMessageRouter>());
-  Queue queue;
-  gui.SetPaintListener(&queue);
-  rendering::CefGuiDrawNode node(gui);
-  bool loaded = false;
-  LoadDemo(gui, loaded);
-  gui.ExecuteJavaScript(R"js(
+  DemoGui demo;
+  demo.gui.ExecuteJavaScript(R"js(
     (function flood() {
       for (var i = 0; i < 10000; i++) cefQuery({ request: "flood " + i });
       requestAnimationFrame(flood);
     })();)js");
-  const FrameCost cost = RunFrames(state, gui, queue, node);
+  const FrameCost cost = RunFrames(state, demo);
   state.counters["frame_cpu_ms"] = cost.cpuMs;
   bench::TargetAtMost(state, "browser.frame_cost_query_flood", cost.cpuMs, 2.0);
 }
@@ -295,13 +293,7 @@ double ProcessCpuSeconds(int pid) {
 // The web process's CPU time per second while the HUD shows and nothing
 // changes (after the HUD's pulse at its appearance), as a share of one core.
 void BM_WebProcessCpuIdleHud(benchmark::State& state) {
-  Setup::Get();
-  CefGui gui(kView, std::make_unique<DefaultMessageRouter>());
-  Queue queue;
-  gui.SetPaintListener(&queue);
-  rendering::CefGuiDrawNode node(gui);
-  bool loaded = false;
-  LoadDemo(gui, loaded);
+  DemoGui demo;
   std::vector<int> webProcesses;
   for (int pid : BrowserProcesses()) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
@@ -314,7 +306,8 @@ void BM_WebProcessCpuIdleHud(benchmark::State& state) {
   const auto settle = Clock::now() + std::chrono::seconds(5);
   while (Clock::now() < settle) {
     cef::DoMessageLoopWork();
-    UploadGuiRects(queue.rects, gui.GetBrowserInstance().pixelBuffer, gui.GetSize(), node);
+    UploadGuiRects(demo.queue.rects, demo.gui.GetBrowserInstance().pixelBuffer, demo.gui.GetSize(),
+                   demo.node);
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
   auto cpuNow = [&] {
@@ -324,7 +317,7 @@ void BM_WebProcessCpuIdleHud(benchmark::State& state) {
   };
   const double cpuStart = cpuNow();
   const auto start = Clock::now();
-  RunFrames(state, gui, queue, node);
+  RunFrames(state, demo);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double percent = (cpuNow() - cpuStart) / wall * 100.0;
   state.counters["web_process_cpu_percent"] = percent;

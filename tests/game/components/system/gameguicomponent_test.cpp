@@ -53,6 +53,14 @@ class GameGui : public test::CoreTest {
     }
     return count;
   }
+  // The player's hit points change to `hitpoints` of 100.
+  static void QueueHitpoints(float hitpoints) {
+    GuiHitpointsChanged hit;
+    hit.previousHitpoints = 100.0f;
+    hit.hitpoints = hitpoints;
+    hit.maxHitpoints = 100.0f;
+    eventsystem::QueueGlobalEvent(hit);
+  }
   std::size_t OpaquePixels() {
     std::size_t count = 0;
     for (std::uint32_t p : Gui().GetBrowserInstance().pixelBuffer) count += (p >> 24) != 0;
@@ -88,11 +96,7 @@ TEST_F(GameGui, EventsOfTheGameChangeThePage) {
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   const std::size_t full = RedPixels();
 
-  GuiHitpointsChanged hit;
-  hit.previousHitpoints = 100.0f;
-  hit.hitpoints = 10.0f;
-  hit.maxHitpoints = 100.0f;
-  eventsystem::QueueGlobalEvent(hit);
+  QueueHitpoints(10.0f);
   ASSERT_TRUE(RunPumped([&] { return RedPixels() < full / 2; }));
 
   // Sent straight to the component's own object, as the merchant screens do.
@@ -108,11 +112,7 @@ TEST_F(GameGui, APageLoadedAnewGetsTheHudStateAgain) {
   StartPumped();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   const std::size_t full = RedPixels();
-  GuiHitpointsChanged hit;
-  hit.previousHitpoints = 100.0f;
-  hit.hitpoints = 10.0f;
-  hit.maxHitpoints = 100.0f;
-  eventsystem::QueueGlobalEvent(hit);
+  QueueHitpoints(10.0f);
   GuiUpdateMoney coins;
   coins.amount = 7;
   eventsystem::QueueGlobalEvent(coins);
