@@ -22,8 +22,11 @@ pkg_check_modules(TCLAP REQUIRED IMPORTED_TARGET tclap)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-# The embedded browser: WPE WebKit with the FDO backend's shared-memory export.
-pkg_check_modules(WPE REQUIRED IMPORTED_TARGET wpe-webkit-1.1 wpe-1.0 wpebackend-fdo-1.0 wayland-server)
+# The embedded browser: WPE WebKit with the FDO backend's shared-memory export;
+# the interface's files are served from descriptors (gio-unix) with response
+# headers (libsoup).
+pkg_check_modules(WPE REQUIRED IMPORTED_TARGET wpe-webkit-1.1 wpe-1.0 wpebackend-fdo-1.0 wayland-server
+  gio-unix-2.0 libsoup-3.0)
 
 if(VANTORQ_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)

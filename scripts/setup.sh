@@ -19,7 +19,8 @@ PACKAGES=(
   libopenal-dev libopenal1 libopenal-data libsndfile1-dev
   libgl1 libegl1 libxcursor1 libxi6 libxinerama1 libx11-xcb1 libxrender1 libxxf86vm1
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core xfonts-base
-  libwpewebkit-1.1-dev libwpebackend-fdo-1.0-dev libwpe-1.0-dev libwayland-dev
+  libwpewebkit-1.1-dev libwpebackend-fdo-1.0-dev libwpe-1.0-dev libwayland-dev libglib2.0-dev
+  libsoup-3.0-dev
   libwpewebkit-1.1-0 libwpe-1.0-1 libwpebackend-fdo-1.0-1 libegl-mesa0
 )
 

@@ -186,6 +186,8 @@ void Window::KeyCallback(GLFWwindow* glfwWindow, int key, int scancode, int acti
 }
 
 void Window::InstallCallbacks() {
+  // Key and mouse-button events carry the Caps Lock and Num Lock states.
+  glfwSetInputMode(window_, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
   glfwSetWindowCloseCallback(window_, &Window::CloseCallback);
   glfwSetWindowFocusCallback(window_, &Window::FocusCallback);
   glfwSetWindowPosCallback(window_, &Window::PositionCallback);

@@ -125,6 +125,11 @@ std::vector<HttpRequest> LoopbackHttpServer::Requests() const {
   return requests_;
 }
 
+std::size_t LoopbackHttpServer::Connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
 std::vector<HttpRequest> LoopbackHttpServer::RequestsTo(const std::string& path) const {
   std::vector<HttpRequest> result;
   for (auto& request : Requests()) {
@@ -158,6 +163,10 @@ void LoopbackHttpServer::Serve(Clock::time_point deadline) {
     if (!(fds[0].revents & POLLIN)) continue;
     int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    {
+      std::lock_guard lock(mutex_);
+      ++connections_;
+    }
     bool keepServing = HandleConnection(client, deadline);
     ::close(client);
     if (!keepServing) return;

@@ -49,6 +49,8 @@ class LoopbackHttpServer {
   void SetDefault(HttpReply reply);
 
   std::vector<HttpRequest> Requests() const;
+  // Connections accepted, also those that never sent a request.
+  std::size_t Connections() const;
   std::vector<HttpRequest> RequestsTo(const std::string& path) const;
   // Waits until at least count requests have arrived.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -69,6 +71,7 @@ class LoopbackHttpServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   std::vector<HttpRequest> requests_;
+  std::size_t connections_ = 0;
   std::map<std::string, std::vector<HttpReply>> scripts_;
   std::map<std::string, std::size_t> served_;
   HttpReply default_{404, "", false};

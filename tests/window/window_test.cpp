@@ -204,6 +204,9 @@ TEST_F(WindowTest, CallbacksBecomeQueuedSystemEvents) {
   window.ProcessWindowEvents();
   GLFWwindow* h = window.GetGlfwWindow();
 
+  // Key and button events carry the lock states (for the interface page).
+  EXPECT_EQ(glfwGetInputMode(h, GLFW_LOCK_KEY_MODS), GLFW_TRUE);
+
   Window::CursorPosCallback(h, 10.9, 20.7);
   Window::MouseButtonCallback(h, 1, 1, 2);
   Window::CursorPosCallback(h, 30.2, 40.8);  // replaces the waiting cursor record

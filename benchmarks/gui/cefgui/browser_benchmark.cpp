@@ -1,8 +1,10 @@
 // The interface browser with the demo page at 1280 x 720 (WPE web process on
 // Mesa's software path): from creating the browser to its first painted
 // frame; the main thread's cost of a frame while the HUD animates (message
-// loop pass, copy into the image, texture upload); the browser processes'
-// memory. Run under a display (Xvfb + Mesa) for the GL upload.
+// loop pass, copy into the image, texture upload) and while a page floods
+// the game with queries; the web process's CPU time while the HUD is idle;
+// the browser processes' memory. Run under a display (Xvfb + Mesa) for the
+// GL upload.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -32,11 +34,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr glm::ivec2 kView{1280, 720};
 
-std::string DemoPage() {
-  return (std::filesystem::path(VANTORQ_SOURCE_DIR) /
-          "assets/common/gui/default/default/index.html")
-      .string();
+std::filesystem::path InterfaceFolder() {
+  return std::filesystem::path(VANTORQ_SOURCE_DIR) / "assets/common/gui";
 }
+
+std::string DemoPage() { return (InterfaceFolder() / "default/default/index.html").string(); }
 
 // Figures of the runs, printed when the program ends; the targets are stated
 // by the benchmarks themselves.
@@ -145,6 +147,7 @@ void BM_CreationToFirstPaintedFrame(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     CefGui gui(kView, std::make_unique<DefaultMessageRouter>());
+    gui.SetInterfaceFolder(InterfaceFolder());
     gui.Load(DemoPage(), {});
     while (!AnyOpaque(gui.GetBrowserInstance().pixelBuffer)) {
       cef::DoMessageLoopWork();
@@ -170,25 +173,35 @@ double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// A 60 fps frame loop; only the main thread's work is timed. The cost is the
-// CPU time the main thread spends (a busy machine stretches the wall time
-// with waits for a core, which the game does not cause).
-void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
-  Setup::Get();
-  CefGui gui(kView, std::make_unique<DefaultMessageRouter>());
-  Queue queue;
-  gui.SetPaintListener(&queue);
-  rendering::CefGuiDrawNode node(gui);
-  bool loaded = false;
-  gui.Load(DemoPage(), [&] { loaded = true; });
-  while (!loaded || !AnyOpaque(gui.GetBrowserInstance().pixelBuffer)) {
-    cef::DoMessageLoopWork();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A browser with the demo page loaded and painted, its paint listener and
+// the draw node its image is uploaded to.
+struct DemoGui {
+  DemoGui() {
+    gui.SetPaintListener(&queue);
+    gui.SetInterfaceFolder(InterfaceFolder());
+    bool loaded = false;
+    gui.Load(DemoPage(), [&] { loaded = true; });
+    while (!loaded || !AnyOpaque(gui.GetBrowserInstance().pixelBuffer)) {
+      cef::DoMessageLoopWork();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
-  gui.ExecuteJavaScript(
-      R"js(GameState.injectMessage("player.hpChange", { newhp: 60, maxhp: 100 });)js");
-  const std::size_t paintsBefore = queue.paints;
-  const auto loopStart = Clock::now();
+  // The window, its GL context and the browser library come first.
+  Setup& setup = Setup::Get();
+  CefGui gui{kView, std::make_unique<DefaultMessageRouter>()};
+  Queue queue;
+  rendering::CefGuiDrawNode node{gui};
+};
+
+struct FrameCost {
+  double cpuMs = 0.0;  // main-thread CPU time
+  double wallMs = 0.0;
+};
+
+// One 60 fps frame loop iteration per benchmark iteration, as the game runs
+// it: the message loop pass, the texture upload, then a wait for the next
+// frame. Only the main thread's work is timed.
+FrameCost RunFrames(benchmark::State& state, DemoGui& demo) {
   auto next = Clock::now();
   double total = 0.0;
   double cpu = 0.0;
@@ -196,7 +209,8 @@ void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
     const auto start = Clock::now();
     const double cpuStart = ThreadCpuSeconds();
     cef::DoMessageLoopWork();
-    UploadGuiRects(queue.rects, gui.GetBrowserInstance().pixelBuffer, gui.GetSize(), node);
+    UploadGuiRects(demo.queue.rects, demo.gui.GetBrowserInstance().pixelBuffer, demo.gui.GetSize(),
+                   demo.node);
     glFinish();
     cpu += ThreadCpuSeconds() - cpuStart;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -205,10 +219,28 @@ void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
     next += std::chrono::microseconds(16667);
     std::this_thread::sleep_until(next);
   }
+  const auto iterations = static_cast<double>(state.iterations());
+  return {cpu * 1000.0 / iterations, total * 1000.0 / iterations};
+}
+
+// A 60 fps frame loop; only the main thread's work is timed. The cost is the
+// CPU time the main thread spends (a busy machine stretches the wall time
+// with waits for a core, which the game does not cause).
+void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
+  DemoGui demo;
+  // The HUD changes every frame (the way a fight changes it).
+  demo.gui.ExecuteJavaScript(R"js(
+    (function change(t) {
+      GameState.injectMessage("player.hpChange", { newhp: 50 + 40 * Math.sin(t / 300), maxhp: 100 });
+      requestAnimationFrame(change);
+    })(0);)js");
+  const std::size_t paintsBefore = demo.queue.paints;
+  const auto loopStart = Clock::now();
+  const FrameCost cost = RunFrames(state, demo);
   const double elapsed = std::chrono::duration<double>(Clock::now() - loopStart).count();
-  figures.frameCostMs = cpu * 1000.0 / static_cast<double>(state.iterations());
-  figures.frameWallMs = total * 1000.0 / static_cast<double>(state.iterations());
-  figures.framesPerSecond = static_cast<double>(queue.paints - paintsBefore) / elapsed;
+  figures.frameCostMs = cost.cpuMs;
+  figures.frameWallMs = cost.wallMs;
+  figures.framesPerSecond = static_cast<double>(demo.queue.paints - paintsBefore) / elapsed;
   figures.pssMiB = SumPss(BrowserProcesses());
   figures.gamePssMiB = SumPss({getpid()});
   state.counters["frame_cpu_ms"] = figures.frameCostMs;
@@ -222,6 +254,76 @@ BENCHMARK(BM_MainThreadCostPerFrameHudAnimating)
     ->UseManualTime()
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
+
+// A page that sends 10,000 queries every frame: what it takes from the game's
+// frame is bounded (the bridge hands over at most a slice's share).
+void BM_MainThreadCostPerFrameQueryFlood(benchmark::State& state) {
+  DemoGui demo;
+  demo.gui.ExecuteJavaScript(R"js(
+    (function flood() {
+      for (var i = 0; i < 10000; i++) cefQuery({ request: "flood " + i });
+      requestAnimationFrame(flood);
+    })();)js");
+  const FrameCost cost = RunFrames(state, demo);
+  state.counters["frame_cpu_ms"] = cost.cpuMs;
+  bench::TargetAtMost(state, "browser.frame_cost_query_flood", cost.cpuMs, 2.0);
+}
+BENCHMARK(BM_MainThreadCostPerFrameQueryFlood)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+
+// CPU time (user and system) of a process in seconds; 0 when unreadable.
+double ProcessCpuSeconds(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0.0;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  double ticks = 0.0;
+  // state is field 3 of the line; utime and stime are fields 14 and 15.
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index >= 14) ticks += std::atof(field.c_str());
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The web process's CPU time per second while the HUD shows and nothing
+// changes (after the HUD's pulse at its appearance), as a share of one core.
+void BM_WebProcessCpuIdleHud(benchmark::State& state) {
+  DemoGui demo;
+  std::vector<int> webProcesses;
+  for (int pid : BrowserProcesses()) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "WPEWebProcess") webProcesses.push_back(pid);
+  }
+  if (webProcesses.empty()) std::abort();
+  // The HUD's appearance (its pulse) passes first.
+  const auto settle = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < settle) {
+    cef::DoMessageLoopWork();
+    UploadGuiRects(demo.queue.rects, demo.gui.GetBrowserInstance().pixelBuffer, demo.gui.GetSize(),
+                   demo.node);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  auto cpuNow = [&] {
+    double seconds = 0.0;
+    for (int pid : webProcesses) seconds += ProcessCpuSeconds(pid);
+    return seconds;
+  };
+  const double cpuStart = cpuNow();
+  const auto start = Clock::now();
+  RunFrames(state, demo);
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double percent = (cpuNow() - cpuStart) / wall * 100.0;
+  state.counters["web_process_cpu_percent"] = percent;
+  bench::TargetAtMost(state, "browser.idle_hud_web_process_cpu_percent_of_a_core", percent, 5.0);
+}
+BENCHMARK(BM_WebProcessCpuIdleHud)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantorq

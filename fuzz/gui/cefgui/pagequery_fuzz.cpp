@@ -1,13 +1,15 @@
 // What a page sends the game: the text of its queries (cefQuery) and of its
 // console lines. The first byte picks the handler in place (the default one
 // that refuses, one of the game's, none) and the console level; the rest is
-// the page's text. Nothing may crash, and the game's handler must get the
-// text unchanged.
+// the page's text. Nothing may crash, the game's handler must get the text
+// unchanged, and the text as the browser log writes it starts no line of
+// its own (every line break is followed by the continuation indent).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "common/log/log.h"
+#include "gui/cef/cef.h"
 #include "gui/cefgui/browserinstance.h"
 
 namespace {
@@ -44,5 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (choice % 3 == 1 && last != text) std::abort();
   instance.OnConsoleMessage(text, text, static_cast<int>(choice) - 128,
                             static_cast<browser::ConsoleLevel>((choice >> 2) % 5));
+  const std::string logged = cef::BrowserLogLine(text);
+  const std::string indent = std::string(20, ' ') + "> ";
+  if (logged.find('\r') != std::string::npos) std::abort();
+  for (auto at = logged.find('\n'); at != std::string::npos; at = logged.find('\n', at + 1)) {
+    if (logged.compare(at + 1, indent.size(), indent) != 0) std::abort();
+  }
   return 0;
 }

@@ -27,6 +27,10 @@ std::string FileNameOfPath(const std::string& path) {
 }
 
 std::string IndentContinuationLines(const std::string& message) {
+  return IndentContinuationLines(message, kContinuationPrefix);
+}
+
+std::string IndentContinuationLines(const std::string& message, const std::string& prefix) {
   std::string out;
   out.reserve(message.size());
   std::size_t start = 0;
@@ -35,7 +39,7 @@ std::string IndentContinuationLines(const std::string& message) {
     auto newline = message.find('\n', start);
     std::string piece = message.substr(
         start, newline == std::string::npos ? std::string::npos : newline + 1 - start);
-    if (!first) out += kContinuationPrefix;
+    if (!first) out += prefix;
     out += piece;
     first = false;
     if (newline == std::string::npos) break;

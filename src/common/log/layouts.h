@@ -15,6 +15,8 @@ std::string TruncateWithEllipsis(const std::string& text, std::size_t width);
 std::string FileNameOfPath(const std::string& path);
 // Joins message lines with the 61-character continuation prefix.
 std::string IndentContinuationLines(const std::string& message);
+// Joins message lines with the given continuation prefix.
+std::string IndentContinuationLines(const std::string& message, const std::string& prefix);
 
 // The fields of one formatted record; the layouts fill them from the event.
 struct LineFields {

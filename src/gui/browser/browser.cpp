@@ -1,15 +1,26 @@
 #include "gui/browser/browser.h"
 
+#include <fcntl.h>
+#include <gio/gunixinputstream.h>
+#include <libsoup/soup.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wayland-server.h>
 #include <wpe/fdo.h>
 #include <wpe/unstable/fdo-shm.h>
 #include <wpe/webkit.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <set>
+#include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "common/log/log.h"
@@ -18,25 +29,62 @@ namespace vantorq::browser {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kScheme = "vantorq";
+constexpr const char* kContentPrefix = "vantorq://interface/";
+// The script world of the bridge between the page and the game.
+constexpr const char* kBridgeWorld = "vantorq";
+
 WebKitWebContext* context = nullptr;
+int remoteDebuggingPort = 0;
 // Views whose painted frame waits for its acknowledgement.
 std::set<View::Impl*> views;
+// Every document gets ids of its own queries from a block of 2^32.
+std::int64_t documentBlocks = 0;
+
 // Bounds one pass: a page that keeps posting work must not stall the frame.
 constexpr int kMaxIterationsPerPass = 64;
+constexpr auto kPassBudget = std::chrono::milliseconds(6);
 // Frames are acknowledged at most this often (60 a second, with slack for
 // the jitter of the game's own frames).
 constexpr auto kFrameInterval = std::chrono::milliseconds(14);
+// How often the page's script is asked whether it still answers.
+constexpr auto kPingInterval = std::chrono::seconds(1);
 
-// Injected at document start into the top frame only: the query function of
-// the interface and the console forwarding (the engine has no console signal).
+// Every file served carries it: the page fetches, embeds, frames and posts
+// within the game's scheme only (inline scripts and styles are the page's
+// own; data: and blob: images stay inside the page).
+constexpr const char* kContentPolicy =
+    "default-src vantorq:; script-src vantorq: 'unsafe-inline'; "
+    "style-src vantorq: 'unsafe-inline'; img-src vantorq: data: blob:; font-src vantorq: data:; "
+    "media-src vantorq: data: blob:; connect-src vantorq:; frame-src vantorq:; "
+    "worker-src vantorq:; object-src 'none'; form-action 'none'; base-uri 'none'";
+
+// The network process sends everything to this proxy, which nothing listens
+// on (port 1): no request, connection or name lookup reaches the network.
+constexpr const char* kRefusingProxy = "http://127.0.0.1:1";
+
+// The page's world, at document start of the folder's pages (top frame
+// only): the query function and the console forwarding (the engine has no
+// console signal). Both hand their text to the bridge world by an event on
+// the document; @BASE@ is the id block of the document.
 constexpr const char* kPageShim = R"js((function () {
-  var handlers = window.webkit.messageHandlers;
-  var nextId = 0;
+  'use strict';
+  var nextId = @BASE@;
+  var doc = document;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var Custom = CustomEvent;
+  var stringify = JSON.stringify;
+  function post(type, detail) {
+    dispatch.call(doc, new Custom(type, { detail: detail }));
+  }
   window.cefQuery = function (query) {
     var request = query && query.request;
     if (typeof request !== 'string') request = String(request);
-    handlers.cefQuery.postMessage(request);
-    return ++nextId;
+    var id = ++nextId;
+    post('vantorq-query', id + ':' + request);
+    return id;
   };
   window.cefQueryCancel = function () {};
   function where() {
@@ -48,48 +96,135 @@ constexpr const char* kPageShim = R"js((function () {
     var parts = [];
     for (var i = 0; i < args.length; i++) {
       var a = args[i];
-      try { parts.push(typeof a === 'object' ? JSON.stringify(a) : String(a)); }
+      try { parts.push(typeof a === 'object' ? stringify(a) : String(a)); }
       catch (e) { parts.push(String(a)); }
     }
     return parts.join(' ');
+  }
+  function line(level, message, source, number) {
+    try {
+      post('vantorq-console',
+           stringify({ level: level, message: message, source: source, line: number }));
+    } catch (e) {}
   }
   ['debug', 'log', 'info', 'warn', 'error'].forEach(function (level) {
     var original = console[level].bind(console);
     console[level] = function () {
       var at = where();
-      try {
-        handlers.vantorqConsole.postMessage(
-            { level: level, message: text(arguments), source: at.source, line: at.line });
-      } catch (e) {}
+      line(level, text(arguments), at.source, at.line);
       original.apply(null, arguments);
     };
   });
   window.addEventListener('error', function (e) {
-    try {
-      handlers.vantorqConsole.postMessage({ level: 'error', message: String(e.message),
-                                            source: String(e.filename || ''),
-                                            line: Number(e.lineno || 0) });
-    } catch (x) {}
+    line('error', String(e.message), String(e.filename || ''), Number(e.lineno || 0));
   });
 })();)js";
 
-std::uint32_t NowMs() {
-  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
+// The bridge world (only it can post to the game): takes the page's
+// queries in order, with texts made well-formed (a lone surrogate cannot
+// cross as UTF-8), and hands the game no more than one slice's share.
+constexpr const char* kBridgeShim = R"js((function () {
+  'use strict';
+  var handlers = window.webkit.messageHandlers;
+  var lastId = @BASE@;
+  var maxMessages = @MESSAGES@, maxBytes = @BYTES@, maxWaiting = @WAITING@, slice = 16;
+  var sliceStart = -Infinity, messages = 0, bytes = 0;
+  var waiting = [], head = 0, timer = 0;
+  var droppedQueries = 0, droppedLines = 0, lastReport = -Infinity;
+  function wellFormed(s) {
+    return s.replace(/[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g, function (m) {
+      return m.length === 2 ? m : '\uFFFD';
+    });
+  }
+  function take(size) {
+    var now = performance.now();
+    if (now - sliceStart >= slice) { sliceStart = now; messages = 0; bytes = 0; }
+    if (messages >= maxMessages || (messages > 0 && bytes + size > maxBytes)) return false;
+    messages++;
+    bytes += size;
+    return true;
+  }
+  function schedule() { if (!timer) timer = setTimeout(drain, slice); }
+  function report() {
+    var now = performance.now();
+    if ((!droppedQueries && !droppedLines) || now - lastReport < 1000) return;
+    lastReport = now;
+    handlers.vantorqQuery.postMessage(
+        { droppedQueries: droppedQueries, droppedLines: droppedLines });
+    droppedQueries = 0;
+    droppedLines = 0;
+  }
+  function drain() {
+    timer = 0;
+    while (head < waiting.length && take(waiting[head].request.length)) {
+      handlers.vantorqQuery.postMessage(waiting[head]);
+      waiting[head++] = null;
+    }
+    if (head === waiting.length) { waiting = []; head = 0; }
+    report();
+    if (head < waiting.length || droppedQueries || droppedLines) schedule();
+  }
+  document.addEventListener('vantorq-query', function (e) {
+    var detail = String(e.detail);
+    var colon = detail.indexOf(':');
+    var id = Number(detail.slice(0, colon));
+    if (colon < 1 || !(id > lastId)) return;
+    lastId = id;
+    var query = { id: id, request: wellFormed(detail.slice(colon + 1)) };
+    if (head === waiting.length && take(query.request.length)) {
+      handlers.vantorqQuery.postMessage(query);
+      return;
+    }
+    if (waiting.length - head < maxWaiting) waiting.push(query); else droppedQueries++;
+    schedule();
+  });
+  document.addEventListener('vantorq-console', function (e) {
+    var line;
+    try { line = JSON.parse(String(e.detail)); } catch (x) { return; }
+    var message = wellFormed(String(line.message));
+    if (!take(message.length)) { droppedLines++; schedule(); return; }
+    handlers.vantorqConsole.postMessage({ level: String(line.level), message: message,
+                                          source: wellFormed(String(line.source)),
+                                          line: Number(line.line) || 0 });
+  });
+})();)js";
+
+std::string Replace(std::string text, const std::string& key, const std::string& value) {
+  for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+    text.replace(at, key.size(), value);
+  }
+  return text;
 }
 
-std::string TakeString(char* text) {
-  std::string result = text != nullptr ? text : "";
-  g_free(text);
+std::uint32_t NowMs() {
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+          .count());
+}
+
+// The whole text of a value: NUL characters included.
+std::string BytesOf(JSCValue* value) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string result(data != nullptr ? data : "", data != nullptr ? size : 0);
+  g_bytes_unref(bytes);
   return result;
 }
 
-std::string PropertyString(JSCValue* object, const char* name) {
+std::string PropertyText(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
-  std::string result = TakeString(jsc_value_to_string(value));
+  std::string result = BytesOf(value);
   g_object_unref(value);
   return result;
+}
+
+double PropertyNumber(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  const double result = jsc_value_to_double(value);
+  g_object_unref(value);
+  return std::isfinite(result) ? result : 0.0;
 }
 
 ConsoleLevel ToLevel(const std::string& level) {
@@ -116,12 +251,91 @@ std::uint32_t ToPointerModifiers(std::uint32_t modifiers) {
   return result;
 }
 
-// The origin ("scheme://host:port/") of an address, empty when it has none.
-std::string OriginOf(const std::string& uri) {
-  const auto scheme = uri.find("://");
-  if (scheme == std::string::npos) return {};
-  const auto path = uri.find('/', scheme + 3);
-  return path == std::string::npos ? uri + "/" : uri.substr(0, path + 1);
+// The key's place (KeyboardEvent.code) on the default keymap.
+std::uint32_t HardwareKeyCode(std::uint32_t keysym) {
+  wpe_input_xkb_keymap_entry* entries = nullptr;
+  std::uint32_t count = 0;
+  wpe_input_xkb_context_get_entries_for_key_code(wpe_input_xkb_context_get_default(), keysym,
+                                                 &entries, &count);
+  const std::uint32_t code = count > 0 ? entries[0].hardware_key_code : 0;
+  std::free(entries);
+  return code;
+}
+
+// Whether the remote inspector of this process listens on 127.0.0.1:port:
+// a listening socket of that address whose inode is one of our descriptors.
+bool ListensOnLoopback(int port) {
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  std::set<std::string> inodes;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+        timeout >> inode;
+    if (local == wanted && state == "0A") inodes.insert("socket:[" + inode + "]");
+  }
+  if (inodes.empty()) return false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code linkError;
+    const auto target = std::filesystem::read_symlink(entry.path(), linkError);
+    if (!linkError && inodes.count(target.string()) > 0) return true;
+  }
+  return false;
+}
+
+const char* MimeTypeOf(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  static const std::map<std::string, const char*> kTypes = {
+      {".html", "text/html"},      {".htm", "text/html"},    {".js", "text/javascript"},
+      {".mjs", "text/javascript"}, {".css", "text/css"},     {".json", "application/json"},
+      {".svg", "image/svg+xml"},   {".png", "image/png"},    {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},     {".gif", "image/gif"},    {".webp", "image/webp"},
+      {".woff", "font/woff"},      {".woff2", "font/woff2"}, {".ttf", "font/ttf"},
+      {".otf", "font/otf"},        {".txt", "text/plain"},   {".wav", "audio/wav"},
+      {".ogg", "audio/ogg"},       {".mp3", "audio/mpeg"},
+  };
+  const auto it = kTypes.find(extension);
+  return it != kTypes.end() ? it->second : "application/octet-stream";
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> ContentFileOf(const std::filesystem::path& folder,
+                                                   const std::string& encodedPath) {
+  char* decoded = g_uri_unescape_string(encodedPath.c_str(), nullptr);
+  if (decoded == nullptr) return std::nullopt;  // an escaped NUL
+  const std::string path = decoded;
+  g_free(decoded);
+  std::filesystem::path relative;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    if (part == "." || part == "..") return std::nullopt;
+    if (!part.empty()) relative /= part;
+    start = end + 1;
+  }
+  if (relative.empty()) return std::nullopt;
+  const auto inside = PathInsideFolder(folder, folder / relative);
+  if (!inside) return std::nullopt;
+  std::error_code error;
+  return std::filesystem::canonical(folder, error) / *inside;
+}
+
+namespace {
+
+void RefuseRequest(WebKitURISchemeRequest* request, const char* why) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
 }
 
 }  // namespace
@@ -141,10 +355,31 @@ struct View::Impl {
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
   GCancellable* cancellable = nullptr;
-  std::string allowedUri;
+  std::filesystem::path folder;
   bool framePending = false;
-  std::chrono::steady_clock::time_point lastAck{};
+  Clock::time_point lastAck{};
   std::vector<std::uint8_t> opaqueCopy;  // frames without alpha get it set here
+  guint reloadSource = 0;
+  // The responsiveness check: a script run in the bridge world.
+  bool loadRequested = false;
+  bool pinging = false;
+  bool unresponsive = false;
+  Clock::time_point pingSent{};
+  // A key press that waits for its character, and the keysyms that
+  // characters gave their keys (the release must match the press).
+  struct WaitingPress {
+    std::uint32_t keysym = 0;
+    std::uint32_t modifiers = 0;
+  };
+  std::optional<WaitingPress> waitingPress;
+  std::map<std::uint32_t, std::uint32_t> typedKeysyms;
+  // The page's messages of this pass, the queries that wait for the next
+  // one, and what was dropped since the last report.
+  int messagesThisPass = 0;
+  std::deque<std::pair<std::int64_t, std::string>> waitingQueries;
+  std::uint64_t droppedQueries = 0;
+  std::uint64_t droppedLines = 0;
+  Clock::time_point lastDropReport{};
 
   explicit Impl(ViewClient& c) : client(c) {}
 
@@ -177,21 +412,113 @@ struct View::Impl {
     framePending = true;
   }
 
-  void AcknowledgeFrame(std::chrono::steady_clock::time_point now) {
+  void AcknowledgeFrame(Clock::time_point now) {
     if (!framePending || now - lastAck < kFrameInterval) return;
     framePending = false;
     lastAck = now;
     wpe_view_backend_exportable_fdo_dispatch_frame_complete(sink->exportable);
   }
 
-  bool Allowed(const std::string& uri) const {
-    if (uri.rfind("file:", 0) == 0 || uri.rfind("about:", 0) == 0 || uri == allowedUri) return true;
-    const std::string origin = OriginOf(allowedUri);
-    return !origin.empty() && uri.rfind(origin, 0) == 0;
+  // Messages of pages that are not the folder's are not the game's.
+  bool ShowsContent() const {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr && IsContentUri(uri);
+  }
+
+  // The scripts of the next document, with an id block of its own.
+  void InstallScripts() {
+    const std::string base = std::to_string(++documentBlocks * (std::int64_t{1} << 32));
+    const std::string page = Replace(kPageShim, "@BASE@", base);
+    std::string bridge = Replace(kBridgeShim, "@BASE@", base);
+    bridge = Replace(bridge, "@MESSAGES@", std::to_string(kMaxPageMessagesPerSlice));
+    bridge = Replace(bridge, "@BYTES@", std::to_string(kMaxPageBytesPerSlice));
+    bridge = Replace(bridge, "@WAITING@", std::to_string(kMaxWaitingQueries));
+    const std::string pattern = std::string(kContentPrefix) + "*";
+    const char* allowed[] = {pattern.c_str(), nullptr};
+    webkit_user_content_manager_remove_all_scripts(content);
+    WebKitUserScript* pageScript =
+        webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
+    WebKitUserScript* bridgeScript = webkit_user_script_new_for_world(
+        bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allowed, nullptr);
+    webkit_user_content_manager_add_script(content, pageScript);
+    webkit_user_content_manager_add_script(content, bridgeScript);
+    webkit_user_script_unref(pageScript);
+    webkit_user_script_unref(bridgeScript);
+  }
+
+  void SendKey(std::uint32_t keysym, std::uint32_t hardware, bool pressed,
+               std::uint32_t modifiers) {
+    wpe_input_keyboard_event event = {NowMs(), keysym, hardware, pressed,
+                                      ToKeyboardModifiers(modifiers)};
+    wpe_view_backend_dispatch_keyboard_event(backend, &event);
+  }
+
+  // A press without a character keeps its own keysym.
+  void SendWaitingPress() {
+    if (!waitingPress) return;
+    const WaitingPress press = *waitingPress;
+    waitingPress.reset();
+    SendKey(press.keysym, HardwareKeyCode(press.keysym), true, press.modifiers);
+  }
+
+  void OnQuery(std::int64_t id, std::string request) {
+    if (waitingQueries.empty() && messagesThisPass < kMaxPageMessagesPerPass) {
+      ++messagesThisPass;
+      client.OnQuery(id, request);
+    } else if (waitingQueries.size() < static_cast<std::size_t>(kMaxWaitingQueries)) {
+      waitingQueries.emplace_back(id, std::move(request));
+    } else {
+      ++droppedQueries;
+    }
+  }
+  // A pass begins: the waiting queries first.
+  void StartPass() {
+    messagesThisPass = 0;
+    while (!waitingQueries.empty() && messagesThisPass < kMaxPageMessagesPerPass) {
+      auto [id, request] = std::move(waitingQueries.front());
+      waitingQueries.pop_front();
+      ++messagesThisPass;
+      client.OnQuery(id, request);
+    }
+  }
+  void ReportDropped(std::uint64_t queries, std::uint64_t lines, Clock::time_point now) {
+    droppedQueries += queries;
+    droppedLines += lines;
+    if ((droppedQueries == 0 && droppedLines == 0) || now - lastDropReport < kPingInterval) {
+      return;
+    }
+    lastDropReport = now;
+    const auto reported = std::make_pair(droppedQueries, droppedLines);
+    droppedQueries = droppedLines = 0;
+    client.OnPageMessagesDropped(reported.first, reported.second);
+  }
+
+  void Ping(Clock::time_point now);
+  void CheckResponsiveness(Clock::time_point now) {
+    if (!loadRequested) return;
+    if (!pinging) {
+      if (now - pingSent >= kPingInterval) Ping(now);
+      return;
+    }
+    if (!unresponsive && now - pingSent >= kUnresponsiveAfter) {
+      unresponsive = true;
+      client.OnResponsivenessChanged(false);
+    }
+  }
+  void OnPingAnswered() {
+    pinging = false;
+    if (unresponsive) {
+      unresponsive = false;
+      client.OnResponsivenessChanged(true);
+    }
   }
 };
 
 namespace {
+
+std::map<WebKitWebView*, View::Impl*> viewsByWebView;
 
 void ExportShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {
   auto* sink = static_cast<ExportSink*>(data);
@@ -213,23 +540,69 @@ void DestroyBackend(gpointer data) {
   delete sink;
 }
 
+// Serves a file of the requesting view's folder. The file is opened without
+// blocking (a FIFO there would stall the game) and must be a regular file;
+// the engine reads it from the stream.
+void ServeContent(WebKitURISchemeRequest* request, gpointer) {
+  const auto found = viewsByWebView.find(webkit_uri_scheme_request_get_web_view(request));
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (found == viewsByWebView.end() || found->second->folder.empty() || uri == nullptr ||
+      !IsContentUri(uri)) {
+    RefuseRequest(request, "not a file of the interface");
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const auto file = ContentFileOf(found->second->folder, path != nullptr ? path : "");
+  const int fd = file ? open(file->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+  struct stat status {};
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fd >= 0) close(fd);
+    RefuseRequest(request, "no such file in the interface folder");
+    return;
+  }
+  GInputStream* stream = g_unix_input_stream_new(fd, TRUE);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, status.st_size);
+  webkit_uri_scheme_response_set_content_type(response, MimeTypeOf(*file));
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", kContentPolicy);
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void CancelDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  webkit_download_cancel(download);
+}
+
 void OnQueryMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  static std::int64_t nextId = 0;
   auto* impl = static_cast<View::Impl*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  impl->client.OnQuery(++nextId, TakeString(jsc_value_to_string(value)));
+  if (!impl->ShowsContent() || !jsc_value_is_object(value)) return;
+  if (jsc_value_object_has_property(value, "droppedQueries")) {
+    impl->ReportDropped(
+        static_cast<std::uint64_t>(std::max(0.0, PropertyNumber(value, "droppedQueries"))),
+        static_cast<std::uint64_t>(std::max(0.0, PropertyNumber(value, "droppedLines"))),
+        Clock::now());
+    return;
+  }
+  impl->OnQuery(static_cast<std::int64_t>(PropertyNumber(value, "id")),
+                PropertyText(value, "request"));
 }
 
 void OnConsoleMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* impl = static_cast<View::Impl*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_object(value)) return;
-  JSCValue* line = jsc_value_object_get_property(value, "line");
-  const int lineNumber = jsc_value_to_int32(line);
-  g_object_unref(line);
-  impl->client.OnConsoleMessage(ToLevel(PropertyString(value, "level")),
-                                PropertyString(value, "source"), lineNumber,
-                                PropertyString(value, "message"));
+  if (!impl->ShowsContent() || !jsc_value_is_object(value)) return;
+  if (impl->messagesThisPass >= kMaxPageMessagesPerPass) {
+    ++impl->droppedLines;
+    return;
+  }
+  ++impl->messagesThisPass;
+  impl->client.OnConsoleMessage(
+      ToLevel(PropertyText(value, "level")), PropertyText(value, "source"),
+      static_cast<int>(std::clamp(PropertyNumber(value, "line"), 0.0, 2147483647.0)),
+      PropertyText(value, "message"));
 }
 
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -244,26 +617,40 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
 
 void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                             gpointer data) {
+  auto* impl = static_cast<View::Impl*>(data);
   const char* text = "crashed";
   if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) text = "exceeded its memory limit";
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) text = "was terminated";
-  static_cast<View::Impl*>(data)->client.OnWebProcessTerminated(text);
+  impl->waitingPress.reset();
+  impl->typedKeysyms.clear();
+  impl->client.OnWebProcessTerminated(text);
 }
 
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
   auto* impl = static_cast<View::Impl*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // What the engine cannot show would become a download.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    webkit_policy_decision_ignore(decision);
+    impl->client.OnNavigationRefused(uri != nullptr ? uri : "");
+    return TRUE;
+  }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* requested = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string uri = requested != nullptr ? requested : "";
   // New windows never open: the interface has one view.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !impl->Allowed(uri)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !IsContentUri(uri)) {
     webkit_policy_decision_ignore(decision);
     impl->client.OnNavigationRefused(uri);
     return TRUE;
   }
+  // Whatever document this navigation makes takes the next id block.
+  impl->InstallScripts();
   return FALSE;
 }
 
@@ -281,13 +668,71 @@ void OnScriptDone(GObject* object, GAsyncResult* result, gpointer data) {
   g_error_free(error);
 }
 
+void OnPingDone(GObject* object, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  WebKitJavascriptResult* value =
+      webkit_web_view_run_javascript_in_world_finish(WEBKIT_WEB_VIEW(object), result, &error);
+  if (value != nullptr) webkit_javascript_result_unref(value);
+  const bool cancelled =
+      error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error != nullptr) g_error_free(error);
+  // Any answer counts, also the error of a page that went away.
+  if (!cancelled) static_cast<View::Impl*>(data)->OnPingAnswered();
+}
+
+gboolean ReloadNow(gpointer data) {
+  auto* impl = static_cast<View::Impl*>(data);
+  impl->reloadSource = 0;
+  webkit_web_view_reload(impl->view);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
+
+void View::Impl::Ping(Clock::time_point now) {
+  pinging = true;
+  pingSent = now;
+  webkit_web_view_run_javascript_in_world(view, "0", kBridgeWorld, cancellable, OnPingDone, this);
+}
+
+std::string ContentUri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = kContentPrefix;
+  for (unsigned char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return uri;
+}
+
+bool IsContentUri(const std::string& uri) { return uri.rfind(kContentPrefix, 0) == 0; }
+
+std::optional<std::filesystem::path> PathInsideFolder(const std::filesystem::path& folder,
+                                                      const std::filesystem::path& file) {
+  std::error_code error;
+  const auto root = std::filesystem::canonical(folder, error);
+  if (error) return std::nullopt;
+  const auto resolved = std::filesystem::canonical(file, error);
+  if (error) return std::nullopt;
+  const auto [rootEnd, fileAt] =
+      std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+  if (rootEnd != root.end() || fileAt == resolved.end()) return std::nullopt;
+  return resolved.lexically_relative(root);
+}
 
 bool StartLibrary(const LibrarySettings& settings) {
   if (context != nullptr) return true;
-  if (settings.remoteDebuggingPort > 0 && settings.remoteDebuggingPort < 65536) {
+  const int port = settings.remoteDebuggingPort;
+  if (port > 0 && port < 65536) {
     // Loopback only: the inspector can run any script in the interface.
-    const std::string address = "127.0.0.1:" + std::to_string(settings.remoteDebuggingPort);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
     g_setenv("WEBKIT_INSPECTOR_SERVER", address.c_str(), TRUE);
   } else {
     g_unsetenv("WEBKIT_INSPECTOR_SERVER");
@@ -306,25 +751,48 @@ bool StartLibrary(const LibrarySettings& settings) {
     return false;
   }
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context, kScheme, ServeContent, nullptr, nullptr);
+  WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(kRefusingProxy, nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(
+      webkit_web_context_get_website_data_manager(context), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+      proxy);
+  webkit_network_proxy_settings_free(proxy);
+  g_signal_connect(context, "download-started", G_CALLBACK(CancelDownload), nullptr);
+  remoteDebuggingPort = port > 0 && port < 65536 && ListensOnLoopback(port) ? port : 0;
   return true;
 }
 
 bool IsLibraryStarted() { return context != nullptr; }
 
+int GetRemoteDebuggingPort() { return remoteDebuggingPort; }
+
 void StopLibrary() {
   if (context == nullptr) return;
   g_object_unref(context);
   context = nullptr;
+  remoteDebuggingPort = 0;
   // What the context let go of is freed in the passes after.
   for (int i = 0; i < kMaxIterationsPerPass && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
 }
 
 void RunPendingWork() {
-  for (int i = 0; i < kMaxIterationsPerPass && g_main_context_iteration(nullptr, FALSE); ++i) {
+  const auto start = Clock::now();
+  // Copies: a callback may end a view.
+  for (View::Impl* impl : std::vector<View::Impl*>(views.begin(), views.end())) {
+    if (views.count(impl) > 0) impl->SendWaitingPress();
+    if (views.count(impl) > 0) impl->StartPass();
   }
-  const auto now = std::chrono::steady_clock::now();
-  for (View::Impl* impl : views) impl->AcknowledgeFrame(now);
+  for (int i = 0; i < kMaxIterationsPerPass && g_main_context_iteration(nullptr, FALSE); ++i) {
+    if (Clock::now() - start >= kPassBudget) break;
+  }
+  const auto now = Clock::now();
+  for (View::Impl* impl : std::vector<View::Impl*>(views.begin(), views.end())) {
+    if (views.count(impl) == 0) continue;
+    impl->AcknowledgeFrame(now);
+    impl->ReportDropped(0, 0, now);
+    if (views.count(impl) > 0) impl->CheckResponsiveness(now);
+  }
 }
 
 std::string GetLibraryVersion() {
@@ -349,21 +817,21 @@ View::View(ViewClient& client, int width, int height) : impl_(std::make_unique<I
       webkit_web_view_backend_new(impl.backend, DestroyBackend, impl.sink);
 
   impl.content = webkit_user_content_manager_new();
-  g_signal_connect(impl.content, "script-message-received::cefQuery", G_CALLBACK(OnQueryMessage),
-                   &impl);
+  g_signal_connect(impl.content, "script-message-received::vantorqQuery",
+                   G_CALLBACK(OnQueryMessage), &impl);
   g_signal_connect(impl.content, "script-message-received::vantorqConsole",
                    G_CALLBACK(OnConsoleMessage), &impl);
-  webkit_user_content_manager_register_script_message_handler(impl.content, "cefQuery");
-  webkit_user_content_manager_register_script_message_handler(impl.content, "vantorqConsole");
-  WebKitUserScript* shim =
-      webkit_user_script_new(kPageShim, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(impl.content, shim);
-  webkit_user_script_unref(shim);
+  webkit_user_content_manager_register_script_message_handler_in_world(impl.content, "vantorqQuery",
+                                                                       kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      impl.content, "vantorqConsole", kBridgeWorld);
+  impl.InstallScripts();
 
   const bool inspector = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "allow-file-access-from-file-urls", TRUE, "allow-universal-access-from-file-urls", TRUE,
+      "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+      "allow-top-navigation-to-data-urls", FALSE, "enable-dns-prefetching", FALSE,
+      "enable-hyperlink-auditing", FALSE, "javascript-can-open-windows-automatically", FALSE,
       "enable-developer-extras", inspector ? TRUE : FALSE, "enable-page-cache", FALSE,
       "enable-write-console-messages-to-stdout", FALSE, nullptr);
   impl.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "backend", backend, "web-context",
@@ -381,33 +849,59 @@ View::View(ViewClient& client, int width, int height) : impl_(std::make_unique<I
   wpe_view_backend_add_activity_state(
       impl.backend, wpe_view_activity_state_visible | wpe_view_activity_state_in_window);
   views.insert(&impl);
+  viewsByWebView[impl.view] = &impl;
 }
 
 View::~View() {
   Impl& impl = *impl_;
   views.erase(&impl);
+  viewsByWebView.erase(impl.view);
   impl.sink->impl = nullptr;
+  if (impl.reloadSource != 0) g_source_remove(impl.reloadSource);
   g_cancellable_cancel(impl.cancellable);
   g_signal_handlers_disconnect_by_data(impl.view, &impl);
   g_signal_handlers_disconnect_by_data(impl.content, &impl);
-  webkit_user_content_manager_unregister_script_message_handler(impl.content, "cefQuery");
-  webkit_user_content_manager_unregister_script_message_handler(impl.content, "vantorqConsole");
+  webkit_user_content_manager_unregister_script_message_handler_in_world(
+      impl.content, "vantorqQuery", kBridgeWorld);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(
+      impl.content, "vantorqConsole", kBridgeWorld);
+  // A page that spins would keep its process running for seconds after the
+  // view is gone.
+  webkit_web_view_terminate_web_process(impl.view);
   g_object_unref(impl.view);
   g_object_unref(impl.content);
   g_object_unref(impl.cancellable);
 }
 
+void View::SetContentFolder(const std::filesystem::path& folder) { impl_->folder = folder; }
+
 void View::Load(const std::string& uri) {
-  impl_->allowedUri = uri;
+  if (!IsContentUri(uri)) {
+    impl_->client.OnNavigationRefused(uri);
+    return;
+  }
+  impl_->loadRequested = true;
   webkit_web_view_load_uri(impl_->view, uri.c_str());
 }
 
 void View::Reload(bool bypassCache) {
+  if (impl_->reloadSource != 0) g_source_remove(impl_->reloadSource);
+  impl_->reloadSource = 0;
   if (bypassCache) {
     webkit_web_view_reload_bypass_cache(impl_->view);
   } else {
     webkit_web_view_reload(impl_->view);
   }
+}
+
+void View::ReloadAfter(std::chrono::milliseconds delay) {
+  if (delay.count() <= 0) {
+    Reload(false);
+    return;
+  }
+  if (impl_->reloadSource != 0) g_source_remove(impl_->reloadSource);
+  impl_->reloadSource = g_timeout_add(
+      static_cast<guint>(std::min<std::int64_t>(delay.count(), G_MAXUINT)), ReloadNow, impl_.get());
 }
 
 void View::RunScript(const std::string& script) {
@@ -429,6 +923,7 @@ void View::SetFocused(bool focused) {
 }
 
 void View::MouseMove(int x, int y, std::uint32_t modifiers) {
+  impl_->SendWaitingPress();
   wpe_input_pointer_event event = {wpe_input_pointer_event_type_motion, NowMs(), x, y, 0, 0,
                                    ToPointerModifiers(modifiers)};
   wpe_view_backend_dispatch_pointer_event(impl_->backend, &event);
@@ -436,6 +931,7 @@ void View::MouseMove(int x, int y, std::uint32_t modifiers) {
 
 void View::MouseButtonEvent(int x, int y, MouseButton button, bool pressed,
                             std::uint32_t modifiers) {
+  impl_->SendWaitingPress();
   std::uint32_t number = 1;
   if (button == MouseButton::Right) number = 2;
   if (button == MouseButton::Middle) number = 3;
@@ -446,7 +942,9 @@ void View::MouseButtonEvent(int x, int y, MouseButton button, bool pressed,
 }
 
 void View::MouseWheel(int x, int y, int notches, std::uint32_t modifiers) {
-  // Smooth deltas are pixels, positive downwards; one notch scrolls three lines.
+  impl_->SendWaitingPress();
+  // The engine's smooth axis counts pixels, positive upwards (a page sees a
+  // negative deltaY); one notch scrolls three lines.
   constexpr int kPixelsPerNotch = 120;
   wpe_input_axis_2d_event event{};
   event.base.type = static_cast<wpe_input_axis_event_type>(wpe_input_axis_event_type_mask_2d |
@@ -456,31 +954,74 @@ void View::MouseWheel(int x, int y, int notches, std::uint32_t modifiers) {
   event.base.y = y;
   event.base.modifiers = ToPointerModifiers(modifiers);
   event.x_axis = 0.0;
-  event.y_axis = -static_cast<double>(notches) * kPixelsPerNotch;
+  event.y_axis = static_cast<double>(notches) * kPixelsPerNotch;
   wpe_view_backend_dispatch_axis_event(impl_->backend, &event.base);
 }
 
 void View::Key(std::uint32_t keysym, bool pressed, std::uint32_t modifiers) {
-  // The hardware code is what the page sees as KeyboardEvent.code.
-  std::uint32_t hardware = 0;
-  wpe_input_xkb_keymap_entry* entries = nullptr;
-  std::uint32_t count = 0;
-  wpe_input_xkb_context_get_entries_for_key_code(wpe_input_xkb_context_get_default(), keysym,
-                                                 &entries, &count);
-  if (count > 0) hardware = entries[0].hardware_key_code;
-  std::free(entries);
-  wpe_input_keyboard_event event = {NowMs(), keysym, hardware, pressed,
-                                    ToKeyboardModifiers(modifiers)};
-  wpe_view_backend_dispatch_keyboard_event(impl_->backend, &event);
+  Impl& impl = *impl_;
+  impl.SendWaitingPress();
+  if (pressed && KeysymTypesText(keysym)) {
+    impl.waitingPress = Impl::WaitingPress{keysym, modifiers};
+    return;
+  }
+  std::uint32_t sent = keysym;
+  if (!pressed) {
+    if (const auto typed = impl.typedKeysyms.find(keysym); typed != impl.typedKeysyms.end()) {
+      sent = typed->second;
+      impl.typedKeysyms.erase(typed);
+    }
+  }
+  impl.SendKey(sent, HardwareKeyCode(keysym), pressed, modifiers);
 }
 
-std::uint32_t KeysymForGlfwKey(int key, bool upper) {
+void View::Text(std::uint32_t codepoint, std::uint32_t modifiers) {
+  Impl& impl = *impl_;
+  const std::uint32_t keysym = KeysymForCodepoint(codepoint);
+  if (keysym == 0) return;
+  if (impl.waitingPress) {
+    // The character of the key just pressed: the press carries it, from
+    // the key's place.
+    const Impl::WaitingPress press = *impl.waitingPress;
+    impl.waitingPress.reset();
+    impl.typedKeysyms[press.keysym] = keysym;
+    impl.SendKey(keysym, HardwareKeyCode(press.keysym), true, press.modifiers);
+    return;
+  }
+  // A character without a key of its own (composed, or from an input method).
+  impl.SendKey(keysym, 0, true, modifiers);
+  impl.SendKey(keysym, 0, false, modifiers);
+}
+
+std::uint32_t KeysymForCodepoint(std::uint32_t codepoint) {
+  if (codepoint < 0x20 || (codepoint >= 0x7F && codepoint < 0xA0) || codepoint > 0x10FFFF ||
+      (codepoint >= 0xD800 && codepoint <= 0xDFFF)) {
+    return 0;
+  }
+  // Latin-1 keysyms are their code points; the rest of Unicode lies above
+  // 0x01000000.
+  if (codepoint < 0x100) return codepoint;
+  return 0x01000000u | codepoint;
+}
+
+bool KeysymTypesText(std::uint32_t keysym) {
+  return (keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xffaa && keysym <= 0xffb9) ||
+         keysym == 0xffbd;
+}
+
+std::uint32_t KeysymForGlfwKey(int key, bool upper, bool numLock) {
   if (key >= 65 && key <= 90) return static_cast<std::uint32_t>(upper ? key : key + 32);
   if (key == 32 || key == 39 || (key >= 44 && key <= 57) || key == 59 || key == 61 ||
       (key >= 91 && key <= 93) || key == 96) {
     return static_cast<std::uint32_t>(key);  // printable keys share their ASCII codes
   }
   if (key >= 290 && key <= 314) return static_cast<std::uint32_t>(0xffbe + (key - 290));  // F1..
+  if ((key >= 320 && key <= 330) && !numLock) {
+    // Without Num Lock the keypad's digits and point are its navigation keys.
+    static constexpr std::uint32_t kNavigation[] = {0xff9e, 0xff9c, 0xff99, 0xff9b, 0xff96, 0xff9d,
+                                                    0xff98, 0xff95, 0xff97, 0xff9a, 0xff9f};
+    return kNavigation[key - 320];
+  }
   if (key >= 320 && key <= 329) return static_cast<std::uint32_t>(0xffb0 + (key - 320));  // KP 0..
   struct Entry {
     int key;

@@ -13,11 +13,26 @@
 // - transparent background: the view's background colour is (0, 0, 0, 0);
 // - frame rate 60: a painted frame is acknowledged at the next pass, at most
 //   once every 1/60 s, so the engine never paints faster than that;
-// - file URL access: pages from files may read other files and reach
-//   http servers (the interface loads its own scripts and styles);
 // - data: the context is ephemeral, nothing is written to the user's home
-//   (no cookies, caches or local storage survive the run);
+//   (no cookies, caches, local storage or downloads survive the run);
 // - remote debugging: the inspector server listens on 127.0.0.1 only.
+//
+// Reach of a page. A view shows the files of one folder (its content folder)
+// and nothing else:
+// - pages and everything they load come through the game's own address
+//   scheme ("vantorq://interface/<path in the folder>"), served by the game
+//   from that folder only (no way out through "..", links or special files);
+// - every served file carries a content policy that lets the page fetch,
+//   embed, frame and post only within that scheme (no file: and no network
+//   address), and the engine's file-URL access is off;
+// - navigations and frames are allowed within the scheme only; new windows
+//   and downloads are refused;
+// - the network process reaches nothing: its traffic goes to a proxy address
+//   that refuses every connection (hints such as preconnect bypass the
+//   content policy);
+// - the query function lives in a script world of its own, injected into the
+//   top frame of the folder's pages only: no other page, frame or world can
+//   post to the game.
 // Engine choices of other embedded browsers have no counterpart here: there
 // is no sub-process executable (WebKit starts its own processes from its
 // package), no resource or locale folder, no GPU or smooth-scrolling switch,
@@ -25,14 +40,17 @@
 // Native pop-up elements (an open <select>) are not drawn: pages build their
 // drop-downs in HTML.
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vantorq::browser {
 
 struct LibrarySettings {
-  // 0: no remote debugging.
+  // 0: no remote debugging; only 1 to 65535 are ports.
   int remoteDebuggingPort = 0;
 };
 
@@ -40,12 +58,46 @@ struct LibrarySettings {
 // process; a second call while started only answers true.
 bool StartLibrary(const LibrarySettings& settings);
 bool IsLibraryStarted();
+// The port the remote inspector listens on (127.0.0.1) since the start; 0
+// when none was asked for or the inspector could not listen there.
+int GetRemoteDebuggingPort();
 // Destroys nothing that views still own; call after every view is gone.
 void StopLibrary();
-// One non-blocking pass: dispatches what is ready, never waits.
+// One non-blocking pass: dispatches what is ready, never waits, and stops
+// early when its time is up (a page that keeps posting work cannot stall
+// the frame).
 void RunPendingWork();
 // "WPE WebKit 2.38.6, libwpe 1.14.0, WPEBackend-fdo 1.14.2".
 std::string GetLibraryVersion();
+
+// The address of a file of a view's content folder; `path` is relative to
+// the folder, with "/" between its parts (percent-encoded here).
+std::string ContentUri(const std::string& path);
+// Whether an address lies in the game's scheme.
+bool IsContentUri(const std::string& uri);
+// The file of `folder` that the path of a ContentUri address names (still
+// percent-encoded, "/" between parts); none when it names nothing inside the
+// folder: no "." or ".." parts, no escaped NUL, and after following links
+// the file must still lie inside.
+std::optional<std::filesystem::path> ContentFileOf(const std::filesystem::path& folder,
+                                                   const std::string& uriPath);
+// The path of `file` relative to `folder` once links are followed; none when
+// it does not exist or lies outside the folder (or is the folder).
+std::optional<std::filesystem::path> PathInsideFolder(const std::filesystem::path& folder,
+                                                      const std::filesystem::path& file);
+
+// What the page may send through the bridge in one slice of 16 ms: more
+// queries wait in the page (up to kMaxWaitingQueries, the rest are dropped),
+// more console lines are dropped. The page reports what it dropped.
+inline constexpr int kMaxPageMessagesPerSlice = 100;
+inline constexpr int kMaxPageBytesPerSlice = 1 << 20;
+inline constexpr int kMaxWaitingQueries = 1000;
+// What one pass hands the game at most, however long the game's frame took:
+// more queries wait for the next pass (up to kMaxWaitingQueries, the rest
+// are dropped), more console lines are dropped.
+inline constexpr int kMaxPageMessagesPerPass = 2 * kMaxPageMessagesPerSlice;
+// A page whose script has not answered for this long counts as unresponsive.
+inline constexpr std::chrono::seconds kUnresponsiveAfter{5};
 
 enum class ConsoleLevel { Debug, Log, Info, Warning, Error };
 
@@ -63,14 +115,21 @@ class ViewClient {
   // The main frame has finished loading (also after a reload).
   virtual void OnLoadFinished() = 0;
   virtual void OnLoadFailed(const std::string& uri, const std::string& error) = 0;
-  // The page called window.cefQuery({request: ...}); ids run from 1.
+  // The page called window.cefQuery({request: ...}), which returned the same
+  // id; ids are unique in the run. The request keeps its length (NUL
+  // included); a lone UTF-16 surrogate arrives as U+FFFD.
   virtual void OnQuery(std::int64_t queryId, const std::string& request) = 0;
+  // The page sent more than one slice takes (see kMaxPageMessagesPerSlice).
+  virtual void OnPageMessagesDropped(std::uint64_t queries, std::uint64_t consoleLines) = 0;
   virtual void OnConsoleMessage(ConsoleLevel level, const std::string& source, int line,
                                 const std::string& message) = 0;
   // The web process died; the view shows nothing new until the next load.
   virtual void OnWebProcessTerminated(const std::string& reason) = 0;
-  // A navigation the view did not allow (see View).
+  // A navigation or frame the view did not allow (see View).
   virtual void OnNavigationRefused(const std::string& uri) = 0;
+  // The page's script has not answered for kUnresponsiveAfter (false), or
+  // answers again (true).
+  virtual void OnResponsivenessChanged(bool responsive) = 0;
 
  protected:
   ~ViewClient() = default;
@@ -88,18 +147,23 @@ enum Modifier : std::uint32_t {
   kModRightButton = 1u << 5,
 };
 
-// One off-screen page. Main-frame navigation is allowed only to the address
-// last given to Load and to file: addresses; a page that links elsewhere is
-// refused (OnNavigationRefused), so no outside page can reach cefQuery.
+// One off-screen page showing the files of its content folder (see the reach
+// rules above).
 class View {
  public:
   View(ViewClient& client, int width, int height);
+  // Ends the web process: a page that spins must not outlive the game.
   ~View();
   View(const View&) = delete;
   View& operator=(const View&) = delete;
 
+  // The folder whose files the view serves; nothing is served before.
+  void SetContentFolder(const std::filesystem::path& folder);
+  // Only addresses of ContentUri; others are refused (OnNavigationRefused).
   void Load(const std::string& uri);
   void Reload(bool bypassCache);
+  // Reloads after the delay (at once for 0); a later call replaces it.
+  void ReloadAfter(std::chrono::milliseconds delay);
   // Runs in the main frame; calls run in the order they were made.
   void RunScript(const std::string& script);
   void Resize(int width, int height);
@@ -108,11 +172,18 @@ class View {
   // Coordinates in pixels of the view, y from the top.
   void MouseMove(int x, int y, std::uint32_t modifiers);
   void MouseButtonEvent(int x, int y, MouseButton button, bool pressed, std::uint32_t modifiers);
-  // Positive notches scroll up, as wheels report them.
+  // Positive notches scroll up (away from the user), as wheels report them.
   void MouseWheel(int x, int y, int notches, std::uint32_t modifiers);
   // keysym: an X keysym (e.g. 0xff0d Return, 0x61 'a'); the page sees the
-  // matching KeyboardEvent.key and .code.
+  // matching KeyboardEvent.key and, from the key's place, .code. The press
+  // of a key that may type a character (KeysymTypesText) waits for the
+  // character: Text gives the press its text, any other input or the next
+  // pass sends it as it is.
   void Key(std::uint32_t keysym, bool pressed, std::uint32_t modifiers);
+  // A typed character (Unicode code point), as the window's character input
+  // reports it after the key's press; without a waiting press it arrives as
+  // a key of its own.
+  void Text(std::uint32_t codepoint, std::uint32_t modifiers);
 
   struct Impl;
 
@@ -121,7 +192,13 @@ class View {
 };
 
 // X keysym of a GLFW key code (layout-independent names as GLFW uses them);
-// letters are upper case when `upper`. 0 for keys without one.
-std::uint32_t KeysymForGlfwKey(int glfwKey, bool upper);
+// letters are upper case when `upper`; keypad keys give digits with Num Lock
+// on and their navigation keys with it off. 0 for keys without one.
+std::uint32_t KeysymForGlfwKey(int glfwKey, bool upper, bool numLock);
+// The keysym of a Unicode character, 0 for control characters.
+std::uint32_t KeysymForCodepoint(std::uint32_t codepoint);
+// Keys that may type a character: printable keysyms and the keypad's digits
+// and operators.
+bool KeysymTypesText(std::uint32_t keysym);
 
 }  // namespace vantorq::browser

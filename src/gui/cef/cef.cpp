@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/log/layouts.h"
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "common/profiler/profiler.h"
@@ -13,8 +14,29 @@
 
 namespace vantorq::cef {
 
+namespace {
+// "YYYY-MM-DD HH:MM:SS " before every line of the browser log.
+constexpr std::size_t kStampWidth = 20;
+}  // namespace
+
 std::filesystem::path GetBrowserLogPath() {
   return std::filesystem::path("logs") / "last_cef_run.log";
+}
+
+std::string BrowserLogLine(const std::string& text) {
+  // Every line break (also a lone carriage return) starts a continuation
+  // line, indented under the text as the game log does it.
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines += text[i];
+      continue;
+    }
+    lines += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return logging::IndentContinuationLines(lines, std::string(kStampWidth, ' ') + "> ");
 }
 
 void WriteBrowserLog(const std::string& line) {
@@ -29,7 +51,7 @@ void WriteBrowserLog(const std::string& line) {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  out << stamp << ' ' << line << '\n';
+  out << stamp << ' ' << BrowserLogLine(line) << '\n';
 }
 
 void InitCef() {
@@ -47,8 +69,17 @@ void InitCef() {
   const std::string version = browser::GetLibraryVersion();
   VANTORQ_LOG_INFO("[cef] Initialized (" << version << ")");
   WriteBrowserLog("browser started: " + version);
-  if (settings.remoteDebuggingPort > 0) {
-    VANTORQ_LOG_INFO("[cef] remote debugging on 127.0.0.1:" << settings.remoteDebuggingPort);
+  // Said only of a listener that is there: a number that is no port, or a
+  // port the inspector cannot bind, leaves remote debugging off.
+  const int asked = settings.remoteDebuggingPort;
+  if (asked < 0 || asked > 65535) {
+    VANTORQ_LOG_WARN("[cef] remote debugging stays off: " << asked
+                                                          << " is not a port (1 to 65535)");
+  } else if (asked > 0 && browser::GetRemoteDebuggingPort() != asked) {
+    VANTORQ_LOG_WARN("[cef] remote debugging stays off: nothing could listen on 127.0.0.1:"
+                     << asked << " (is the port taken?)");
+  } else if (asked > 0) {
+    VANTORQ_LOG_INFO("[cef] remote debugging on 127.0.0.1:" << asked);
   }
 }
 

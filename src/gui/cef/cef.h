@@ -16,6 +16,9 @@ void CefShutdown();
 // lines, failed loads, web-process deaths), attached to crash reports.
 std::filesystem::path GetBrowserLogPath();
 // Appends one line with the local time while the browser library runs;
-// failures to write are ignored.
+// failures to write are ignored. Line breaks in it (from a page's console,
+// say) become indented continuation lines: no text forges a line.
 void WriteBrowserLog(const std::string& line);
+// The text as WriteBrowserLog writes it after the time stamp.
+std::string BrowserLogLine(const std::string& text);
 }  // namespace vantorq::cef

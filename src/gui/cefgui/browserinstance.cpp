@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/log/log.h"
 #include "gui/cef/cef.h"
@@ -54,12 +55,75 @@ void DrawOutline(std::vector<std::uint32_t>& pixels, std::int32_t width, std::in
   }
 }
 
+// The box around the pixels of a frame (of the reference's size) that differ
+// from the reference image; none when nothing changed.
+std::optional<BufferRect> ChangedBox(const browser::Frame& frame,
+                                     const std::vector<std::uint32_t>& reference) {
+  const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 4;
+  auto row = [&](std::int32_t y) {
+    return reinterpret_cast<const std::uint32_t*>(frame.pixels +
+                                                  static_cast<std::size_t>(y) * frame.bytesPerRow);
+  };
+  auto same = [&](std::int32_t y) {
+    return std::memcmp(row(y), reference.data() + static_cast<std::size_t>(y) * frame.width,
+                       rowBytes) == 0;
+  };
+  std::int32_t top = 0;
+  while (top < frame.height && same(top)) ++top;
+  if (top == frame.height) return std::nullopt;
+  std::int32_t bottom = frame.height - 1;
+  while (bottom > top && same(bottom)) --bottom;
+  // And within those rows, the columns that changed.
+  std::int32_t left = frame.width;
+  std::int32_t right = -1;
+  for (std::int32_t y = top; y <= bottom; ++y) {
+    const std::uint32_t* incoming = row(y);
+    const std::uint32_t* current = reference.data() + static_cast<std::size_t>(y) * frame.width;
+    std::int32_t x = 0;
+    while (x < left && incoming[x] == current[x]) ++x;
+    left = std::min(left, x);
+    x = frame.width - 1;
+    while (x > right && incoming[x] == current[x]) --x;
+    right = std::max(right, x);
+  }
+  return BufferRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// Logs the count of lines a throttle held back.
+void ReportHeldBack(std::uint64_t heldBack, const std::string& what) {
+  if (heldBack > 0) VANTORQ_LOG_WARN("[cef] " << heldBack << " more " << what << " not logged");
+}
+
 }  // namespace
 
+DefaultMessageRouter::~DefaultMessageRouter() {
+  ReportHeldBack(throttle_.HeldBack(), "refused requests (default handler cancels everything)");
+}
+
 bool DefaultMessageRouter::OnQuery(std::int64_t, const std::string& request) {
-  VANTORQ_LOG_WARN("canceling request (default handler cancels everything) [request: '" << request
-                                                                                        << "']");
+  std::uint64_t heldBack = 0;
+  const bool log = throttle_.Admit(heldBack);
+  ReportHeldBack(heldBack, "refused requests (default handler cancels everything)");
+  if (log) {
+    VANTORQ_LOG_WARN("canceling request (default handler cancels everything) [request: '" << request
+                                                                                          << "']");
+  }
   return false;
+}
+
+std::chrono::milliseconds NextCrashReloadDelay(
+    std::deque<std::chrono::steady_clock::time_point>& recentCrashes,
+    std::chrono::steady_clock::time_point now) {
+  constexpr auto kWindow = std::chrono::minutes(1);
+  constexpr auto kLongest = std::chrono::milliseconds(30000);
+  while (!recentCrashes.empty() && now - recentCrashes.front() >= kWindow) {
+    recentCrashes.pop_front();
+  }
+  recentCrashes.push_back(now);
+  const std::size_t earlier = recentCrashes.size() - 1;
+  if (earlier == 0) return std::chrono::milliseconds(0);
+  if (earlier > 6) return kLongest;
+  return std::min(kLongest, std::chrono::milliseconds(1000) * (1 << (earlier - 1)));
 }
 
 BrowserInstance::BrowserInstance(std::unique_ptr<PageMessageHandler> handler,
@@ -111,38 +175,49 @@ void BrowserInstance::OnPaint(PaintElement element, const std::vector<BufferRect
 }
 
 void BrowserInstance::OnFrame(const browser::Frame& frame) {
-  BufferRect rect{0, 0, frame.width, frame.height};
+  const bool sameSize = frame.width == viewWidth && frame.height == viewHeight;
+  const std::size_t count = static_cast<std::size_t>(std::max(viewWidth, 0)) *
+                            static_cast<std::size_t>(std::max(viewHeight, 0));
+  if (!showUpdateRects) {
+    EraseUpdateOutline();
+    cleanImage_.clear();
+  } else if (cleanImage_.size() != count) {
+    // Outlines just switched on, or a new size: the image holds none yet.
+    outline_.reset();
+    cleanImage_ = pixelBuffer;
+  }
+  // With outlines on the pixel buffer holds them: what changed is measured
+  // against the page's own last frame, or the box would keep every outline.
+  const std::vector<std::uint32_t>& reference = showUpdateRects ? cleanImage_ : pixelBuffer;
+  std::optional<BufferRect> rect = BufferRect{0, 0, frame.width, frame.height};
   // Whole frames arrive; only the box around what changed is passed on, so
   // that only it travels to the texture.
-  if (paintSynced && frame.width == viewWidth && frame.height == viewHeight) {
-    const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 4;
-    auto same = [&](std::int32_t y) {
-      return std::memcmp(frame.pixels + static_cast<std::size_t>(y) * frame.bytesPerRow,
-                         pixelBuffer.data() + static_cast<std::size_t>(y) * frame.width,
-                         rowBytes) == 0;
-    };
-    std::int32_t top = 0;
-    while (top < frame.height && same(top)) ++top;
-    if (top == frame.height) return;
-    std::int32_t bottom = frame.height - 1;
-    while (bottom > top && same(bottom)) --bottom;
-    // And within those rows, the columns that changed.
-    std::int32_t left = frame.width;
-    std::int32_t right = -1;
-    for (std::int32_t y = top; y <= bottom; ++y) {
-      const auto* incoming = reinterpret_cast<const std::uint32_t*>(
-          frame.pixels + static_cast<std::size_t>(y) * frame.bytesPerRow);
-      const std::uint32_t* current = pixelBuffer.data() + static_cast<std::size_t>(y) * frame.width;
-      std::int32_t x = 0;
-      while (x < left && incoming[x] == current[x]) ++x;
-      left = std::min(left, x);
-      x = frame.width - 1;
-      while (x > right && incoming[x] == current[x]) --x;
-      right = std::max(right, x);
+  if (paintSynced && sameSize) rect = ChangedBox(frame, reference);
+  if (showUpdateRects) {
+    if (sameSize) {
+      for (std::int32_t y = 0; y < frame.height; ++y) {
+        std::memcpy(cleanImage_.data() + static_cast<std::size_t>(y) * frame.width,
+                    frame.pixels + static_cast<std::size_t>(y) * frame.bytesPerRow,
+                    static_cast<std::size_t>(frame.width) * 4);
+      }
     }
-    rect = {left, top, right - left + 1, bottom - top + 1};
+    EraseUpdateOutline();
   }
-  OnPaint(PaintElement::View, {rect}, frame.pixels, frame.width, frame.height, frame.bytesPerRow);
+  if (!rect) return;
+  OnPaint(PaintElement::View, {*rect}, frame.pixels, frame.width, frame.height, frame.bytesPerRow);
+  if (showUpdateRects && paintSynced && sameSize) outline_ = *rect;
+}
+
+void BrowserInstance::EraseUpdateOutline() {
+  if (!outline_) return;
+  const BufferRect rect = *outline_;
+  outline_.reset();
+  const std::size_t count = static_cast<std::size_t>(std::max(viewWidth, 0)) *
+                            static_cast<std::size_t>(std::max(viewHeight, 0));
+  if (cleanImage_.size() != count || pixelBuffer.size() != count) return;
+  BlitBuffer(BufferView::Of(cleanImage_.data(), viewWidth, viewHeight), rect,
+             BufferView::Of(pixelBuffer.data(), viewWidth, viewHeight), rect);
+  if (paintListener != nullptr) paintListener->AddDirtyRect(rect, pixelBuffer);
 }
 
 void BrowserInstance::OnConsoleMessage(const std::string& message, const std::string& source,
@@ -158,6 +233,10 @@ void BrowserInstance::OnConsoleMessage(const std::string& message, const std::st
   const bool warn = lower == "warn" || lower == "error" || lower == "fatal" ||
                     level == browser::ConsoleLevel::Warning ||
                     level == browser::ConsoleLevel::Error;
+  std::uint64_t heldBack = 0;
+  const bool admitted = consoleThrottle_.Admit(heldBack);
+  ReportHeldBack(heldBack, "console lines of the page");
+  if (!admitted) return;
   const std::string text = "[cef] " + source + "(" + std::to_string(line) + ") " + message;
   if (warn) {
     VANTORQ_LOG_WARN(text);
@@ -192,20 +271,56 @@ void BrowserInstance::OnLoadFailed(const std::string& uri, const std::string& er
 }
 
 void BrowserInstance::OnWebProcessTerminated(const std::string& reason) {
-  VANTORQ_LOG_ERROR("[cef] the browser's web process " << reason << "; reloading the page");
-  cef::WriteBrowserLog("web process " + reason + "; reloading");
+  const auto delay = NextCrashReloadDelay(recentCrashes_, std::chrono::steady_clock::now());
+  if (delay.count() == 0) {
+    VANTORQ_LOG_ERROR("[cef] the browser's web process " << reason << "; reloading the page");
+    cef::WriteBrowserLog("web process " + reason + "; reloading");
+  } else {
+    // A page that kills its process at once would otherwise keep it busy.
+    const std::string wait = std::to_string(delay.count() / 1000) + " s";
+    VANTORQ_LOG_ERROR("[cef] the browser's web process "
+                      << reason << " again (" << recentCrashes_.size()
+                      << " times in the last minute); reloading the page in " << wait);
+    cef::WriteBrowserLog("web process " + reason + " again; reloading in " + wait);
+  }
   // The last image would stay up frozen: clear it until the page is back.
   std::fill(pixelBuffer.begin(), pixelBuffer.end(), 0u);
+  std::fill(cleanImage_.begin(), cleanImage_.end(), 0u);
+  outline_.reset();
   if (paintListener != nullptr && viewWidth > 0 && viewHeight > 0) {
     paintListener->AddDirtyRect({0, 0, viewWidth, viewHeight}, pixelBuffer);
   }
-  if (host != nullptr) host->Reload(false);
+  if (host != nullptr) host->ReloadAfter(delay);
 }
 
 void BrowserInstance::OnNavigationRefused(const std::string& uri) {
+  std::uint64_t heldBack = 0;
+  const bool admitted = navigationThrottle_.Admit(heldBack);
+  ReportHeldBack(heldBack, "refused navigations");
+  if (!admitted) return;
   VANTORQ_LOG_WARN("[cef] navigation refused, the interface stays on its own pages [url: '"
                    << uri << "']");
   cef::WriteBrowserLog("navigation refused: " + uri);
+}
+
+void BrowserInstance::OnPageMessagesDropped(std::uint64_t queries, std::uint64_t consoleLines) {
+  // The page reports this at most once a second.
+  VANTORQ_LOG_WARN("[cef] the page sends more than the game takes in a frame; dropped "
+                   << queries << " queries and " << consoleLines << " console lines");
+  cef::WriteBrowserLog("page messages dropped: " + std::to_string(queries) + " queries, " +
+                       std::to_string(consoleLines) + " console lines");
+}
+
+void BrowserInstance::OnResponsivenessChanged(bool responsive) {
+  if (responsive) {
+    VANTORQ_LOG_INFO("[cef] the page responds again");
+    cef::WriteBrowserLog("page responds again");
+    return;
+  }
+  const auto seconds = std::chrono::seconds(browser::kUnresponsiveAfter).count();
+  VANTORQ_LOG_WARN("[cef] the page does not respond: its script has been busy for " << seconds
+                                                                                    << " s");
+  cef::WriteBrowserLog("page unresponsive: script busy for " + std::to_string(seconds) + " s");
 }
 
 }  // namespace vantorq

@@ -4,14 +4,18 @@
 // queries to the game's current page-message handler and writes the page's
 // console output to the game log and the browser log.
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/browser/browser.h"
 #include "gui/cefgui/buffercopy.h"
+#include "gui/cefgui/logthrottle.h"
 
 namespace vantorq {
 
@@ -35,10 +39,23 @@ class PageMessageHandler {
 };
 
 // Installed before the game states install theirs: refuses every query.
+// A page that keeps sending gets the first lines of each period, then a
+// count of what was refused without a line.
 class DefaultMessageRouter : public PageMessageHandler {
  public:
+  ~DefaultMessageRouter() override;
   bool OnQuery(std::int64_t queryId, const std::string& request) override;
+
+ private:
+  LogThrottle throttle_;
 };
+
+// The wait before the page is loaded again after its web process died,
+// given the earlier deaths (kept here, the last minute's): at once the first
+// time, then 1 s, doubling up to 30 s while the process keeps dying.
+std::chrono::milliseconds NextCrashReloadDelay(
+    std::deque<std::chrono::steady_clock::time_point>& recentCrashes,
+    std::chrono::steady_clock::time_point now);
 
 enum class PaintElement { View, Popup, Other };
 
@@ -79,6 +96,12 @@ class BrowserInstance final : public browser::ViewClient {
   }
   void OnWebProcessTerminated(const std::string& reason) override;
   void OnNavigationRefused(const std::string& uri) override;
+  void OnPageMessagesDropped(std::uint64_t queries, std::uint64_t consoleLines) override;
+  void OnResponsivenessChanged(bool responsive) override;
+
+  // Puts the page's own pixels back where the last update outline was drawn
+  // (the outlines were switched off, or a new frame came).
+  void EraseUpdateOutline();
 
   // Set directly by the browser GUI.
   std::int32_t viewWidth = 0;
@@ -97,6 +120,13 @@ class BrowserInstance final : public browser::ViewClient {
   std::unique_ptr<PageMessageHandler> handler_;
   std::function<void()> loadFinished_;
   std::function<void()> closed_;
+  // With outlines on, the last frame as the page painted it (the pixel
+  // buffer holds the outline), and where the outline is.
+  std::vector<std::uint32_t> cleanImage_;
+  std::optional<BufferRect> outline_;
+  std::deque<std::chrono::steady_clock::time_point> recentCrashes_;
+  LogThrottle consoleThrottle_{100, std::chrono::seconds(1)};
+  LogThrottle navigationThrottle_;
 };
 
 }  // namespace vantorq

@@ -5,6 +5,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/platform.h"
+#include "config/paths.h"
 #include "core/coreinterface.h"
 #include "gui/cef/cef.h"
 
@@ -31,31 +32,11 @@ std::uint32_t ToBrowserModifiers(std::uint32_t flags) {
 
 }  // namespace
 
-std::string MakeFileUri(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) absolute = path;
-  const std::string text = absolute.lexically_normal().string();
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (unsigned char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 0xF];
-    }
-  }
-  return uri;
-}
-
 CefGui::CefGui(CoreInterface* core, std::unique_ptr<PageMessageHandler> router)
     : CefGui(core->GetWindowSize(), std::move(router)) {}
 
-CefGui::CefGui(glm::ivec2 size, std::unique_ptr<PageMessageHandler> router) {
+CefGui::CefGui(glm::ivec2 size, std::unique_ptr<PageMessageHandler> router)
+    : interfaceFolder_(config::GetCommonAssetPath() / "gui") {
   width_ = size.x;
   height_ = size.y;
   framebufferHeight_ = size.y;
@@ -113,25 +94,25 @@ void CefGui::Reload(bool ignoreCache) {
 
 void CefGui::Load(const std::string& path, std::function<void()> loaded) {
   if (loading_ || path.empty() || closed_) return;
-  std::string uri;
-  if (path.rfind("http", 0) == 0) {
-    uri = path;
-  } else {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || status.type() == std::filesystem::file_type::not_found ||
-        status.type() == std::filesystem::file_type::unknown ||
-        status.type() == std::filesystem::file_type::none) {
-      VANTORQ_LOG_WARN("unable to load html file [path: '" << path << "']");
-      return;
-    }
-    uri = MakeFileUri(path);
+  // Only a regular file: a folder would show its listing, a FIFO would
+  // never finish, and an address is not a file of the interface.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    VANTORQ_LOG_WARN("unable to load html file [path: '" << path << "']");
+    return;
   }
-  url_ = uri;
+  const auto relative = browser::PathInsideFolder(interfaceFolder_, path);
+  if (!relative) {
+    VANTORQ_LOG_WARN("unable to load html file outside the interface folder [path: '"
+                     << path << "', folder: '" << interfaceFolder_.string() << "']");
+    return;
+  }
+  url_ = browser::ContentUri(relative->generic_string());
   loading_ = true;
   loadCallback_ = std::move(loaded);
   if (view_ != nullptr) {
-    view_->Load(uri);
+    view_->SetContentFolder(interfaceFolder_);
+    view_->Load(url_);
   } else {
     CefPageLoadedEvent event;
     event.loadId = ++pendingLoadId_;
@@ -151,6 +132,7 @@ void CefGui::SetPaintListener(GuiTextureUpdateHandler* listener) {
 void CefGui::SetShowUpdateRects(bool on) {
   showUpdateRects_ = on;
   instance_->showUpdateRects = on;
+  if (!on) instance_->EraseUpdateOutline();
 }
 
 bool CefGui::IsOpaqueAt(std::uint32_t x, std::uint32_t y) const {
@@ -216,14 +198,18 @@ void CefGui::Dispatch(const GuiInputEvent& event) {
       break;
     case Kind::RawKeyDown:
     case Kind::KeyUp: {
+      // The lock states decide what a key means when no character comes
+      // with it: letters, and the keypad's digits or navigation keys.
       const bool upper = ((event.modifiers & kGuiFlagShiftDown) != 0) !=
                          ((event.modifiers & kGuiFlagCapsLockOn) != 0);
-      const std::uint32_t keysym = browser::KeysymForGlfwKey(event.glfwKey, upper);
+      const bool numLock = (event.modifiers & kGuiFlagNumLockOn) != 0;
+      const std::uint32_t keysym = browser::KeysymForGlfwKey(event.glfwKey, upper, numLock);
       if (keysym != 0) view_->Key(keysym, event.kind == Kind::RawKeyDown, mods);
       break;
     }
     case Kind::Char:
-      // The engine makes the text of a key from its key event.
+      // The text the window's layout made of the key (Shift+1 is "!").
+      view_->Text(event.codepoint, mods);
       break;
   }
 }

@@ -8,6 +8,7 @@
 // dispatch of the global event queue, and nothing is painted.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,9 +46,10 @@ class CefGuiInterface {
   virtual void Resize(unsigned width, unsigned height) = 0;
   // Only while no load is in progress; the load callback runs again.
   virtual void Reload(bool ignoreCache) = 0;
-  // A path beginning with "http" loads as it stands, any other must name an
-  // existing file. `loaded` runs at every main-frame load end of the page
-  // (on the main thread, inside the browser's message-loop pass).
+  // The path must name a regular file inside the interface folder (no
+  // network address: the page and all it loads come from that folder).
+  // `loaded` runs at every main-frame load end of the page (on the main
+  // thread, inside the browser's message-loop pass).
   virtual void Load(const std::string& path, std::function<void()> loaded) = 0;
   virtual bool IsLoading() const = 0;
   virtual void SetPaintListener(GuiTextureUpdateHandler* listener) = 0;
@@ -65,9 +67,6 @@ class CefGuiInterface {
 struct CefPageLoadedEvent : eventsystem::Event<CefPageLoadedEvent> {
   std::uint64_t loadId = 0;
 };
-
-// "file://" and the absolute, percent-encoded path.
-std::string MakeFileUri(const std::string& path);
 
 class CefGui final : public CefGuiInterface, public CefGuiTranslatorInterface {
  public:
@@ -94,7 +93,13 @@ class CefGui final : public CefGuiInterface, public CefGuiTranslatorInterface {
   BrowserInstance& GetBrowserInstance() override { return *instance_; }
   browser::View* GetBrowser() override { return view_.get(); }
 
-  // Closes the browser and waits (a bounded number of passes) for the close.
+  // The folder whose files the page may show and load; "assets/common/gui"
+  // unless set. Takes effect at the next Load.
+  void SetInterfaceFolder(std::filesystem::path folder) { interfaceFolder_ = std::move(folder); }
+  const std::filesystem::path& GetInterfaceFolder() const { return interfaceFolder_; }
+
+  // Closes the browser (its web process ends) and waits (a bounded number
+  // of passes) for the close.
   void Halt();
   bool IsClosed() const { return closed_; }
 
@@ -124,6 +129,7 @@ class CefGui final : public CefGuiInterface, public CefGuiTranslatorInterface {
   bool loading_ = false;
   bool closed_ = false;
   bool showUpdateRects_ = false;
+  std::filesystem::path interfaceFolder_;
   std::string url_;
   std::uint64_t pendingLoadId_ = 0;
   eventsystem::ScopedConnection pageLoaded_;

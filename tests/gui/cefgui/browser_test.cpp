@@ -5,7 +5,16 @@
 #include <log4cplus/loglevel.h>
 #include <signal.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "browsertestsupport.h"
 #include "fakecore.h"
@@ -25,10 +34,34 @@ constexpr int kHeight = 240;
 const test::Bgra kRed{0, 0, 255, 255};
 const test::Bgra kGreen{0, 255, 0, 255};
 
+const std::filesystem::path kPages = "tests/gui/cefgui/pages";
+
+// Records the page's queries with their ids.
+class IdRecordingHandler : public PageMessageHandler {
+ public:
+  explicit IdRecordingHandler(std::vector<std::pair<std::int64_t, std::string>>* queries)
+      : queries_(queries) {}
+  bool OnQuery(std::int64_t id, const std::string& request) override {
+    queries_->emplace_back(id, request);
+    return true;
+  }
+
+ private:
+  std::vector<std::pair<std::int64_t, std::string>>* queries_;
+};
+
+// The request's "data" member when its messageId is `messageId`.
+std::string DataOf(const std::string& request, const std::string& messageId) {
+  const std::string head = R"({"messageId":")" + messageId + R"(","data":)";
+  if (request.rfind(head, 0) != 0 || request.back() != '}') return {};
+  return request.substr(head.size(), request.size() - head.size() - 1);
+}
+
 class Browser : public ::testing::Test {
  protected:
   void SetUp() override {
     gui_ = std::make_unique<CefGui>(&core_, std::make_unique<DefaultMessageRouter>());
+    gui_->SetInterfaceFolder(test::SourceDir() / kPages);
     gui_->SetPaintListener(&listener_);
   }
   void TearDown() override { gui_.reset(); }
@@ -36,12 +69,14 @@ class Browser : public ::testing::Test {
   test::Bgra Pixel(int x, int y) const {
     return test::PixelAt(gui_->GetBrowserInstance().pixelBuffer, gui_->GetSize().x, x, y);
   }
-  // Loads the test page and pumps until it has loaded and painted.
-  void LoadPage() {
-    const auto page = test::SourceDir() / "tests/gui/cefgui/pages/paint.html";
+  // Loads a test page and pumps until it has loaded (and, for the paint
+  // page, painted its block).
+  void LoadPage(const std::filesystem::path& page = test::SourceDir() / kPages / "paint.html") {
     gui_->Load(page.string(), [this] { ++loads_; });
     ASSERT_TRUE(gui_->IsLoading());
-    ASSERT_TRUE(test::PumpUntil([&] { return loads_ > 0 && Pixel(15, 15) == kRed; }));
+    const bool paintPage = page.filename() == "paint.html";
+    ASSERT_TRUE(
+        test::PumpUntil([&] { return loads_ > 0 && (!paintPage || Pixel(15, 15) == kRed); }));
     EXPECT_FALSE(gui_->IsLoading());
   }
   void Handle(SystemEvent event) { gui_->HandleSystemEvent(event); }
@@ -61,6 +96,19 @@ class Browser : public ::testing::Test {
     event.key = key;
     event.keyAction = action;
     Handle(event);
+  }
+  // The page's reports {"what": ..., "result": ...} of a message, by what.
+  std::map<std::string, std::string> Reports(const std::string& messageId) const {
+    std::map<std::string, std::string> reports;
+    for (const auto& request : requests_) {
+      const std::string data = DataOf(request, messageId);
+      const auto what = data.find(R"("what":")");
+      const auto result = data.find(R"(","result":")");
+      if (what == std::string::npos || result == std::string::npos) continue;
+      reports[data.substr(what + 8, result - what - 8)] =
+          data.substr(result + 12, data.size() - result - 14);
+    }
+    return reports;
   }
   std::vector<std::string>* Record() {
     gui_->GetBrowserInstance().SetMessageHandler(
@@ -211,28 +259,291 @@ TEST_F(Browser, DeadWebProcessIsLoggedClearedAndReloaded) {
   ASSERT_TRUE(test::PumpUntil([&] { return loads_ == 2 && Pixel(15, 15) == kRed; }));
 }
 
-TEST_F(Browser, NavigationAwayFromTheInterfaceIsRefused) {
+// A copy of the test pages as the interface folder "ui", with a link inside
+// that leads out of it, and files beside it that the page must never reach.
+class Reach : public Browser {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    root_ = fs::current_path() / ("reach-" + std::to_string(::getpid()));
+    fs::create_directories(root_ / "ui");
+    for (const auto& entry : fs::directory_iterator(test::SourceDir() / kPages)) {
+      fs::copy_file(entry.path(), root_ / "ui" / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+    Write("secret.txt", "game secret");
+    Write("secret.svg", test::ReadWholeFile(test::SourceDir() / kPages / "reach.svg"));
+    Write("outside.html", R"(<!DOCTYPE html><html><body><script>
+      if (parent !== window) parent.postMessage("outside frame", "*");
+      if (window.cefQuery) cefQuery({ request: "outside page" });
+      try {
+        window.webkit.messageHandlers.vantorqQuery.postMessage({ id: 1, request: "outside direct" });
+      } catch (e) {}
+    </script></body></html>)");
+    fs::create_symlink(root_ / "secret.txt", root_ / "ui" / "leak.txt");
+    Browser::SetUp();
+    gui_->SetInterfaceFolder(root_ / "ui");
+  }
+  void TearDown() override {
+    Browser::TearDown();
+    std::filesystem::remove_all(root_);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(root_ / name) << text;
+  }
+  std::string FileUri(const std::string& name) const { return "file://" + (root_ / name).string(); }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(Reach, ThePageReadsLoadsAndPostsOnlyWithinItsFolder) {
+  test::LoopbackHttpServer server;
+  server.SetDefault({200, "reached", false, "text/plain"});
+  server.Script("/frame", {{200,
+                            "<script>parent.postMessage('http frame', '*');"
+                            "cefQuery({request: 'http frame'});</script>",
+                            false, "text/html"}});
   Record();
-  LoadPage();
-  test::LogCapture log;
-  gui_->ExecuteJavaScript("window.location.href = 'http://127.0.0.1:58231/elsewhere';");
-  ASSERT_TRUE(test::PumpUntil([&] { return log.Contains("navigation refused"); }));
-  test::PumpFor(std::chrono::milliseconds(200));
-  EXPECT_EQ(Pixel(15, 15), kRed);
-  gui_->ExecuteJavaScript(R"js(GameState.injectMessage("echo", 1);)js");
-  EXPECT_TRUE(Received(R"js({"messageId":"echo","data":1})js"));
+  LoadPage(root_ / "ui" / "reach.html");
+  gui_->ExecuteJavaScript("runReach({ http: '" + server.BaseUrl() + "', file: '" +
+                          FileUri("secret.txt") + "', image: '" + FileUri("secret.svg") + "' });");
+  ASSERT_TRUE(test::PumpUntil([&] { return Reports("reach").count("frames") > 0; }));
+  const auto reports = Reports("reach");
+  // The page's own files all load.
+  for (const char* own : {"own script", "own style", "own image", "own fetch", "own request"}) {
+    EXPECT_TRUE(reports.count(own) > 0 && reports.at(own) != "refused") << own;
+  }
+  EXPECT_EQ(reports.at("own fetch"), "ok");
+  // Nothing else: no file outside the folder, no network address.
+  for (const char* outside :
+       {"file fetch", "file request", "file image", "link out of the folder", "dot segments",
+        "folder", "http fetch", "http request", "http image", "websocket"}) {
+    ASSERT_TRUE(reports.count(outside) > 0) << outside;
+    EXPECT_EQ(reports.at(outside), "refused") << outside;
+  }
+  // Only the folder's own frame loaded, and it cannot post to the game.
+  EXPECT_EQ(reports.at("frames"), "frame cannot reach the game,own frame");
+  EXPECT_EQ(server.Connections(), 0u);
+  EXPECT_TRUE(server.Requests().empty());
+  for (const auto& request : requests_) {
+    EXPECT_EQ(request.find("outside"), std::string::npos) << request;
+    EXPECT_EQ(request.find("http frame"), std::string::npos) << request;
+  }
 }
 
-TEST_F(Browser, LoadsAPageOverHttpAsItStands) {
+TEST_F(Reach, NavigationsOutOfTheFolderAreRefusedAndOtherPagesCannotReachTheGame) {
   test::LoopbackHttpServer server;
-  server.Script("/ui/paint.html",
-                {{200, test::ReadWholeFile(test::SourceDir() / "tests/gui/cefgui/pages/paint.html"),
-                  false, "text/html"}});
   Record();
-  gui_->Load(server.BaseUrl() + "/ui/paint.html", [this] { ++loads_; });
-  EXPECT_EQ(gui_->GetUrl(), server.BaseUrl() + "/ui/paint.html");
-  ASSERT_TRUE(test::PumpUntil([&] { return loads_ == 1 && Pixel(15, 15) == kRed; }));
-  EXPECT_TRUE(Received(R"js({"messageId":"test.loaded"})js"));
+  LoadPage(root_ / "ui" / "paint.html");
+  const std::vector<std::string> away = {FileUri("outside.html"), server.BaseUrl() + "/elsewhere",
+                                         "about:blank", "data:text/html,<p>away</p>"};
+  int echo = 0;
+  for (const std::string& uri : away) {
+    // Refused here, or by the engine before it asks (a file address from a
+    // page that is not a file); either way the page stays.
+    test::LogCapture log;
+    gui_->ExecuteJavaScript("window.location.href = '" + uri + "';");
+    test::PumpUntil([&] { return log.Contains("[url: '" + uri + "']"); }, std::chrono::seconds(1));
+    ++echo;
+    gui_->ExecuteJavaScript("GameState.injectMessage(\"echo\", " + std::to_string(echo) + ");");
+    EXPECT_TRUE(Received(R"({"messageId":"echo","data":)" + std::to_string(echo) + "}")) << uri;
+  }
+  // No second window either.
+  gui_->ExecuteJavaScript("cefQuery({ request: 'window ' + window.open('paint.html') });");
+  EXPECT_TRUE(Received("window null"));
+  test::PumpFor(std::chrono::milliseconds(500));
+  // Still the interface's page, and still talking to the game.
+  EXPECT_EQ(Pixel(15, 15), kRed);
+  gui_->ExecuteJavaScript(R"js(GameState.injectMessage("echo", "last");)js");
+  EXPECT_TRUE(Received(R"js({"messageId":"echo","data":"last"})js"));
+  for (const auto& request : requests_) EXPECT_EQ(request.find("outside"), std::string::npos);
+  EXPECT_EQ(server.Connections(), 0u);
+  // Loading anything but a file of the folder is refused before the browser.
+  test::LogCapture log;
+  gui_->Load(FileUri("outside.html"), {});
+  gui_->Load((root_ / "outside.html").string(), {});
+  gui_->Load(server.BaseUrl() + "/ui/paint.html", {});
+  EXPECT_FALSE(gui_->IsLoading());
+  EXPECT_EQ(log.Count("unable to load html file"), 3u);
+}
+
+TEST_F(Browser, QueriesKeepTheirTextAndIdsRunOnThroughTheRun) {
+  std::vector<std::pair<std::int64_t, std::string>> queries;
+  gui_->GetBrowserInstance().SetMessageHandler(std::make_unique<IdRecordingHandler>(&queries));
+  auto received = [&](const std::string& request) {
+    return test::PumpUntil([&] {
+      return std::any_of(queries.begin(), queries.end(),
+                         [&](const auto& q) { return q.second == request; });
+    });
+  };
+  LoadPage();
+  // NUL inside, a lone surrogate, a pair: the text and its length arrive.
+  gui_->ExecuteJavaScript(
+      R"js(cefQuery({ request: "a\u0000b" }); cefQuery({ request: "x\uD800y" });
+           cefQuery({ request: "pair \uD83D\uDE00" });
+           var id = cefQuery({ request: "which id" }); cefQuery({ request: "id " + id });)js");
+  ASSERT_TRUE(received(std::string("a\0b", 3)));
+  EXPECT_TRUE(received("x\xEF\xBF\xBDy"));
+  EXPECT_TRUE(received("pair \xF0\x9F\x98\x80"));
+  ASSERT_TRUE(test::PumpUntil(
+      [&] { return !queries.empty() && queries.back().second.rfind("id ", 0) == 0; }));
+  // The id the page got is the id the game got.
+  const auto which = std::find_if(queries.begin(), queries.end(),
+                                  [](const auto& q) { return q.second == "which id"; });
+  ASSERT_NE(which, queries.end());
+  EXPECT_EQ(queries.back().second, "id " + std::to_string(which->first));
+
+  // A new page's ids go on from the last ones: never one twice in a run.
+  gui_->Reload(false);
+  ASSERT_TRUE(test::PumpUntil([&] { return loads_ == 2; }));
+  gui_->ExecuteJavaScript(R"js(cefQuery({ request: "after reload" });)js");
+  ASSERT_TRUE(received("after reload"));
+  std::set<std::int64_t> ids;
+  std::int64_t previous = 0;
+  for (const auto& [id, request] : queries) {
+    EXPECT_TRUE(ids.insert(id).second) << id;
+    EXPECT_GT(id, previous) << request;
+    previous = id;
+  }
+}
+
+TEST_F(Browser, AFloodOfQueriesIsBoundedPerPassAndItsWarningsAreCounted) {
+  LoadPage();
+  test::LogCapture log;
+  gui_->ExecuteJavaScript(R"js(
+    (function flood() {
+      for (var i = 0; i < 10000; i++) cefQuery({ request: "flood " + i });
+      requestAnimationFrame(flood);
+    })();)js");
+  std::vector<std::string>* requests = &requests_;
+  gui_->GetBrowserInstance().SetMessageHandler(std::make_unique<test::RecordingHandler>(requests));
+  std::size_t largestPass = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::size_t before = requests_.size();
+    cef::DoMessageLoopWork();
+    largestPass = std::max(largestPass, requests_.size() - before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  // Some arrive each frame, never the whole flood.
+  EXPECT_GT(requests_.size(), 100u);
+  EXPECT_LE(largestPass, static_cast<std::size_t>(browser::kMaxPageMessagesPerPass));
+  EXPECT_TRUE(log.Contains("[cef] the page sends more than the game takes in a frame; dropped"));
+
+  // Refused queries: the first lines, then a count.
+  gui_->GetBrowserInstance().SetMessageHandler(std::make_unique<DefaultMessageRouter>());
+  test::PumpFor(std::chrono::seconds(2));
+  const std::size_t lines =
+      log.Count("canceling request (default handler cancels everything) [request: 'flood ");
+  EXPECT_GE(lines, 1u);
+  EXPECT_LE(lines, 10u);
+  gui_->GetBrowserInstance().RemoveMessageHandler();
+  EXPECT_TRUE(
+      log.Contains("more refused requests (default handler cancels everything) not logged"));
+}
+
+TEST_F(Browser, ConsoleLineBreaksCannotForgeBrowserLogLines) {
+  LoadPage();
+  gui_->ExecuteJavaScript(
+      R"js(console.warn("first\n2030-01-01 00:00:00 console error: forged\rsecond\r\nthird");)js");
+  ASSERT_TRUE(test::PumpUntil([&] {
+    return test::ReadWholeFile(cef::GetBrowserLogPath()).find("third") != std::string::npos;
+  }));
+  std::istringstream lines(test::ReadWholeFile(cef::GetBrowserLogPath()));
+  std::string line;
+  std::vector<std::string> continued;
+  while (std::getline(lines, line)) {
+    EXPECT_NE(line.rfind("2030-01-01", 0), 0u) << line;
+    if (line.rfind(std::string(20, ' ') + "> ", 0) == 0) continued.push_back(line.substr(22));
+  }
+  EXPECT_EQ(continued, (std::vector<std::string>{"2030-01-01 00:00:00 console error: forged",
+                                                 "second", "third"}));
+}
+
+TEST_F(Browser, ASpinningPageIsReportedAndItsProcessEndsWithTheBrowser) {
+  LoadPage();
+  const auto processes = test::ChildProcesses("WPEWebProcess");
+  ASSERT_FALSE(processes.empty());
+  test::LogCapture log;
+  gui_->ExecuteJavaScript("setTimeout(function () { for (;;) {} }, 0);");
+  ASSERT_TRUE(test::PumpUntil(
+      [&] { return log.Contains("[cef] the page does not respond: its script has been busy"); },
+      std::chrono::seconds(20)));
+  gui_->Halt();
+  // Ended with the browser, not seconds after the game.
+  auto running = [&] {
+    for (int pid : processes) {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string text;
+      std::getline(stat, text);
+      const auto close = text.rfind(')');
+      if (close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z') {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(test::PumpUntil([&] { return !running(); }, std::chrono::seconds(3)));
+}
+
+TEST_F(Browser, WheelAndTypedTextReachThePageAsTheWindowReportsThem) {
+  Record();
+  LoadPage();
+  // Up, away from the user: the page scrolls up (a negative deltaY).
+  SystemEvent scroll(SystemEventType::Scroll);
+  scroll.y = 1;
+  Handle(scroll);
+  EXPECT_TRUE(Received(R"js({"messageId":"test.wheel","data":{"deltaY":-120}})js"));
+
+  // Text comes from the window's character input after the key's press:
+  // Shift+1 types "!", and characters without keys of their own arrive too.
+  auto type = [&](int key, std::uint32_t codepoint, int mods) {
+    SystemEvent press(SystemEventType::Key);
+    press.key = key;
+    press.keyAction = 1;
+    press.keyMods = mods;
+    Handle(press);
+    SystemEvent character(SystemEventType::Char);
+    character.codepoint = codepoint;
+    Handle(character);
+    press.keyAction = 0;
+    Handle(press);
+  };
+  Key(340, 1);
+  type(49, '!', 1);
+  Key(340, 0);
+  EXPECT_TRUE(
+      Received(R"js({"messageId":"test.key","data":{"key":"!","code":"Digit1","shift":true}})js"));
+  type(39, 0xE4, 0);  // the key beside L on a German layout
+  EXPECT_TRUE(
+      Received(R"js({"messageId":"test.key","data":{"key":"ä","code":"Quote","shift":false}})js"));
+  type(59, 0xE9, 0);
+  SystemEvent euro(SystemEventType::Char);
+  euro.codepoint = 0x20AC;
+  Handle(euro);
+  EXPECT_TRUE(Received(R"js({"messageId":"test.text","data":"!äé€"})js"));
+
+  // Lock states: the keypad's 1 is End without Num Lock; Caps Lock makes
+  // a letter without a character capital.
+  type(321, '1', 0x20);
+  EXPECT_TRUE(Received(
+      R"js({"messageId":"test.key","data":{"key":"1","code":"Numpad1","shift":false}})js"));
+  SystemEvent keypad(SystemEventType::Key);
+  keypad.key = 321;
+  keypad.keyAction = 1;
+  keypad.keyMods = 0;
+  Handle(keypad);
+  EXPECT_TRUE(Received(
+      R"js({"messageId":"test.key","data":{"key":"End","code":"Numpad1","shift":false}})js"));
+  keypad.keyAction = 0;
+  Handle(keypad);
+  SystemEvent letter(SystemEventType::Key);
+  letter.key = 67;
+  letter.keyAction = 1;
+  letter.keyMods = 0x10;
+  Handle(letter);
+  EXPECT_TRUE(
+      Received(R"js({"messageId":"test.key","data":{"key":"C","code":"KeyC","shift":false}})js"));
 }
 
 TEST_F(Browser, HaltClosesTheBrowserPromptly) {

@@ -6,6 +6,8 @@
 #include <log4cplus/loglevel.h>
 
 #include <array>
+#include <chrono>
+#include <deque>
 #include <filesystem>
 
 #include "browsertestsupport.h"
@@ -312,6 +314,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, Paint,
                                                      true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whole frames of the browser: only the box around what changed is passed
+// on; with outlines on, the outline marks that box alone and the last one
+// gives its pixels back, so it shrinks again when less changes.
+TEST(Frames, OutlinesFollowWhatChangedAndGiveTheirPixelsBack) {
+  constexpr int kW = 8, kH = 6;
+  BrowserInstance instance(std::make_unique<DefaultMessageRouter>(), {}, {}, kW, kH);
+  test::RecordingPaintListener listener;
+  instance.paintListener = &listener;
+  instance.showUpdateRects = true;
+  std::vector<std::uint32_t> page(kW * kH, 0u);
+  auto show = [&] {
+    listener.rects.clear();
+    instance.OnFrame({reinterpret_cast<const std::uint8_t*>(page.data()), kW, kH, kW * 4});
+  };
+  auto at = [&](int x, int y) { return instance.pixelBuffer[y * kW + x]; };
+  constexpr std::uint32_t kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u;
+
+  for (int y = 1; y <= 4; ++y)
+    for (int x = 1; x <= 5; ++x) page[y * kW + x] = kBlue;
+  show();
+  EXPECT_EQ(listener.rects, (std::vector<BufferRect>{{1, 1, 5, 4}}));
+  EXPECT_EQ(at(1, 1), kMagenta);
+  EXPECT_EQ(at(3, 2), kBlue);
+
+  // One pixel changes: the box is that pixel, the old outline is the page again.
+  page[2 * kW + 3] = kGreen;
+  show();
+  EXPECT_EQ(listener.rects, (std::vector<BufferRect>{{1, 1, 5, 4}, {3, 2, 1, 1}}));
+  EXPECT_EQ(at(1, 1), kBlue);
+  EXPECT_EQ(at(5, 4), kBlue);
+  EXPECT_EQ(at(3, 2), kMagenta);
+
+  // Nothing changes: the outline goes.
+  show();
+  EXPECT_EQ(listener.rects, (std::vector<BufferRect>{{3, 2, 1, 1}}));
+  EXPECT_EQ(at(3, 2), kGreen);
+
+  // Without outlines the image is the page's own.
+  page[0] = kGreen;
+  show();
+  instance.showUpdateRects = false;
+  instance.EraseUpdateOutline();
+  std::vector<std::uint32_t> image = instance.pixelBuffer;
+  EXPECT_EQ(image, page);
+}
+
 // ---------------------------------------------------------------- console
 
 struct ConsoleCase {
@@ -382,6 +430,61 @@ TEST(Router, DefaultRefusesReplacedHandlerTakesRemovedHandlerDropsSilently) {
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_TRUE(log.AtLevel(log4cplus::WARN_LOG_LEVEL).empty());
   EXPECT_EQ(instance.GetMessageHandler(), nullptr);
+}
+
+TEST(Router, AFloodOfRefusedQueriesLogsItsFirstLinesThenACount) {
+  test::LogCapture log;
+  {
+    DefaultMessageRouter router;
+    for (int i = 0; i < 10000; ++i) router.OnQuery(i, "flood " + std::to_string(i));
+    EXPECT_EQ(log.Count("canceling request (default handler cancels everything)"), 10u);
+    EXPECT_TRUE(log.Contains("[request: 'flood 9']"));
+  }
+  EXPECT_TRUE(log.Contains(
+      "[cef] 9990 more refused requests (default handler cancels everything) not logged"));
+}
+
+struct ThrottleStep {
+  int atMs;
+  bool admitted;
+  std::uint64_t heldBack;  // reported with this line
+};
+
+TEST(LogThrottle, LetsTheFirstLinesOfAPeriodThroughAndCountsTheRest) {
+  // Two lines per second.
+  LogThrottle throttle(2, std::chrono::seconds(1));
+  const std::vector<ThrottleStep> steps = {
+      {0, true, 0},    {10, true, 0},    {20, false, 0},  {999, false, 0},
+      {1000, true, 2},  // a new period: the count of the last one comes first
+      {1001, true, 0}, {1500, false, 0}, {5000, true, 1}, {5001, true, 0},
+  };
+  const auto start = LogThrottle::Clock::time_point{} + std::chrono::hours(1);
+  for (const ThrottleStep& step : steps) {
+    std::uint64_t heldBack = 99;
+    EXPECT_EQ(throttle.Admit(start + std::chrono::milliseconds(step.atMs), heldBack), step.admitted)
+        << step.atMs;
+    EXPECT_EQ(heldBack, step.heldBack) << step.atMs;
+  }
+  EXPECT_EQ(throttle.HeldBack(), 0u);
+}
+
+TEST(CrashReload, AtOnceFirstThenBacksOffWhileTheProcessKeepsDying) {
+  std::deque<std::chrono::steady_clock::time_point> crashes;
+  const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  auto after = [&](int seconds) {
+    return NextCrashReloadDelay(crashes, start + std::chrono::seconds(seconds)).count();
+  };
+  EXPECT_EQ(after(0), 0);
+  EXPECT_EQ(after(2), 1000);
+  EXPECT_EQ(after(4), 2000);
+  EXPECT_EQ(after(8), 4000);
+  EXPECT_EQ(after(14), 8000);
+  EXPECT_EQ(after(24), 16000);
+  EXPECT_EQ(after(42), 30000);
+  EXPECT_EQ(after(59), 30000);
+  // A minute later the first ones no longer count.
+  EXPECT_EQ(after(125), 0);
+  EXPECT_EQ(after(126), 1000);
 }
 
 // ---------------------------------------------------------------- CefGui without a browser
@@ -455,25 +558,46 @@ TEST_F(Gui, ResizeResizesTheImageTellsTheListenerAndWaitsForAWholePaint) {
   EXPECT_EQ(listener.events.back(), "resize 0x0");
 }
 
-TEST_F(Gui, LoadsExistingFilesAndAddressesAndRefusesTheRest) {
+TEST_F(Gui, LoadsRegularFilesOfTheInterfaceFolderOnly) {
   CefGui gui(&core_, std::make_unique<DefaultMessageRouter>());
+  EXPECT_EQ(gui.GetInterfaceFolder(), std::filesystem::path("assets/common/gui"));
+  gui.SetInterfaceFolder("ui");
   int loads = 0;
   test::LogCapture log;
+  workdir_.WriteFile("ui/sub/my page.html", "<html></html>");
+  workdir_.WriteFile("other.html", "<html></html>");
+  std::filesystem::create_directories("ui/folder.html");
 
-  gui.Load("", [&] { ++loads; });
-  EXPECT_FALSE(gui.IsLoading());
+  // Nothing that is not a regular file of the folder: the page and all it
+  // loads come from there.
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"", ""},
+      {"ui/missing.html", "unable to load html file [path: 'ui/missing.html']"},
+      {"ui/folder.html", "unable to load html file [path: 'ui/folder.html']"},
+      {"http://127.0.0.1:1/page", "unable to load html file [path: 'http://127.0.0.1:1/page']"},
+      {"other.html",
+       "unable to load html file outside the interface folder [path: 'other.html', "
+       "folder: 'ui']"},
+      {"ui/../other.html",
+       "unable to load html file outside the interface folder [path: 'ui/../other.html'"},
+  };
+  for (const auto& [path, warning] : refused) {
+    log.Clear();
+    gui.Load(path, [&] { ++loads; });
+    EXPECT_FALSE(gui.IsLoading()) << path;
+    if (!warning.empty()) {
+      EXPECT_TRUE(log.Contains(warning)) << path;
+    }
+  }
+  eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+  EXPECT_EQ(loads, 0);
 
-  gui.Load("ui/missing.html", [&] { ++loads; });
-  EXPECT_FALSE(gui.IsLoading());
-  EXPECT_TRUE(log.Contains("unable to load html file [path: 'ui/missing.html']"));
-
-  workdir_.WriteFile("ui/my page.html", "<html></html>");
-  gui.Load("ui/my page.html", [&] { ++loads; });
+  gui.Load("ui/sub/my page.html", [&] { ++loads; });
   EXPECT_TRUE(gui.IsLoading());
-  const std::string expected = "file://" + (workdir_.Path() / "ui").string() + "/my%20page.html";
+  const std::string expected = "vantorq://interface/sub/my%20page.html";
   EXPECT_EQ(gui.GetUrl(), expected);
   // A second load while one runs is ignored.
-  gui.Load("http://127.0.0.1:1/", [&] { loads += 100; });
+  gui.Load("ui/sub/my page.html", [&] { loads += 100; });
   EXPECT_EQ(gui.GetUrl(), expected);
 
   eventsystem::GlobalEventQueue::DispatchQueuedEvents();
@@ -482,10 +606,6 @@ TEST_F(Gui, LoadsExistingFilesAndAddressesAndRefusesTheRest) {
   gui.Reload(false);
   eventsystem::GlobalEventQueue::DispatchQueuedEvents();
   EXPECT_EQ(loads, 2);
-
-  gui.Load("http://127.0.0.1:1/page", {});
-  EXPECT_EQ(gui.GetUrl(), "http://127.0.0.1:1/page");
-  EXPECT_TRUE(gui.IsLoading());
 }
 
 TEST_F(Gui, HaltClosesOnceAndDetachesHandlerAndListener) {

@@ -1,15 +1,24 @@
 // Starting the browser library: a fresh browser log, and a configured
-// remote-debugging port that listens on the loopback address only. A
-// program of its own: the port is set when the library starts.
+// remote-debugging port that listens on the loopback address only, and is
+// said to listen only when it does. A program of its own: the port is set
+// when the library starts (once a process; other ports run in children).
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "browsertestsupport.h"
+#include "childprocess.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
+#include "gui/browser/browser.h"
 #include "gui/cef/cef.h"
 #include "logcapture.h"
 
@@ -57,8 +66,71 @@ TEST(BrowserStart, StartsAFreshLogAndDebugsOnTheLoopbackAddressOnly) {
     return !ours.empty();
   }));
   for (const auto& address : ours) EXPECT_EQ(address, std::string("0100007F") + port);
+  EXPECT_EQ(browser::GetRemoteDebuggingPort(), kPort);
   cef::CefShutdown();
   config::detail::ResetToDefaults(config::LiveConfig);
+}
+
+// Run by the cases below in a process of its own: starts the library with
+// the port of VANTORQ_TEST_DEBUG_PORT and prints what it said about it.
+TEST(DISABLED_BrowserStartChild, StartsWithThePortOfTheEnvironment) {
+  const char* port = std::getenv("VANTORQ_TEST_DEBUG_PORT");
+  ASSERT_NE(port, nullptr);
+  config::detail::ResetToDefaults(config::LiveConfig);
+  config::GetValue("debug.cef.debug_port") = DataValue(std::atoi(port));
+  test::LogCapture log;
+  cef::InitCef();
+  for (const auto& record : log.Records()) {
+    if (record.message.find("remote debugging") != std::string::npos) {
+      std::printf("said: %s\n", record.message.c_str());
+    }
+  }
+  std::printf("listens on: %d\n", browser::GetRemoteDebuggingPort());
+  cef::CefShutdown();
+}
+
+// A listening socket on 127.0.0.1 at a port the system picks.
+class TakenPort {
+ public:
+  TakenPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 1) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "no port to take";
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~TakenPort() { ::close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST(BrowserStart, ClaimsNoListenerForANumberThatIsNoPortOrAPortItCannotBind) {
+  TakenPort taken;
+  const std::vector<std::pair<int, std::string>> cases = {
+      {70000, "said: [cef] remote debugging stays off: 70000 is not a port (1 to 65535)"},
+      {-3, "said: [cef] remote debugging stays off: -3 is not a port (1 to 65535)"},
+      {taken.Port(), "said: [cef] remote debugging stays off: nothing could listen on 127.0.0.1:" +
+                         std::to_string(taken.Port()) + " (is the port taken?)"},
+  };
+  for (const auto& [port, said] : cases) {
+    test::TempWorkdir workdir;
+    const auto result = test::ChildProcess(std::filesystem::read_symlink("/proc/self/exe"),
+                                           {"--gtest_also_run_disabled_tests",
+                                            "--gtest_filter=DISABLED_BrowserStartChild.*"})
+                            .Env("VANTORQ_TEST_DEBUG_PORT", std::to_string(port))
+                            .Run();
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find(said + "\n"), std::string::npos) << port << result.out;
+    EXPECT_EQ(result.out.find("remote debugging on"), std::string::npos) << port << result.out;
+    EXPECT_NE(result.out.find("listens on: 0\n"), std::string::npos) << port << result.out;
+  }
 }
 
 }  // namespace

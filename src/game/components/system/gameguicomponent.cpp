@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "common/log/log.h"
 #include "config/configloader.h"
@@ -33,11 +35,50 @@ using AllGuiEvents =
                  GuiInitializeMerchant, GuiUpdateMerchant, GuiShowHud, GuiInitInventory,
                  GuiLoadProgress, GuiInitOptions, GuiOptionsSendKey>;
 
+// What a message sets on the HUD, none for messages that set nothing lasting
+// (notifications, triggered items, screens of their own).
+template <typename E>
+std::optional<std::string> HudStateKey(const E&) {
+  return std::nullopt;
+}
+std::optional<std::string> HudStateKey(const GuiHitpointsChanged&) { return "player.hpChange"; }
+std::optional<std::string> HudStateKey(const GuiUpdateMoney& e) {
+  return "money.changed/" + std::to_string(e.type);
+}
+std::optional<std::string> HudStateKey(const GuiNewWeapon& e) {
+  return "weapon.new/" + std::to_string(e.slot);
+}
+std::optional<std::string> HudStateKey(const GuiSelectWeapon&) { return "weapon.changed"; }
+std::optional<std::string> HudStateKey(const GuiUpdateAmmo& e) {
+  return "weapon.ammoChanged/" + e.ammoGroup;
+}
+std::optional<std::string> HudStateKey(const GuiUpdateItem& e) {
+  return "items.countChanged/" + e.itemId;
+}
+std::optional<std::string> HudStateKey(const GuiUpdateCombo&) { return "combo.changed"; }
+std::optional<std::string> HudStateKey(const GuiBossShow& e) { return "boss.show/" + e.uuid; }
+std::optional<std::string> HudStateKey(const GuiBossHpChange& e) {
+  return "boss.hpChange/" + e.uuid;
+}
+std::optional<std::string> HudStateKey(const GuiShowHud&) { return "interface.hud.show"; }
+std::optional<std::string> HudStateKey(const GuiLoadProgress&) { return "interface.loadProgress"; }
+
 }  // namespace
 
 template <typename E>
 void GameGuiComponent::OnGuiEvent(const E& event) {
-  Send(FormatGuiScript(event));
+  std::string script = FormatGuiScript(event);
+  if (const auto key = HudStateKey(event)) {
+    // The latest script of each key, in the order the keys first came.
+    auto it = std::find_if(hudState_.begin(), hudState_.end(),
+                           [&](const auto& entry) { return entry.first == *key; });
+    if (it == hudState_.end()) {
+      hudState_.emplace_back(*key, script);
+    } else {
+      it->second = script;
+    }
+  }
+  Send(script);
 }
 
 GameGuiComponent::GameGuiComponent(const ComponentCreationData& data)
@@ -87,6 +128,12 @@ void GameGuiComponent::Send(const std::string& script) {
 void GameGuiComponent::OnInterfaceLoaded() {
   VANTORQ_LOG_INFO("[cef] interface loaded");
   OnGuiEvent(GuiInitGui{});
+  // A page loaded anew shows its defaults: it gets what the HUD showed.
+  for (const auto& [key, script] : hudState_) Send(script);
+  if (!hudState_.empty()) {
+    VANTORQ_LOG_DEBUG("[cef] HUD state sent to the page again (" << hudState_.size()
+                                                                 << " messages)");
+  }
   VANTORQ_LOG_INFO("[cef] app initialized");
   loaded_ = true;
   blocker_.Release();

@@ -3,10 +3,14 @@
 // page and holds the "gui" start-up blocker until the page has loaded, keeps
 // the interface texture up to date from the rectangles the browser paints,
 // turns each Gui* event into its GameState.injectMessage call and reports
-// the player's progress through the level once a second.
+// the player's progress through the level once a second. After every load of
+// the page (a reload, a restart of its web process) the page gets the HUD's
+// current state again.
 
 #include <deque>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -37,6 +41,9 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
 
   bool IsInterfaceLoaded() const { return loaded_; }
   const std::deque<BufferRect>& GetDirtyRects() const { return dirtyRects_; }
+  // The scripts that set what the HUD shows now, oldest first, by what each
+  // one sets (the hit points, a money kind, a weapon slot, ...).
+  const std::vector<std::pair<std::string, std::string>>& GetHudState() const { return hudState_; }
   // None without a GL context (runs of the core without a window).
   rendering::CefGuiDrawNode* GetDrawNode() const { return drawNode_; }
 
@@ -48,6 +55,7 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   void Send(const std::string& script);
 
   std::deque<BufferRect> dirtyRects_;
+  std::vector<std::pair<std::string, std::string>> hudState_;
   StartupBarrier::BlockerHandle blocker_{"invalid", static_cast<std::uint64_t>(-1), {}};
   rendering::CefGuiDrawNode* drawNode_ = nullptr;
   float secondsAccumulated_ = 0.0f;

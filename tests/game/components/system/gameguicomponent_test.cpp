@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <log4cplus/loglevel.h>
+#include <signal.h>
 
 #include "browsertestsupport.h"
 #include "coretestfixture.h"
@@ -52,6 +53,14 @@ class GameGui : public test::CoreTest {
     }
     return count;
   }
+  // The player's hit points change to `hitpoints` of 100.
+  static void QueueHitpoints(float hitpoints) {
+    GuiHitpointsChanged hit;
+    hit.previousHitpoints = 100.0f;
+    hit.hitpoints = hitpoints;
+    hit.maxHitpoints = 100.0f;
+    eventsystem::QueueGlobalEvent(hit);
+  }
   std::size_t OpaquePixels() {
     std::size_t count = 0;
     for (std::uint32_t p : Gui().GetBrowserInstance().pixelBuffer) count += (p >> 24) != 0;
@@ -87,11 +96,7 @@ TEST_F(GameGui, EventsOfTheGameChangeThePage) {
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   const std::size_t full = RedPixels();
 
-  GuiHitpointsChanged hit;
-  hit.previousHitpoints = 100.0f;
-  hit.hitpoints = 10.0f;
-  hit.maxHitpoints = 100.0f;
-  eventsystem::QueueGlobalEvent(hit);
+  QueueHitpoints(10.0f);
   ASSERT_TRUE(RunPumped([&] { return RedPixels() < full / 2; }));
 
   // Sent straight to the component's own object, as the merchant screens do.
@@ -99,6 +104,35 @@ TEST_F(GameGui, EventsOfTheGameChangeThePage) {
   hide.show = false;
   GlobalObjectRegistry::GetSystemObject(4)->PostEvent(hide);
   ASSERT_TRUE(RunPumped([&] { return RedPixels() == 0; }));
+}
+
+// A page loaded anew (here after its web process died) shows its defaults
+// until the game tells it the HUD's state again.
+TEST_F(GameGui, APageLoadedAnewGetsTheHudStateAgain) {
+  StartPumped();
+  ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
+  const std::size_t full = RedPixels();
+  QueueHitpoints(10.0f);
+  GuiUpdateMoney coins;
+  coins.amount = 7;
+  eventsystem::QueueGlobalEvent(coins);
+  ASSERT_TRUE(RunPumped([&] { return RedPixels() > 0 && RedPixels() < full / 2; }));
+  const auto& state = Component().GetHudState();
+  ASSERT_EQ(state.size(), 2u);
+  EXPECT_EQ(state[0].first, "player.hpChange");
+  EXPECT_EQ(state[1].first, "money.changed/0");
+
+  test::LogCapture log;
+  const auto processes = test::ChildProcesses("WPEWebProcess");
+  ASSERT_FALSE(processes.empty());
+  for (int pid : processes) kill(pid, SIGKILL);
+  ASSERT_TRUE(RunPumped([&] { return log.Contains("[cef] interface loaded"); }));
+  ASSERT_TRUE(RunPumped([&] { return RedPixels() > 0; }));
+  test::PumpFor(std::chrono::milliseconds(500));
+  Frame(0.0f);
+  EXPECT_GT(RedPixels(), 0u);
+  EXPECT_LT(RedPixels(), full / 2);
+  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 1);
 }
 
 // Painted rectangles are taken into the texture each frame, never piled up.

@@ -51,6 +51,7 @@ class GuiUpload : public test::GlTest {
 TEST_F(GuiUpload, PaintedPixelsReachTheTextureAndResizesNeverReadOutside) {
   gui_.SetPaintListener(&queue_);
   int loads = 0;
+  gui_.SetInterfaceFolder(test::SourceDir() / "tests/gui/cefgui/pages");
   gui_.Load((test::SourceDir() / "tests/gui/cefgui/pages/paint.html").string(), [&] { ++loads; });
   ASSERT_TRUE(test::PumpUntil([&] {
     return loads > 0 && test::PixelAt(gui_.GetBrowserInstance().pixelBuffer, 64, 15, 15).a == 255;
