@@ -9,6 +9,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -273,11 +274,13 @@ TEST_F(SceneLoad, AResourceThatFailsToLoadIsAnErrorOnTheMainThread) {
   scene.LayoutWorld();
   scene.PrepareResourceLoad(BiotopeScene::kAllResources);
   scene.StartResourceLoad();
+  // Frames until one raises the error (RunUntil's own frames would not be
+  // looked at).
   Chain error;
-  ASSERT_TRUE(RunUntil([&] {
+  for (int frame = 0; frame < 60000 && error.empty(); ++frame) {
     error = test::ErrorChainOf([&] { Frame(0.0f); });
-    return !error.empty();
-  }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ASSERT_EQ(error.size(), 1u);
   EXPECT_NE(error[0].find("textures/missing.png"), std::string::npos) << error[0];
   EXPECT_TRUE(log.Contains("Error: " + error[0]));

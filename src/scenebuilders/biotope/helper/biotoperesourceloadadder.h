@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <istream>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "game/entityfactory/entityfactory.h"
+#include "scenebuilders/biotope/helper/resourcegroupfile.h"
 #include "scenebuilders/biotope/layouter/world.h"
 
 namespace vantorq {
@@ -29,9 +29,6 @@ namespace vantorq {
 class BatchLoader;
 
 namespace biotope {
-
-// Resource id -> its files, in the order written.
-using ResourceGroups = std::unordered_map<std::string, std::vector<std::filesystem::path>>;
 
 class BiotopeResourceLoadAdder {
  public:
@@ -107,18 +104,6 @@ class BiotopeResourceLoadAdder {
   // object (each distinct set of overwrites may name other resources).
   std::unordered_set<std::string> processedEntities_;
 };
-
-// The section id a resource group file line opens: the text after the first
-// "[" that is followed by anything but "]", up to the next "]". None when the
-// line opens no section.
-bool FindResourceGroupHeader(const std::string& line, std::string& id);
-
-// Reads the lines of one resource group file into the groups: blank lines and
-// lines starting with "#" (after trimming) are skipped, a line holding a
-// section header starts that section (emptying an id seen before), any other
-// line is one path of the current section. A section left without paths is
-// warned about, naming `file`, and removed.
-void ReadResourceGroups(std::istream& in, const std::string& file, ResourceGroups& groups);
 
 }  // namespace biotope
 }  // namespace vantorq

@@ -67,7 +67,9 @@ void BiotopeLayouter::CollectBiotopeDefs() {
       VANTORQ_THROW("invalid biotope reference, biotope not defined [world: '"
                     << world_.name << "', biotope: '" << biotope << "']");
     }
-    pool_[key] = *found;
+    // A definition without maps has nothing to draw: it never enters the
+    // pool, so no filler keeps picking it.
+    if (!found->maps.empty()) pool_[key] = *found;
   };
   for (const auto& reference : world_.biotopes) collect(reference.name, reference.biotope);
   for (const auto& poi : world_.pois) collect(poi.biotope, poi.biotope);
