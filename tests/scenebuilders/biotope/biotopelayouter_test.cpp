@@ -79,12 +79,6 @@ class Layout : public ::testing::Test {
     return paths;
   }
 
-  std::vector<std::string> Warnings() const {
-    std::vector<std::string> texts;
-    for (const auto& r : log.AtLevel(logging::kWarn)) texts.push_back(r.message);
-    return texts;
-  }
-
   test::TempWorkdir dir;
   test::LogCapture log;
   std::unique_ptr<BiotopeWorldParser> parser;
@@ -350,15 +344,16 @@ TEST_F(LengthLayout, AStretchEndsWithTheMapThatCarriesItPastItsTarget) {
   EXPECT_EQ(PathsOf(Build(WithBounds(kLengths, "1200", "1200"))),
             (Paths{"m/6a.tmx", "m/6b.tmx", "m/6c.tmx"}));
   // A world without points of interest gets no start or end transition.
-  EXPECT_EQ(Warnings(), std::vector<std::string>{});
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn), std::vector<std::string>{});
 }
 
 TEST_F(LengthLayout, RunningOutOfMapsIsWarnedAboutAndKeepsTheShorterStretch) {
   EXPECT_EQ(PathsOf(Build(WithBounds(kLengths, "5000", "5000"))),
             (Paths{"m/6a.tmx", "m/6b.tmx", "m/6c.tmx"}));
-  EXPECT_EQ(Warnings(), std::vector<std::string>{
-                            "unable to finish biotope, not enough maps for 'six' to reach 5000, "
-                            "stopping at 1800"});
+  EXPECT_EQ(
+      log.MessagesAtLevel(logging::kWarn),
+      std::vector<std::string>{"unable to finish biotope, not enough maps for 'six' to reach 5000, "
+                               "stopping at 1800"});
 }
 
 TEST_F(LengthLayout, NoBoundsTakeEveryMapLinearInFileOrderRandomInSomeOrder) {

@@ -247,12 +247,6 @@ class Gathering : public ::testing::Test {
   // A fresh batch each time: one batch refuses an id twice, with a warning.
   BatchLoader& NewBatch() { return *batches.emplace_back(std::make_unique<BatchLoader>(lists)); }
 
-  std::vector<std::string> Warnings() const {
-    std::vector<std::string> texts;
-    for (const auto& r : log.AtLevel(logging::kWarn)) texts.push_back(r.message);
-    return texts;
-  }
-
   test::TempWorkdir dir;
   test::LogCapture log;
   EntityFactory factory;
@@ -284,7 +278,7 @@ TEST_F(Gathering, MapObjectsNameTheirEntitiesAndEverythingThoseName) {
   EXPECT_EQ(adder->GetReferencedResources(), expected);
   // Once per missing name, with where it was named from; collision types
   // and a spawn table that does not exist pass silently.
-  EXPECT_EQ(Warnings(),
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn),
             (Chain{"no blueprint for entity [name: 'Ghost', referenced in: 'tiled']",
                    "no blueprint for entity [name: 'Nobody', referenced in: 'tiled']"}));
   EXPECT_TRUE(log.Contains("9 resources referenced via tmxmap(s)"));
@@ -295,7 +289,7 @@ TEST_F(Gathering, AnEntityNamingItselfIsWarnedAboutOnceAndStillGathered) {
   Place({MapObject("Self", "s1"), MapObject("Self", "s2")});
   const auto adder = Gather(BiotopeResourceLoadAdder::kTiledEntities);
   EXPECT_EQ(adder->GetReferencedResources(), (Referenced{{"self.skin", Context("Self", "s1")}}));
-  EXPECT_EQ(Warnings(),
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn),
             Chain{"recursive object hierarchy for entity [name: 'Self', callstack: [Self]]"});
 }
 
@@ -303,8 +297,9 @@ TEST_F(Gathering, ASixthNestedEntityIsWarnedAboutAndGatheringGoesOn) {
   Place({MapObject("Chain1", "c")});
   const auto adder = Gather(BiotopeResourceLoadAdder::kTiledEntities);
   EXPECT_EQ(adder->GetReferencedResources(), (Referenced{{"deep.skin", Context("Chain1", "c")}}));
-  EXPECT_EQ(Warnings(), Chain{"deep object hierarchy, please check validity: [Chain1, Chain2, "
-                              "Chain3, Chain4, Chain5, Chain6]"});
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn),
+            Chain{"deep object hierarchy, please check validity: [Chain1, Chain2, "
+                  "Chain3, Chain4, Chain5, Chain6]"});
 }
 
 TEST_F(Gathering, AnEmptyResourceIdIsAnErrorNamingTheObject) {
@@ -343,7 +338,7 @@ TEST_F(Gathering, WeaponsDropsAndEffectsNameEntitiesTooUnlessLeftOut) {
   const auto mapOnly = Gather(3);
   EXPECT_EQ(mapOnly->GetReferencedResources(),
             (Referenced{{"shot", Context("Shot", "on the map")}}));
-  EXPECT_EQ(Warnings(), Chain{});
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn), Chain{});
 
   const auto all = Gather(-1);
   const Referenced expected = {
@@ -356,7 +351,7 @@ TEST_F(Gathering, WeaponsDropsAndEffectsNameEntitiesTooUnlessLeftOut) {
       {"boom", "[from: <effects file>, effect: 'blast', entity: 'Boom']"},
       {"sparkle", "[from: <effects file>, effect: 'glow', entity: 'Sparkle']"}};
   EXPECT_EQ(all->GetReferencedResources(), expected);
-  EXPECT_EQ(Warnings(),
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn),
             Chain{"no blueprint for entity [name: 'Missing', referenced in: 'weapons']"});
   EXPECT_TRUE(log.Contains("2 resources referenced via weapons"));
   EXPECT_TRUE(log.Contains("3 resources referenced via drops"));

@@ -102,17 +102,19 @@ class SceneLoad : public test::CoreTest {
                             list + "]\n[w]\nseed = 5\n[[w.biotopes]]\nbiotope = \"b\"\n");
   }
 
+  // Laid out, prepared and started on the main thread, as the main menu's
+  // world is.
+  void LoadOnTheMainThread(BiotopeScene& scene, std::int32_t flags) {
+    scene.LayoutWorld();
+    scene.PrepareResourceLoad(flags);
+    scene.StartResourceLoad();
+  }
+
   static test::TestMap Bare() {
     test::TestMap map;
     map.width = 4;
     map.tilesetImage.clear();
     return map;
-  }
-
-  std::vector<std::string> Messages(int level) const {
-    std::vector<std::string> texts;
-    for (const auto& r : log.AtLevel(level)) texts.push_back(r.message);
-    return texts;
   }
 
   test::LogCapture log;
@@ -174,15 +176,13 @@ TEST_F(SceneLoad, TheDefaultWorldIsLaidOutOnAWorkerAndLoadedOnTheMainThread) {
               1u)
         << type;
   }
-  EXPECT_EQ(Messages(logging::kError), Chain{});
+  EXPECT_EQ(log.MessagesAtLevel(logging::kError), Chain{});
   EXPECT_TRUE(log.Contains("[task] world layout done"));
 }
 
 TEST_F(SceneLoad, TheMenuWorldLoadsOnTheMainThreadWithItsMapsResourcesOnly) {
   BiotopeScene scene("menu_world", &GetCore(), watcher.Loaded(), [](float) {});
-  scene.LayoutWorld();
-  scene.PrepareResourceLoad(BiotopeScene::kMapResources);
-  scene.StartResourceLoad();
+  LoadOnTheMainThread(scene, BiotopeScene::kMapResources);
   ASSERT_TRUE(RunUntil([&] { return watcher.loaded > 0; }));
   ASSERT_EQ(scene.GetWorld().maps.size(), 1u);
   EXPECT_EQ(scene.GetWorld().maps[0].path, "assets/maps/menu.tmx");
@@ -229,9 +229,7 @@ TEST_F(SceneLoad, WithoutAFailureHandlerTheWorkersErrorIsRaisedInTheCompletion) 
 TEST_F(SceneLoad, ABatchWithNothingToLoadEndsInsideTheStart) {
   WriteWorld({{"maps/a.tmx", Bare()}, {"maps/b.tmx", Bare()}});
   BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
-  scene.LayoutWorld();
-  scene.PrepareResourceLoad(BiotopeScene::kMapResources);
-  scene.StartResourceLoad();
+  LoadOnTheMainThread(scene, BiotopeScene::kMapResources);
   EXPECT_EQ(watcher.loaded, 1);
   EXPECT_EQ(scene.GetWorld().length, 512);
 }
@@ -257,9 +255,7 @@ TEST_F(SceneLoad, ProgressNamesAnItemByItsFirstPath) {
   map.groups = {{"entities <Mobs>", {{"PlayerRobot", "robot", 64, 0, 48, 112}}}};
   WriteWorld({{"maps/a.tmx", map}});
   BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
-  scene.LayoutWorld();
-  scene.PrepareResourceLoad(BiotopeScene::kMapResources);
-  scene.StartResourceLoad();
+  LoadOnTheMainThread(scene, BiotopeScene::kMapResources);
   ASSERT_TRUE(RunUntil([&] { return watcher.loaded > 0; }));
   EXPECT_TRUE(GetCore().GetResourceLists().spineAnimations.Contains("robot"));
   EXPECT_TRUE(log.Contains("loaded: 100% (assets/animations/robot/robot.anim)"));
@@ -271,9 +267,7 @@ TEST_F(SceneLoad, AResourceThatFailsToLoadIsAnErrorOnTheMainThread) {
   map.tilesetImage = "../textures/missing.png";
   WriteWorld({{"maps/a.tmx", map}});
   BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
-  scene.LayoutWorld();
-  scene.PrepareResourceLoad(BiotopeScene::kAllResources);
-  scene.StartResourceLoad();
+  LoadOnTheMainThread(scene, BiotopeScene::kAllResources);
   // Frames until one raises the error (RunUntil's own frames would not be
   // looked at).
   Chain error;
@@ -328,9 +322,7 @@ TEST_F(SceneLoad, EachKindOfResourceLoadsIntoItsList) {
   WriteWorld({{"maps/a.tmx", map}});
 
   BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
-  scene.LayoutWorld();
-  scene.PrepareResourceLoad(BiotopeScene::kMapResources);
-  scene.StartResourceLoad();
+  LoadOnTheMainThread(scene, BiotopeScene::kMapResources);
   ASSERT_TRUE(RunUntil([&] { return watcher.loaded > 0; }));
   ResourceLists& lists = GetCore().GetResourceLists();
   for (const char* id : {"k.png", "k.jpg", "k.jpeg", "k.pngatlas"}) {
@@ -341,7 +333,7 @@ TEST_F(SceneLoad, EachKindOfResourceLoadsIntoItsList) {
   EXPECT_TRUE(lists.atlases.Contains("k.atlas"));
   EXPECT_TRUE(lists.particleStores.Contains("k.ptc"));
   EXPECT_TRUE(lists.spineAnimations.Contains("robot"));
-  EXPECT_EQ(Messages(logging::kError), Chain{});
+  EXPECT_EQ(log.MessagesAtLevel(logging::kError), Chain{});
 }
 
 }  // namespace
