@@ -45,7 +45,8 @@ test::TestMap LevelMap(int seed) {
   const char* types[] = {"Brawler",      "DrHover",     "GenericSpawnAreaGround",
                          "BulletPistol", "PlayerRobot", "Marker"};
   for (int i = 0; i < 20; ++i) {
-    test::TestObject object{types[(i + seed) % 6], "o" + std::to_string(i), i * 120, 960, 64, 112};
+    test::TestObject object{types[(i + seed) % 6], std::string("o"), i * 120, 960, 64, 112};
+    object.name += std::to_string(i);
     if (i % 3 == 0) {
       object.properties = {{"@SpineGraphicsComponent#animation", "run"}, {"spawn_chance", "0.5"}};
     }
@@ -58,25 +59,24 @@ test::TestMap LevelMap(int seed) {
 // Start, two fillers of fourteen random maps each, then the goal: 30 maps
 // of one group, so that no transition is needed.
 std::string Description(const fs::path& folder) {
-  auto list = [&](const std::string& prefix, int count) {
-    std::string text;
+  std::ostringstream text;
+  auto biotope = [&](const char* name, const char* type, int count) {
+    text << "[[biotope]]\nname = \"" << name << "\"\ngroup = \"g\"\ntype = \"" << type
+         << "\"\nmaps = [";
     for (int i = 0; i < count; ++i) {
-      text +=
-          (i ? ", \"" : "\"") + (folder / (prefix + std::to_string(i) + ".tmx")).string() + "\"";
+      text << (i ? ", " : "") << '"' << (folder / (name + std::to_string(i) + ".tmx")).string()
+           << '"';
     }
-    return "[" + text + "]";
+    text << "]\n";
   };
-  return "[[biotope]]\nname = \"start\"\ngroup = \"g\"\ntype = \"linear\"\nmaps = " +
-         list("start", 1) +
-         "\n[[biotope]]\nname = \"a\"\ngroup = \"g\"\ntype = \"random\"\nmaps = " +
-         list("a", kMapsPerFiller) +
-         "\n[[biotope]]\nname = \"b\"\ngroup = \"g\"\ntype = \"random\"\nmaps = " +
-         list("b", kMapsPerFiller) +
-         "\n[[biotope]]\nname = \"goal\"\ngroup = \"g\"\ntype = \"linear\"\nmaps = " +
-         list("goal", 1) +
-         "\n[w]\nseed = 77\n[[w.poi]]\nbiotope = \"start\"\nposition = 0\n[[w.poi]]\nbiotope = "
-         "\"goal\"\nposition = 1000000\nfill = [\"a\", \"b\"]\n[[w.biotopes]]\nbiotope = \"a\"\n"
-         "[[w.biotopes]]\nbiotope = \"b\"\n";
+  biotope("start", "linear", 1);
+  biotope("a", "random", kMapsPerFiller);
+  biotope("b", "random", kMapsPerFiller);
+  biotope("goal", "linear", 1);
+  text << "[w]\nseed = 77\n[[w.poi]]\nbiotope = \"start\"\nposition = 0\n[[w.poi]]\n"
+          "biotope = \"goal\"\nposition = 1000000\nfill = [\"a\", \"b\"]\n"
+          "[[w.biotopes]]\nbiotope = \"a\"\n[[w.biotopes]]\nbiotope = \"b\"\n";
+  return text.str();
 }
 
 struct Level {
