@@ -100,16 +100,21 @@ void BiotopeSceneLoadTask::Execute() {
 }
 
 void BiotopeSceneLoadTask::OnComplete() {
-  if (failure_) {
-    std::exception_ptr failure = std::exchange(failure_, nullptr);
-    if (!onFailure_) std::rethrow_exception(failure);
-    onFailure_(failure);
-    return;
+  std::exception_ptr failure = std::exchange(failure_, nullptr);
+  if (!failure) {
+    try {
+      // Before the start: an empty batch builds the world inside it, and
+      // what is built reads the world's information.
+      scene_.GetCore()->SetWorldInfo(biotope::MakeWorldInfo(scene_.GetWorld()));
+      // A file that cannot be read fails the start itself.
+      scene_.StartResourceLoad();
+      return;
+    } catch (...) {
+      failure = std::current_exception();
+    }
   }
-  // Before the start: an empty batch builds the world inside it, and what
-  // is built reads the world's information.
-  scene_.GetCore()->SetWorldInfo(biotope::MakeWorldInfo(scene_.GetWorld()));
-  scene_.StartResourceLoad();
+  if (!onFailure_) std::rethrow_exception(failure);
+  onFailure_(failure);
 }
 
 }  // namespace vantorq

@@ -82,9 +82,10 @@ WorldInfo MakeWorldInfo(const layout::World& world);
 
 // Lays a scene's world out and prepares its resources on a task runner
 // thread, then, back on the main thread, gives the core the world's
-// information and starts the load. What the worker throws is kept and handed
-// to the failure callback on the main thread (rethrown there without one).
-// The task must live until its OnComplete has run.
+// information and starts the load. What the worker throws, and what the
+// start throws, is handed to the failure callback on the main thread
+// (rethrown there without one). The task must live until its OnComplete has
+// run.
 class BiotopeSceneLoadTask : public tasksystem::Task {
  public:
   using FailureCallback = std::function<void(std::exception_ptr)>;

@@ -214,6 +214,29 @@ TEST_F(SceneLoad, AnUnknownWorldFailsOnTheMainThreadBeforeAnyMapIsRead) {
   EXPECT_EQ(watcher.loaded, 0);
 }
 
+TEST_F(SceneLoad, AStartThatFailsIsTheLoadsFailureToo) {
+  // A later file wins: the robot's atlas is missing.
+  workdir_->WriteFile("assets/resourcegroups/zz.txt",
+                      "[robot]\nassets/animations/robot/robot.anim\nmissing.atlas\n");
+  test::TestMap map = Bare();
+  map.groups = {{"entities <Mobs>", {{"PlayerRobot", "robot", 64, 0, 48, 112}}}};
+  WriteWorld({{"maps/a.tmx", map}});
+  BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
+  std::vector<std::string> failures;
+  RecordingLoadTask task(scene, BiotopeScene::kMapResources, [&](std::exception_ptr failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      failures.push_back(e.what());
+    }
+  });
+  GetCore().GetTaskScheduler().AddTask(task);
+  ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("missing.atlas"), std::string::npos) << failures[0];
+  EXPECT_EQ(watcher.loaded, 0);
+}
+
 TEST_F(SceneLoad, WithoutAFailureHandlerTheWorkersErrorIsRaisedInTheCompletion) {
   workdir_->WriteFile("assets/config/world.toml", "[[biotope]]\nname = 1\n");
   BiotopeScene scene("default", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
