@@ -2,7 +2,7 @@
 """Writes the demo skeleton, its atlas and image, the demo tileset image and the
 skeleton test fixture's image. Only the standard library is used.
 
-  assets/animations/robot/robot.json, robot.atlas, robot.png
+  assets/animations/robot/robot.anim, robot.atlas, robot.png
   assets/textures/tilesets/demo_tiles.png
   tests/graphics/systems/spine/data/twobones.png
 """
@@ -151,7 +151,9 @@ def robot():
                        "rise": pose(20, 30), "fall": pose(-10, 45), "slide": pose(10, 80),
                        "dash": pose(-30, -20)},
     }
-    with open(os.path.join(folder, "robot.json"), "w") as out:
+    # The skeleton's text is JSON; ".anim" is how resource group files tell a
+    # skeletal animation from the other kinds of resources.
+    with open(os.path.join(folder, "robot.anim"), "w") as out:
         json.dump(skeleton, out, indent=1)
         out.write("\n")
 

@@ -51,7 +51,7 @@ void WriteNoisePng(const fs::path& path, std::mt19937& random) {
 // The demo content: every item its own files (no id shared between items).
 std::vector<DemoItem> MakeDemoContent(const fs::path& root) {
   const fs::path assets = "assets";
-  if (!fs::exists(assets / "animations/robot/robot.json")) {
+  if (!fs::exists(assets / "animations/robot/robot.anim")) {
     std::fprintf(stderr, "run from the repository root (assets/ missing)\n");
     std::exit(1);
   }
@@ -69,10 +69,10 @@ std::vector<DemoItem> MakeDemoContent(const fs::path& root) {
         items.push_back({kind, (folder / "picture.png").string(), {folder / "picture.png"}});
         break;
       case Kind::kSpine:
-        for (const char* file : {"robot.atlas", "robot.json", "robot.png"}) {
+        for (const char* file : {"robot.atlas", "robot.anim", "robot.png"}) {
           fs::copy_file(assets / "animations/robot" / file, folder / file);
         }
-        items.push_back({kind, "anim" + n, {folder / "robot.json", folder / "robot.atlas"}});
+        items.push_back({kind, "anim" + n, {folder / "robot.anim", folder / "robot.atlas"}});
         break;
       case Kind::kBinary: {
         std::string bytes(1 << 20, '\0');

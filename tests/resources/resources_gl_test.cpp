@@ -46,7 +46,7 @@ void CopyAsset(const std::string& from, const fs::path& to) {
 // "<folder>/robot.{atlas,json,png}", "<folder>/effects.ptc" with its images.
 void CopyDemoAssets(const fs::path& folder) {
   CopyAsset("assets/common/fonts/vector/cubicfive10.ttf", folder / "font.ttf");
-  for (const char* file : {"robot.atlas", "robot.json", "robot.png"}) {
+  for (const char* file : {"robot.atlas", "robot.anim", "robot.png"}) {
     CopyAsset(std::string("assets/animations/robot/") + file, folder / file);
   }
   CopyAsset("assets/particles/effects.ptc", folder / "effects.ptc");
@@ -151,7 +151,7 @@ TEST_F(ResourcesGl, FontsSkeletonsAndParticleStoresLoadThroughTheirLists) {
   });
   batch.Add(std::make_unique<LoadItem<FreetypeFont>>("font", PathList(fs::path("d/font.ttf"))));
   batch.Add(std::make_unique<LoadItem<SpineAnimationLoadData>>(
-      "robot", PathList(std::vector<fs::path>{"d/robot.json", "d/robot.atlas"})));
+      "robot", PathList(std::vector<fs::path>{"d/robot.anim", "d/robot.atlas"})));
   batch.Add(
       std::make_unique<LoadItem<MagicParticlesStore>>("fx", PathList(fs::path("d/effects.ptc"))));
   batch.Start();
@@ -170,10 +170,10 @@ TEST_F(ResourcesGl, ASkeletonTheReaderRefusesFailsWithTheParsingText) {
   for (const char* file : {"robot.atlas", "robot.png"}) {
     CopyAsset(std::string("assets/animations/robot/") + file, fs::path("a") / file);
   }
-  dir_.WriteFile("a/robot.json", "{ not json");
+  dir_.WriteFile("a/robot.anim", "{ not json");
   test::CallbackRecorder recorder;
   LoadItem<SpineAnimationLoadData>(
-      "robot", PathList(std::vector<fs::path>{"a/robot.json", "a/robot.atlas"}), recorder.Make())
+      "robot", PathList(std::vector<fs::path>{"a/robot.anim", "a/robot.atlas"}), recorder.Make())
       .StartLoad(*lists_);
   ASSERT_TRUE(test::PumpUntil([&] { return recorder.Done(); }));
   EXPECT_NE(recorder.calls.back().find("error parsing spine data: "), std::string::npos)
@@ -202,7 +202,7 @@ TEST_F(ResourcesGl, ManyLoadsOverAllListsSurviveDestructionMidway) {
           break;
         case 2:
           batch->Add(std::make_unique<LoadItem<SpineAnimationLoadData>>(
-              "a" + n, PathList(std::vector<fs::path>{"s/robot.json", "s/robot.atlas"})));
+              "a" + n, PathList(std::vector<fs::path>{"s/robot.anim", "s/robot.atlas"})));
           break;
         case 3:
           batch->Add(

@@ -59,6 +59,12 @@ std::vector<CapturedRecord> LogCapture::AtLevel(int level) const {
   return result;
 }
 
+std::vector<std::string> LogCapture::MessagesAtLevel(int level) const {
+  std::vector<std::string> messages;
+  for (const auto& r : AtLevel(level)) messages.push_back(r.message);
+  return messages;
+}
+
 bool LogCapture::Contains(const std::string& text) const { return Count(text) > 0; }
 
 std::size_t LogCapture::Count(const std::string& text) const {

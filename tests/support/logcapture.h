@@ -29,6 +29,8 @@ class LogCapture {
   std::vector<CapturedRecord> Records() const;
   // Records at exactly this level.
   std::vector<CapturedRecord> AtLevel(int level) const;
+  // The messages of those records, in order.
+  std::vector<std::string> MessagesAtLevel(int level) const;
   // Whether any record's message contains the text.
   bool Contains(const std::string& text) const;
   std::size_t Count(const std::string& text) const;

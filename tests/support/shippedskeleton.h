@@ -13,7 +13,7 @@ namespace vantorq::test {
 class ShippedSkeleton : public fixtures::SkeletonFixture {
  public:
   ShippedSkeleton()
-      : SkeletonFixture("robot", ReadWholeFile(Folder() / "robot.json"),
+      : SkeletonFixture("robot", ReadWholeFile(Folder() / "robot.anim"),
                         ReadWholeFile(Folder() / "robot.atlas"), "robot") {}
 
  private:

@@ -1,6 +1,6 @@
 // The shipped levels: world.toml, the maps scripts/make_maps.py wrote and the
 // record it kept of them (data/shipped_maps.json), read back through the game's
-// own readers.
+// own readers; and the resource group files.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,12 @@
 
 #include "common/log/log.h"
 #include "common/tmxloader/tmxparser.h"
+#include "game/entityfactory/entityfactory.h"
+#include "game/valueparsing/valueconverter.h"
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "graphics/util/texturelookup.h"
 #include "logcapture.h"
+#include "scenebuilders/biotope/helper/biotoperesourceloadadder.h"
 #include "scenebuilders/biotope/helper/tmxstore.h"
 #include "scenebuilders/biotope/parser/biotopeworldparser.h"
 #include "util/image/imageiofunctions.h"
@@ -260,6 +263,49 @@ TEST_F(ShippedLevels, EveryTileLayerBuildsThroughTheTilesetStore) {
       EXPECT_NO_THROW(tilesets.BuildTileLayer(*map, layer)) << map->path << " " << layer.name;
     }
   }
+}
+
+// The resource group files name files that are shipped, of kinds the loader
+// knows, and define every id the shipped entities name.
+TEST(ShippedResourceGroups, NameShippedFilesAndEveryIdTheEntitiesUse) {
+  test::LogCapture log;
+  const std::filesystem::path source = test::SourceDir();
+  biotope::ResourceGroups groups;
+  for (const auto& entry : std::filesystem::directory_iterator(source / "assets/resourcegroups")) {
+    std::ifstream in(entry.path());
+    biotope::ReadResourceGroups(in, entry.path().string(), groups);
+  }
+  ASSERT_FALSE(groups.empty());
+  EXPECT_EQ(groups.count(""), 0u) << "paths before the first section";
+  const std::set<std::string> kinds = {".anim", ".png", ".jpg",   ".jpeg",
+                                       ".ttf",  ".otf", ".atlas", ".ptc"};
+  for (const auto& [id, paths] : groups) {
+    EXPECT_TRUE(kinds.count(paths.front().extension().string())) << id;
+    if (paths.front().extension() == ".anim") {
+      EXPECT_EQ(paths.size(), 2u) << id;
+    }
+    for (const auto& path : paths) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(source / path)) << id << ": " << path;
+    }
+  }
+
+  EntityFactory factory;
+  factory.LoadDefinitions(source / "assets/config/entity/main.vscm",
+                          source / "assets/config/entity/interfaces.vscm");
+  ASSERT_FALSE(factory.GetBlueprints().empty());
+  for (const auto& [name, blueprint] : factory.GetBlueprints()) {
+    for (const auto& [component, properties] : blueprint.components) {
+      for (const char* property : {"resourceId", "bgResourceId"}) {
+        const auto value = properties.find(property);
+        if (value == properties.end()) continue;
+        const std::string id = ValueConverter<std::string>::Convert(value->second);
+        if (!id.empty()) {
+          EXPECT_TRUE(groups.count(id)) << name << " " << component << ": " << id;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(log.AtLevel(logging::kWarn).size(), 0u);
 }
 
 }  // namespace

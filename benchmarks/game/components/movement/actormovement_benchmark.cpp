@@ -51,7 +51,7 @@ struct RobotSkeleton {
     data.atlas =
         spine::Atlas::Read(ReadWhole(folder + "/robot.atlas"), "robot.atlas", folder, hooks);
     data.skeletonData =
-        spine::SkeletonData::Read(ReadWhole(folder + "/robot.json"), "robot.json", *data.atlas);
+        spine::SkeletonData::Read(ReadWhole(folder + "/robot.anim"), "robot.anim", *data.atlas);
     data.stateData = std::make_unique<spine::AnimationStateData>(*data.skeletonData);
     spineanimations::Register("robot", &data);
   }

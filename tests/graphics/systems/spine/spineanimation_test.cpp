@@ -187,7 +187,7 @@ TEST(SpineRobotTest, WalkingMovesTheLimbsAndSoundsFootsteps) {
   const std::string folder = (test::SourceDir() / "assets/animations/robot").string();
   FakeTextures textures;
   textures.ids[folder + "/robot.png"] = 0;
-  auto data = LoadSpineAnimation(folder + "/robot.json", folder + "/robot.atlas", textures);
+  auto data = LoadSpineAnimation(folder + "/robot.anim", folder + "/robot.atlas", textures);
   SpineAnimationInstanceData robot(*data);
   std::vector<std::string> steps;
   robot.SetEventCallback(

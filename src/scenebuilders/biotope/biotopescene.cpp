@@ -1,0 +1,120 @@
+#include "scenebuilders/biotope/biotopescene.h"
+
+#include <algorithm>
+#include <fstream>
+#include <utility>
+
+#include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
+#include "config/paths.h"
+#include "core/coreinterface.h"
+#include "graphics/systems/tileset/tilesetstore.h"
+#include "resources/batchloader.h"
+#include "scenebuilders/biotope/helper/biotoperesourceloadadder.h"
+#include "scenebuilders/biotope/layouter/biotopelayouter.h"
+#include "scenebuilders/biotope/parser/biotopeworldparser.h"
+
+namespace vantorq {
+
+BiotopeScene::BiotopeScene(std::string worldName, CoreInterface* core, LoadedCallback loaded,
+                           ProgressCallback progress)
+    : progress_(std::move(progress)),
+      loaded_(std::move(loaded)),
+      core_(core),
+      worldName_(std::move(worldName)) {}
+
+BiotopeScene::~BiotopeScene() = default;
+
+void BiotopeScene::LayoutWorld() {
+  // Laid out aside: a failure must not leave the world pointing into a store
+  // that is gone.
+  auto store = std::make_unique<TmxStore>();
+  const std::filesystem::path path = config::GetConfigFilePath("world.toml");
+  std::ifstream file(path);
+  if (!file) VANTORQ_LOG_WARN("unable to open world description '" << path.string() << "'");
+  const BiotopeWorldParser parser(file);
+  const auto& worlds = parser.GetWorldDefinitions();
+  const auto definition = std::find_if(worlds.begin(), worlds.end(),
+                                       [&](const auto& w) { return w.name == worldName_; });
+  if (definition == worlds.end()) VANTORQ_THROW("world not found [name:'" << worldName_ << "']");
+  biotope::layout::BiotopeLayouter layouter(parser, *definition, *store);
+  biotope::layout::World world = layouter.BuildWorld();
+  world_ = std::move(world);
+  tmxStore_ = std::move(store);
+}
+
+void BiotopeScene::PrepareResourceLoad(std::int32_t flags) {
+  batchLoader_ = std::make_unique<BatchLoader>(core_->GetResourceLists());
+  biotope::BiotopeResourceLoadAdder(world_, *batchLoader_, core_->GetEntityFactory(), flags);
+}
+
+void BiotopeScene::StartResourceLoad() {
+  if (!batchLoader_) VANTORQ_THROW("no resources prepared [world: '" << worldName_ << "']");
+  batchLoader_->SetProgressCallback(
+      [this](const std::string&, const PathList& paths, float fraction) {
+        VANTORQ_LOG_DEBUG("loaded: " << static_cast<int>(fraction * 100.0f) << "% ("
+                                     << paths.Get(0).string() << ")");
+        if (progress_) {
+          const ProgressCallback progress = progress_;  // it may end the scene
+          progress(fraction);
+        }
+      });
+  batchLoader_->SetErrorCallback([](const std::string&, const PathList&, const std::string& error) {
+    VANTORQ_LOG_ERROR("Error: " << error);
+    VANTORQ_THROW(error);
+  });
+  batchLoader_->SetFinishedCallback([this](bool) {
+    if (loaded_) {
+      const LoadedCallback loaded = loaded_;  // it may end the scene
+      loaded();
+    }
+  });
+  batchLoader_->Start();
+}
+
+namespace biotope {
+WorldInfo MakeWorldInfo(const layout::World& world) {
+  WorldInfo info;
+  info.boundsLower = {0.0f, 0.0f};
+  info.boundsUpper = {static_cast<float>(world.length), static_cast<float>(world.height)};
+  // An inverted box (a negative side) has no length.
+  info.levelLength = world.length >= 0 && world.height >= 0 ? world.length : 0;
+  info.seed = world.seed;
+  return info;
+}
+}  // namespace biotope
+
+BiotopeSceneLoadTask::BiotopeSceneLoadTask(BiotopeScene& scene, std::int32_t flags,
+                                           FailureCallback onFailure)
+    : scene_(scene), flags_(flags), onFailure_(std::move(onFailure)) {}
+
+void BiotopeSceneLoadTask::Execute() {
+  try {
+    VANTORQ_LOG_DEBUG("[task] start world layout");
+    scene_.LayoutWorld();
+    scene_.PrepareResourceLoad(flags_);
+    VANTORQ_LOG_DEBUG("[task] world layout done");
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+}
+
+void BiotopeSceneLoadTask::OnComplete() {
+  std::exception_ptr failure = std::exchange(failure_, nullptr);
+  if (!failure) {
+    try {
+      // Before the start: an empty batch builds the world inside it, and
+      // what is built reads the world's information.
+      scene_.GetCore()->SetWorldInfo(biotope::MakeWorldInfo(scene_.GetWorld()));
+      // A file that cannot be read fails the start itself.
+      scene_.StartResourceLoad();
+      return;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (!onFailure_) std::rethrow_exception(failure);
+  onFailure_(failure);
+}
+
+}  // namespace vantorq
