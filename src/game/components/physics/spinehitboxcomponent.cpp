@@ -145,7 +145,14 @@ b2Fixture* SpineHitboxComponent::CreateBoundingBoxFixture(const std::string& bon
   def.isSensor = sensor;
   physics::SetFixtureRole(def, role);
   def.filter = physics::MakeFilter(layer);
-  return body->CreateFixture(&def);
+  b2Fixture* fixture = physics::CreateFixtureChecked(body, def);
+  if (fixture == nullptr) {
+    VANTORQ_LOG_WARN("bounding box on bone '" << bone << "' at gameobject '"
+                                              << gameObject->GetName()
+                                              << "' leaves the body without a valid mass, no "
+                                                 "hitbox made");
+  }
+  return fixture;
 }
 
 void SpineHitboxComponent::TransformHitboxes() {
@@ -172,7 +179,14 @@ void SpineHitboxComponent::Update(float) {
   bool changed = false;
   for (auto& [bone, hitbox] : hitboxes) {
     // A degenerate pose keeps the last good shape instead of aborting in Box2D.
-    changed |= SetShape(*hitbox.shape, bodyPolygons[bone]);
+    const bool set = SetShape(*hitbox.shape, bodyPolygons[bone]);
+    if (!set && !hitbox.refusalReported) {
+      VANTORQ_LOG_WARN("the pose of bone '" << bone << "' at gameobject '" << gameObject->GetName()
+                                            << "' gives its hitbox no valid polygon, it keeps "
+                                               "its last shape");
+      hitbox.refusalReported = true;
+    }
+    changed |= set;
   }
   // A changed shape reaches the broad phase only while the body is awake.
   if (changed && body != nullptr) body->SetAwake(true);

@@ -3,7 +3,8 @@
 // skeleton's slots become polygon fixtures on the object's body, and every
 // frame their shapes are set again from the current pose of their bones.
 // Fixtures are made once; a pose that would give a degenerate polygon (a bone
-// scaled to 0, collinear points) keeps the fixture's last good shape.
+// scaled to 0, collinear points, coordinates out of range) keeps the
+// fixture's last good shape, with one warning per bone naming object and bone.
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
@@ -43,6 +44,7 @@ class SpineHitboxComponent : public GameComponent<SpineHitboxComponent> {
   struct Hitbox {
     b2Fixture* fixture = nullptr;
     b2PolygonShape* shape = nullptr;  // the fixture's own shape
+    bool refusalReported = false;     // a pose gave no valid polygon (warned once)
   };
 
   CollisionLayers defaultFixtureLayer = CollisionLayers::Unused;
