@@ -5,8 +5,10 @@
 // turns each Gui* event into its GameState.injectMessage call and reports
 // the player's progress through the level once a second.
 
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -36,6 +38,9 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   void OnSystemEvent(SystemEvent& event) override;
 
   bool IsInterfaceLoaded() const { return loaded_; }
+  // How long the start waits for the page before it says so in the log (a
+  // page that never loads leaves a blank window otherwise). Tests shorten it.
+  inline static std::chrono::milliseconds loadWarningDelay{20000};
   const std::deque<BufferRect>& GetDirtyRects() const { return dirtyRects_; }
   // None without a GL context (runs of the core without a window).
   rendering::CefGuiDrawNode* GetDrawNode() const { return drawNode_; }
@@ -52,6 +57,9 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   rendering::CefGuiDrawNode* drawNode_ = nullptr;
   float secondsAccumulated_ = 0.0f;
   bool loaded_ = false;
+  std::string page_;
+  std::chrono::steady_clock::time_point loadStart_;
+  bool loadDelayReported_ = false;
   // The page callback outlives us in the browser GUI; it checks this first.
   std::shared_ptr<GameGuiComponent*> self_;
 };
