@@ -19,6 +19,8 @@
 #include <glm/vec2.hpp>
 
 #include "game/gameobject/component.h"
+#include "graphics/systems/spine/engine/skeletal.h"
+#include "graphics/systems/spine/spineanimation.h"
 #include "physics/collisionlayers.h"
 #include "physics/fixtureid.h"
 
@@ -26,6 +28,15 @@ namespace vantorq {
 
 class PhysicsBodyComponent;
 class SpineGraphicsComponent;
+
+// The points of a bounding box (pixels, bone space), counter-clockwise.
+std::vector<glm::vec2> HitboxPoints(const spine::BoundingBoxAttachment& box);
+// The box's points in body space (metres) through the bone's transform.
+void HitboxInBody(const std::vector<glm::vec2>& local,
+                  const rendering::SpineAnimationBoneTransform& bone, std::vector<glm::vec2>& out);
+// The hitbox polygon on the shape; false (shape untouched) for a pose Box2D
+// cannot take (physics::SetPolygonShape).
+bool SetHitboxShape(b2PolygonShape& shape, const std::vector<glm::vec2>& points);
 
 class SpineHitboxComponent : public GameComponent<SpineHitboxComponent> {
  public:
