@@ -30,19 +30,24 @@ struct ValidationCase {
 
 class ShapeValidation : public ::testing::TestWithParam<ValidationCase> {};
 
-TEST_P(ShapeValidation, ChecksWindingConvexityAndSpacingInOrder) {
-  PhysicsBodySetupData data;
-  data.shapeData = GetParam().points;
-  if (GetParam().error == nullptr) {
+// The data passes the checks (error null) or is refused with the error.
+void ExpectValidation(const PhysicsBodySetupData& data, const char* error) {
+  if (error == nullptr) {
     EXPECT_NO_THROW(detail::ValidateCreationData(data));
     return;
   }
   try {
     detail::ValidateCreationData(data);
     ADD_FAILURE() << "accepted";
-  } catch (const RuntimeError& error) {
-    EXPECT_STREQ(error.what(), GetParam().error);
+  } catch (const RuntimeError& refusal) {
+    EXPECT_STREQ(refusal.what(), error);
   }
+}
+
+TEST_P(ShapeValidation, ChecksWindingConvexityAndSpacingInOrder) {
+  PhysicsBodySetupData data;
+  data.shapeData = GetParam().points;
+  ExpectValidation(data, GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -405,16 +410,7 @@ TEST_P(BodyValues, AreRefusedWithTheirName) {
   PhysicsBodySetupData data;
   data.shapeData = kSquareCw;
   GetParam().change(data);
-  if (GetParam().error == nullptr) {
-    EXPECT_NO_THROW(detail::ValidateCreationData(data));
-    return;
-  }
-  try {
-    detail::ValidateCreationData(data);
-    ADD_FAILURE() << "accepted";
-  } catch (const RuntimeError& error) {
-    EXPECT_STREQ(error.what(), GetParam().error);
-  }
+  ExpectValidation(data, GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
