@@ -31,8 +31,22 @@ namespace vantorq {
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// SIGTRAP too: a library that gives up (GLib's g_error) ends the process with it.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 constexpr std::size_t kSignalCount = std::size(kFatalSignals);
+
+// Handlers another library installed over ours (the web engine's for its own
+// memory faults), set aside when ours are put back: faults of other threads
+// go to them first.
+struct sigaction chainedActions[kSignalCount] = {};
+bool chained[kSignalCount] = {};
+
+int FatalSignalIndex(int signo) {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (kFatalSignals[i] == signo) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 // Shared with the signal handler; written by it only on the guarded thread.
 struct FaultState {
@@ -174,9 +188,54 @@ void DieWithDefaultAction(int signo) {
   ::raise(signo);
 }
 
+void OnFatalSignal(int signo, siginfo_t* info, void* context);
+
+// A fault of a thread the wrapper does not guard: the library handler set
+// aside may own it (and then returns); otherwise the note, and the end.
+void ChainOrDie(int signo, siginfo_t* info, void* context) {
+  // The set-aside handler passes what it does not own to the handler it found
+  // (ours), with the same context: that second entry, deeper on the stack,
+  // must not go round again. A handler that recovers a fault jumps out of
+  // both, leaving these behind; a later fault has a context of its own or
+  // stands no deeper, and is offered again.
+  static thread_local const char* chainedFrame = nullptr;
+  static thread_local const void* chainedContext = nullptr;
+  static thread_local bool endedInside = false;
+  const char here = 0;
+  const bool reentered =
+      chainedFrame != nullptr && &here < chainedFrame && context == chainedContext;
+  if (reentered) endedInside = true;
+  const int index = FatalSignalIndex(signo);
+  if (!reentered && index >= 0 && chained[index]) {
+    const struct sigaction& action = chainedActions[index];
+    chainedFrame = &here;
+    chainedContext = context;
+    if ((action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction != nullptr) {
+      action.sa_sigaction(signo, info, context);
+    } else if (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN) {
+      action.sa_handler(signo);
+    }
+    chainedFrame = nullptr;
+    chainedContext = nullptr;
+    // Noted and set to end on the way back in: nothing more to do here.
+    if (endedInside) return;
+    // Ours still in place: the fault was dealt with (or the process ends).
+    struct sigaction now {};
+    if (::sigaction(signo, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) != 0 &&
+        now.sa_sigaction == &OnFatalSignal) {
+      return;
+    }
+  }
+  WriteFaultNote(signo, info);
+  DieWithDefaultAction(signo);
+}
+
 void OnFatalSignal(int signo, siginfo_t* info, void* context) {
-  if (faultState.handling.exchange(1) != 0 || faultState.jump == nullptr ||
-      faultState.guardedThread.load() != ThreadIdForSignal()) {
+  if (faultState.jump == nullptr || faultState.guardedThread.load() != ThreadIdForSignal()) {
+    ChainOrDie(signo, info, context);
+    return;
+  }
+  if (faultState.handling.exchange(1) != 0) {
     WriteFaultNote(signo, info);
     DieWithDefaultAction(signo);
     return;
@@ -274,22 +333,41 @@ class SignalGuard {
     RawCallstack warmUp;
     RawCallstack::CaptureCurrent(warmUp, 0);
 
-    struct sigaction action {};
-    action.sa_sigaction = OnFatalSignal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
+    const struct sigaction action = OwnAction();
     for (std::size_t i = 0; i < kSignalCount; ++i) {
       installed_[i] = ::sigaction(kFatalSignals[i], &action, &old_[i]) == 0;
+      chained[i] = false;
     }
+    active_ = this;
   }
 
   // Later faults are no longer turned into a return to the wrapper.
   static void Disarm() { faultState.guardedThread = 0; }
 
+  // Puts our handlers back where a library replaced them; theirs are kept
+  // for the faults of other threads.
+  static void Reinstall() {
+    if (active_ == nullptr) return;
+    const struct sigaction action = OwnAction();
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+      struct sigaction current {};
+      if (::sigaction(kFatalSignals[i], nullptr, &current) != 0) continue;
+      if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == &OnFatalSignal) continue;
+      chainedActions[i] = current;
+      chained[i] = current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+      ::sigaction(kFatalSignals[i], &action, nullptr);
+      active_->installed_[i] = true;
+    }
+  }
+
   ~SignalGuard() {
     Disarm();
+    active_ = nullptr;
     for (std::size_t i = 0; i < kSignalCount; ++i) {
-      if (installed_[i]) ::sigaction(kFatalSignals[i], &old_[i], nullptr);
+      // A library's handler outlives the wrapper: it gets its place back.
+      if (installed_[i])
+        ::sigaction(kFatalSignals[i], chained[i] ? &chainedActions[i] : &old_[i], nullptr);
+      chained[i] = false;
     }
     faultState.jump = nullptr;
     if (hasOldStack_) ::sigaltstack(&oldStack_, nullptr);
@@ -299,11 +377,22 @@ class SignalGuard {
   SignalGuard& operator=(const SignalGuard&) = delete;
 
  private:
+  static struct sigaction OwnAction() {
+    struct sigaction action {};
+    action.sa_sigaction = OnFatalSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    return action;
+  }
+
+  static SignalGuard* active_;
   struct sigaction old_[kSignalCount] {};
   bool installed_[kSignalCount] = {};
   stack_t oldStack_{};
   bool hasOldStack_ = false;
 };
+
+SignalGuard* SignalGuard::active_ = nullptr;
 
 std::string DemangleType(const std::type_info* type) {
   if (!type) return {};
@@ -366,6 +455,8 @@ std::string FormatCrashDump(const StructuredExceptionInfo* info, const RawCallst
   out << "memory map:\n" << ReadProcFile("/proc/self/maps");
   return out.str();
 }
+
+void ReinstallFatalSignalHandlers() { SignalGuard::Reinstall(); }
 
 void FirstChanceExceptionCatcher::Run(const std::function<void()>& body) {
   sigjmp_buf jump;

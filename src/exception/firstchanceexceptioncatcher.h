@@ -68,6 +68,13 @@ class FirstChanceExceptionCatcher {
   std::filesystem::path signalReportFolder_;
 };
 
+// While a wrapper runs: puts its fatal-signal handlers (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT, SIGTRAP) back where a library has installed its
+// own since (the web engine does at its start). The library's handler is kept
+// and first offered the faults of threads the wrapper does not guard; when
+// the wrapper ends it gets its place back. Nothing without a running wrapper.
+void ReinstallFatalSignalHandlers();
+
 // The text dump that stands in for a minidump: description, registers, raw
 // frames and the process's memory map.
 std::string FormatCrashDump(const StructuredExceptionInfo* info, const RawCallstack* stack,

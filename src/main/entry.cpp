@@ -20,7 +20,7 @@
 namespace vantorq {
 
 namespace {
-constexpr const char* kStartErrorCaption = "Unable to start Vantorq - Morvath";
+using platform::kStartErrorCaption;
 
 int RunInsideExceptionWrapper(int argc, char* argv[], InternalMainFunction internalMain) {
   FirstChanceExceptionCatcher catcher;

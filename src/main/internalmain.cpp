@@ -19,6 +19,7 @@
 #include "config/gamedata.h"
 #include "config/paths.h"
 #include "exception/crashreporter.h"
+#include "exception/firstchanceexceptioncatcher.h"
 #include "game/steam/steaminit.h"
 #include "gui/cef/cef.h"
 #include "main/entry.h"
@@ -122,11 +123,24 @@ int InternalMain(int, char*[]) {
   telemetry::TelemetryCollector::Get().Start_();
   steam::InitSteam();
   wwise::InitWWise();
-  cef::InitCef();
-
-  VANTORQ_LOG_DEBUG("[main] Starting Game");
   int exitCode = 0;
-  {
+  try {
+    cef::InitCef();
+    // The web engine installs its own handlers of memory faults at its start,
+    // without the alternate stack a stack overflow needs: ours go back on top.
+    ReinstallFatalSignalHandlers();
+  } catch (const RuntimeError& e) {
+    // Without its browser the game has no interface: the player is told why,
+    // and the run ends in order instead of in the crash handler.
+    VANTORQ_LOG_FATAL(e.GetMessage());
+    platform::ShowErrorMessageBox(
+        "The game's interface cannot be shown:\n" + e.GetMessage() + "\n\nError code: 1",
+        platform::kStartErrorCaption);
+    exitCode = 1;
+  }
+
+  if (exitCode == 0) {
+    VANTORQ_LOG_DEBUG("[main] Starting Game");
     std::unique_ptr<Window> window;
     try {
       window = std::make_unique<Window>(&MainLoop::Create);

@@ -17,36 +17,6 @@ namespace vantorq::physics {
 
 namespace {
 
-float Cross(const b2Vec2& o, const b2Vec2& a, const b2Vec2& b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-// Twice the area of the convex hull (monotone chain) of the points.
-float HullDoubleArea(std::vector<b2Vec2> points, std::size_t& hullCount) {
-  std::sort(points.begin(), points.end(), [](const b2Vec2& a, const b2Vec2& b) {
-    return a.x < b.x || (a.x == b.x && a.y < b.y);
-  });
-  std::vector<b2Vec2> hull(points.size() * 2);
-  std::size_t k = 0;
-  for (const b2Vec2& p : points) {
-    while (k >= 2 && Cross(hull[k - 2], hull[k - 1], p) <= 0.0f) --k;
-    hull[k++] = p;
-  }
-  for (std::size_t i = points.size() - 1, t = k + 1; i-- > 0;) {
-    const b2Vec2& p = points[i];
-    while (k >= t && Cross(hull[k - 2], hull[k - 1], p) <= 0.0f) --k;
-    hull[k++] = p;
-  }
-  hullCount = k > 0 ? k - 1 : 0;
-  float area = 0.0f;
-  for (std::size_t i = 0; i < hullCount; ++i) {
-    const b2Vec2& a = hull[i];
-    const b2Vec2& b = hull[(i + 1) % hullCount];
-    area += a.x * b.y - b.x * a.y;
-  }
-  return area;
-}
-
 b2FixtureDef MakeFixtureDef(const b2Shape* shape, FixtureID role, CollisionLayers layer,
                             bool sensor, float friction, float restitution, float density) {
   b2FixtureDef def;
@@ -60,19 +30,27 @@ b2FixtureDef MakeFixtureDef(const b2Shape* shape, FixtureID role, CollisionLayer
   return def;
 }
 
-// The main fixture and, when asked for, the second one of the same shape.
-void AddMainFixtures(b2Body* body, const b2Shape& shape, const PhysicsBodySetupData& data,
+// The main fixture and, when asked for, the second one of the same shape;
+// false with the warning when Box2D could not take them.
+bool AddMainFixtures(b2Body* body, const b2Shape& shape, const PhysicsBodySetupData& data,
                      FixtureID role, CollisionLayers layer) {
   b2FixtureDef main = MakeFixtureDef(&shape, role, layer, data.asSensor, data.friction,
                                      data.restitution, data.density);
-  body->CreateFixture(&main);
-  if (data.sensorCollisionLayer != CollisionLayers::Unused) {
+  bool made = CreateFixtureChecked(body, main) != nullptr;
+  if (made && data.sensorCollisionLayer != CollisionLayers::Unused) {
     const FixtureID secondRole =
         data.sensorFixture == FixtureID::UNUSED ? data.fixture : data.sensorFixture;
     b2FixtureDef second = MakeFixtureDef(&shape, secondRole, data.sensorCollisionLayer, true,
                                          data.friction, data.restitution, data.density);
-    body->CreateFixture(&second);
+    made = CreateFixtureChecked(body, second) != nullptr;
   }
+  if (!made) {
+    VANTORQ_LOG_WARN(
+        "[physics] shape, density and offset give the body no valid mass, "
+        "body created without "
+        << (body->GetFixtureList() != nullptr ? "its second fixture" : "fixtures"));
+  }
+  return made;
 }
 
 // The record's polygon, or false with the warning when it cannot be one.
@@ -121,29 +99,129 @@ float SensorHalfLength(float halfSide) {
 bool SetPolygonShape(b2PolygonShape& shape, const b2Vec2* points, std::size_t count) {
   count = std::min<std::size_t>(count, b2_maxPolygonVertices);
   if (count < 3) return false;
-  // Box2D welds points closer than half the linear slop; do the same to count
-  // what it will see.
-  constexpr float kWeld = (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
-  std::vector<b2Vec2> unique;
+  // The points Box2D will get: finite, in range, subnormals flushed to 0 (their
+  // products vanish and make a hull without area look like one with).
+  b2Vec2 in[b2_maxPolygonVertices];
   for (std::size_t i = 0; i < count; ++i) {
-    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
-    const bool welded = std::any_of(unique.begin(), unique.end(), [&](const b2Vec2& u) {
-      return b2DistanceSquared(points[i], u) <= kWeld;
-    });
-    if (!welded) unique.push_back(points[i]);
+    for (float component : {points[i].x, points[i].y}) {
+      if (!std::isfinite(component) || std::fabs(component) > kMaxShapeCoordinate) return false;
+    }
+    auto flush = [](float v) { return std::fabs(v) < FLT_MIN ? 0.0f : v; };
+    in[i].Set(flush(points[i].x), flush(points[i].y));
   }
-  if (unique.size() < 3) return false;
-  std::size_t hullCount = 0;
-  const float doubleArea = HullDoubleArea(unique, hullCount);
-  // Box2D's centroid needs an area above its epsilon; keep a margin.
-  if (hullCount < 3 || !(doubleArea > 32.0f * FLT_EPSILON)) return false;
-  shape.Set(points, static_cast<int32>(count));
+  // From here on the steps and tolerances of b2PolygonShape::Set, so that
+  // what passes cannot meet one of its assertions. Welding first.
+  b2Vec2 ps[b2_maxPolygonVertices];
+  int32 n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool unique = true;
+    for (int32 j = 0; j < n; ++j) {
+      if (b2DistanceSquared(in[i], ps[j]) < ((0.5f * b2_linearSlop) * (0.5f * b2_linearSlop))) {
+        unique = false;
+        break;
+      }
+    }
+    if (unique) ps[n++] = in[i];
+  }
+  if (n < 3) return false;
+  // The gift-wrapped hull, starting at the right-most point; Box2D asserts that
+  // it closes within b2_maxPolygonVertices steps.
+  int32 i0 = 0;
+  float x0 = ps[0].x;
+  for (int32 i = 1; i < n; ++i) {
+    const float x = ps[i].x;
+    if (x > x0 || (x == x0 && ps[i].y < ps[i0].y)) {
+      i0 = i;
+      x0 = x;
+    }
+  }
+  int32 hull[b2_maxPolygonVertices];
+  int32 m = 0;
+  int32 ih = i0;
+  for (;;) {
+    if (m >= b2_maxPolygonVertices) return false;
+    hull[m] = ih;
+    int32 ie = 0;
+    for (int32 j = 1; j < n; ++j) {
+      if (ie == ih) {
+        ie = j;
+        continue;
+      }
+      const b2Vec2 r = ps[ie] - ps[hull[m]];
+      const b2Vec2 v = ps[j] - ps[hull[m]];
+      const float c = b2Cross(r, v);
+      if (c < 0.0f) ie = j;
+      if (c == 0.0f && v.LengthSquared() > r.LengthSquared()) ie = j;
+    }
+    ++m;
+    ih = ie;
+    if (ie == i0) break;
+  }
+  if (m < 3) return false;
+  b2Vec2 vs[b2_maxPolygonVertices];
+  for (int32 i = 0; i < m; ++i) vs[i] = ps[hull[i]];
+  // Every edge must have a length, and the area measured from the first
+  // vertex, as Box2D's centroid and mass measure it, must exceed its epsilon
+  // (a margin on both for what rounding may add).
+  const b2Vec2 s = vs[0];
+  float area = 0.0f;
+  for (int32 i = 0; i < m; ++i) {
+    const b2Vec2& next = vs[i + 1 < m ? i + 1 : 0];
+    if (!((next - vs[i]).LengthSquared() > 4.0f * b2_epsilon * b2_epsilon)) return false;
+    area += 0.5f * b2Cross(vs[i] - s, next - s);
+  }
+  if (!(area > 4.0f * b2_epsilon)) return false;
+  shape.Set(in, static_cast<int32>(count));
   return true;
+}
+
+b2Fixture* CreateFixtureChecked(b2Body* body, const b2FixtureDef& def) {
+  if (body == nullptr || def.shape == nullptr) return nullptr;
+  if (!std::isfinite(def.density) || def.density < 0.0f || !std::isfinite(def.friction) ||
+      !std::isfinite(def.restitution)) {
+    return nullptr;
+  }
+  if (body->GetType() == b2_dynamicBody && def.density > 0.0f) {
+    // b2Body::ResetMassData with the new fixture, which goes first in the
+    // body's list, in its order of operations.
+    float mass = 0.0f;
+    float inertia = 0.0f;
+    b2Vec2 center(0.0f, 0.0f);
+    auto add = [&](const b2Shape& shape, float density) {
+      if (density == 0.0f) return;
+      b2MassData data;
+      shape.ComputeMass(&data, density);
+      mass += data.mass;
+      center += data.mass * data.center;
+      inertia += data.I;
+    };
+    add(*def.shape, def.density);
+    for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+      add(*f->GetShape(), f->GetDensity());
+    }
+    if (!std::isfinite(mass) || !std::isfinite(inertia) || !center.IsValid()) return nullptr;
+    if (mass > 0.0f) center *= 1.0f / mass;
+    if (inertia > 0.0f && !body->IsFixedRotation()) {
+      const float centred = inertia - mass * b2Dot(center, center);
+      // Box2D asserts a positive inertia about the centre of mass; one lost
+      // almost wholly to rounding is no inertia either.
+      if (!(centred > inertia * kMinInertiaShare)) return nullptr;
+    }
+  }
+  return body->CreateFixture(&def);
 }
 
 namespace detail {
 
 b2Body* CreateBody(PhysicsWorld& world, const PhysicsBodySetupData& data) {
+  // What b2Body's constructor asserts; ValidateCreationData reports it first.
+  if (!std::isfinite(data.position.x) || !std::isfinite(data.position.y) ||
+      !std::isfinite(data.angle) || !(data.linearDamping >= 0.0f) ||
+      !std::isfinite(data.linearDamping) || !(data.angularDamping >= 0.0f) ||
+      !std::isfinite(data.angularDamping) || !std::isfinite(data.gravityScale)) {
+    VANTORQ_LOG_WARN("[physics] invalid body position, angle, damping or gravity scale, no body");
+    return nullptr;
+  }
   b2BodyDef def;
   def.type = data.bodyType;
   def.position.Set(data.position.x / kPixelsPerMetre, data.position.y / kPixelsPerMetre);
@@ -172,8 +250,7 @@ bool BuildSensorBodyStart(PhysicsWorld& world, b2Body** body, const PhysicsBodyS
   b2PolygonShape polygon;
   if (!MakeRecordPolygon(data, polygon)) return false;
   bounds = BoundsInMetres(data.shapeData);
-  AddMainFixtures(*body, polygon, data, fixture, layer);
-  return true;
+  return AddMainFixtures(*body, polygon, data, fixture, layer);
 }
 }  // namespace
 
@@ -199,7 +276,7 @@ void BuildBodyWithSensors(PhysicsWorld& world, b2Body** body, const PhysicsBodyS
     b2PolygonShape box;
     box.SetAsBox(side.hw, side.hh, b2Vec2(side.x, side.y), 0.0f);
     b2FixtureDef def = MakeFixtureDef(&box, side.role, sensorLayer, true, 0.2f, 0.0f, 0.0f);
-    (*body)->CreateFixture(&def);
+    CreateFixtureChecked(*body, def);
   }
 }
 
@@ -227,7 +304,7 @@ void BuildBodyWithSensors2(PhysicsWorld& world, b2Body** body, const PhysicsBody
     circle.m_radius = kSensorHalfThickness;
     circle.m_p.Set(point.x, point.y);
     b2FixtureDef def = MakeFixtureDef(&circle, point.role, sensorLayer, true, 0.2f, 0.0f, 0.0f);
-    (*body)->CreateFixture(&def);
+    CreateFixtureChecked(*body, def);
   }
 }
 
@@ -245,12 +322,49 @@ void BuildCircleBody(PhysicsWorld& world, b2Body** body, const PhysicsBodySetupD
   b2CircleShape circle;
   circle.m_radius = data.radius / kPixelsPerMetre;
   circle.m_p.SetZero();
+  if (!(circle.m_radius > 0.0f) || circle.m_radius > kMaxShapeCoordinate) {
+    VANTORQ_LOG_WARN("[physics] invalid circle radius " << data.radius
+                                                        << " px, empty body created");
+    return;
+  }
   AddMainFixtures(*body, circle, data, data.fixture, data.collisionLayer);
 }
 
 void ValidateCreationData(const PhysicsBodySetupData& data) {
+  // The values Box2D asserts on, or that leave a dynamic body without a
+  // usable mass and inertia, named as the entity gives them.
+  struct Bound {
+    const char* name;
+    float value;
+    float low;
+    float high;
+  };
+  const Bound bounds[] = {
+      {"linearDamping", data.linearDamping, 0.0f, FLT_MAX},
+      {"angularDamping", data.angularDamping, 0.0f, FLT_MAX},
+      {"density", data.density, 0.0f, kMaxDensity},
+      {"radius", data.radius, 0.0f, kMaxShapeCoordinate * kPixelsPerMetre},
+      {"gravityScale", data.gravityScale, -FLT_MAX, FLT_MAX},
+      {"friction", data.friction, 0.0f, FLT_MAX},
+      {"restitution", data.restitution, 0.0f, FLT_MAX},
+  };
+  for (const Bound& bound : bounds) {
+    if (!(bound.value >= bound.low && bound.value <= bound.high)) {
+      VANTORQ_THROW("invalid physics value '" << bound.name << "' " << bound.value
+                                              << ", it must lie in [" << bound.low << ", "
+                                              << bound.high << "]");
+    }
+  }
   const std::vector<glm::vec2>& p = data.shapeData;
   const std::size_t n = p.size();
+  constexpr float kMaxPixels = kMaxShapeCoordinate * kPixelsPerMetre;
+  for (const glm::vec2& point : p) {
+    if (!(std::fabs(point.x) <= kMaxPixels && std::fabs(point.y) <= kMaxPixels)) {
+      VANTORQ_THROW("invalid physics shape, point (" << point.x << ", " << point.y
+                                                     << ") lies outside [-" << kMaxPixels << ", "
+                                                     << kMaxPixels << "]");
+    }
+  }
   if (n == 0) return;
   float winding = 0.0f;
   for (std::size_t i = 0; i < n; ++i) {

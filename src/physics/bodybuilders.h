@@ -50,16 +50,35 @@ struct PhysicsBodySetupData {
 constexpr float kSensorHalfThickness = 0.046875f;
 constexpr float kSensorInset = 1.0f / 64.0f;
 
+// Shape points lie within this many metres of their body (65536 pixels).
+inline constexpr float kMaxShapeCoordinate = 1024.0f;
+// Densities above this make masses no step can move.
+inline constexpr float kMaxDensity = 1.0e6f;
+// A dynamic body that rotates keeps at least this share of its inertia about
+// its origin as inertia about its centre of mass.
+inline constexpr float kMinInertiaShare = 1.0e-5f;
+
 // The one way a polygon reaches Box2D, whose assertions abort the process on
 // bad input. Points in metres; more than 8 are cut to the first 8 (Box2D then
-// keeps their convex hull). False, with `shape` untouched, for fewer than 3
-// distinct points, non-finite points, or a hull without area (collinear).
+// keeps their convex hull); subnormal coordinates count as 0. False, with
+// `shape` untouched, for non-finite points or points beyond
+// kMaxShapeCoordinate, and for whatever b2PolygonShape::Set would assert on,
+// judged as it judges: fewer than 3 points after welding, a hull that does not
+// close within 8 points, an edge without length, or an area (measured from
+// the first hull point) not above Box2D's epsilon.
 bool SetPolygonShape(b2PolygonShape& shape, const b2Vec2* points, std::size_t count);
+
+// Creates the fixture when Box2D can take it, else returns null: density,
+// friction and restitution must be finite (density 0 or above), and a dynamic
+// body that rotates must keep its inertia about its centre of mass
+// (kMinInertiaShare), which b2Body asserts when the mass is reset.
+b2Fixture* CreateFixtureChecked(b2Body* body, const b2FixtureDef& def);
 
 namespace detail {
 
 // The body from the record's body definition alone (no fixtures), or null
-// while the world steps.
+// while the world steps, and (with a warning) for what b2Body's constructor
+// asserts on: a non-finite position or angle, a negative or non-finite damping.
 b2Body* CreateBody(PhysicsWorld& world, const PhysicsBodySetupData& data);
 
 void BuildBodyWithSensors(PhysicsWorld& world, b2Body** body, const PhysicsBodySetupData& data,
@@ -69,8 +88,13 @@ void BuildBodyWithSensors2(PhysicsWorld& world, b2Body** body, const PhysicsBody
 void BuildPolygonBody(PhysicsWorld& world, b2Body** body, const PhysicsBodySetupData& data);
 void BuildCircleBody(PhysicsWorld& world, b2Body** body, const PhysicsBodySetupData& data);
 
-// Throws RuntimeError for an outline that is not clockwise, not convex or has
-// points closer than 3.2 px; nothing is checked for empty shape data.
+// Throws RuntimeError "invalid physics value '<name>' <value>, it must lie in
+// [<low>, <high>]" for a non-finite or negative damping, a density outside
+// [0, kMaxDensity], a radius outside [0, kMaxShapeCoordinate] (in pixels),
+// or a non-finite gravity scale, friction below 0 or restitution below 0;
+// "invalid physics shape, ..." for a point beyond kMaxShapeCoordinate, and
+// for an outline that is not clockwise, not convex or has points closer than
+// 3.2 px. Empty shape data has no outline to check.
 void ValidateCreationData(const PhysicsBodySetupData& data);
 
 }  // namespace detail

@@ -1,5 +1,9 @@
 #include "resources/batchloader.h"
 
+#include <exception>
+#include <string>
+#include <vector>
+
 #include "common/log/log.h"
 #include "resources/core/resourcelist.h"
 
@@ -52,15 +56,42 @@ void BatchLoader::Start() {
   // during Start cannot complete the batch early.
   waitingIds_.clear();
   for (const auto& item : items_) waitingIds_.insert(item->id);
+  // An item whose start throws (its file cannot be parsed) has failed like
+  // one whose load fails: it is reported after every other item has started,
+  // so that the batch still completes.
+  struct Failure {
+    std::string id;
+    PathList paths;
+    std::string error;
+  };
+  std::vector<Failure> failures;
   for (const auto& item : items_) {
     try {
       item->StartLoad(lists_);
-    } catch (...) {
-      waitingIds_.clear();
-      throw;
+    } catch (const std::exception& error) {
+      // The text a failed load reports, as the resource lists give it.
+      failures.push_back({item->id, item->paths, error.what()});
     }
     startedIds_.insert(item->id);
   }
+  const std::weak_ptr<BatchLoader*> alive = alive_;
+  std::exception_ptr thrown;
+  for (const Failure& failure : failures) {
+    try {
+      OnItemFailed(failure.id, failure.paths, failure.error, -1);
+    } catch (...) {
+      // A throwing callback (the core's error callback) goes to the caller,
+      // once the batch has counted every failure.
+      if (alive.expired()) throw;
+      if (!thrown) thrown = std::current_exception();
+      doneIds_.insert(failure.id);
+      waitingIds_.erase(failure.id);
+    }
+    if (alive.expired()) break;
+  }
+  if (!thrown) return;
+  if (!alive.expired() && waitingIds_.empty()) started_ = false;
+  std::rethrow_exception(thrown);
 }
 
 void BatchLoader::OnItemLoaded(const std::string& id, const PathList& paths) {

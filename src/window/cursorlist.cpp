@@ -8,6 +8,7 @@
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/paths.h"
+#include "graphics/opengl/sgl.h"
 #include "util/image/imageiofunctions.h"
 
 namespace vantorq {
@@ -39,7 +40,7 @@ std::filesystem::path GetIconPath(const std::string& file) {
 }
 
 GLFWcursor* CreateCursorFromImage(const std::filesystem::path& path, int hotX, int hotY) {
-  GenericImage<unsigned char> pixels = LoadImage(path);
+  GenericImage<unsigned char> pixels = LoadImage(path, sgl::GetMaxTextureSize());
   GLFWimage image{pixels.width, pixels.height, pixels.data.data()};
   return glfwCreateCursor(&image, hotX, hotY);
 }

@@ -53,7 +53,7 @@ namespace vantorq {
 std::vector<GlfwError> GlfwErrors;
 
 namespace {
-constexpr const char* kStartErrorCaption = "Unable to start Vantorq - Morvath";
+using platform::kStartErrorCaption;
 constexpr const char* kReinstallDrivers = "Please try to reinstall your Graphics Drivers";
 
 std::string MakeTitle() {

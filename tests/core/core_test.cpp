@@ -10,6 +10,7 @@
 #include "config/configloader.h"
 #include "core/startupbarrier.h"
 #include "coretestfixture.h"
+#include "errorchain.h"
 #include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
@@ -243,6 +244,37 @@ TEST_F(CoreUpdate, StartCoreLoadsTheShippedDataTablesWithoutAWarning) {
   }
 }
 
+// Empty data tables load, but leave the game without weapons, upgrades,
+// drops or items: each is named at the start. An empty progress file also
+// names itself when an upgrade is looked up.
+TEST_F(CoreUpdate, EmptyDataTablesAreNamedAtTheStart) {
+  for (const char* name : {"weapons.toml", "effects.toml", "spawntable.toml", "progress.toml"}) {
+    std::ofstream(fs::path("assets/config") / name, std::ios::trunc) << "# nothing yet\n";
+  }
+  GlobalWeapons::ResetForTests();
+  GlobalProgress::ResetForTests();
+  GlobalSpawnTable::ResetForTests();
+  effectsystem::EffectFactory::Instance().ResetForTests();
+  test::LogCapture log;
+  StartCore();
+  for (const auto& [file, what] :
+       std::vector<std::pair<std::string, std::string>>{{"weapons.toml", "weapon"},
+                                                        {"effects.toml", "effect"},
+                                                        {"spawntable.toml", "droptable"},
+                                                        {"progress.toml", "progress"}}) {
+    EXPECT_EQ(log.Count("[data] 'assets/config/" + file + "' defines no " + what + " entries"), 1u)
+        << file;
+  }
+  progress::GetValue("game.cvar.progress.utility.max_health");
+  EXPECT_TRUE(
+      log.Contains("invalid upgrade id 'game.cvar.progress.utility.max_health' (not "
+                   "defined in 'assets/config/progress.toml')"));
+  GlobalWeapons::ResetForTests();
+  GlobalProgress::ResetForTests();
+  GlobalSpawnTable::ResetForTests();
+  effectsystem::EffectFactory::Instance().ResetForTests();
+}
+
 TEST_F(CoreUpdate, StartCoreBuildsTheSystemObjectsAndSetsGravity) {
   config::GetValue("game.cvar.gravity") = DataValue(-20.0f);
   StartGame();
@@ -309,17 +341,38 @@ TEST_F(CoreUpdate, AMissingCoreResourceEndsTheStartWithItsName) {
 }
 
 TEST_F(CoreUpdate, AMissingCoreAtlasFileEndsTheStartNamingTheFile) {
-  // The atlas is read when its load starts.
+  // The atlas is read when its load starts; its failure is the item's, with
+  // the reader's error under the core's.
   fs::remove("assets/textures/atlantes/common.atlas");
-  try {
-    CreateCore();
-    FAIL() << "no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.GetMessage().rfind(
-                  "unable to open file for reading 'assets/textures/atlantes/common.atlas'", 0),
-              0u)
-        << e.GetMessage();
+  const std::vector<std::string> chain = test::ErrorChainOf([this] { CreateCore(); });
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_EQ(chain[0],
+            "[core] missing core resource 'texture.atlas.common' at "
+            "'assets/textures/atlantes/common.atlas'");
+  EXPECT_EQ(
+      chain[1].rfind("unable to open file for reading 'assets/textures/atlantes/common.atlas'", 0),
+      0u)
+      << chain[1];
+}
+
+// A broken image under the core atlas: the error names the image, and its
+// decoder's reason in closed quotes.
+TEST_F(CoreUpdate, ABrokenCoreAtlasImageNamesTheImage) {
+  {
+    std::ofstream png("assets/textures/atlantes/common.png", std::ios::binary | std::ios::trunc);
+    png << "\x89PNG\r\n\x1a\n broken";
   }
+  const std::vector<std::string> chain = test::ErrorChainOf([this] { StartCore(); });
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_EQ(chain[0],
+            "[core] missing core resource 'texture.atlas.common' at "
+            "'assets/textures/atlantes/common.atlas'");
+  EXPECT_EQ(chain[1].rfind("can't load image [path: 'assets/textures/atlantes/common.png', "
+                           "reason: '",
+                           0),
+            0u)
+      << chain[1];
+  EXPECT_EQ(chain[1].substr(chain[1].size() - 2), "']") << chain[1];
 }
 
 TEST_F(CoreUpdate, CoreResourcesAreInTheirLists) {

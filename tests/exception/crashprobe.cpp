@@ -2,6 +2,8 @@
 // fails in the way VANTORQ_CRASH_PROBE names.
 
 #include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "common/platform/runtimeerror.h"
 #include "config/commandline.h"
 #include "exception/crashreporter.h"
+#include "exception/firstchanceexceptioncatcher.h"
 #include "main/entry.h"
 
 namespace {
@@ -127,6 +130,57 @@ __attribute__((noinline)) void ProbeFaultInsideAllocator() {
 }
 #endif
 
+// A library's own handler of memory faults, installed over the game's the way
+// the web engine does at its start: on the normal stack (no SA_ONSTACK), owning
+// the faults of threads that arm it, passing any other fault to the handler
+// it found.
+struct sigaction libraryFound[2];
+thread_local sigjmp_buf* libraryRecovery = nullptr;
+
+void LibraryHandler(int signo, siginfo_t* info, void* context) {
+  if (libraryRecovery != nullptr) siglongjmp(*libraryRecovery, 1);
+  const struct sigaction& found = libraryFound[signo == SIGSEGV ? 0 : 1];
+  if ((found.sa_flags & SA_SIGINFO) != 0) {
+    found.sa_sigaction(signo, info, context);
+  } else if (found.sa_handler != SIG_DFL && found.sa_handler != SIG_IGN) {
+    found.sa_handler(signo);
+  } else {
+    std::signal(signo, SIG_DFL);
+  }
+}
+
+void InstallLibraryHandler() {
+  struct sigaction action {};
+  action.sa_sigaction = &LibraryHandler;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGSEGV, &action, &libraryFound[0]);
+  ::sigaction(SIGBUS, &action, &libraryFound[1]);
+  // As the game does once the browser has started.
+  vantorq::ReinstallFatalSignalHandlers();
+}
+
+// A fault the library owns, twice, on a thread of its own: it recovers, and
+// the game goes on.
+__attribute__((noinline)) void ProbeLibraryRecoversItsFaults() {
+  std::thread worker([]() __attribute__((no_sanitize("undefined"))) {
+    for (int i = 0; i < 2; ++i) {
+      sigjmp_buf recovery;
+      if (sigsetjmp(recovery, 1) == 0) {
+        libraryRecovery = &recovery;
+        volatile int* target = reinterpret_cast<volatile int*>(std::atoi("0"));
+        *target = 1;
+      }
+      libraryRecovery = nullptr;
+      VANTORQ_LOG_DEBUG("[probe] the library recovered its fault");
+    }
+  });
+  worker.join();
+}
+
+// What GLib's g_error ends the process with.
+__attribute__((noinline)) void ProbeTrap() { std::raise(SIGTRAP); }
+
 int ProbeMain(int, char*[]) {
   using namespace vantorq;
   if (!config::GetCommandLineSwitch(config::option::kDisableCrashReport)) {
@@ -151,6 +205,19 @@ int ProbeMain(int, char*[]) {
   if (kind == "stoi") ProbeStringToInt();
   if (kind == "other_thread") ProbeFaultOnOtherThread();
   if (kind == "allocator") ProbeFaultInsideAllocator();
+  if (kind == "trap") ProbeTrap();
+  if (kind == "library_then_stack_overflow") {
+    InstallLibraryHandler();
+    ProbeRecurseForever(0);
+  }
+  if (kind == "library_then_null_write") {
+    InstallLibraryHandler();
+    ProbeWriteThroughNull();
+  }
+  if (kind == "library_recovers") {
+    InstallLibraryHandler();
+    ProbeLibraryRecoversItsFaults();
+  }
   VANTORQ_LOG_DEBUG("[probe] done");
   return 0;
 }

@@ -252,6 +252,54 @@ TEST_F(CrashProbeTest, ANormalRunLeavesNoReport) {
   EXPECT_TRUE(run.reportFolders.empty());
 }
 
+// A library (the web engine) puts its own handler of memory faults over the
+// game's at its start, without the alternate stack a stack overflow needs;
+// GLib's g_error ends the process with SIGTRAP. With the game's handlers put
+// back, both are reported like any fault of the game, and the faults the
+// library owns on its own threads still reach it.
+TEST_F(CrashProbeTest, FaultsAreReportedOverALibrarysHandlerAndItKeepsItsOwn) {
+  struct Case {
+    std::string kind;
+    int exitCode;
+    std::string dumpText;  // empty: no report
+    std::string logText;
+  } cases[] = {
+      {"trap", 255, "signal: SIGTRAP (5)", "--- seh exception ---"},
+      {"library_then_stack_overflow", 255, "signal: SIGSEGV (11)",
+       "Exception STACK_OVERFLOW (0xc00000fd) at address 0x"},
+      {"library_then_null_write", 255, "signal: SIGSEGV (11)", "trying to write address 0x0"},
+      {"library_recovers", 0, "", "[probe] done"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove_all(workdir_.Path() / "tmp");
+    fs::create_directories(workdir_.Path() / "tmp");
+    fs::remove_all(workdir_.Path() / "logs");
+    fs::create_directories(workdir_.Path() / "logs");
+    auto run = Run(c.kind);
+    EXPECT_EQ(run.result.signal, 0) << Describe(run);
+    EXPECT_EQ(run.result.exitCode, c.exitCode) << Describe(run);
+    EXPECT_NE(run.log.find(c.logText), std::string::npos) << run.log;
+    if (c.dumpText.empty()) {
+      EXPECT_TRUE(run.reportFolders.empty()) << Describe(run);
+      continue;
+    }
+    ASSERT_EQ(run.reportFolders.size(), 1u) << Describe(run);
+    const std::string dump = test::ReadWholeFile(run.reportFolders.front() / "crashdump.dmp");
+    EXPECT_NE(dump.find(c.dumpText), std::string::npos) << dump.substr(0, 2000);
+  }
+  // The library recovered each of its faults.
+  fs::remove_all(workdir_.Path() / "logs");
+  fs::create_directories(workdir_.Path() / "logs");
+  auto run = Run("library_recovers");
+  std::size_t recoveries = 0;
+  for (std::size_t at = run.log.find("[probe] the library recovered its fault");
+       at != std::string::npos; at = run.log.find("[probe] the library recovered", at + 1)) {
+    ++recoveries;
+  }
+  EXPECT_EQ(recoveries, 2u) << run.log;
+}
+
 TEST_F(CrashProbeTest, AFaultOnAnotherThreadEndsTheProcessWithANote) {
   auto run = Run("other_thread");
   EXPECT_EQ(run.result.signal, SIGSEGV) << Describe(run);

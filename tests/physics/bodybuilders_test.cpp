@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,19 +30,24 @@ struct ValidationCase {
 
 class ShapeValidation : public ::testing::TestWithParam<ValidationCase> {};
 
-TEST_P(ShapeValidation, ChecksWindingConvexityAndSpacingInOrder) {
-  PhysicsBodySetupData data;
-  data.shapeData = GetParam().points;
-  if (GetParam().error == nullptr) {
+// The data passes the checks (error null) or is refused with the error.
+void ExpectValidation(const PhysicsBodySetupData& data, const char* error) {
+  if (error == nullptr) {
     EXPECT_NO_THROW(detail::ValidateCreationData(data));
     return;
   }
   try {
     detail::ValidateCreationData(data);
     ADD_FAILURE() << "accepted";
-  } catch (const RuntimeError& error) {
-    EXPECT_STREQ(error.what(), GetParam().error);
+  } catch (const RuntimeError& refusal) {
+    EXPECT_STREQ(refusal.what(), error);
   }
+}
+
+TEST_P(ShapeValidation, ChecksWindingConvexityAndSpacingInOrder) {
+  PhysicsBodySetupData data;
+  data.shapeData = GetParam().points;
+  ExpectValidation(data, GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,6 +281,164 @@ TEST(PhysicsWorld, BodiesDestroyedDuringTheStepGoAfterIt) {
   EXPECT_TRUE(log.Contains("unable to create a body while the world steps"));
   t.world.GetWorld().SetContactListener(nullptr);
 }
+
+// Hulls that the absolute-coordinate area test took for polygons, while Box2D,
+// which measures from the first point, finds no area and aborts: slivers
+// (a point a hair off the line of two others) far from their body's origin,
+// at every angle. Whatever SetPolygonShape accepts, Box2D takes (an abort
+// ends this program) and gives a mass.
+TEST(SetPolygonShape, AcceptsOnlyWhatBox2DCanTake) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  int accepted = 0;
+  int refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const float distance = 1.0f + 60.0f * unit(random);  // metres from the origin
+    const float angle = 6.2831853f * unit(random);
+    const float length = 0.05f + unit(random);
+    const float off = std::pow(10.0f, -3.0f - 5.0f * unit(random));
+    const b2Vec2 at(distance * std::cos(angle), distance * std::sin(angle));
+    const b2Vec2 along(std::cos(angle + 1.0f), std::sin(angle + 1.0f));
+    const b2Vec2 across(-along.y, along.x);
+    const b2Vec2 points[4] = {at, at + length * along, at + (0.5f * length) * along + off * across,
+                              at + (0.25f * length) * along - off * across};
+    b2PolygonShape shape;
+    if (!SetPolygonShape(shape, points, 3 + i % 2)) {
+      ++refused;
+      continue;
+    }
+    ++accepted;
+    b2MassData mass;
+    shape.ComputeMass(&mass, 1.0f);
+    EXPECT_GT(mass.mass, 0.0f);
+  }
+  // Both kinds occur: the test covers the edge, not one side of it.
+  EXPECT_GT(accepted, 1000);
+  EXPECT_GT(refused, 1000);
+}
+
+// Values Box2D asserts on or cannot compute with: refused, never passed on.
+TEST(SetPolygonShape, RefusesWhatBox2DWouldAssertOn) {
+  const float kSubnormal = 1e-40f;
+  struct Row {
+    const char* name;
+    std::vector<b2Vec2> points;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"square", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, true},
+      {"subnormal sliver", {{0, 0}, {kSubnormal, 1}, {2 * kSubnormal, 0}}, false},
+      {"subnormal points", {{kSubnormal, 0}, {0, kSubnormal}, {kSubnormal, kSubnormal}}, false},
+      {"square with subnormal noise",
+       {{kSubnormal, 0}, {0, 1}, {1, 1 + kSubnormal}, {1, -kSubnormal}},
+       true},
+      {"beyond the range", {{0, 0}, {0, 1}, {2000, 1}, {2000, 0}}, false},
+      {"huge", {{-3e38f, -3e38f}, {-3e38f, 3e38f}, {3e38f, 3e38f}}, false},
+      {"infinite", {{0, 0}, {0, 1}, {std::numeric_limits<float>::infinity(), 0}}, false},
+      {"welded to two", {{0, 0}, {0.001f, 0}, {1, 0}}, false},
+      {"collinear far away", {{500, 500}, {500.5f, 500.5f}, {501, 501}}, false},
+  };
+  for (const Row& row : rows) {
+    b2PolygonShape shape;
+    EXPECT_EQ(SetPolygonShape(shape, row.points.data(), row.points.size()), row.accepted)
+        << row.name;
+    if (row.accepted) {
+      b2MassData mass;
+      shape.ComputeMass(&mass, 1.0f);
+      EXPECT_GT(mass.mass, 0.0f) << row.name;
+    }
+  }
+}
+
+// A dynamic body that rotates must keep an inertia about its centre of mass;
+// mass far from the origin next to little extent leaves it none in floats,
+// which b2Body asserts when it resets its mass.
+TEST(CreateFixtureChecked, RefusesFixturesThatLeaveNoInertia) {
+  test::TestWorld t;
+  struct Row {
+    const char* name;
+    b2BodyType type;
+    bool fixedRotation;
+    b2Vec2 offset;  // of a circle of radius 5 cm
+    float density;
+    bool made;
+  };
+  const Row rows[] = {
+      {"at the origin", b2_dynamicBody, false, {0, 0}, 1.0f, true},
+      {"ten metres away", b2_dynamicBody, false, {10, 0}, 1.0f, true},
+      {"a kilometre away", b2_dynamicBody, false, {1000, 0}, 1.0f, false},
+      {"far but fixed rotation", b2_dynamicBody, true, {1000, 0}, 1.0f, true},
+      {"far on a static body", b2_staticBody, false, {1000, 0}, 1.0f, true},
+      {"no density", b2_dynamicBody, false, {1000, 0}, 0.0f, true},
+      {"infinite density",
+       b2_dynamicBody,
+       false,
+       {0, 0},
+       std::numeric_limits<float>::infinity(),
+       false},
+      {"negative density", b2_dynamicBody, false, {0, 0}, -1.0f, false},
+  };
+  for (const Row& row : rows) {
+    b2BodyDef def;
+    def.type = row.type;
+    def.fixedRotation = row.fixedRotation;
+    b2Body* body = t.world.CreateBody(def);
+    b2CircleShape circle;
+    circle.m_radius = 0.05f;
+    circle.m_p = row.offset;
+    b2FixtureDef fixture;
+    fixture.shape = &circle;
+    fixture.density = row.density;
+    EXPECT_EQ(CreateFixtureChecked(body, fixture) != nullptr, row.made) << row.name;
+    t.world.DestroyBody(body);
+  }
+}
+
+struct ValueCase {
+  const char* name;
+  std::function<void(PhysicsBodySetupData&)> change;
+  const char* error;  // null: valid
+};
+void PrintTo(const ValueCase& c, std::ostream* out) { *out << c.name; }
+
+class BodyValues : public ::testing::TestWithParam<ValueCase> {};
+
+// What the entity gives the body is checked where it is read: values b2Body
+// asserts on (a negative damping) and values that leave a dynamic body no
+// usable mass are refused, named.
+TEST_P(BodyValues, AreRefusedWithTheirName) {
+  PhysicsBodySetupData data;
+  data.shapeData = kSquareCw;
+  GetParam().change(data);
+  ExpectValidation(data, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BodyValues,
+    ::testing::Values(
+        ValueCase{"defaults", [](auto&) {}, nullptr},
+        ValueCase{"negativeLinearDamping", [](auto& d) { d.linearDamping = -1.0f; },
+                  "invalid physics value 'linearDamping' -1, it must lie in [0, 3.40282e+38]"},
+        ValueCase{"nanAngularDamping", [](auto& d) { d.angularDamping = kNan; },
+                  "invalid physics value 'angularDamping' nan, it must lie in [0, 3.40282e+38]"},
+        ValueCase{"hugeDensity", [](auto& d) { d.density = 1e9f; },
+                  "invalid physics value 'density' 1e+09, it must lie in [0, 1e+06]"},
+        ValueCase{"negativeDensity", [](auto& d) { d.density = -2.0f; },
+                  "invalid physics value 'density' -2, it must lie in [0, 1e+06]"},
+        ValueCase{"hugeRadius", [](auto& d) { d.radius = 1e7f; },
+                  "invalid physics value 'radius' 1e+07, it must lie in [0, 65536]"},
+        ValueCase{"infiniteGravityScale",
+                  [](auto& d) { d.gravityScale = std::numeric_limits<float>::infinity(); },
+                  "invalid physics value 'gravityScale' inf, it must lie in [-3.40282e+38, "
+                  "3.40282e+38]"},
+        ValueCase{"negativeFriction", [](auto& d) { d.friction = -0.5f; },
+                  "invalid physics value 'friction' -0.5, it must lie in [0, 3.40282e+38]"},
+        ValueCase{"farOffset",
+                  [](auto& d) {
+                    d.shapeData = {{70000, 0}, {70000, 64}, {70064, 64}, {70064, 0}};
+                  },
+                  "invalid physics shape, point (70000, 0) lies outside [-65536, 65536]"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantorq::physics

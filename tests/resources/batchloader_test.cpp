@@ -186,6 +186,46 @@ TEST_F(BatchLoaderTest, AThrowingCallbackLeavesTheQueueUsable) {
   ASSERT_TRUE(test::PumpUntil([&] { return finished; }));
 }
 
+// An item whose start throws (its file cannot be parsed) fails like one whose
+// load fails: the others start, the batch completes once with false and then
+// takes new items. A throwing error callback still gets out of Start, with the
+// batch complete.
+TEST_F(BatchLoaderTest, AnItemWhoseStartThrowsFailsAndTheBatchCompletes) {
+  dir_.WriteFile("bad.atlas", R"({"meta":{"image":3}})");
+  const std::string refusal =
+      "invalid texture atlas, 'meta.image' must name the atlas image [file: 'bad.atlas']";
+  {
+    BatchLoader batch(lists_);
+    Record(batch);
+    batch.Add(Binary("a", "a.bin"));
+    batch.Add(std::make_unique<LoadItem<TextureAtlas>>("bad", PathList(fs::path("bad.atlas"))));
+    batch.Add(Binary("b", "b.bin"));
+    batch.Start();
+    ASSERT_TRUE(test::PumpUntil([&] { return Finished(); }));
+    ExtraFrames();
+    EXPECT_EQ(Count("error bad " + refusal), 1u);
+    EXPECT_EQ(Count("progress"), 3u);
+    EXPECT_EQ(reports_.back(), "finished false");
+    EXPECT_EQ(Count("finished"), 1u);
+    EXPECT_FALSE(batch.IsStarted());
+    batch.Add(Binary("c", "c.bin"));
+    batch.Start();
+    ASSERT_TRUE(test::PumpUntil([&] { return Count("finished") == 2; }));
+  }
+  BatchLoader batch(lists_);
+  batch.SetErrorCallback([](const std::string& id, const PathList&, const std::string& error) {
+    VANTORQ_THROW("missing '" << id << "': " << error);
+  });
+  batch.Add(std::make_unique<LoadItem<TextureAtlas>>("bad", PathList(fs::path("bad.atlas"))));
+  try {
+    batch.Start();
+    ADD_FAILURE() << "the callback's error did not get out";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.GetMessage(), "missing 'bad': " + refusal);
+  }
+  EXPECT_FALSE(batch.IsStarted());
+}
+
 // ---------------------------------------------------------------- requests
 
 TEST_F(BatchLoaderTest, AFailedImageUnderAnAtlasFailsTheWholeWithTheImagesError) {

@@ -1,6 +1,7 @@
 #include "sound/engine/openalbackend.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -242,13 +243,19 @@ TEST_F(OpenALBackendTest, AVolumeChangeWithAChangeTimeRampsLinearly) {
   EXPECT_NEAR(end - half, 0.25, 0.06);
 }
 
-TEST_F(OpenALBackendTest, AFolderIsNoBank) {
+// Only a regular file is a bank; a named pipe in its place is refused without
+// waiting for a writer.
+TEST_F(OpenALBackendTest, AFolderOrAPipeIsNoBank) {
   Start({"Init.bnk"});
   fs::create_directories(dir.Path() / kBankFolder / "folder.bnk");
-  EXPECT_FALSE(backend->LoadBank("folder.bnk", soundengine::kDefaultPool).loaded);
-  EXPECT_EQ(log.Count("[sound] bank '" + (kBankFolder / "folder.bnk").generic_string() +
-                      "' cannot be opened"),
-            1u);
+  ASSERT_EQ(::mkfifo((dir.Path() / kBankFolder / "pipe.bnk").c_str(), 0600), 0);
+  for (const char* name : {"folder.bnk", "pipe.bnk"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(backend->LoadBank(name, soundengine::kDefaultPool).loaded);
+    EXPECT_EQ(
+        log.Count("[sound] bank '" + (kBankFolder / name).generic_string() + "' cannot be opened"),
+        1u);
+  }
 }
 
 // The game's own wrapper plays through the backend: its mute silences it.
@@ -435,11 +442,14 @@ TEST_F(OpenALBackendTest, ABankThatCannotBeLoadedNamesItsFileAndLineAndOthersSti
   WriteBank("Init.bnk",
             std::string(kInitBank) + "sound tone media/tone.wav\nevent Play_Taken\nplay tone\n");
   WriteBank("other.bnk", "event Play_Other\nplay tone\nsound tone media/tone.wav\n");
+  // A named pipe as a wave file: refused, not waited on.
+  ASSERT_EQ(::mkfifo((dir.Path() / kBankFolder / "media/pipe.wav").c_str(), 0600), 0);
   const std::string file = (kBankFolder / "broken.bnk").generic_string();
   for (const Case& c : {
            Case{"sound a media/tone.wav\n\nevent E\nplay a bus=nowhere\n",
                 "line 4: bus 'nowhere' is not defined"},
            Case{"# missing file\nsound a media/none.wav\n", "line 2: cannot read sound file"},
+           Case{"sound a media/pipe.wav\n", "line 1: cannot read sound file"},
            Case{"bus master\n", "line 1: bus 'master' is already defined"},
            Case{"bus extra parent=none\n", "line 1: parent bus 'none' is not defined"},
            Case{"sound a media/tone.wav\nevent Play_Taken\nplay a\n",

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <string>
 
+#include "common/platform/runtimeerror.h"
 #include "resources/core/loadrequest.h"
 
 namespace {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
       }
     }
-  } catch (const std::exception&) {
+  } catch (const RuntimeError&) {
     // A broken atlas is refused with an exception naming the file.
   }
   return 0;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -41,8 +43,9 @@ namespace detail {
 
 namespace {
 
-template <class Container>
-void ReadWhole(const std::filesystem::path& path, Container& container, std::int64_t* modified) {
+// The descriptor of a regular file, opened without waiting; throws like
+// OpenRegularFile.
+int OpenChecked(const std::filesystem::path& path, struct stat& info) {
   // No waiting on open: a named pipe in the file's place would wait for a
   // writer that never comes.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -50,7 +53,6 @@ void ReadWhole(const std::filesystem::path& path, Container& container, std::int
     VANTORQ_THROW("unable to open file for reading '" << path.string() << "' [reason: '"
                                                       << std::strerror(errno) << "']");
   }
-  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) {
     VANTORQ_THROW("failed reading from '" << path.string() << "' [reason: '" << std::strerror(errno)
                                           << "']");
@@ -61,12 +63,25 @@ void ReadWhole(const std::filesystem::path& path, Container& container, std::int
                   << (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file")
                   << "']");
   }
+  // Readers that hand the descriptor on expect ordinary blocking reads.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd.release();
+}
+
+// Reads up to `limit` bytes, all of the file for SIZE_MAX.
+template <class Container>
+void ReadWhole(const std::filesystem::path& path, Container& container, std::int64_t* modified,
+               std::size_t limit = SIZE_MAX) {
+  struct stat info {};
+  Descriptor fd(OpenChecked(path, info));
   // Read to the end rather than trusting the size: files of the kernel's
   // own file systems report 0 bytes and still have content.
   container.clear();
   std::size_t used = 0;
   std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096;
-  for (;;) {
+  capacity = std::min(capacity, limit);
+  while (used < limit) {
     container.resize(capacity);
     const ssize_t got =
         ::read(fd.get(), reinterpret_cast<char*>(container.data()) + used, capacity - used);
@@ -81,7 +96,7 @@ void ReadWhole(const std::filesystem::path& path, Container& container, std::int
     used += static_cast<std::size_t>(got);
     // The size it had when opened, read whole: no second call to find the end.
     if (info.st_size > 0 && used == static_cast<std::size_t>(info.st_size)) break;
-    if (used == capacity) capacity *= 2;
+    if (used == capacity) capacity = capacity > limit / 2 ? limit : capacity * 2;
   }
   container.resize(used);
   if (modified != nullptr) {
@@ -117,6 +132,19 @@ std::string ReadString(const std::filesystem::path& path, std::ios::openmode mod
   std::string text;
   detail::Read(path, mode, text);
   return text;
+}
+
+std::string ReadPrefix(const std::filesystem::path& path, std::size_t maxBytes) {
+  std::string text;
+  detail::ReadWhole(path, text, nullptr, maxBytes);
+  return text;
+}
+
+int OpenRegularFile(const std::filesystem::path& path, std::uint64_t* size) {
+  struct stat info {};
+  const int fd = detail::OpenChecked(path, info);
+  if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
+  return fd;
 }
 
 std::string ReadString(const std::filesystem::path& path, std::int64_t& modified) {

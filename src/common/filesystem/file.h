@@ -29,6 +29,18 @@ void Write(const std::filesystem::path& path, const char* data, std::size_t leng
 
 std::string ReadString(const std::filesystem::path& path,
                        std::ios::openmode mode = std::ios::in | std::ios::binary);
+// At most the first maxBytes bytes of the file (all of it when shorter), with
+// the checks and errors of ReadString.
+std::string ReadPrefix(const std::filesystem::path& path, std::size_t maxBytes);
+
+// Opens the file for reading only when it is a regular file (or a link to
+// one), and without waiting: a named pipe in its place would wait for a
+// writer that never comes. Every reader of a file, including the libraries
+// that read files themselves, opens through here. The descriptor is in
+// blocking mode, closed on exec; the caller owns it. Fills `size` when given.
+// Throws RuntimeError "unable to open file for reading '<path>' [reason: '...']"
+// (missing, a folder, a named pipe, a device, no permission).
+int OpenRegularFile(const std::filesystem::path& path, std::uint64_t* size = nullptr);
 // Also gives the file's last-write time as read, in nanoseconds since the
 // epoch: one look at the file for both.
 std::string ReadString(const std::filesystem::path& path, std::int64_t& modified);

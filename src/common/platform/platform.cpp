@@ -190,14 +190,39 @@ bool IsDebuggerAttached() {
 
 namespace {
 volatile std::sig_atomic_t terminationRequested = 0;
-extern "C" void OnTerminationSignal(int) { terminationRequested = 1; }
+volatile std::sig_atomic_t terminationSignal = 0;
+unsigned terminationGraceSeconds = kTerminationGraceSeconds;
+
+extern "C" void OnTerminationGraceOver(int) {
+  static const char note[] =
+      "[main] the game did not end in time after the termination request; it ends now\n";
+  ssize_t ignored = ::write(STDERR_FILENO, note, sizeof(note) - 1);
+  (void)ignored;
+  ::_exit(128 + terminationSignal);
+}
+
+extern "C" void OnTerminationSignal(int signo) {
+  if (terminationRequested != 0) return;
+  terminationRequested = 1;
+  terminationSignal = signo;
+  // The orderly end may wait for ever on a thread blocked in the kernel (a
+  // loader reading a file that never answers): it gets a bound.
+  struct sigaction action {};
+  action.sa_handler = &OnTerminationGraceOver;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGALRM, &action, nullptr);
+  ::alarm(terminationGraceSeconds);
+}
 }  // namespace
 
-void InstallTerminationHandler() {
+void InstallTerminationHandler(unsigned graceSeconds) {
+  terminationGraceSeconds = graceSeconds;
   struct sigaction action {};
   action.sa_handler = &OnTerminationSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: a call that waits (an open, a read) is interrupted, so the
+  // request reaches the frame loop instead of waiting with the call.
+  action.sa_flags = 0;
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 

@@ -56,6 +56,9 @@ namespace platform {
 // The processor brand text; filled before main runs, empty when not reported.
 extern const std::string CpuBrand;
 
+// The caption of every message that keeps the game from starting.
+inline constexpr const char* kStartErrorCaption = "Unable to start Vantorq - Morvath";
+
 // Writes caption and text to standard error and the log and, where a display
 // is available (DISPLAY or WAYLAND_DISPLAY) outside tests and CI
 // (VANTORQ_NO_DIALOGS, CI), shows a message box until the player closes it.
@@ -70,9 +73,16 @@ bool IsNvidiaVendor(const std::string& vendor);
 
 bool IsDebuggerAttached();
 
+// Seconds the game has to end in order after a termination request.
+inline constexpr unsigned kTerminationGraceSeconds = 10;
+
 // SIGTERM, SIGINT and SIGHUP ask the game to end: the frame loop sees the
-// request and the game shuts down in order instead of dying mid-frame.
-void InstallTerminationHandler();
+// request and the game shuts down in order instead of dying mid-frame. A call
+// that waits is interrupted rather than restarted. When the process has not
+// ended graceSeconds after the first request (a thread blocked in the kernel
+// keeps the shutdown waiting), it writes a line to standard error and ends
+// with the exit status 128 + the signal's number.
+void InstallTerminationHandler(unsigned graceSeconds = kTerminationGraceSeconds);
 bool TerminationRequested();
 
 // Folder for per-user runtime files (lock file, log pipe): $XDG_RUNTIME_DIR,

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <locale>
 #include <mutex>
 #include <sstream>
@@ -285,15 +284,13 @@ void WriteRecordsFile(const fs::path& file, const std::vector<TelemetryRecord>& 
 }
 
 std::vector<TelemetryRecord> ReadRecordsFile(const fs::path& file) {
-  std::uintmax_t size = fs::file_size(file);
-  if (size > kMaxUnsentFileSize) {
-    VANTORQ_THROW("file too large [path: '" << file.string() << "', size: " << size << "]");
+  // One byte more than allowed tells a file that is too large.
+  std::string text = file::ReadPrefix(file, kMaxUnsentFileSize + 1);
+  if (text.size() > kMaxUnsentFileSize) {
+    std::error_code ignored;
+    VANTORQ_THROW("file too large [path: '" << file.string()
+                                            << "', size: " << fs::file_size(file, ignored) << "]");
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) VANTORQ_THROW("unable to open file [path: '" << file.string() << "']");
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
   try {
     return LoadRecords(text);
   } catch (const std::exception& e) {

@@ -79,8 +79,15 @@ TelemetrySender::~TelemetrySender() {
 std::size_t TelemetrySender::WriteResponse(char* data, std::size_t size, std::size_t count,
                                            void* sender) {
   auto* self = static_cast<TelemetrySender*>(sender);
-  self->response_.insert(self->response_.end(), data, data + size * count);
-  return size * count;
+  const std::size_t bytes = size * count;
+  if (bytes > kMaxResponseBytes - self->response_.size()) {
+    VANTORQ_LOG_WARN("[telemetry] the server's answer is larger than "
+                     << kMaxResponseBytes << " bytes; the request is dropped");
+    // Anything but the size given ends the transfer with a write error.
+    return 0;
+  }
+  self->response_.insert(self->response_.end(), data, data + bytes);
+  return bytes;
 }
 
 void TelemetrySender::Post(const std::string& address, const std::string& text) {

@@ -34,8 +34,13 @@ class TelemetrySender {
   std::int32_t GetTimeOffset() const { return timeOffset_; }
   std::string GetResponseText() const { return std::string(response_.begin(), response_.end()); }
 
-  // The transfer library's write callback: takes the whole block.
+  // The transfer library's write callback: takes the whole block while the
+  // answer stays within kMaxResponseBytes, and ends the transfer when it
+  // would not (the request then fails with status -1).
   static std::size_t WriteResponse(char* data, std::size_t size, std::size_t count, void* sender);
+
+  // The server answers with a few dozen bytes.
+  static constexpr std::size_t kMaxResponseBytes = 64 * 1024;
 
  private:
   std::vector<char> response_;

@@ -170,6 +170,8 @@ class GameObject : public ComponentContainer {
   // activation pass never resets it.
   bool IsShuttingDown() const { return shuttingDown; }
   GameObjectUpdateGroup GetUpdateGroup() const { return updateGroup; }
+  // The list reads the group at every pass; a component may change it.
+  void SetUpdateGroup(GameObjectUpdateGroup group) { updateGroup = group; }
   rendering::DrawLayer GetDrawLayer() const { return drawLayer; }
   std::int32_t GetObjectId() const { return objectId; }
   std::int32_t GetPersistent() const { return persistent; }

@@ -727,8 +727,27 @@ std::optional<std::filesystem::path> PathInsideFolder(const std::filesystem::pat
   return resolved.lexically_relative(root);
 }
 
-bool StartLibrary(const LibrarySettings& settings) {
+bool StartLibrary(const LibrarySettings& settings, std::string* error) {
   if (context != nullptr) return true;
+  auto fail = [error](const std::string& why) {
+    VANTORQ_LOG_ERROR("[cef] " << why);
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  // WebKit starts these programs when it first needs them, and ends the whole
+  // process (GLib's g_error) when it cannot.
+  const std::string folder =
+      settings.processFolder.empty() ? VANTORQ_WPE_PROCESS_FOLDER : settings.processFolder;
+  for (const char* name : {"WPEWebProcess", "WPENetworkProcess"}) {
+    const std::string program = folder + "/" + name;
+    struct stat info {};
+    if (::stat(program.c_str(), &info) != 0) {
+      return fail("the browser program '" + program + "' is missing");
+    }
+    if (!S_ISREG(info.st_mode) || ::access(program.c_str(), X_OK) != 0) {
+      return fail("the browser program '" + program + "' cannot be run");
+    }
+  }
   const int port = settings.remoteDebuggingPort;
   if (port > 0 && port < 65536) {
     // Loopback only: the inspector can run any script in the interface.
@@ -738,18 +757,11 @@ bool StartLibrary(const LibrarySettings& settings) {
     g_unsetenv("WEBKIT_INSPECTOR_SERVER");
   }
   if (!wpe_loader_init("libWPEBackend-fdo-1.0.so.1")) {
-    VANTORQ_LOG_ERROR("[cef] the WPE backend library libWPEBackend-fdo-1.0.so.1 cannot be loaded");
-    return false;
+    return fail("the WPE backend library libWPEBackend-fdo-1.0.so.1 cannot be loaded");
   }
-  if (!wpe_fdo_initialize_shm()) {
-    VANTORQ_LOG_ERROR("[cef] the WPE backend refuses shared-memory frames");
-    return false;
-  }
+  if (!wpe_fdo_initialize_shm()) return fail("the WPE backend refuses shared-memory frames");
   context = webkit_web_context_new_ephemeral();
-  if (context == nullptr) {
-    VANTORQ_LOG_ERROR("[cef] no web context");
-    return false;
-  }
+  if (context == nullptr) return fail("no web context");
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(context, kScheme, ServeContent, nullptr, nullptr);
   WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(kRefusingProxy, nullptr);

@@ -52,11 +52,16 @@ namespace vantorq::browser {
 struct LibrarySettings {
   // 0: no remote debugging; only 1 to 65535 are ports.
   int remoteDebuggingPort = 0;
+  // Where WebKit's web and network process programs are; empty: the program
+  // folder of the installed WebKit.
+  std::string processFolder;
 };
 
-// False (after logging why) when the engine cannot be set up. Once per
-// process; a second call while started only answers true.
-bool StartLibrary(const LibrarySettings& settings);
+// False (after logging why, and with why in `error` when given) when the
+// engine cannot be set up, also when its process programs are missing or
+// cannot be run (WebKit itself would end the process when it first needs
+// them). Once per process; a second call while started only answers true.
+bool StartLibrary(const LibrarySettings& settings, std::string* error = nullptr);
 bool IsLibraryStarted();
 // The port the remote inspector listens on (127.0.0.1) since the start; 0
 // when none was asked for or the inspector could not listen there.

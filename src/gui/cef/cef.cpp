@@ -65,7 +65,11 @@ void InitCef() {
 
   browser::LibrarySettings settings;
   settings.remoteDebuggingPort = config::GetValue("debug.cef.debug_port").as<int>();
-  if (!browser::StartLibrary(settings)) VANTORQ_THROW("[cef] unable to initialize cef");
+  std::string why;
+  if (!browser::StartLibrary(settings, &why)) {
+    VANTORQ_THROW("[cef] unable to initialize cef"
+                  << (why.empty() ? "" : " [reason: '" + why + "']"));
+  }
   const std::string version = browser::GetLibraryVersion();
   VANTORQ_LOG_INFO("[cef] Initialized (" << version << ")");
   WriteBrowserLog("browser started: " + version);

@@ -33,7 +33,7 @@ void FlipAndPremultiply(GenericImage<unsigned char>& image) {
 }
 
 GenericImage<unsigned char> LoadFlippedImage(const std::filesystem::path& path) {
-  GenericImage<unsigned char> image = LoadImage(path);
+  GenericImage<unsigned char> image = LoadImage(path, sgl::GetMaxTextureSize());
   FlipAndPremultiply(image);
   return image;
 }

@@ -1,16 +1,29 @@
 #include "sound/engine/audiofile.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
 
+#include "common/filesystem/file.h"
+#include "common/platform/runtimeerror.h"
+
 namespace vantorq::soundengine {
 
 AudioReader::AudioReader(const std::filesystem::path& file) {
+  // Opened here, not by the library: only a regular file is read, and a named
+  // pipe in its place cannot make the loader wait.
+  try {
+    descriptor_ = file::OpenRegularFile(file);
+  } catch (const RuntimeError& error) {
+    throw std::runtime_error("cannot read sound file '" + file.generic_string() +
+                             "': " + error.GetMessage());
+  }
   SF_INFO info{};
-  file_ = sf_open(file.c_str(), SFM_READ, &info);
+  file_ = sf_open_fd(descriptor_, SFM_READ, &info, SF_FALSE);
   if (file_ == nullptr) {
+    ::close(descriptor_);
     throw std::runtime_error("cannot read sound file '" + file.generic_string() +
                              "': " + sf_strerror(nullptr));
   }
@@ -25,6 +38,7 @@ AudioReader::AudioReader(const std::filesystem::path& file) {
   }
   if (!fault.empty()) {
     sf_close(file_);
+    ::close(descriptor_);
     throw std::runtime_error("sound file '" + file.generic_string() + "' " + fault);
   }
   // Floating-point sources are clipped instead of wrapping around.
@@ -33,6 +47,7 @@ AudioReader::AudioReader(const std::filesystem::path& file) {
 
 AudioReader::~AudioReader() {
   if (file_ != nullptr) sf_close(file_);
+  if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 std::size_t AudioReader::Read(std::int16_t* out, std::size_t frames) {

@@ -34,6 +34,7 @@ class AudioReader {
   bool Rewind();
 
  private:
+  int descriptor_ = -1;
   SNDFILE* file_ = nullptr;
   AudioInfo info_;
 };

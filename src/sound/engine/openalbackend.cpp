@@ -8,13 +8,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <set>
 #include <system_error>
 
+#include "common/filesystem/file.h"
 #include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
 #include "sound/engine/audiofile.h"
 #include "sound/engine/soundbank.h"
 #include "sound/engine/soundengine.h"
@@ -631,13 +632,14 @@ BankLoadResult OpenALBackend::LoadBank(const std::string& name, MemoryPoolId) {
     return result;
   }
   fs::path file = modules_.BankBasePath() / name;
-  std::error_code error;
-  bool regular = fs::is_regular_file(file, error);
-  auto size = regular ? fs::file_size(file, error) : 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!regular || error || !in) {
+  std::string text;
+  try {
+    // One byte more than a bank may have: the parser then reports the size.
+    text = file::ReadPrefix(file, kMaxBankBytes + 1);
+  } catch (const RuntimeError& error) {
     Monitor("LoadBank: unable to open bank file '" + file.generic_string() + "'");
-    VANTORQ_LOG_WARN("[sound] bank '" << file.generic_string() << "' cannot be opened");
+    VANTORQ_LOG_WARN("[sound] bank '" << file.generic_string()
+                                      << "' cannot be opened: " << error.GetMessage());
     return result;
   }
   UniqueId id = GetIDFromString(fs::path(name).stem().string());
@@ -651,14 +653,6 @@ BankLoadResult OpenALBackend::LoadBank(const std::string& name, MemoryPoolId) {
     VANTORQ_LOG_WARN("[sound] bank '" << file.generic_string() << "', line " << line << ": "
                                       << message);
   };
-  if (size > kMaxBankBytes) {
-    report(1, "the bank is larger than 1 MiB");
-    return result;
-  }
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-
   BankData data;
   try {
     data = ParseBank(text);

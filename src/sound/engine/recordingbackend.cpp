@@ -1,10 +1,11 @@
 #include "sound/engine/recordingbackend.h"
 
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "common/filesystem/file.h"
 #include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
 #include "sound/engine/soundengine.h"
 
 namespace vantorq::soundengine {
@@ -169,19 +170,12 @@ BankLoadResult RecordingBackend::LoadBank(const std::string& name, MemoryPoolId 
     return result;
   }
   std::filesystem::path file = modules_.BankBasePath() / name;
-  std::error_code error;
-  bool regular = std::filesystem::is_regular_file(file, error);
-  std::ifstream in(file, std::ios::binary);
-  if (!regular || !in) {
+  // Banks carry no audio here; reading their start checks they are readable
+  // regular files.
+  try {
+    file::ReadPrefix(file, 4096);
+  } catch (const RuntimeError&) {
     Monitor("LoadBank: unable to open bank file '" + file.generic_string() + "'");
-    Record("LoadBank", arguments, false);
-    return result;
-  }
-  // Banks carry no audio here; reading their start checks they are readable.
-  char head[4096];
-  in.read(head, sizeof head);
-  if (in.bad()) {
-    Monitor("LoadBank: unable to read bank file '" + file.generic_string() + "'");
     Record("LoadBank", arguments, false);
     return result;
   }

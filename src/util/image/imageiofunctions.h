@@ -23,8 +23,14 @@ struct GenericImage {
 template <>
 void GenericImage<unsigned char>::PremultiplyAlpha();
 
-// Always four channels. Throws RuntimeError
-// "can't load image [path: '<path>', reason: '<decoder's reason>]".
-GenericImage<unsigned char> LoadImage(const std::filesystem::path& path);
+// The largest side common drivers offer a texture.
+inline constexpr std::uint32_t kDefaultMaxImageSide = 16384;
+
+// Always four channels. Only a regular file is read; a picture wider or
+// higher than maxSide is refused from its header, before it is decoded.
+// Throws RuntimeError "can't load image [path: '<path>', reason: '<reason>']"
+// with the decoder's reason, the size refused, or the file reader's error.
+GenericImage<unsigned char> LoadImage(const std::filesystem::path& path,
+                                      std::uint32_t maxSide = kDefaultMaxImageSide);
 
 }  // namespace vantorq

@@ -1,7 +1,10 @@
 #include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "util/text/conversion.h"
 
@@ -81,7 +84,119 @@ std::vector<std::string> GetStringArray(const cpptoml::table& table, const std::
   return *texts;
 }
 
+namespace {
+
+// Where the text first nests deeper than kMaxNesting: the line (from 1), or 0.
+// Counts the parts of table headers and dotted keys (each a table) and the
+// arrays and inline tables of values. Comments and strings are skipped.
+std::size_t FindTooDeep(std::string_view text) {
+  enum class Mode { kKey, kHeader, kValue };
+  struct Open {
+    char bracket;
+    std::size_t depth;  // of the value that holds it
+    std::size_t base;   // of the keys of the table that holds it
+  };
+  std::vector<Open> open;
+  Mode mode = Mode::kKey;
+  std::size_t line = 1;
+  std::size_t base = 0;      // depth of the table the current key belongs to
+  std::size_t header = 0;    // parts of the last table header
+  std::size_t keyParts = 1;  // parts of the current key
+  std::size_t depth = 0;     // depth of the current value
+  auto startKey = [&](std::size_t tableDepth) {
+    mode = Mode::kKey;
+    base = tableDepth;
+    keyParts = 1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      if (open.empty() && mode != Mode::kHeader) startKey(header);
+      continue;
+    }
+    if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      const bool basic = c == '"';
+      const bool multiLine = text.compare(i, 3, std::string(3, c)) == 0;
+      i += multiLine ? 3 : 1;
+      for (; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+          ++line;
+          if (!multiLine) break;
+        }
+        if (basic && text[i] == '\\') {
+          if (i + 1 < text.size() && text[i + 1] == '\n') ++line;
+          ++i;
+        } else if (text[i] == c && (!multiLine || text.compare(i, 3, std::string(3, c)) == 0)) {
+          if (multiLine) i += 2;
+          break;
+        }
+      }
+      continue;
+    }
+    switch (mode) {
+      case Mode::kKey:
+        if (c == '[' && open.empty()) {
+          mode = Mode::kHeader;
+          header = 1;
+        } else if (c == '.') {
+          if (base + ++keyParts > kMaxNesting) return line;
+        } else if (c == '=') {
+          mode = Mode::kValue;
+          depth = base + keyParts;
+          if (depth > kMaxNesting) return line;
+        } else if (c == '}' && !open.empty() && open.back().bracket == '{') {
+          // An empty inline table, or a comma before its end.
+          depth = open.back().depth;
+          base = open.back().base;
+          open.pop_back();
+          mode = Mode::kValue;
+        }
+        break;
+      case Mode::kHeader:
+        if (c == '.') {
+          if (++header > kMaxNesting) return line;
+        } else if (c == ']') {
+          // "[[name]]" closes with two brackets; the second changes nothing.
+          startKey(header);
+        }
+        break;
+      case Mode::kValue:
+        if (c == '[') {
+          // The array's elements lie one deeper than the array.
+          open.push_back({c, depth, base});
+          if (++depth > kMaxNesting) return line;
+        } else if (c == '{') {
+          // An inline table's keys lie below it as a table's do.
+          open.push_back({c, depth, base});
+          startKey(depth);
+        } else if ((c == ']' || c == '}') && !open.empty()) {
+          depth = open.back().depth;
+          base = open.back().base;
+          open.pop_back();
+        } else if (c == ',' && !open.empty() && open.back().bracket == '{') {
+          startKey(open.back().depth);
+        }
+        break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::shared_ptr<cpptoml::table> ParseText(std::string_view text) {
+  // The parser recurses into nested arrays and inline tables, and the tables
+  // it builds free each other recursively: refuse what would overflow the
+  // stack before it starts.
+  if (const std::size_t line = FindTooDeep(text); line != 0) {
+    throw cpptoml::parse_exception(
+        "tables, arrays and keys nested more than " + std::to_string(kMaxNesting) + " deep", line);
+  }
   std::istringstream stream{std::string(text)};
   cpptoml::parser parser(stream);
   return parser.parse();
@@ -90,10 +205,15 @@ std::shared_ptr<cpptoml::table> ParseText(std::string_view text) {
 std::shared_ptr<cpptoml::table> ParseDataFile(std::string_view text, const std::string& kind) {
   try {
     return ParseText(text);
-  } catch (const std::exception& error) {
+  } catch (const std::runtime_error& error) {
     VANTORQ_THROW_NESTED("unable to parse " << kind << " file, invalid toml. error '"
                                             << error.what() << "'");
   }
+}
+
+void WarnWhenEmpty(std::size_t count, const std::filesystem::path& path, const std::string& what) {
+  if (count == 0)
+    VANTORQ_LOG_WARN("[data] '" << path.string() << "' defines no " << what << " entries");
 }
 
 }  // namespace vantorq::toml

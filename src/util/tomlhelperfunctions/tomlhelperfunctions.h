@@ -1,8 +1,11 @@
 #pragma once
 // Reading values out of parsed TOML tables for the game's data files.
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,42 +59,60 @@ StringMap GetStringMap(const cpptoml::table& table, const std::string& key);
 // an array of texts.
 std::vector<std::string> GetStringArray(const cpptoml::table& table, const std::string& key);
 
-// Parses a whole text. Throws cpptoml::parse_exception on bad TOML.
+// Tables (header and dotted-key parts), arrays and inline tables nest at most
+// this deep.
+inline constexpr std::size_t kMaxNesting = 128;
+
+// Parses a whole text. Throws cpptoml::parse_exception on bad TOML, also
+// "tables, arrays and keys nested more than 128 deep at line <n>" before the
+// parser starts.
 std::shared_ptr<cpptoml::table> ParseText(std::string_view text);
 // The same for the whole text of a data file: bad TOML throws RuntimeError
 // "unable to parse <kind> file, invalid toml. error '<parser message>'" with
-// the parser's error nested.
+// the parser's error nested; anything else the parser throws passes unchanged.
 std::shared_ptr<cpptoml::table> ParseDataFile(std::string_view text, const std::string& kind);
 
 // Calls read(key, table) for every top-level entry, in key order. An entry
-// that is not a table, or whose read throws any exception (the TOML library's
-// range errors too), throws RuntimeError "invalid <kind> '<key>'" with the
-// cause nested.
+// that is not a table, or whose read throws RuntimeError or a runtime error of
+// the TOML library (its range errors), throws RuntimeError "invalid <kind>
+// '<key>'" with the cause nested. Logic errors are faults of the reader, not
+// of the file: they pass unchanged.
 template <class Read>
 void ForEachTableEntry(const cpptoml::table& root, const std::string& kind, Read&& read) {
   for (const auto& [key, value] : root) {
     try {
       if (!value->is_table()) VANTORQ_THROW("the entry must be a table");
       read(key, *value->as_table());
-    } catch (const std::exception&) {
+    } catch (const RuntimeError&) {
+      VANTORQ_THROW_NESTED("invalid " << kind << " '" << key << "'");
+    } catch (const std::runtime_error&) {
       VANTORQ_THROW_NESTED("invalid " << kind << " '" << key << "'");
     }
   }
 }
 
+// Warns "[data] '<path>' defines no <what> entries" when count is 0: an empty
+// data file loads, but leaves the game without what it should define.
+void WarnWhenEmpty(std::size_t count, const std::filesystem::path& path, const std::string& what);
+
 // A new T filled by fill(T&, text) from the file `name` of the configuration
-// folder. Any failure throws RuntimeError "unable to load <what> defintions
-// from '<path>'" with the cause nested.
-template <class T, class Fill>
-T LoadConfigDataFile(const std::string& name, const std::string& what, Fill&& fill) {
+// folder; count(const T&) is the number of entries it defines (see
+// WarnWhenEmpty). A RuntimeError or runtime error on the way throws
+// RuntimeError "unable to load <what> defintions from '<path>'" with the cause
+// nested; logic errors pass unchanged.
+template <class T, class Fill, class Count>
+T LoadConfigDataFile(const std::string& name, const std::string& what, Fill&& fill, Count&& count) {
   const auto path = config::GetConfigFilePath(name);
+  T value;
   try {
-    T value;
     fill(value, file::ReadString(path));
-    return value;
-  } catch (const std::exception&) {
+  } catch (const RuntimeError&) {
+    VANTORQ_THROW_NESTED("unable to load " << what << " defintions from '" << path.string() << "'");
+  } catch (const std::runtime_error&) {
     VANTORQ_THROW_NESTED("unable to load " << what << " defintions from '" << path.string() << "'");
   }
+  WarnWhenEmpty(count(value), path, what);
+  return value;
 }
 
 }  // namespace vantorq::toml

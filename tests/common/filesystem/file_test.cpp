@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -70,9 +73,43 @@ TEST(FileTest, ThingsThatAreNotReadableFilesAreReportedWithTheirReason) {
     EXPECT_EQ(ErrorOf([&] { file::ReadString(c.path); }), c.error);
     std::vector<unsigned char> bytes;
     EXPECT_EQ(ErrorOf([&] { file::detail::Read(c.path, std::ios::in, bytes); }), c.error);
+    EXPECT_EQ(ErrorOf([&] { file::ReadPrefix(c.path, 4); }), c.error);
   }
+  // Opening alone checks as much: readers that hand the descriptor to a
+  // library (a sound decoder, the font engine) refuse what the text readers do.
+  for (const auto& c : cases) {
+    if (c.path == "/proc/self/mem") continue;  // fails only when read
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ErrorOf([&] { ::close(file::OpenRegularFile(c.path)); }), c.error);
+  }
+  EXPECT_EQ(ErrorOf([] { ::close(file::OpenRegularFile("/dev/null")); }),
+            "unable to open file for reading '/dev/null' [reason: 'it is not a regular file']");
   // A file whose reported size is 0 is still read to its end.
   EXPECT_NE(file::ReadString("/proc/self/status").find("Name:"), std::string::npos);
+}
+
+// The start of a file, or all of a shorter one; the descriptor of a regular
+// file reads in blocking mode from its start and tells its size.
+TEST(FileTest, ReadsPrefixesAndOpensRegularFiles) {
+  TempWorkdir dir;
+  dir.WriteFile("ten.bin", "0123456789");
+  EXPECT_EQ(file::ReadPrefix("ten.bin", 4), "0123");
+  EXPECT_EQ(file::ReadPrefix("ten.bin", 10), "0123456789");
+  EXPECT_EQ(file::ReadPrefix("ten.bin", 11), "0123456789");
+  EXPECT_EQ(file::ReadPrefix("ten.bin", 0), "");
+  // Files of the kernel report no size and are read all the same.
+  EXPECT_EQ(file::ReadPrefix("/proc/self/status", 5), "Name:");
+
+  std::uint64_t size = 0;
+  const int fd = file::OpenRegularFile("ten.bin", &size);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(size, 10u);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  char head[3] = {};
+  EXPECT_EQ(::read(fd, head, 3), 3);
+  EXPECT_EQ(std::string(head, 3), "012");
+  ::close(fd);
 }
 
 // A link whose target does not exist yet stays a link: the target is made.

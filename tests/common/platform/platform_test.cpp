@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 
 #include <filesystem>
 #include <thread>
@@ -9,6 +15,53 @@
 
 namespace vantorq {
 namespace {
+
+// A termination request interrupts a call that waits, so that the frame loop
+// sees it, instead of the call starting over.
+TEST(TerminationDeathTest, ARequestInterruptsAWaitingCall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::InstallTerminationHandler();
+        int ends[2];
+        if (::pipe(ends) != 0) ::_exit(2);
+        const pthread_t waiting = ::pthread_self();
+        std::thread requester([waiting] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          ::pthread_kill(waiting, SIGTERM);
+        });
+        char byte = 0;
+        // Nobody writes: only the request ends the wait.
+        const ssize_t got = ::read(ends[0], &byte, 1);
+        const int error = errno;
+        requester.join();
+        ::_exit(got < 0 && error == EINTR && platform::TerminationRequested() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A thread blocked in the kernel (a loader reading a file that never
+// answers) keeps the orderly end waiting for ever in its join: the process
+// ends by itself after the grace time, saying so.
+TEST(TerminationDeathTest, TheProcessEndsWhenTheOrderlyEndHangs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::InstallTerminationHandler(1);
+        int ends[2];
+        if (::pipe(ends) != 0) ::_exit(2);
+        std::thread loader([&ends] {
+          char byte = 0;
+          while (::read(ends[0], &byte, 1) != 0) {
+          }
+        });
+        std::raise(SIGTERM);
+        loader.join();  // never returns by itself
+        ::_exit(3);
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM),
+      "the game did not end in time after the termination request; it ends now");
+}
 
 TEST(PlatformTest, WindowsKeyCodes) {
   struct Case {

@@ -142,6 +142,13 @@ TEST(TelemetrySender, InitAnswersThatLeaveTheSenderDisabled) {
       {reply(200, R"([true, 1])"), ""},
       {reply(200, R"({"enabled":"true","server_ts":1})"), "(enabled: 0"},
       {reply(200, "not json"), "[telemetry] unable to handle init response:\n"},
+      // A valid answer, but far larger than any the server gives: the
+      // transfer is ended, nothing is kept.
+      {reply(200, R"({"enabled":true,"server_ts":1,"pad":")" + std::string(70000, 'x') + "\"}"),
+       "[telemetry] the server's answer is larger than 65536 bytes; the request is dropped"},
+      // Small but deeply nested: refused before anything walks it.
+      {reply(200, std::string(30000, '[') + std::string(30000, ']')),
+       "arrays and objects nested more than 256 deep"},
       {reply(500, ""), "[telemetry] unable to initialize sender for endpoint '"},
   };
   for (const auto& c : cases) {

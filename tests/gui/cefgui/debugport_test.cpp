@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +41,34 @@ std::vector<std::string> ListeningAddresses() {
     }
   }
   return result;
+}
+
+// WebKit starts its web and network processes when it first needs them and
+// ends the whole process when it cannot: their programs are checked before
+// anything starts, and the start is refused saying which one fails.
+TEST(BrowserStart, MissingOrUnrunnableProcessProgramsRefuseTheStart) {
+  test::TempWorkdir workdir;
+  std::filesystem::create_directory("programs");
+  browser::LibrarySettings settings;
+  settings.processFolder = "programs";
+  test::LogCapture log;
+  std::string why;
+  EXPECT_FALSE(browser::StartLibrary(settings, &why));
+  EXPECT_EQ(why, "the browser program 'programs/WPEWebProcess' is missing");
+  EXPECT_TRUE(log.Contains("[cef] the browser program 'programs/WPEWebProcess' is missing"));
+  workdir.WriteFile("programs/WPEWebProcess", "#!/bin/sh\n");
+  std::filesystem::permissions("programs/WPEWebProcess", std::filesystem::perms::owner_all);
+  std::filesystem::create_directory("programs/WPENetworkProcess");
+  EXPECT_FALSE(browser::StartLibrary(settings, &why));
+  EXPECT_EQ(why, "the browser program 'programs/WPENetworkProcess' cannot be run");
+  std::filesystem::remove("programs/WPENetworkProcess");
+  workdir.WriteFile("programs/WPENetworkProcess", "not a program\n");
+  EXPECT_FALSE(browser::StartLibrary(settings, &why));
+  EXPECT_EQ(why, "the browser program 'programs/WPENetworkProcess' cannot be run");
+  EXPECT_FALSE(browser::IsLibraryStarted());
+  // The installed programs start it.
+  EXPECT_TRUE(browser::StartLibrary(browser::LibrarySettings{}));
+  browser::StopLibrary();
 }
 
 TEST(BrowserStart, StartsAFreshLogAndDebugsOnTheLoopbackAddressOnly) {

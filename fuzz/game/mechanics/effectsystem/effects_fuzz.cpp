@@ -1,10 +1,10 @@
 // "effects.toml" ships with the game and is edited by modders.
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/platform/runtimeerror.h"
 #include "game/mechanics/fightsystem/effectsystem/effectcreationdataconverter.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/effectsystem/effectloader.h"
@@ -15,7 +15,7 @@ void TryGet(const vantorq::effectsystem::EffectCreationData& data, const std::st
   T value{};
   try {
     vantorq::effectsystem::EffectCreationDataConverter::Get(data, key, value);
-  } catch (const std::exception&) {
+  } catch (const vantorq::RuntimeError&) {
   }
 }
 }  // namespace
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     EffectLoader::LoadText(definitions,
                            std::string_view(reinterpret_cast<const char*>(data), size));
-  } catch (const std::exception&) {
+  } catch (const vantorq::RuntimeError&) {
     // A broken file is reported by an exception; that is the expected outcome.
     return 0;
   }

@@ -1,9 +1,9 @@
 // "weapons.toml" ships with the game and is edited by modders.
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <string_view>
 
+#include "common/platform/runtimeerror.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/fightsystem/weaponfactory.h"
 #include "game/mechanics/fightsystem/weapons.h"
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WeaponDefinitions definitions;
   try {
     WeaponLoader::Load(definitions, std::string_view(reinterpret_cast<const char*>(data), size));
-  } catch (const std::exception&) {
+  } catch (const RuntimeError&) {
     // A broken file is reported by an exception; that is the expected outcome.
     return 0;
   }
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           trigger.ShouldFire();
         }
         weapon::GetWeaponProperty<float>(creation, "knockBack");
-      } catch (const std::exception&) {
+      } catch (const RuntimeError&) {
       }
     }
   }

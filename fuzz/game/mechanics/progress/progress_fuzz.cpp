@@ -1,9 +1,9 @@
 // "progress.toml" ships with the game and is edited by modders.
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <string_view>
 
+#include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
 #include "game/mechanics/progress/progress.h"
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ProgressDefinitions definitions;
   try {
     ProgressLoader::Load(definitions, std::string_view(reinterpret_cast<const char*>(data), size));
-  } catch (const std::exception&) {
+  } catch (const RuntimeError&) {
     // A broken file is reported by an exception; that is the expected outcome.
     return 0;
   }

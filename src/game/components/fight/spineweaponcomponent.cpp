@@ -181,7 +181,7 @@ void SpineWeaponComponent::EnableWeaponLevel(const std::string& name, std::int32
     added.weaponName = name;
     added.ammoGroup = definition->ammoGroup;
     added.level = static_cast<std::uint32_t>(level);
-    added.slot = static_cast<std::uint32_t>(definition->slot);
+    added.slot = definition->slot;
     eventsystem::QueueGlobalEvent(added);
     const auto tooltip = levelDefinition.misc.find("pickupTooltip");
     if (showTooltip && tooltip != levelDefinition.misc.end()) {
@@ -274,7 +274,7 @@ void SpineWeaponComponent::SetWeapon(const std::string& name, std::int32_t level
     GuiSelectWeapon select;
     select.weaponName = name;
     select.level = static_cast<std::uint32_t>(level);
-    select.slot = static_cast<std::uint32_t>(definition->slot);
+    select.slot = definition->slot;
     eventsystem::QueueGlobalEvent(select);
   }
 }

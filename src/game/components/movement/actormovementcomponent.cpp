@@ -1,5 +1,6 @@
 #include "game/components/movement/actormovementcomponent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -8,7 +9,6 @@
 #include "game/components/misc/soundevents.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/physics/requirecomponent.h"
-#include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/mechanics/actor/gamepadaimcomponent.h"
 #include "game/mechanics/actor/userinputcomponent.h"
@@ -62,6 +62,8 @@ ActorMovementComponent::ActorMovementComponent(const ComponentCreationData& crea
   // Connect takes the global queue's mutex itself.
   globalStatsConnection =
       eventsystem::GlobalEventQueue::Connect(this, &ActorMovementComponent::OnStatsChanged);
+  // The player is updated wherever it is.
+  gameObject->SetUpdateGroup(GameObjectUpdateGroup::Always);
 }
 
 ActorMovementComponent::~ActorMovementComponent() {
@@ -77,7 +79,6 @@ void ActorMovementComponent::OnComponentsCreated() {
   if (!gameObject->HasComponent<SoundObjectComponent>()) {
     RequireComponent<SoundObjectComponent>(nullptr, kRequester, "SoundObjectComponent");
   }
-  wallSensor = gameObject->GetComponent<WallSensorEventComponent>();
   lastAimDirection = 0;
   viewContext = std::make_unique<actor::ViewStateMachineContext>(core, gameObject);
   moveContext = std::make_unique<actor::MoveStateMachineContext>(&data, viewContext.get());
@@ -162,20 +163,45 @@ void ActorMovementComponent::OnSensorLeaveWall(const SensorLeaveWall& event) {
   if (event.side == Side::Left || event.side == Side::Right) Feed(In::OnLeaveWall);
 }
 
-// Only level geometry is floor: brushing an enemy, a pickup or a bullet with
-// the bottom sensor must neither land the robot nor give its jumps back. The
-// wall sensor, created earlier, has counted the contact when these run.
+namespace {
+// Solid ground the robot can stand on: level geometry and the solid things in
+// it (crates, chests, doors, platforms). Enemies, pickups, bullets and sensors
+// of any role are not: brushing them must neither land the robot nor give its
+// jumps back.
+bool IsFloor(const ContactSide& other) {
+  if (other.isSensor) return false;
+  switch (other.fixtureId) {
+    case FixtureID::WALL:
+    case FixtureID::OBJECT:
+    case FixtureID::DESTROYABLE_OBJECT:
+    case FixtureID::CHEST:
+    case FixtureID::JUMPER:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+// The floor contacts are counted here, from the contacts themselves: whatever
+// order the object's components have, the count is right when this runs.
 void ActorMovementComponent::OnBeginContact(const BeginContactDetailEvent& event) {
-  if (event.own.fixtureId == FixtureID::SENSOR_BOTTOM) UpdateFloor_();
+  if (event.own.fixtureId != FixtureID::SENSOR_BOTTOM || !IsFloor(event.other)) return;
+  floorContacts.push_back(event.other.fixture);
+  UpdateFloor_();
 }
 
 void ActorMovementComponent::OnEndContact(const EndContactDetailEvent& event) {
-  if (event.own.fixtureId == FixtureID::SENSOR_BOTTOM) UpdateFloor_();
+  if (event.own.fixtureId != FixtureID::SENSOR_BOTTOM) return;
+  // By identity only: the fixture may be destroyed by now.
+  const auto it = std::find(floorContacts.begin(), floorContacts.end(), event.other.fixture);
+  if (it == floorContacts.end()) return;
+  floorContacts.erase(it);
+  UpdateFloor_();
 }
 
 void ActorMovementComponent::UpdateFloor_() {
-  if (wallSensor == nullptr) return;
-  const bool floor = wallSensor->HasContact(Side::Bottom);
+  const bool floor = !floorContacts.empty();
   if (floor == onFloor) return;
   if (floor) {
     Feed(In::OnFloor);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "eventsystem/eventqueue.h"
 #include "game/components/physics/physicsevents.h"
@@ -22,7 +23,6 @@ namespace vantorq {
 
 class GamePadAimComponent;
 class UserInputComponent;
-class WallSensorEventComponent;
 
 class ActorMovementComponent
     : public BaseMovementComponent,
@@ -65,9 +65,10 @@ class ActorMovementComponent
   UserInputComponent* userInput = nullptr;    // not owned
   GamePadAimComponent* gamePadAim = nullptr;  // not owned
   actor::ActorMovementData data;
-  std::int32_t pendingVerticalState = 0;           // 0 none, 4 rising, 8 falling
-  bool onFloor = false;                            // the bottom sensor touches level geometry
-  WallSensorEventComponent* wallSensor = nullptr;  // not owned
+  std::int32_t pendingVerticalState = 0;  // 0 none, 4 rising, 8 falling
+  bool onFloor = false;                   // the bottom sensor touches solid ground
+  // The solid fixtures the bottom sensor touches, one entry per contact.
+  std::vector<const b2Fixture*> floorContacts;
   eventsystem::ScopedConnection globalStatsConnection;
 };
 

@@ -17,6 +17,7 @@ ContactSide SideOf(b2Fixture* fixture) {
   const b2Vec2 velocity = body->GetLinearVelocity();
   return {physics::GetFixtureRole(fixture),
           fixture,
+          fixture->IsSensor(),
           {velocity.x, velocity.y},
           body->GetAngularVelocity()};
 }

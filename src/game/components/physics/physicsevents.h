@@ -82,7 +82,10 @@ struct EndContactEvent : eventsystem::Event<EndContactEvent> {
 
 struct ContactSide {
   FixtureID fixtureId = FixtureID::UNUSED;
+  // Only an identity when the event is handled: the fixture may be gone by
+  // then. What handlers need of it is copied beside it.
   b2Fixture* fixture = nullptr;
+  bool isSensor = false;
   glm::vec2 linearVelocity{0.0f, 0.0f};  // of the fixture's body at the callback
   float angularVelocity = 0.0f;
 };

@@ -41,13 +41,37 @@ void ForEachBoundingBox(spine::Skeleton& skeleton, const std::set<std::string>& 
   }
 }
 
-bool SetShape(b2PolygonShape& shape, const std::vector<glm::vec2>& points) {
+}  // namespace
+
+std::vector<glm::vec2> HitboxPoints(const spine::BoundingBoxAttachment& box) {
+  std::vector<glm::vec2> points;
+  for (std::size_t i = 0; i + 1 < box.vertices.size(); i += 2) {
+    points.emplace_back(box.vertices[i], box.vertices[i + 1]);
+  }
+  if (!points.empty() && GetWindingOrder(points.begin(), points.end()) == WindingOrder::CW) {
+    std::reverse(points.begin(), points.end());
+  }
+  return points;
+}
+
+void HitboxInBody(const std::vector<glm::vec2>& local,
+                  const rendering::SpineAnimationBoneTransform& bone, std::vector<glm::vec2>& out) {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(bone.x, bone.y, 0.0f));
+  m = glm::rotate(m, bone.rotation, glm::vec3(0.0f, 0.0f, 1.0f));
+  m = glm::scale(m, glm::vec3(bone.scaleX, bone.scaleY, 1.0f));
+  out.resize(local.size());
+  for (std::size_t i = 0; i < local.size(); ++i) {
+    const glm::vec4 p = m * glm::vec4(local[i].x, local[i].y, 0.0f, 1.0f);
+    out[i] = glm::vec2(p.x, p.y) / 64.0f;
+  }
+}
+
+bool SetHitboxShape(b2PolygonShape& shape, const std::vector<glm::vec2>& points) {
   std::vector<b2Vec2> vertices;
   vertices.reserve(points.size());
   for (const glm::vec2& p : points) vertices.emplace_back(p.x, p.y);
   return physics::SetPolygonShape(shape, vertices.data(), vertices.size());
 }
-}  // namespace
 
 SpineHitboxComponent::SpineHitboxComponent(const ComponentCreationData& data)
     : GameComponent<SpineHitboxComponent>(data) {
@@ -66,14 +90,8 @@ SpineHitboxComponent::SpineHitboxComponent(const ComponentCreationData& data)
   spine::Skeleton& skeleton = *graphics->GetAnimationInstance().skeleton;
   ForEachBoundingBox(skeleton, ignoreSlots,
                      [this](spine::Slot& slot, const spine::BoundingBoxAttachment& box) {
-                       std::vector<glm::vec2> points;
-                       for (std::size_t i = 0; i + 1 < box.vertices.size(); i += 2) {
-                         points.emplace_back(box.vertices[i], box.vertices[i + 1]);
-                       }
+                       std::vector<glm::vec2> points = HitboxPoints(box);
                        if (points.empty()) return;
-                       if (GetWindingOrder(points.begin(), points.end()) == WindingOrder::CW) {
-                         std::reverse(points.begin(), points.end());
-                       }
                        const std::string& bone = slot.bone->data->name;
                        localPolygons[bone] = points;
                        bodyPolygons[bone] = points;
@@ -131,7 +149,7 @@ b2Fixture* SpineHitboxComponent::CreateBoundingBoxFixture(const std::string& bon
     return nullptr;
   }
   // Fewer than three points, or a pose without area, cannot be a polygon.
-  if (!SetShape(shape, points)) {
+  if (!SetHitboxShape(shape, points)) {
     VANTORQ_LOG_WARN("bounding box on bone '" << bone << "' at gameobject '"
                                               << gameObject->GetName()
                                               << "' has no area, no hitbox made");
@@ -145,22 +163,20 @@ b2Fixture* SpineHitboxComponent::CreateBoundingBoxFixture(const std::string& bon
   def.isSensor = sensor;
   physics::SetFixtureRole(def, role);
   def.filter = physics::MakeFilter(layer);
-  return body->CreateFixture(&def);
+  b2Fixture* fixture = physics::CreateFixtureChecked(body, def);
+  if (fixture == nullptr) {
+    VANTORQ_LOG_WARN("bounding box on bone '" << bone << "' at gameobject '"
+                                              << gameObject->GetName()
+                                              << "' leaves the body without a valid mass, no "
+                                                 "hitbox made");
+  }
+  return fixture;
 }
 
 void SpineHitboxComponent::TransformHitboxes() {
   const rendering::SpineAnimationInstanceData& instance = graphics->GetAnimationInstance();
   for (const auto& [bone, local] : localPolygons) {
-    const rendering::SpineAnimationBoneTransform t = instance.GetBoneTransform(bone, false);
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(t.x, t.y, 0.0f));
-    m = glm::rotate(m, t.rotation, glm::vec3(0.0f, 0.0f, 1.0f));
-    m = glm::scale(m, glm::vec3(t.scaleX, t.scaleY, 1.0f));
-    std::vector<glm::vec2>& out = bodyPolygons[bone];
-    out.resize(local.size());
-    for (std::size_t i = 0; i < local.size(); ++i) {
-      const glm::vec4 p = m * glm::vec4(local[i].x, local[i].y, 0.0f, 1.0f);
-      out[i] = glm::vec2(p.x, p.y) / 64.0f;
-    }
+    HitboxInBody(local, instance.GetBoneTransform(bone, false), bodyPolygons[bone]);
   }
 }
 
@@ -172,7 +188,14 @@ void SpineHitboxComponent::Update(float) {
   bool changed = false;
   for (auto& [bone, hitbox] : hitboxes) {
     // A degenerate pose keeps the last good shape instead of aborting in Box2D.
-    changed |= SetShape(*hitbox.shape, bodyPolygons[bone]);
+    const bool set = SetHitboxShape(*hitbox.shape, bodyPolygons[bone]);
+    if (!set && !hitbox.refusalReported) {
+      VANTORQ_LOG_WARN("the pose of bone '" << bone << "' at gameobject '" << gameObject->GetName()
+                                            << "' gives its hitbox no valid polygon, it keeps "
+                                               "its last shape");
+      hitbox.refusalReported = true;
+    }
+    changed |= set;
   }
   // A changed shape reaches the broad phase only while the body is awake.
   if (changed && body != nullptr) body->SetAwake(true);

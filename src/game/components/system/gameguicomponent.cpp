@@ -86,11 +86,11 @@ GameGuiComponent::GameGuiComponent(const ComponentCreationData& data)
       SystemEventHandler(data.core->GetSystemEventQueue(), 0),
       self_(std::make_shared<GameGuiComponent*>(this)) {
   blocker_ = GetCore()->GetStartupBarrier().AddBlocker("gui");
-  const std::string page =
-      (config::GetCommonAssetPath() / "gui" / "default/default/index.html").string();
+  page_ = (config::GetCommonAssetPath() / "gui" / "default/default/index.html").string();
+  loadStart_ = std::chrono::steady_clock::now();
   std::weak_ptr<GameGuiComponent*> self = self_;
   CefGuiInterface& gui = GetCore()->GetGui();
-  gui.Load(page, [self] {
+  gui.Load(page_, [self] {
     if (auto alive = self.lock()) (*alive)->OnInterfaceLoaded();
   });
   if (HasGLContext() && data.objectNode != nullptr) {
@@ -170,6 +170,15 @@ void GameGuiComponent::OnSystemEvent(SystemEvent& event) {
   if (event.Is(SystemEventType::Frame) &&
       event.code == static_cast<std::int32_t>(FrameStage::InputProcessed)) {
     UploadDirtyRects();
+    // The frames go on while the start waits for the page; the objects'
+    // updates do not.
+    if (!loaded_ && !loadDelayReported_ &&
+        std::chrono::steady_clock::now() - loadStart_ >= loadWarningDelay) {
+      VANTORQ_LOG_ERROR("[cef] the interface has not loaded after "
+                        << std::chrono::duration<double>(loadWarningDelay).count()
+                        << " s; the game waits for it [page: '" << page_ << "']");
+      loadDelayReported_ = true;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 // the page (a reload, a restart of its web process) the page gets the HUD's
 // current state again.
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   void OnSystemEvent(SystemEvent& event) override;
 
   bool IsInterfaceLoaded() const { return loaded_; }
+  // How long the start waits for the page before it says so in the log (a
+  // page that never loads leaves a blank window otherwise). Tests shorten it.
+  inline static std::chrono::milliseconds loadWarningDelay{20000};
   const std::deque<BufferRect>& GetDirtyRects() const { return dirtyRects_; }
   // The scripts that set what the HUD shows now, oldest first, by what each
   // one sets (the hit points, a money kind, a weapon slot, ...).
@@ -60,6 +64,9 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   rendering::CefGuiDrawNode* drawNode_ = nullptr;
   float secondsAccumulated_ = 0.0f;
   bool loaded_ = false;
+  std::string page_;
+  std::chrono::steady_clock::time_point loadStart_;
+  bool loadDelayReported_ = false;
   // The page callback outlives us in the browser GUI; it checks this first.
   std::shared_ptr<GameGuiComponent*> self_;
 };

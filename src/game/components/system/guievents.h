@@ -19,16 +19,17 @@ struct GuiUpdateMoney : eventsystem::Event<GuiUpdateMoney> {
   std::uint32_t amount = 0;
   std::int32_t type = 0;
 };
+// slot: -1 for a weapon without one.
 struct GuiNewWeapon : eventsystem::Event<GuiNewWeapon> {
   std::string weaponName;
   std::string ammoGroup;
   std::uint32_t level = 0;
-  std::uint32_t slot = 0;
+  std::int32_t slot = 0;
 };
 struct GuiSelectWeapon : eventsystem::Event<GuiSelectWeapon> {
   std::string weaponName;
   std::uint32_t level = 0;
-  std::uint32_t slot = 0;
+  std::int32_t slot = 0;
 };
 struct GuiUpdateAmmo : eventsystem::Event<GuiUpdateAmmo> {
   std::string ammoGroup;

@@ -107,6 +107,18 @@ std::enable_if_t<std::is_arithmetic_v<T>> CEREAL_LOAD_FUNCTION_NAME(BoundedInput
   archive.LoadBytes(std::addressof(value), sizeof value);
 }
 
+// A bool is one byte, 0 or 1; any other value would be a bool the compiler
+// assumes cannot exist.
+inline void CEREAL_LOAD_FUNCTION_NAME(BoundedInputArchive& archive, bool& value) {
+  std::uint8_t byte = 0;
+  archive.LoadBytes(&byte, sizeof byte);
+  if (byte > 1) {
+    throw CacheError("malformed cache payload: a flag of " + std::to_string(byte) + " at byte " +
+                     std::to_string(archive.Position() - 1));
+  }
+  value = byte == 1;
+}
+
 template <class T>
 void CEREAL_SERIALIZE_FUNCTION_NAME(BoundedInputArchive& archive, cereal::NameValuePair<T>& pair) {
   archive(pair.value);

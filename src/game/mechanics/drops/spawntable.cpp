@@ -4,6 +4,7 @@
 #include <exception>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "common/filesystem/file.h"
 #include "common/platform/runtimeerror.h"
@@ -36,14 +37,18 @@ bool TryForm(const std::string& text, std::initializer_list<Token> form, SpawnTa
 }
 
 std::vector<SpawnTableEntry> ReadList(const std::string& table, const cpptoml::table& value) {
+  if (!value.contains("list")) {
+    VANTORQ_THROW("unable to compile spawntable, missing 'list' property for table '" << table
+                                                                                      << "'");
+  }
   auto list = value.get_array("list");
   const bool allTexts =
       list && std::all_of(list->begin(), list->end(), [](const std::shared_ptr<cpptoml::base>& v) {
         return static_cast<bool>(v->as<std::string>());
       });
   if (!allTexts) {
-    VANTORQ_THROW("unable to compile spawntable, missing 'list' property for table '" << table
-                                                                                      << "'");
+    VANTORQ_THROW("unable to compile spawntable, 'list' property of table '"
+                  << table << "' must be a list of texts, like list = [\"Gem\"]");
   }
   std::vector<SpawnTableEntry> entries;
   for (const auto& item : *list) {
@@ -67,7 +72,7 @@ std::vector<SpawnTableEntry> ReadList(const std::string& table, const cpptoml::t
       }
       entry.isReference = opens;
       entries.push_back(std::move(entry));
-    } catch (const std::exception&) {
+    } catch (const RuntimeError&) {
       VANTORQ_THROW_NESTED("unable to compile spawntable, item not parsable at table '" << table
                                                                                         << "'");
     }
@@ -79,31 +84,45 @@ std::vector<SpawnTableEntry> ReadList(const std::string& table, const cpptoml::t
   return entries;
 }
 
-void Validate(const SpawnTableSet& set, const std::string& name, std::vector<std::string>& path) {
+// Tables refer to tables at most this deep; the walks below recurse.
+constexpr std::size_t kMaxReferenceDepth = 64;
+
+// `validated` holds the tables already found valid with everything they reach:
+// a table referred to from many places is walked once.
+void Validate(const SpawnTableSet& set, const std::string& name, std::vector<std::string>& path,
+              std::unordered_set<std::string>& validated) {
+  if (validated.count(name) != 0) return;
   auto it = set.find(name);
   if (it == set.end()) VANTORQ_THROW("invalid spawntable '" << name << "'");
   if (std::find(path.begin(), path.end(), name) != path.end()) {
     VANTORQ_THROW("spawntable '" << name << "' refers to itself");
+  }
+  if (path.size() >= kMaxReferenceDepth) {
+    VANTORQ_THROW("spawntable '" << name << "' is reached through more than " << kMaxReferenceDepth
+                                 << " references");
   }
   if (it->second.empty()) VANTORQ_THROW("spawntable '" << name << "' has no entries");
   path.push_back(name);
   for (const auto& entry : it->second) {
     if (!entry.isReference) continue;
     try {
-      Validate(set, GetTableReferenceName(entry.name), path);
-    } catch (const std::exception&) {
+      Validate(set, GetTableReferenceName(entry.name), path, validated);
+    } catch (const RuntimeError&) {
       VANTORQ_THROW_NESTED("unable to validate spawntable '" << entry.name << "'");
     }
   }
   path.pop_back();
+  validated.insert(name);
 }
 
 SpawnTableItem Roll(const SpawnTableSet& set, const std::string& name,
                     std::vector<std::string>& path) {
   auto it = set.find(name);
   if (it == set.end() || it->second.empty()) return {};
-  // A set that was never validated may hold a cycle: it yields nothing.
+  // A set that was never validated may hold a cycle or a chain too deep to
+  // follow: it yields nothing.
   if (std::find(path.begin(), path.end(), name) != path.end()) return {};
+  if (path.size() >= kMaxReferenceDepth) return {};
   const auto& entries = it->second;
   std::uint64_t sum = 0;
   for (const auto& entry : entries) sum += entry.weight;
@@ -129,13 +148,14 @@ SpawnTableItem Roll(const SpawnTableSet& set, const std::string& name,
 }
 
 void CollectNames(const SpawnTableSet& set, const std::string& name,
-                  std::unordered_set<std::string>& names, std::unordered_set<std::string>& seen) {
-  if (!seen.insert(name).second) return;
+                  std::unordered_set<std::string>& names, std::unordered_set<std::string>& seen,
+                  std::size_t depth = 0) {
+  if (depth > kMaxReferenceDepth || !seen.insert(name).second) return;
   auto it = set.find(name);
   if (it == set.end()) return;
   for (const auto& entry : it->second) {
     if (entry.isReference) {
-      CollectNames(set, GetTableReferenceName(entry.name), names, seen);
+      CollectNames(set, GetTableReferenceName(entry.name), names, seen, depth + 1);
     } else {
       names.insert(entry.name);
     }
@@ -157,7 +177,7 @@ void SpawnTableLoader::LoadText(SpawnTableSet& set, std::string_view text) {
   std::shared_ptr<cpptoml::table> root;
   try {
     root = toml::ParseText(text);
-  } catch (const std::exception& error) {
+  } catch (const std::runtime_error& error) {
     VANTORQ_THROW_NESTED("unable to parse spawntable file, invalid toml.\n" << error.what());
   }
   SpawnTableSet loaded = set;
@@ -178,7 +198,8 @@ void SpawnTableLoader::Load(SpawnTableSet& set, const std::filesystem::path& pat
 
 void SpawnTableLoader::ValidateSpawnTable(const SpawnTableSet& set, const std::string& name) {
   std::vector<std::string> path;
-  Validate(set, name, path);
+  std::unordered_set<std::string> validated;
+  Validate(set, name, path, validated);
 }
 
 SpawnTableItem RollSpawnTable(const SpawnTableSet& set, const std::string& name) {
@@ -206,13 +227,17 @@ void LoadAndValidate(SpawnTableSet& set, std::string_view text) {
   std::vector<std::string> names;
   for (const auto& [name, entries] : set) names.push_back(name);
   std::sort(names.begin(), names.end());
-  for (const auto& name : names) SpawnTableLoader::ValidateSpawnTable(set, name);
+  std::vector<std::string> path;
+  std::unordered_set<std::string> validated;
+  for (const auto& name : names) Validate(set, name, path, validated);
 }
 }  // namespace
 
 LoadedOnce<SpawnTableSet>& GlobalSpawnTable::Holder_() {
   static LoadedOnce<SpawnTableSet> holder([] {
-    return toml::LoadConfigDataFile<SpawnTableSet>("spawntable.toml", "droptable", LoadAndValidate);
+    return toml::LoadConfigDataFile<SpawnTableSet>(
+        "spawntable.toml", "droptable", LoadAndValidate,
+        [](const SpawnTableSet& loaded) { return loaded.size(); });
   });
   return holder;
 }

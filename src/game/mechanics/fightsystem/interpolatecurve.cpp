@@ -5,7 +5,8 @@
 namespace vantorq {
 
 float InterpolateCurve(float value, const std::vector<glm::vec2>& points) {
-  value = std::clamp(value, 0.0f, 1.0f);
+  // NaN counts as 0, like everything not above 0.
+  value = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     const glm::vec2& a = points[i];
     const glm::vec2& b = points[i + 1];

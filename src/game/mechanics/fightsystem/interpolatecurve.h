@@ -5,8 +5,9 @@
 
 namespace vantorq {
 
-// Piecewise-linear lookup of `value` (clamped to [0, 1]) on the curve through
-// `points`; 0 when no pair of consecutive points encloses the value.
+// Piecewise-linear lookup of `value` (clamped to [0, 1], NaN taken as 0) on
+// the curve through `points`; 0 when no pair of consecutive points encloses
+// the value.
 float InterpolateCurve(float value, const std::vector<glm::vec2>& points);
 
 }  // namespace vantorq

@@ -15,10 +15,10 @@ WeaponLevelDefinition ReadLevel(const cpptoml::table& table, int index) {
   level.ammoType = toml::GetValueForceExist<std::string>(table, "ammoType");
   level.shellType = toml::GetValueOrDefault(table, "shellType", "");
   level.fireRate = static_cast<float>(toml::GetValueForceExist<double>(table, "fireRate"));
-  // A rate of 0 or below has no time between shots that a trigger could
-  // keep; it would fire every frame.
-  if (!(level.fireRate > 0.0f) || !std::isfinite(level.fireRate)) {
-    VANTORQ_THROW("invalid fire rate '" << level.fireRate << "', it must be above 0");
+  // 0 is a weapon that never fires; below 0, NaN or infinite has no time
+  // between shots that a trigger could keep.
+  if (!(level.fireRate >= 0.0f) || !std::isfinite(level.fireRate)) {
+    VANTORQ_THROW("invalid fire rate '" << level.fireRate << "', it must be 0 or above");
   }
   level.maxAmmo = toml::GetIntOrDefault(table, "maxAmmo", level.maxAmmo);
   level.shellSpin = static_cast<float>(toml::GetNumberOrDefault(table, "shellSpin", 2.0));
@@ -81,8 +81,9 @@ void WeaponLoader::Load(WeaponDefinitions& target, std::string_view text) {
 
 LoadedOnce<WeaponDefinitions>& GlobalWeapons::Holder_() {
   static LoadedOnce<WeaponDefinitions> holder([] {
-    return toml::LoadConfigDataFile<WeaponDefinitions>("weapons.toml", "weapon",
-                                                       WeaponLoader::Load);
+    return toml::LoadConfigDataFile<WeaponDefinitions>(
+        "weapons.toml", "weapon", WeaponLoader::Load,
+        [](const WeaponDefinitions& loaded) { return loaded.weapons.size(); });
   });
   return holder;
 }

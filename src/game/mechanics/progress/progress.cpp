@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <exception>
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
+#include "config/paths.h"
 #include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
 namespace vantorq {
@@ -49,7 +51,12 @@ ProgressUpgrade ReadUpgrade(const std::string& id, const cpptoml::table& table) 
   for (const auto& tierTable : *tiers) {
     try {
       ProgressTier tier;
-      tier.value = static_cast<float>(toml::GetValueForceExist<double>(*tierTable, "value"));
+      const double value = toml::GetValueForceExist<double>(*tierTable, "value");
+      // Summed into stats: one NaN or infinity would poison every value after it.
+      if (!std::isfinite(value) || !std::isfinite(static_cast<float>(value))) {
+        VANTORQ_THROW("invalid value '" << value << "' of 'value', it must be a finite number");
+      }
+      tier.value = static_cast<float>(value);
       tier.price = ReadInt(*tierTable, "price", INT_MIN);
       tier.fromLevel = ReadInt(*tierTable, "fromLevel", INT_MIN);
       // Before the first tier that does not come before it: equal fromLevels
@@ -80,8 +87,9 @@ void ProgressLoader::Load(ProgressDefinitions& target, std::string_view text) {
 
 LoadedOnce<ProgressDefinitions>& GlobalProgress::Holder_() {
   static LoadedOnce<ProgressDefinitions> holder([] {
-    return toml::LoadConfigDataFile<ProgressDefinitions>("progress.toml", "progress",
-                                                         ProgressLoader::Load);
+    return toml::LoadConfigDataFile<ProgressDefinitions>(
+        "progress.toml", "progress", ProgressLoader::Load,
+        [](const ProgressDefinitions& loaded) { return loaded.size(); });
   });
   return holder;
 }
@@ -102,7 +110,9 @@ float GetValue(const std::string& id) {
   }
   auto it = definitions->find(id);
   if (it == definitions->end()) {
-    VANTORQ_LOG_WARN("invalid upgrade id '" << id << "'");
+    VANTORQ_LOG_WARN("invalid upgrade id '" << id << "' (not defined in '"
+                                            << config::GetConfigFilePath("progress.toml").string()
+                                            << "')");
     return 0.0f;
   }
   const ProgressUpgrade& upgrade = it->second;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <glad/gl.h>
 
+#include "common/filesystem/file.h"
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/paths.h"
@@ -16,14 +15,17 @@
 namespace vantorq::rendering {
 
 BinaryFileReader BinaryFileReader::Open(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::vector<unsigned char> bytes;
+  try {
+    // Only a regular file: a named pipe in its place would wait for ever.
+    file::detail::Read(path, std::ios::in | std::ios::binary, bytes);
+  } catch (const RuntimeError& error) {
+    VANTORQ_LOG_WARN("[font] " << error.GetMessage());
     BinaryFileReader closed({});
     closed.open_ = false;
     return closed;
   }
-  return BinaryFileReader(std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
-                                                     std::istreambuf_iterator<char>()));
+  return BinaryFileReader(std::move(bytes));
 }
 
 std::optional<std::uint8_t> BinaryFileReader::ReadByte() {
@@ -163,8 +165,8 @@ void BitmapFont::ReadFontDescription(BinaryFileReader& reader, const std::filesy
 }
 
 GenericImage<unsigned char> BitmapFont::LoadPageImage(const std::string& file) {
-  GenericImage<unsigned char> image =
-      LoadImage(config::GetCommonAssetPath() / "fonts" / ("bitmap/" + file));
+  GenericImage<unsigned char> image = LoadImage(
+      config::GetCommonAssetPath() / "fonts" / ("bitmap/" + file), sgl::GetMaxTextureSize());
   image.PremultiplyAlpha();
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
   std::vector<unsigned char> scratch(rowBytes);

@@ -1,5 +1,7 @@
 #include "graphics/systems/freetypefont/freetypefont.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
@@ -9,6 +11,7 @@
 #include FT_GLYPH_H
 #include FT_STROKER_H
 
+#include "common/filesystem/file.h"
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "graphics/systems/freetypefont/glyphtexture.h"
@@ -115,6 +118,20 @@ FontLoader::FontLoader(const std::filesystem::path& path) {
   if (ec || !std::filesystem::exists(status)) {
     VANTORQ_THROW("[freetype] unable to load font [path: '" << path.string() << "']");
   }
+  // Checked here rather than by FreeType: only a regular file is read, and a
+  // named pipe in its place cannot make the game wait. FreeType reads the
+  // very file checked, through the open descriptor.
+  int descriptor = -1;
+  try {
+    descriptor = file::OpenRegularFile(path);
+  } catch (const RuntimeError&) {
+    VANTORQ_THROW_NESTED("[freetype] unable to load font [path: '" << path.string() << "']");
+  }
+  const std::string checked = "/proc/self/fd/" + std::to_string(descriptor);
+  struct CloseAtEnd {
+    int fd;
+    ~CloseAtEnd() { ::close(fd); }
+  } closeAtEnd{descriptor};
   if (const FT_Error error = FT_Init_FreeType(&library_)) {
     VANTORQ_LOG_ERROR("[freetype] unable to initialize freetype [error: "
                       << GetFreetypeErrorText(error) << "(" << error << ")]");
@@ -124,7 +141,7 @@ FontLoader::FontLoader(const std::filesystem::path& path) {
                   << GetFreetypeErrorText(error) << "(" << error << "), path: '" << path.string()
                   << "']");
   }
-  if (const FT_Error error = FT_New_Face(library_, path.string().c_str(), 0, &face_)) {
+  if (const FT_Error error = FT_New_Face(library_, checked.c_str(), 0, &face_)) {
     VANTORQ_LOG_ERROR("[freetype] unable to load font [error: "
                       << GetFreetypeErrorText(error) << "(" << error << "), path: " << path.string()
                       << "]");

@@ -25,8 +25,9 @@ std::string GetFreetypeErrorText(int error);
 class FontLoader {
  public:
   // Throws RuntimeError "[freetype] unable to load font [path: '<path>']" for a
-  // missing file, and one naming the file and FreeType's reason when the
-  // library or the face cannot be set up.
+  // missing file, the same with the reader's error nested for anything but a
+  // readable regular file, and one naming the file and FreeType's reason when
+  // the library or the face cannot be set up.
   explicit FontLoader(const std::filesystem::path& path);
   ~FontLoader();
   FontLoader(const FontLoader&) = delete;

@@ -86,15 +86,19 @@ SpineAnimationBoneTransform SpineAnimationInstanceData::GetBoneTransform(
     VANTORQ_LOG_WARN("invalid bone name for transform update [bone: '" + name + "']");
     return {};
   }
-  const float a = bone->a, b = bone->b, c = bone->c, d = bone->d;
+  return BoneTransformOf(*bone, flipCorrection);
+}
+
+SpineAnimationBoneTransform BoneTransformOf(const spine::Bone& bone, bool flipCorrection) {
+  const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
   const float q = std::sqrt(((c - b) / 2) * ((c - b) / 2) + ((a + d) / 2) * ((a + d) / 2));
   const float r = std::sqrt(((b + c) / 2) * ((b + c) / 2) + ((a - d) / 2) * ((a - d) / 2));
   SpineAnimationBoneTransform transform;
-  transform.x = bone->worldX;
-  transform.y = bone->worldY;
+  transform.x = bone.worldX;
+  transform.y = bone.worldY;
   transform.scaleX = q + r;
   transform.scaleY = q - r;
-  transform.rotation = bone->WorldRotationX() * 0.017453292f;
+  transform.rotation = bone.WorldRotationX() * 0.017453292f;
   if (flipCorrection && transform.scaleY < 0) transform.rotation += 3.1415927f;
   return transform;
 }

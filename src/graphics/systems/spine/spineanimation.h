@@ -45,6 +45,10 @@ struct SpineAnimationBoneTransform {
   float scaleY = 0;
 };
 
+// World position, rotation and scale from the bone's world matrix; with
+// flipCorrection a mirrored bone's rotation is turned by pi.
+SpineAnimationBoneTransform BoneTransformOf(const spine::Bone& bone, bool flipCorrection);
+
 class SpineAnimationInstanceData {
  public:
   using EventCallback = std::function<void(spine::AnimationState*, spine::EventType,
@@ -67,9 +71,7 @@ class SpineAnimationInstanceData {
                                          float delay, bool queue, float mix, float timeScale);
   bool HasAnimation(const std::string& name) const;
   spine::Bone* FindBone(const std::string& name) const;
-  // World position, rotation and scale from the bone's world matrix; with
-  // flipCorrection a mirrored bone's rotation is turned by pi. All zero and a
-  // warning for an unknown bone.
+  // BoneTransformOf the named bone; all zero and a warning for an unknown bone.
   SpineAnimationBoneTransform GetBoneTransform(const std::string& name, bool flipCorrection) const;
 
   // The animation state's listener; the instance is the state's renderer object.

@@ -225,6 +225,13 @@ TEST(SpineWeaponComponent, GivingWeaponsAnnouncesAndSelectsByTheSlotRule) {
        {"ammo shells 0/8", "new cannon shells 0 2"},
        "blaster@0",
        20},
+      {"a weapon without a slot reaches the page with slot -1",
+       "",
+       nullptr,
+       [](auto& w) { w.EnableWeaponLevel("noslot", 0, false, false); },
+       {"ammo cells 0/2147483647", "new noslot cells 0 -1", "select noslot 0 -1"},
+       "noslot@0",
+       0},
       {"a lower level clamps the count and does not reselect",
        "blaster",
        [](auto& w) {

@@ -68,7 +68,8 @@ inline const char* const kSkeleton = R"({
 // of kFrame. blaster (slot 0, cells: 50, 30, unlimited maximum; 8, 16 and 32
 // shots a second), cannon (slot 2,
 // shells: 8, 16), launcher (slot 5, rockets, no maximum, not default);
-// broken and spinner cannot be made; the spin weapons differ in shellSpin.
+// broken and spinner cannot be made; the spin weapons differ in shellSpin;
+// noslot has no slot (-1).
 inline const char* const kWeaponsToml = R"(
 [blaster]
 weaponType = "probe"
@@ -145,6 +146,14 @@ slot = 8
   ammoType = "Shot"
   shellType = "Shell"
   shellSpin = 0
+  fireRate = 8
+
+[noslot]
+weaponType = "probe"
+ammoGroup = "cells"
+weaponCategory = "special"
+  [[noslot.level]]
+  ammoType = "Shot"
   fireRate = 8
 
 [spinback]

@@ -1,13 +1,20 @@
 #include "game/components/movement/actormovementcomponent.h"
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../physics/recorder.h"
 #include "common/platform/runtimeerror.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/misc/soundevents.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/mechanics/fightsystem/effects/gameeffects.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
@@ -177,6 +184,125 @@ TEST(ShippedRobot, BuildsAndRuns) {
   }
   GlobalWeapons::ResetForTests();
   effects.ResetForTests();
+}
+
+struct GroundCase {
+  std::string name;
+  std::string fixture;
+  std::string layer;
+  bool asSensor;
+  bool lands;
+};
+void PrintTo(const GroundCase& row, std::ostream* os) { *os << row.name; }
+
+class GroundRows : public ::testing::TestWithParam<GroundCase> {};
+
+// The robot falls onto a body 20 px below it. Every solid role of the level
+// is ground (walls, solid objects, chests, platforms): it lands there and
+// gets its jumps back. Enemies, pickups, bullets and sensors of any role are
+// not, whether it rests on them or falls through.
+TEST_P(GroundRows, LandsOnlyOnSolidGround) {
+  const GroundCase& row = GetParam();
+  test::RecordedSound sound;
+  test::TestCore core;
+  test::fixtures::SkeletonFixture skeleton;
+  PropertyMap body =
+      test::fixtures::Body("PolygonBody", "b2_staticBody",
+                           "<(0, 0), (0, 100), (600, 100), (600, 0)>", row.fixture, row.layer);
+  body["asSensor"] = row.asSensor ? "true" : "false";
+  core.Spawn("ground", {{"@PhysicsBodyComponent", body}}, {-300.0f, -100.0f});
+  GameObject* robot = core.Spawn("robot", test::RobotComponents(skeleton.Id()), {0.0f, 20.0f});
+  auto* movement = robot->GetComponent<ActorMovementComponent>();
+  test::EventRecorder<WWisePlayEvent> sounds(robot);
+  core.Frames(40);
+  EXPECT_EQ(movement->IsOnFloor(), row.lands);
+  const auto landings =
+      std::count_if(sounds.events.begin(), sounds.events.end(),
+                    [](const auto& e) { return e.eventId == actor::sound::kLand; });
+  EXPECT_EQ(landings, row.lands ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, GroundRows,
+    ::testing::Values(GroundCase{"wall", "WALL", "Wall", false, true},
+                      GroundCase{"solidObject", "OBJECT", "Object", false, true},
+                      GroundCase{"chest", "CHEST", "Object", false, true},
+                      GroundCase{"platform", "JUMPER", "Object", false, true},
+                      GroundCase{"crate", "DESTROYABLE_OBJECT", "Object", false, true},
+                      GroundCase{"enemy", "NPC", "Npc", false, false},
+                      GroundCase{"pickup", "ITEM", "Object", false, false},
+                      GroundCase{"money", "MONEY", "Object", false, false},
+                      GroundCase{"bullet", "NPC_BULLET", "NpcBullet", false, false},
+                      GroundCase{"objectSensor", "OBJECT", "Object", true, false},
+                      GroundCase{"wallSensor", "WALL", "Wall", true, false}),
+    [](const ::testing::TestParamInfo<GroundCase>& info) { return info.param.name; });
+
+// Landing is counted from the contacts themselves: the wall sensor may come
+// before the movement or after it.
+TEST(ActorMovementComponent, LandingDoesNotDependOnTheComponentOrder) {
+  for (const char* order : {"sensor first", "sensor last"}) {
+    SCOPED_TRACE(order);
+    test::RecordedSound sound;
+    test::TestCore core;
+    test::fixtures::SkeletonFixture skeleton;
+    core.AddWall({{-2000.0f, -100.0f}, {2000.0f, 0.0f}});
+    std::vector<test::ComponentSpec> components = test::RobotComponents(skeleton.Id());
+    const auto sensor = std::find_if(components.begin(), components.end(), [](const auto& c) {
+      return c.first == "@WallSensorEventComponent";
+    });
+    ASSERT_NE(sensor, components.end());
+    const test::ComponentSpec kept = *sensor;
+    components.erase(sensor);
+    if (std::string(order) == "sensor last") {
+      components.push_back(kept);
+    } else {
+      components.insert(components.begin() + 2, kept);
+    }
+    GameObject* robot = core.Spawn("robot", components, {0.0f, 20.0f});
+    auto* movement = robot->GetComponent<ActorMovementComponent>();
+    core.Frames(40);
+    EXPECT_TRUE(movement->IsOnFloor());
+    EXPECT_EQ(movement->GetMoveContext()->GetJumpStateName(), "default");
+  }
+}
+
+// The player is updated wherever it is, whatever group it was made with.
+TEST(ActorMovementComponent, PutsItsObjectInTheAlwaysUpdateGroup) {
+  test::RecordedSound sound;
+  test::TestCore core;
+  test::fixtures::SkeletonFixture skeleton;
+  GameObject* robot = core.Spawn("robot", test::RobotComponents(skeleton.Id()), {0.0f, 0.0f}, 0.0f,
+                                 GameObjectUpdateGroup::Visible);
+  EXPECT_EQ(robot->GetUpdateGroup(), GameObjectUpdateGroup::Always);
+}
+
+// A fixture made while the robot dashes (a hitbox, say) comes first in the
+// body's list: the masks saved at the dash's start go back to their own
+// fixtures, and the new one keeps its own.
+TEST_F(RobotTest, TheDashGivesEachFixtureItsOwnMaskBack) {
+  b2Body* body = robot->GetComponent<PhysicsBodyComponent>()->body;
+  std::vector<std::pair<b2Fixture*, std::uint16_t>> before;
+  for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    before.emplace_back(f, f->GetFilterData().maskBits);
+  }
+  Act(GA::MOVE_RIGHT_START);
+  Act(GA::DASH);
+  core.Frames(2);
+  ASSERT_EQ(MoveState(), "dash_right");
+  b2PolygonShape box;
+  box.SetAsBox(0.1f, 0.1f);
+  b2FixtureDef def;
+  def.shape = &box;
+  def.isSensor = true;
+  def.filter.maskBits = 0x1234;
+  b2Fixture* added = body->CreateFixture(&def);
+  core.Frames(60);
+  ASSERT_EQ(MoveState().rfind("dash", 0), std::string::npos) << MoveState();
+  for (const auto& [fixture, mask] : before) EXPECT_EQ(fixture->GetFilterData().maskBits, mask);
+  EXPECT_EQ(added->GetFilterData().maskBits, 0x1234);
+  body->DestroyFixture(added);
+  // The dash's cooldown report must not reach a later test.
+  core.DispatchGlobalEvents();
 }
 
 }  // namespace

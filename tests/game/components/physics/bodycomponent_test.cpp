@@ -4,11 +4,13 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "graphics/scenegraph/transform.h"
+#include "logcapture.h"
 #include "testcore.h"
 
 namespace vantorq {
@@ -137,6 +139,28 @@ TEST(PhysicsBody, InvalidOutlinesAndUnknownNamesFromTheProperties) {
   PhysicsBodyComponent* body = SpawnBody(core, properties);
   EXPECT_EQ(physics::GetFixtureRole(body->body->GetFixtureList()), FixtureID::WALL);
   EXPECT_TRUE(log.Contains("unknown fixture role 'Bullet'"));
+}
+
+// Values Box2D asserts on (a negative damping) or that leave a dynamic body
+// without a usable mass are refused where the body's properties are read;
+// the entity factory names the entity (the game goes on without it).
+TEST(PhysicsBody, ValuesBox2DCannotTakeAreRefusedNamingTheEntity) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"linearDamping", "-1"}, {"angularDamping", "-0.5"}, {"density", "1e30"},
+      {"radius", "1e9"},       {"friction", "-1"},
+  };
+  for (const auto& [key, value] : rows) {
+    SCOPED_TRACE(key);
+    TestCore core;
+    core.LoadDefinitions(
+        std::string("[Crate] (layer=Actor)\n@PhysicsBodyComponent\n    bodyType = b2_dynamicBody\n"
+                    "    fixedRotation = false\n    ") +
+        key + " = " + value + "\n");
+    test::LogCapture log;
+    EXPECT_EQ(core.Create("Crate"), nullptr);
+    EXPECT_TRUE(log.Contains("unable to create entity [name: '', type: 'Crate'"));
+    EXPECT_TRUE(log.Contains(std::string("invalid physics value '") + key + "'"));
+  }
 }
 
 }  // namespace

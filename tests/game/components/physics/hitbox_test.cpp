@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "common/platform/runtimeerror.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/spinehitboxcomponent.h"
 #include "graphics/scenegraph/transform.h"
+#include "logcapture.h"
 #include "recorder.h"
 #include "testcore.h"
 
@@ -116,8 +119,63 @@ TEST(SpineHitboxes, BoneScaledToZeroKeepsTheLastShapeInsteadOfAborting) {
   bone->scaleX = 0;
   bone->scaleY = 0;
   s.hitboxes->Update(0);  // Box2D's assertion would abort the program here
+  s.hitboxes->Update(0);
   const b2AABB after = Bounds(arm);
   EXPECT_FLOAT_EQ(after.lowerBound.x, before.lowerBound.x);
+  // Said once for the bone, naming it and its object.
+  EXPECT_EQ(s.log.Count("the pose of bone 'arm' at gameobject 'skeleton' gives its hitbox no valid "
+                        "polygon, it keeps its last shape"),
+            1u);
+}
+
+// Poses that squash a box to a sliver far from the body's origin: Box2D,
+// measuring from the first point, finds no area where a test on absolute
+// coordinates found one, and aborts. Every such pose keeps the last shape.
+TEST(SpineHitboxes, SliversFarFromTheBodyKeepTheLastShape) {
+  Scene s;
+  const b2Fixture* arm = s.hitboxes->hitboxes.at("arm").fixture;
+  spine::Bone* bone = s.graphics->GetAnimationInstance().FindBone("arm");
+  ASSERT_NE(bone, nullptr);
+  s.graphics->GetAnimationInstance().state->ClearTracks();
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int i = 0; i < 3000; ++i) {
+    bone->x = 64.0f + 3000.0f * unit(random);
+    bone->y = -1500.0f + 3000.0f * unit(random);
+    bone->rotation = 360.0f * unit(random);
+    bone->scaleX = 0.05f + unit(random);
+    bone->scaleY = std::pow(10.0f, -4.0f - 4.0f * unit(random));
+    s.hitboxes->Update(0);  // an abort ends the program here
+  }
+  EXPECT_EQ(s.hitboxes->hitboxes.at("arm").fixture, arm);
+}
+
+// On a dynamic body that rotates, a hitbox whose mass lies far out with
+// little extent would leave the body no inertia (b2Body asserts it): it is
+// not made, and the warning names the bone and the object.
+TEST(SpineHitboxes, AHitboxThatLeavesNoInertiaIsNotMade) {
+  std::string json = fixtures::kSkeletonJson;
+  const std::string near = R"({"name": "arm", "parent": "root", "x": 100})";
+  json.replace(json.find(near), near.size(), R"({"name": "arm", "parent": "root", "x": 60000})");
+  test::LogCapture log;
+  TestCore core;
+  fixtures::SkeletonFixture skeleton("skeleton.far", json);
+  PropertyMap body = fixtures::Body("Empty", "b2_dynamicBody", "<>", "NPC", "Npc");
+  body["fixedRotation"] = "false";
+  // The arm's box alone: the root's box at the origin would give the body a
+  // wide spread of mass, and so an inertia.
+  PropertyMap hitboxProperties = HitboxProperties();
+  hitboxProperties["ignoreSlots"] = "<ignoredslot, headslot>";
+  GameObject* object =
+      core.Spawn("far", {{"@PhysicsBodyComponent", body},
+                         {"@SpineGraphicsComponent", fixtures::SpineGraphics(skeleton.Id())},
+                         {"@SpineHitboxComponent", hitboxProperties}});
+  auto* hitboxes = object->GetComponent<SpineHitboxComponent>();
+  EXPECT_TRUE(hitboxes->hitboxes.empty());
+  EXPECT_TRUE(
+      log.Contains("bounding box on bone 'arm' at gameobject 'far' leaves the body without "
+                   "a valid mass, no hitbox made"));
+  core.Frames(5);
 }
 
 TEST(SpineHitboxes, RequireTheBodyFirst) {

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <log4cplus/loglevel.h>
 #include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
 
 #include "browsertestsupport.h"
 #include "coretestfixture.h"
@@ -67,6 +72,30 @@ class GameGui : public test::CoreTest {
     return count;
   }
 };
+
+// A page that never finishes loading (a named pipe in its place) would leave
+// a blank window and nothing in the log: after a bound, the log says so,
+// once, naming the page.
+TEST_F(GameGui, APageThatNeverLoadsIsReportedOnceAfterTheBound) {
+  const std::string page = "assets/common/gui/default/default/index.html";
+  std::filesystem::remove(page);
+  ASSERT_EQ(::mkfifo(page.c_str(), 0600), 0);
+  const auto bound = GameGuiComponent::loadWarningDelay;
+  GameGuiComponent::loadWarningDelay = std::chrono::milliseconds(300);
+  test::LogCapture log;
+  StartCore();
+  const std::string warning =
+      "[cef] the interface has not loaded after 0.3 s; the game waits "
+      "for it [page: '" +
+      page + "']";
+  EXPECT_TRUE(RunPumped([&] { return log.Contains(warning); }));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  RunPumped([&] { return std::chrono::steady_clock::now() > until; });
+  EXPECT_EQ(log.Count("[cef] the interface has not loaded"), 1u);
+  EXPECT_FALSE(Component().IsInterfaceLoaded());
+  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 0);
+  GameGuiComponent::loadWarningDelay = bound;
+}
 
 TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {
   test::LogCapture log;

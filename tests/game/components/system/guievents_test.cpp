@@ -66,6 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
             }),
             R"(GameState.injectMessage("weapon.changed", { weaponName: "blaster", level: 3, slot: 0 });)"},
         ScriptCase{
+            "WeaponWithoutSlot", Of<GuiNewWeapon>([](auto& e) {
+              e.weaponName = "relic";
+              e.ammoGroup = "none";
+              e.level = 0;
+              e.slot = -1;
+            }),
+            R"(GameState.injectMessage("weapon.new", { weaponName: "relic", ammoGroup: "none", level: 0, slot: -1 });)"},
+        ScriptCase{
             "Ammo", Of<GuiUpdateAmmo>([](auto& e) {
               e.ammoGroup = "energy";
               e.ammo = -1;

@@ -44,6 +44,26 @@ TEST(DefinitionCache, LayoutsOfEmptyCachesAndDefaults) {
   EXPECT_EQ(SerializeInterfaces({empty}), head + std::string(1, '\0') + Count(0));
 }
 
+// A flag (here whether a default is absent) is one byte, 0 or 1; any other
+// byte is a malformed cache, not a bool the program assumes cannot exist.
+TEST(DefinitionCache, FlagsOtherThanZeroOrOneAreRefused) {
+  ComponentInterfaceDefinition absent{"@A", {}, {{"x", {"int", {}, std::nullopt}}}};
+  const std::string payload = SerializeInterfaces({absent});
+  EXPECT_EQ(DeserializeInterfaces(payload), std::vector<ComponentInterfaceDefinition>{absent});
+  for (const unsigned char flag : {2, 127, 255}) {
+    std::string crafted = payload;
+    crafted.back() = static_cast<char>(flag);
+    try {
+      DeserializeInterfaces(crafted);
+      ADD_FAILURE() << "read a flag of " << int{flag};
+    } catch (const CacheError& error) {
+      EXPECT_EQ(std::string(error.what()), "malformed cache payload: a flag of " +
+                                               std::to_string(flag) + " at byte " +
+                                               std::to_string(payload.size() - 1));
+    }
+  }
+}
+
 TEST(DefinitionCache, AComponentVersionStandsAtTheFirstComponentOfAnyEntity) {
   EntityDefinition bare;
   bare.header.name = "A";

@@ -76,11 +76,14 @@ other = 5
 TEST(SpawnTable, MalformedTablesNameTheTableAndTheEntry) {
   const std::pair<std::string, Chain> table[] = {
       {"[t]\nlist = [3, 4]\n",
-       {"unable to compile spawntable, missing 'list' property for table 't'"}},
+       {"unable to compile spawntable, 'list' property of table 't' must be a list of texts, "
+        "like list = [\"Gem\"]"}},
       {"[t]\nentries = [\"coin\"]\n",
        {"unable to compile spawntable, missing 'list' property for table 't'"}},
-      {"[t]\nlist = \"coin\"\n",
-       {"unable to compile spawntable, missing 'list' property for table 't'"}},
+      // Present, but not a list: a wrong type, not a missing key.
+      {"[t]\nlist = \"Gem\"\n",
+       {"unable to compile spawntable, 'list' property of table 't' must be a list of texts, "
+        "like list = [\"Gem\"]"}},
       {"t = 3\n", {"unable to compile spawntable, missing 'list' property for table 't'"}},
       {"[t]\nlist = [\"coin\", \"\"]\n",
        {"unable to compile spawntable, item name cannot be empty at table 't'"}},
@@ -165,6 +168,34 @@ list = ["Gem"]
   EXPECT_FALSE(RollSpawnTable(set, "nothing").present);
   EXPECT_TRUE(GetSpawnTableItemNames(set, "ring1").empty());
   EXPECT_EQ(GetSpawnTableItemNames(set, "self"), (std::unordered_set<std::string>{"coin"}));
+}
+
+// The walks over references recurse: a chain deeper than the bound is an
+// error of the file, and a table reached many ways is walked once (a ladder
+// of 40 tables each naming the next twice would take 2^40 steps otherwise).
+TEST(SpawnTable, DeepChainsAreRefusedAndSharedTablesWalkedOnce) {
+  std::string ladder;
+  for (int i = 0; i < 40; ++i) {
+    ladder += "[t" + std::to_string(i) + "]\nlist = [\"(t" + std::to_string(i + 1) + ")\", \"(t" +
+              std::to_string(i + 1) + ") 2\"]\n";
+  }
+  ladder += "[t40]\nlist = [\"Gem\"]\n";
+  const SpawnTableSet shared = Load(ladder);
+  EXPECT_TRUE(
+      test::ErrorChainOf([&] { SpawnTableLoader::ValidateSpawnTable(shared, "t0"); }).empty());
+
+  std::string chain;
+  for (int i = 0; i < 100; ++i) {
+    chain += "[c" + std::to_string(i) + "]\nlist = [\"(c" + std::to_string(i + 1) + ")\"]\n";
+  }
+  chain += "[c100]\nlist = [\"Gem\"]\n";
+  const SpawnTableSet deep = Load(chain);
+  const Chain error = test::ErrorChainOf([&] { SpawnTableLoader::ValidateSpawnTable(deep, "c0"); });
+  ASSERT_FALSE(error.empty());
+  EXPECT_EQ(error.back(), "spawntable 'c64' is reached through more than 64 references");
+  // A set that was never validated rolls nothing through such a chain.
+  EXPECT_FALSE(RollSpawnTable(deep, "c0").present);
+  EXPECT_TRUE(RollSpawnTable(deep, "c40").present);
 }
 
 // Counts of each (count, name) over many seeded rolls.

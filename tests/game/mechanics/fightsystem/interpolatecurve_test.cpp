@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace vantorq {
 namespace {
 
@@ -17,8 +20,11 @@ TEST(InterpolateCurve, LooksUpThePairThatEnclosesTheClampedValue) {
       {0.25f, curve, 0.5f},
       {0.5f, curve, 1.0f},  // the first enclosing pair wins
       {0.75f, curve, 2.0f},
-      {-2.0f, curve, 0.0f},                        // clamped to 0
-      {7.0f, curve, 3.0f},                         // clamped to 1
+      {-2.0f, curve, 0.0f},                                 // clamped to 0
+      {7.0f, curve, 3.0f},                                  // clamped to 1
+      {std::nanf(""), {{0.0f, 5.0f}, {1.0f, 9.0f}}, 5.0f},  // NaN counts as 0
+      {-std::numeric_limits<float>::infinity(), curve, 0.0f},
+      {std::numeric_limits<float>::infinity(), curve, 3.0f},
       {0.5f, {{0.6f, 1.0f}, {1.0f, 2.0f}}, 0.0f},  // nothing encloses it
       {0.5f, {{0.0f, 4.0f}}, 0.0f},                // fewer than two points
       {0.5f, {}, 0.0f},

@@ -63,6 +63,9 @@ weaponCategory = "special"
   ammoType = "BulletHeavy"
   fireRate = 12
   maxAmmo = 300
+  [[gatling.level]]
+  ammoType = "BulletHeavy"
+  fireRate = 0
 )";
 
 TEST(WeaponLoader, ReadsDefinitionsLevelsAndDefaults) {
@@ -106,6 +109,8 @@ TEST(WeaponLoader, ReadsDefinitionsLevelsAndDefaults) {
   EXPECT_EQ(pistol.slot, -1);  // text is not an integer
   EXPECT_EQ(pistol.price, 0);
   EXPECT_EQ(defs.weapons.at("gatling").levels[0].maxAmmo, 300);
+  // A rate of 0 is a level that never fires, not a broken file.
+  EXPECT_EQ(defs.weapons.at("gatling").levels[1].fireRate, 0.0f);
 }
 
 // One malformed entry per row, with the whole chain of messages it gives.
@@ -148,17 +153,18 @@ TEST(WeaponLoader, MalformedEntriesNameTheWeaponTheLevelAndTheKey) {
       {"fireRate as text",
        Weapon(kHead, "ammoType = \"B\"\nfireRate = \"5\""),
        {"invalid weapon 'w'", "invalid level 'w@0'", "invalid toml key 'fireRate'"}},
-      {"fireRate 0",
-       Weapon(kHead, "ammoType = \"B\"\nfireRate = 0"),
-       {"invalid weapon 'w'", "invalid level 'w@0'", "invalid fire rate '0', it must be above 0"}},
       {"fireRate negative",
        Weapon(kHead, "ammoType = \"B\"\nfireRate = -2.5"),
        {"invalid weapon 'w'", "invalid level 'w@0'",
-        "invalid fire rate '-2.5', it must be above 0"}},
+        "invalid fire rate '-2.5', it must be 0 or above"}},
       {"fireRate infinite",
        Weapon(kHead, "ammoType = \"B\"\nfireRate = inf"),
        {"invalid weapon 'w'", "invalid level 'w@0'",
-        "invalid fire rate 'inf', it must be above 0"}},
+        "invalid fire rate 'inf', it must be 0 or above"}},
+      {"fireRate not a number",
+       Weapon(kHead, "ammoType = \"B\"\nfireRate = nan"),
+       {"invalid weapon 'w'", "invalid level 'w@0'",
+        "invalid fire rate 'nan', it must be 0 or above"}},
       {"second level broken",
        Weapon(kHead, kLevel + "\n[[w.level]]\nfireRate = 1"),
        {"invalid weapon 'w'", "invalid level 'w@1'", "invalid toml key 'ammoType'"}},

@@ -112,6 +112,20 @@ TEST_F(Progress, MalformedEntriesNameTheUpgradeTheTierAndTheKey) {
        {"invalid upgrade '" + kHealth + "'", "invalid tier 0", "invalid toml key 'fromLevel'"}},
       {"\"" + kHealth + "\" = 4\n",
        {"invalid upgrade '" + kHealth + "'", "the entry must be a table"}},
+      // Summed into stats: no value may be NaN or infinite, as a double or
+      // as the float it becomes.
+      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
+           "\".tier]]\nvalue = nan\nprice = 1\nfromLevel = 1\n",
+       {"invalid upgrade '" + kHealth + "'", "invalid tier 0",
+        "invalid value 'nan' of 'value', it must be a finite number"}},
+      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
+           "\".tier]]\nvalue = -inf\nprice = 1\nfromLevel = 1\n",
+       {"invalid upgrade '" + kHealth + "'", "invalid tier 0",
+        "invalid value '-inf' of 'value', it must be a finite number"}},
+      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
+           "\".tier]]\nvalue = 1e300\nprice = 1\nfromLevel = 1\n",
+       {"invalid upgrade '" + kHealth + "'", "invalid tier 0",
+        "invalid value '1e+300' of 'value', it must be a finite number"}},
   };
   for (const auto& [text, chain] : table) {
     ProgressDefinitions defs;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "bmfontwriter.h"
 #include "common/platform/runtimeerror.h"
@@ -91,6 +92,12 @@ TEST(BitmapFontReadTest, RefusesOtherFormatsAndCorruptBlocks) {
 
   BitmapFont font;
   EXPECT_THROW(font.ReadFontDescription("missing.fnt"), RuntimeError);
+  {
+    // A named pipe is refused, not waited on.
+    test::TempWorkdir dir;
+    ASSERT_EQ(::mkfifo("pipe.fnt", 0600), 0);
+    EXPECT_THROW(font.ReadFontDescription("pipe.fnt"), RuntimeError);
+  }
   BinaryFileReader tooShort({'B', 'M'});
   EXPECT_THROW(font.ReadFontDescription(tooShort, "short.fnt"), RuntimeError);
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
 
 #include "common/platform/runtimeerror.h"
+#include "errorchain.h"
 #include "graphics/systems/freetypefont/freetypefont.h"
 #include "logcapture.h"
 
@@ -38,6 +40,17 @@ TEST(FreetypeFontLoadTest, RefusesMissingAndBrokenFiles) {
   EXPECT_TRUE(
       log.Contains("[freetype] unable to load font [error: unknown file format(2), path: "
                    "broken.ttf]"));
+  // A named pipe or a folder in the font's place is refused, not waited on.
+  ASSERT_EQ(::mkfifo("pipe.ttf", 0600), 0);
+  std::filesystem::create_directory("folder.ttf");
+  for (const char* name : {"pipe.ttf", "folder.ttf"}) {
+    const std::vector<std::string> chain =
+        test::ErrorChainOf([name] { FreetypeFont font(name, nullptr); });
+    ASSERT_EQ(chain.size(), 2u) << name;
+    EXPECT_EQ(chain[0], "[freetype] unable to load font [path: '" + std::string(name) + "']");
+    EXPECT_EQ(chain[1].rfind("unable to open file for reading '" + std::string(name) + "'", 0), 0u)
+        << chain[1];
+  }
 }
 
 // A damaged font is refused with the library's reason in words and its code,

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/paths.h"
+#include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
 namespace vantorq::effectsystem {
 
@@ -45,9 +47,12 @@ EffectFactory::EffectFactory()
         Loaded loaded;
         try {
           EffectLoader::LoadEffectFile(loaded.definitions, path);
-        } catch (const std::exception&) {
+        } catch (const RuntimeError&) {
+          VANTORQ_THROW_NESTED("unable to load effect defintions from '" << path.string() << "'");
+        } catch (const std::runtime_error&) {
           VANTORQ_THROW_NESTED("unable to load effect defintions from '" << path.string() << "'");
         }
+        toml::WarnWhenEmpty(loaded.definitions.size(), path, "effect");
         loaded.merges = BuildMergeTables(loaded.definitions);
         return loaded;
       }) {}

@@ -1,6 +1,8 @@
 #include "game/mechanics/fightsystem/effectsystem/effectloader.h"
 
+#include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "common/filesystem/file.h"
 #include "common/log/log.h"
@@ -31,10 +33,54 @@ std::uint32_t ReadFlags(const std::string& key, const std::string& text) {
   return flags;
 }
 
+// Names the effects read as a time or a number of things: "duration",
+// "stunDuration", "count", "explosionCount" (not "discount").
+bool IsDurationOrCount(const std::string& name) {
+  auto endsWith = [&name](std::string_view end) {
+    return name.size() >= end.size() &&
+           name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
+  return name == "duration" || name == "count" || endsWith("Duration") || endsWith("Count");
+}
+
+// A number no effect can use: NaN or infinite anywhere, negative as a duration
+// or count. Throws RuntimeError naming the key.
+void CheckNumber(const std::string& name, const std::shared_ptr<cpptoml::base>& value) {
+  double number = 0.0;
+  if (auto real = value->as<double>()) {
+    number = real->get();
+    if (!std::isfinite(number)) {
+      VANTORQ_THROW("invalid value '" << number << "' of '" << name
+                                      << "', it must be a finite number");
+    }
+  } else if (auto integer = value->as<std::int64_t>()) {
+    number = static_cast<double>(integer->get());
+  } else {
+    return;
+  }
+  if (number < 0.0 && IsDurationOrCount(name)) {
+    VANTORQ_THROW("invalid value '" << number << "' of '" << name
+                                    << "', a duration or count must be 0 or above");
+  }
+}
+
+// One property from a plain key or an entry of "properties" or "misc".
+void AddProperty(EffectDefinition& definition, const std::string& name,
+                 const std::shared_ptr<cpptoml::base>& value) {
+  CheckNumber(name, value);
+  definition.properties[name] = toml::GetValueAsString(value);
+}
+
 void AddProperties(EffectDefinition& definition, const cpptoml::table& table,
                    const std::string& key) {
-  for (auto& [name, value] : toml::GetStringMap(table, key)) {
-    definition.properties[name] = std::move(value);
+  auto sub = table.get_table(key);
+  if (!sub) return;
+  for (const auto& [name, value] : *sub) {
+    try {
+      AddProperty(definition, name, value);
+    } catch (const RuntimeError&) {
+      VANTORQ_THROW_NESTED("invalid value of '" << key << "." << name << "'");
+    }
   }
 }
 
@@ -46,9 +92,10 @@ EffectDefinition ReadDefinition(const std::string& key, const cpptoml::table& ta
       definition.flags = ReadFlags(key, toml::GetValueForceExist<std::string>(table, name));
     } else if (name == "price") {
       const std::int64_t price = toml::GetValueForceExist<std::int64_t>(table, name);
-      // A negative price would be read as a huge unsigned one by merchants.
-      if (price < 0 || price > std::numeric_limits<std::int32_t>::max()) {
-        VANTORQ_THROW("invalid price '" << price << "', it must be 0 or above");
+      // Signed: an effect may pay the player instead of costing.
+      if (price < std::numeric_limits<std::int32_t>::min() ||
+          price > std::numeric_limits<std::int32_t>::max()) {
+        VANTORQ_THROW("invalid price '" << price << "', it must fit 32 bits");
       }
       definition.price = static_cast<std::int32_t>(price);
     } else if (name == "buyable") {
@@ -58,8 +105,8 @@ EffectDefinition ReadDefinition(const std::string& key, const cpptoml::table& ta
       definition.effectType = toml::GetValueForceExist<std::string>(table, name);
     } else if (!value->is_table()) {
       try {
-        definition.properties[name] = toml::GetValueAsString(value);
-      } catch (const std::exception&) {
+        AddProperty(definition, name, value);
+      } catch (const RuntimeError&) {
         VANTORQ_THROW_NESTED("invalid value of '" << name << "'");
       }
     }

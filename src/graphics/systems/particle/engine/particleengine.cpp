@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
+#include "common/filesystem/file.h"
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "graphics/systems/particle/engine/particleengine_internal.h"
@@ -29,22 +28,18 @@ constexpr std::uintmax_t kMaxImageFileBytes = 64u << 20;
 
 bool ReadBytes(const std::filesystem::path& path, std::uintmax_t limit,
                std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::error_code code;
-  const std::uintmax_t size = std::filesystem::file_size(path, code);
-  if (code) {
+  try {
+    // Only a regular file: a named pipe in its place would wait for ever.
+    const std::string text = file::ReadPrefix(path, static_cast<std::size_t>(limit) + 1);
+    if (text.size() > limit) {
+      error = "the file is too big";
+      return false;
+    }
+    bytes.assign(text.begin(), text.end());
+  } catch (const RuntimeError&) {
     error = "unable to open the file";
     return false;
   }
-  if (size > limit) {
-    error = "the file is too big";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "unable to open the file";
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
 

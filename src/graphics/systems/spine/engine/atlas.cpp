@@ -1,9 +1,9 @@
 // The atlas text reader and the page texture hooks.
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
+#include "common/filesystem/file.h"
 #include "common/platform/runtimeerror.h"
 #include "graphics/systems/spine/engine/skeletal.h"
 
@@ -31,12 +31,12 @@ constexpr int kMaxPageSide = 65536;
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) VANTORQ_THROW("can't read file [path: '" << path << "']");
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) VANTORQ_THROW("can't read file [path: '" << path << "']");
-  return content.str();
+  try {
+    // Only a regular file: a named pipe in its place would wait for ever.
+    return file::ReadString(path);
+  } catch (const RuntimeError&) {
+    VANTORQ_THROW_NESTED("can't read file [path: '" << path << "']");
+  }
 }
 
 std::unique_ptr<Atlas> Atlas::Read(const std::string& text, const std::string& sourceName,

@@ -43,9 +43,9 @@ TEST(EffectLoader, ReadsFlagsPropertiesAndDefaults) {
 [Empty]
 [Full]
 effectType = "Probe"
-price = 12
+price = -12
 buyable = true
-ratio = 0.25
+ratio = -0.25
 count = 3
 on = true
 over = "plain"
@@ -65,10 +65,10 @@ both = "misc"
   EXPECT_TRUE(empty.properties.empty());
   const EffectDefinition& full = definitions.at("Full");
   EXPECT_EQ(full.effectType, "Probe");
-  EXPECT_EQ(full.price, 12);
+  EXPECT_EQ(full.price, -12);  // signed: an effect may pay the player
   EXPECT_TRUE(full.buyable);
   const std::unordered_map<std::string, std::string> expected = {
-      {"ratio", "0.25"}, {"count", "3"}, {"on", "true"}, {"over", "props"}, {"both", "misc"}};
+      {"ratio", "-0.25"}, {"count", "3"}, {"on", "true"}, {"over", "props"}, {"both", "misc"}};
   EXPECT_EQ(full.properties, expected);
 }
 
@@ -84,7 +84,28 @@ TEST(EffectLoader, BrokenFilesFailWholeAndNameThePlace) {
       {"[A]\n[A.properties]\nsub = { x = 1 }\n",
        {"invalid effect 'A'", "invalid value of 'properties.sub'", "invalid property type"}},
       {"top = 1\n", {"invalid effect 'top'", "the entry must be a table"}},
-      {"[A]\nprice = -5\n", {"invalid effect 'A'", "invalid price '-5', it must be 0 or above"}},
+      {"[A]\nprice = 2147483648\n",
+       {"invalid effect 'A'", "invalid price '2147483648', it must fit 32 bits"}},
+      // Durations and counts: never NaN, infinite or negative; NaN and
+      // infinity in no number at all.
+      {"[A]\nstunDuration = nan\n",
+       {"invalid effect 'A'", "invalid value of 'stunDuration'",
+        "invalid value 'nan' of 'stunDuration', it must be a finite number"}},
+      {"[A]\n[A.properties]\nduration = inf\n",
+       {"invalid effect 'A'", "invalid value of 'properties.duration'",
+        "invalid value 'inf' of 'duration', it must be a finite number"}},
+      {"[A]\nslowAmount = -inf\n",
+       {"invalid effect 'A'", "invalid value of 'slowAmount'",
+        "invalid value '-inf' of 'slowAmount', it must be a finite number"}},
+      {"[A]\n[A.misc]\nslowDuration = -1.5\n",
+       {"invalid effect 'A'", "invalid value of 'misc.slowDuration'",
+        "invalid value '-1.5' of 'slowDuration', a duration or count must be 0 or above"}},
+      {"[A]\nexplosionCount = -3\n",
+       {"invalid effect 'A'", "invalid value of 'explosionCount'",
+        "invalid value '-3' of 'explosionCount', a duration or count must be 0 or above"}},
+      {"[A]\ncount = -1\n",
+       {"invalid effect 'A'", "invalid value of 'count'",
+        "invalid value '-1' of 'count', a duration or count must be 0 or above"}},
       {"[A]\nprice = \"cheap\"\n", {"invalid effect 'A'", "invalid toml key 'price'"}},
       {"[A]\nbuyable = 1\n", {"invalid effect 'A'", "invalid toml key 'buyable'"}},
       {"[A]\neffectFlags = 3\n", {"invalid effect 'A'", "invalid toml key 'effectFlags'"}},

@@ -1,6 +1,7 @@
 #include "graphics/systems/particle/engine/particleengine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -88,12 +89,19 @@ TEST_F(ParticleEngineTest, LoadsEmittersByFullName) {
 
 TEST_F(ParticleEngineTest, MissingFileAndUnusableImage) {
   EXPECT_THROW(engine.OpenFile(work.Path() / "absent.ptc"), RuntimeError);
+  // Named pipes are refused, not waited on.
+  ASSERT_EQ(::mkfifo((work.Path() / "pipe.ptc").c_str(), 0600), 0);
+  EXPECT_THROW(engine.OpenFile(work.Path() / "pipe.ptc"), RuntimeError);
   work.WriteFile("fx/broken.png", "not a png");
-  const FileHandle file =
-      Open("emitter a\n image missing.png\nend\nemitter b\n image broken.png\nend\n");
+  ASSERT_EQ(::mkfifo((work.Path() / "fx/pipe.png").c_str(), 0600), 0);
+  const FileHandle file = Open(
+      "emitter a\n image missing.png\nend\nemitter b\n image broken.png\nend\n"
+      "emitter c\n image pipe.png\nend\n");
   vantorq::test::LogCapture log;
   EXPECT_EQ(engine.LoadEmitter(file, "//a"), 0);
   EXPECT_EQ(engine.LoadEmitter(file, "//b"), 0);
+  EXPECT_EQ(engine.LoadEmitter(file, "//c"), 0);
+  EXPECT_TRUE(log.Contains("pipe.png', reason: 'unable to open the file']"));
   EXPECT_TRUE(log.Contains("effects.ptc', line: 1, image: '"));
   EXPECT_TRUE(log.Contains("broken.png', reason: 'not an image this build can read']"));
 }

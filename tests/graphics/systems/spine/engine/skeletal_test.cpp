@@ -5,8 +5,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/platform/runtimeerror.h"
+#include "errorchain.h"
 #include "graphics/systems/spine/engine/skeletal.h"
 #include "logcapture.h"
 
@@ -251,6 +253,14 @@ TEST(AtlasTest, ReportsBadTextWithFileAndLine) {
   }
   EXPECT_EQ(ErrorOf([&] { Atlas::Load("/nonexistent/x.atlas", {}); }),
             "can't read file [path: '/nonexistent/x.atlas']");
+  // A named pipe is refused, not waited on; the reader's reason is nested.
+  test::TempWorkdir dir;
+  ASSERT_EQ(::mkfifo("pipe.atlas", 0600), 0);
+  EXPECT_EQ(
+      test::ErrorChainOf([] { Atlas::Load("pipe.atlas", {}); }),
+      (std::vector<std::string>{
+          "can't read file [path: 'pipe.atlas']",
+          "unable to open file for reading 'pipe.atlas' [reason: 'it is not a regular file']"}));
 }
 
 TEST(SkeletonDataTest, ReportsBadDocumentsWithFileAndPlace) {

@@ -2,6 +2,7 @@
 
 #include <box2d/b2_fixture.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "config/configloader.h"
@@ -198,7 +199,7 @@ void Dash::OnEnter() {
   for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
        fixture = fixture->GetNext()) {
     b2Filter filter = fixture->GetFilterData();
-    savedMasks.push_back(filter.maskBits);
+    savedMasks.emplace_back(fixture, filter.maskBits);
     filter.maskBits = static_cast<std::uint16_t>(filter.maskBits & ~kDashPassBits);
     fixture->SetFilterData(filter);
   }
@@ -229,14 +230,20 @@ void Dash::Finish_() {
 void Dash::OnExit() {
   data->gameObject->PostEvent(StopVisualFeedbackEvent(&dashEffect, true));
   body->SetGravityScale(gravityScale);
-  std::size_t index = 0;
+  // By fixture, not by position: fixtures made or destroyed during the dash
+  // (hitboxes) move the others in the body's list. A fixture made during the
+  // dash was never masked and keeps its mask.
   for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-       fixture = fixture->GetNext(), ++index) {
-    if (index >= savedMasks.size()) break;
+       fixture = fixture->GetNext()) {
+    const auto saved =
+        std::find_if(savedMasks.begin(), savedMasks.end(),
+                     [fixture](const auto& entry) { return entry.first == fixture; });
+    if (saved == savedMasks.end()) continue;
     b2Filter filter = fixture->GetFilterData();
-    filter.maskBits = savedMasks[index];
+    filter.maskBits = saved->second;
     fixture->SetFilterData(filter);
   }
+  savedMasks.clear();
   active = false;
 }
 

@@ -5,6 +5,8 @@
 // sound object and the game feedback what the robot does.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "eventsystem/eventqueue.h"
 #include "game/components/physics/physicsevents.h"
@@ -176,8 +178,8 @@ class Dash : public BaseMoveState {
   SafeGameObjectPtr dashEffect;
   bool active = false;
   float maxTime = 1.0f;
-  // Each fixture's mask bits at the dash's start, in fixture order.
-  std::vector<std::uint16_t> savedMasks;
+  // Each fixture's mask bits at the dash's start.
+  std::vector<std::pair<b2Fixture*, std::uint16_t>> savedMasks;
 };
 
 class DashLeft : public Dash {
