@@ -9,6 +9,7 @@
 #include "config/configloader.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "graphics/scenegraph/transform.h"
+#include "physics/collisionlayers.h"
 #include "testcore.h"
 
 namespace vantorq {
@@ -149,6 +150,8 @@ namespace {
 // must not stay behind in the world, and the next try reads the table again.
 TEST(PhysicsBody, MissingCollisionTableLeavesNoBodyAndIsRetried) {
   test::TestCore core;
+  // Whatever ran before in this process read a table already.
+  CollisionFilters::ResetForTests();
   std::filesystem::remove(core.Workdir().Path() / "assets/config/collisiontable.csv");
   try {
     core.Spawn("body", {{"@PhysicsBodyComponent", test::fixtures::ActorBody()}});
