@@ -278,8 +278,16 @@ const auto kRatioTarget = bench::Target::AtMost("resources.batch_over_serial", 0
 void BM_LoadBatchAgainstSerial(benchmark::State& state) {
   Totals run;
   for (auto _ : state) {
-    const Figures serial = LoadSerially(demo);
-    const Figures batch = LoadThroughTheBatch(demo);
+    // Each side goes first every other time: the one after finds the memory
+    // the other freed, which spares it page faults on this kind of load.
+    Figures serial, batch;
+    if (run.runs % 2 == 0) {
+      serial = LoadSerially(demo);
+      batch = LoadThroughTheBatch(demo);
+    } else {
+      batch = LoadThroughTheBatch(demo);
+      serial = LoadSerially(demo);
+    }
     run.Add(batch, serial);
     state.SetIterationTime(batch.load);
   }
@@ -295,7 +303,10 @@ void BM_LoadBatchAgainstSerial(benchmark::State& state) {
   state.counters["ratio"] = run.batch.load / run.serial.load;
   kRatioTarget.Report(state, run.batch.load / run.serial.load);
 }
-BENCHMARK(BM_LoadBatchAgainstSerial)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBatchAgainstSerial)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantorq
