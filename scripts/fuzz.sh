@@ -8,8 +8,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 BUILD="$FUZZ_BUILD"
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ is not installed (apt-get install clang libclang-rt-14-dev)" >&2
+if ! have_fuzz_toolchain; then
+  echo "fuzz: clang or its libFuzzer runtime is not installed (scripts/setup.sh --fuzz)" >&2
   exit 1
 fi
 configure_fuzzers

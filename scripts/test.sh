@@ -33,9 +33,9 @@ if [ $# -eq 0 ]; then
 
   # Every fuzz target built by clang with libFuzzer, as scripts/fuzz.sh runs
   # them (clang warns where g++ does not, and its sanitizers differ), each
-  # replaying its kept inputs once. Skipped where clang is not installed
-  # (scripts/setup.sh --fuzz installs it; CI does).
-  if command -v clang++ >/dev/null; then
+  # replaying its kept inputs once. Skipped where clang or its libFuzzer
+  # runtime is not installed (scripts/setup.sh --fuzz installs them; CI does).
+  if have_fuzz_toolchain; then
     configure_fuzzers
     cmake --build "$FUZZ_BUILD" -j "$JOBS" --target vantorq_fuzz_targets
     export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitizers/lsan.supp:print_suppressions=0"
@@ -50,6 +50,7 @@ if [ $# -eq 0 ]; then
       fi
     done <"$FUZZ_BUILD/fuzzers.txt"
   else
-    echo "test: clang++ is not installed; the fuzz targets were not built (scripts/setup.sh --fuzz)"
+    echo "test: clang and its libFuzzer runtime are not installed; the fuzz targets were not" \
+      "built (scripts/setup.sh --fuzz installs them)"
   fi
 fi
