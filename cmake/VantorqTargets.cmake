@@ -22,6 +22,9 @@ endfunction()
 set(VANTORQ_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan.supp:print_suppressions=0")
 # The same for races inside uninstrumented libraries in a ThreadSanitizer build.
 set(VANTORQ_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/tsan.supp")
+# Undefined behaviour fails a test at its first report, also when ctest runs
+# by hand without the test command's settings.
+set(VANTORQ_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
 
 # vantorq_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [GL])
 # One GoogleTest executable; its cases are registered with CTest one by one.
@@ -51,10 +54,13 @@ function(vantorq_test name)
   # Message boxes would wait for a click nobody makes.
   set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}"
       "VANTORQ_NO_DIALOGS=1" "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}"
-      "TSAN_OPTIONS=${VANTORQ_TSAN_OPTIONS}")
+      "TSAN_OPTIONS=${VANTORQ_TSAN_OPTIONS}" "UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
   string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
+  # CTest names are the GoogleTest names: parameterised cases carry their own
+  # names, never a printed value (raw bytes that change with every build).
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     # Listing the tests of a sanitized program on a busy machine can take
     # longer than the default 5 s; a slow listing is no failure.
@@ -76,11 +82,18 @@ function(vantorq_fuzzer name)
   vantorq_warnings(${name})
   if(VANTORQ_BUILD_FUZZERS)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # The test command builds them all (and only them) with clang and replays
+    # each one's kept inputs (fuzzers.txt: program and corpus per line).
+    if(NOT TARGET vantorq_fuzz_targets)
+      add_custom_target(vantorq_fuzz_targets)
+    endif()
+    add_dependencies(vantorq_fuzz_targets ${name})
+    set_property(GLOBAL APPEND PROPERTY VANTORQ_FUZZERS "$<TARGET_FILE:${name}> ${corpus}")
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replaydriver.cpp)
     add_test(NAME ${name}.replay COMMAND ${name} ${corpus})
     set_tests_properties(${name}.replay PROPERTIES LABELS "unit;fuzzreplay" TIMEOUT 300
-                         ENVIRONMENT "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}")
+                         ENVIRONMENT "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS};UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
   endif()
 endfunction()
 

@@ -17,6 +17,21 @@ build_release() {
   cmake --build "$RELEASE_BUILD" -j "$JOBS"
 }
 
+# The clang build of the libFuzzer targets that fuzz.sh runs; test.sh builds
+# them all too (when clang is installed), so that none stops compiling
+# unnoticed under clang's warnings.
+FUZZ_BUILD="$ROOT/build/fuzz"
+# clang with its libFuzzer runtime (clang, libclang-rt-14-dev).
+have_fuzz_toolchain() {
+  command -v clang++ >/dev/null &&
+    [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]
+}
+configure_fuzzers() {
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_BUILD_FUZZERS=ON \
+    -DVANTORQ_WERROR=ON >/dev/null
+}
+
 # Runs a command under a virtual X server when there is no display.
 with_display() {
   if [ -n "${DISPLAY:-}" ]; then

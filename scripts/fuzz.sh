@@ -10,13 +10,12 @@
 # JOBS=<n> limits the build to n jobs (default: all cores).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-BUILD="$ROOT/build/fuzz"
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ is not installed (apt-get install clang libclang-rt-14-dev)" >&2
+BUILD="$FUZZ_BUILD"
+if ! have_fuzz_toolchain; then
+  echo "fuzz: clang or its libFuzzer runtime is not installed (scripts/setup.sh --fuzz)" >&2
   exit 1
 fi
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_BUILD_FUZZERS=ON -DVANTORQ_WERROR=ON >/dev/null
+configure_fuzzers
 if [ $# -eq 0 ]; then
   find "$ROOT/fuzz" -name CMakeLists.txt -exec grep -ho 'vantorq_fuzzer([a-z0-9_]*' {} + |
     sed 's/vantorq_fuzzer(//' | sort
@@ -30,8 +29,10 @@ PROGRAM="$(find "$BUILD/fuzz" -type f -name "$TARGET" -perm -u+x | head -n1)"
 CORPUS="$(find "$ROOT/fuzz" -type d -path "*/corpus/$TARGET" | head -n1)"
 SCRATCH="$BUILD/scratch/$TARGET"
 mkdir -p "$SCRATCH" "$BUILD/artifacts"
-# Undefined behaviour is a finding like a crash: the first report ends the run
-# and keeps its input. Known reports of library headers are forgiven, narrowly.
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$ROOT/scripts/sanitizers/ubsan.supp"
+# Undefined behaviour is a finding like a crash: the targets are built to end
+# the run at the first report and keep its input; known reports of library
+# headers are forgiven, narrowly, when they are compiled
+# (scripts/sanitizers/ubsan-ignore.txt).
+export UBSAN_OPTIONS="print_stacktrace=1"
 "$PROGRAM" -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 "$@" \
   -artifact_prefix="$BUILD/artifacts/$TARGET-" "$SCRATCH" ${CORPUS:+"$CORPUS"}

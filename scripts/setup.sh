@@ -5,6 +5,8 @@
 # runs (cursors, input, monitors); nothing links them, so nothing pulls them in.
 # xfonts-base gives an X server without fonts of its own (Xvfb) the core font
 # that the error message box draws its text with.
+# With --fuzz it also installs clang and its libFuzzer runtime, which the
+# fuzz targets need (scripts/fuzz.sh; test.sh builds them where clang is).
 set -euo pipefail
 
 PACKAGES=(
@@ -23,6 +25,9 @@ PACKAGES=(
   libsoup-3.0-dev
   libwpewebkit-1.1-0 libwpe-1.0-1 libwpebackend-fdo-1.0-1 libegl-mesa0
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -9,7 +9,8 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVANTORQ_SANITIZE=address,undefined -DVANTORQ_BUILD_BENCHMARKS=ON -DVANTORQ_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 # Leaks fail a test; CTest hands every test the suppressions of third-party
-# allocations (scripts/sanitizers/lsan.supp).
+# allocations (scripts/sanitizers/lsan.supp) and halts at undefined behaviour
+# (also when ctest is run by hand).
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A filter that matches nothing must fail, not pass with nothing run.
@@ -29,4 +30,27 @@ if [ $# -eq 0 ]; then
 
   # The release build of the play command: built, not run.
   build_release
+
+  # Every fuzz target built by clang with libFuzzer, as scripts/fuzz.sh runs
+  # them (clang warns where g++ does not, and its sanitizers differ), each
+  # replaying its kept inputs once. Skipped where clang or its libFuzzer
+  # runtime is not installed (scripts/setup.sh --fuzz installs them; CI does).
+  if have_fuzz_toolchain; then
+    configure_fuzzers
+    cmake --build "$FUZZ_BUILD" -j "$JOBS" --target vantorq_fuzz_targets
+    export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitizers/lsan.supp:print_suppressions=0"
+    while read -r program corpus; do
+      [ -n "$program" ] || continue
+      # Given files (not folders), libFuzzer runs each once and adds nothing.
+      if ! find "$corpus" -type f -print0 |
+        xargs -0 -r "$program" -rss_limit_mb=2048 -timeout=60 >"$FUZZ_BUILD/replay.log" 2>&1; then
+        cat "$FUZZ_BUILD/replay.log" >&2
+        echo "test: $(basename "$program") fails on an input of $corpus" >&2
+        exit 1
+      fi
+    done <"$FUZZ_BUILD/fuzzers.txt"
+  else
+    echo "test: clang and its libFuzzer runtime are not installed; the fuzz targets were not" \
+      "built (scripts/setup.sh --fuzz installs them)"
+  fi
 fi

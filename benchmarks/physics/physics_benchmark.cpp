@@ -27,6 +27,7 @@ namespace {
 constexpr int kBodies = 500;
 constexpr int kFrames = 60;
 constexpr float kDt = 1.0f / 60.0f;
+const auto kRatioTarget = bench::Target::AtMost("physics_frame_ratio", 1.15);
 
 using BenchCore = bench::HeadlessCore;
 
@@ -101,7 +102,7 @@ void BM_GameVersusBareWorld(benchmark::State& state) {
   state.counters["game_ms"] = std::chrono::duration<double, std::milli>(gameTime).count() / runs;
   state.counters["bare_ms"] = std::chrono::duration<double, std::milli>(bareTime).count() / runs;
   state.counters["ratio"] = ratio;
-  bench::TargetAtMost(state, "physics_frame_ratio", ratio, 1.15);
+  kRatioTarget.Report(state, ratio);
 }
 BENCHMARK(BM_GameVersusBareWorld)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

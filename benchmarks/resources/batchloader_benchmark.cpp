@@ -1,8 +1,11 @@
 // 200 demo items across the seven kinds: through the batch loader (loader
 // threads, builds in the global queue's dispatch) against the same loads made
-// one after another on the main thread, in one run. Reports the time from
-// Start to completion, the longest dispatch (the longest main-thread build
-// slice of one frame) and the ratio of the two loads.
+// one after another on the main thread, in one run. Both sides are timed for
+// the same work: from the first load until every resource is built and the
+// GL work is finished; freeing what was loaded is timed apart on both sides
+// (a level frees its resources at another moment than it waits for them).
+// Reports both loads, the ratio of the two, both frees and the longest
+// dispatch (the longest main-thread build slice of one frame).
 
 #include <benchmark/benchmark.h>
 #include <stb_image_write.h>
@@ -132,14 +135,16 @@ std::unique_ptr<LoadItemBase> MakeItem(const DemoItem& item) {
   return nullptr;
 }
 
-struct BatchFigures {
-  double seconds = 0;
+struct Figures {
+  double load = 0;  // seconds until everything is built and the GL work done
+  double free = 0;  // seconds to free it all
   double longestSlice = 0;
 };
 
-BatchFigures LoadThroughTheBatch(const std::vector<DemoItem>& items) {
-  ResourceLists lists;
-  BatchLoader batch(lists);
+Figures LoadThroughTheBatch(const std::vector<DemoItem>& items) {
+  Figures figures;
+  auto lists = std::make_unique<ResourceLists>();
+  BatchLoader batch(*lists);
   bool finished = false;
   bool success = false;
   batch.SetFinishedCallback([&](bool ok) {
@@ -147,7 +152,6 @@ BatchFigures LoadThroughTheBatch(const std::vector<DemoItem>& items) {
     success = ok;
   });
   for (const auto& item : items) batch.Add(MakeItem(item));
-  BatchFigures figures;
   const auto start = Clock::now();
   batch.Start();
   while (!finished) {
@@ -158,11 +162,15 @@ BatchFigures LoadThroughTheBatch(const std::vector<DemoItem>& items) {
     std::this_thread::yield();
   }
   glFinish();
-  figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  figures.load = std::chrono::duration<double>(Clock::now() - start).count();
   if (!success) {
     std::fprintf(stderr, "the batch failed\n");
     std::exit(1);
   }
+  const auto freeStart = Clock::now();
+  lists.reset();
+  glFinish();
+  figures.free = std::chrono::duration<double>(Clock::now() - freeStart).count();
   return figures;
 }
 
@@ -183,16 +191,23 @@ class SerialTextures : public rendering::TextureLookup {
   std::map<std::string, std::unique_ptr<glow::Texture>> textures;
 };
 
-double LoadSerially(const std::vector<DemoItem>& items) {
+// What the serial load holds; freed as a whole like the batch's lists.
+struct SerialResources {
+  SerialTextures textures;
+  std::vector<Image> images;
+  std::vector<std::unique_ptr<SpineAnimationLoadData>> animations;
+  std::vector<BinaryData> binaries;
+  std::vector<std::unique_ptr<FreetypeFont>> fonts;
+  std::vector<std::unique_ptr<TextureAtlas>> atlases;
+  std::vector<std::unique_ptr<MagicParticlesStore>> stores;
+};
+
+Figures LoadSerially(const std::vector<DemoItem>& items) {
+  Figures figures;
+  auto held = std::make_unique<SerialResources>();
   const auto start = Clock::now();
   {
-    SerialTextures textures;
-    std::vector<Image> images;
-    std::vector<std::unique_ptr<SpineAnimationLoadData>> animations;
-    std::vector<BinaryData> binaries;
-    std::vector<std::unique_ptr<FreetypeFont>> fonts;
-    std::vector<std::unique_ptr<TextureAtlas>> atlases;
-    std::vector<std::unique_ptr<MagicParticlesStore>> stores;
+    auto& [textures, images, animations, binaries, fonts, atlases, stores] = *held;
     for (const auto& item : items) {
       switch (item.kind) {
         case Kind::kImage:
@@ -234,42 +249,64 @@ double LoadSerially(const std::vector<DemoItem>& items) {
     }
     glFinish();
   }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  figures.load = std::chrono::duration<double>(Clock::now() - start).count();
+  const auto freeStart = Clock::now();
+  held.reset();
+  glFinish();
+  figures.free = std::chrono::duration<double>(Clock::now() - freeStart).count();
+  return figures;
 }
 
 struct Totals {
-  double batch = 0;
-  double serial = 0;
+  Figures batch;
+  Figures serial;
   double longestSlice = 0;
   int runs = 0;
+  void Add(const Figures& batchRun, const Figures& serialRun, int count = 1) {
+    batch.load += batchRun.load;
+    batch.free += batchRun.free;
+    serial.load += serialRun.load;
+    serial.free += serialRun.free;
+    longestSlice = std::max(longestSlice, batchRun.longestSlice);
+    runs += count;
+  }
 };
 Totals totals;
 std::vector<DemoItem> demo;
+const auto kRatioTarget = bench::Target::AtMost("resources.batch_over_serial", 0.7);
 
 void BM_LoadBatchAgainstSerial(benchmark::State& state) {
   Totals run;
   for (auto _ : state) {
-    const double serial = LoadSerially(demo);
-    const BatchFigures batch = LoadThroughTheBatch(demo);
-    run.serial += serial;
-    run.batch += batch.seconds;
-    run.longestSlice = std::max(run.longestSlice, batch.longestSlice);
-    ++run.runs;
-    state.SetIterationTime(batch.seconds);
-    state.counters["batchMs"] = batch.seconds * 1000.0;
-    state.counters["serialMs"] = serial * 1000.0;
-    state.counters["longestBuildSliceMs"] = batch.longestSlice * 1000.0;
-    state.counters["ratio"] = batch.seconds / serial;
+    // Each side goes first every other time: the one after finds the memory
+    // the other freed, which spares it page faults on this kind of load.
+    Figures serial, batch;
+    if (run.runs % 2 == 0) {
+      serial = LoadSerially(demo);
+      batch = LoadThroughTheBatch(demo);
+    } else {
+      batch = LoadThroughTheBatch(demo);
+      serial = LoadSerially(demo);
+    }
+    run.Add(batch, serial);
+    state.SetIterationTime(batch.load);
   }
-  totals.serial += run.serial;
-  totals.batch += run.batch;
-  totals.longestSlice = std::max(totals.longestSlice, run.longestSlice);
-  totals.runs += run.runs;
-  if (run.runs > 0) {
-    bench::TargetAtMost(state, "resources.batch_over_serial", run.batch / run.serial, 0.7);
-  }
+  run.batch.longestSlice = run.longestSlice;
+  totals.Add(run.batch, run.serial, run.runs);
+  if (run.runs == 0) return;
+  const double n = run.runs;
+  state.counters["batchMs"] = run.batch.load / n * 1000.0;
+  state.counters["serialMs"] = run.serial.load / n * 1000.0;
+  state.counters["batchFreeMs"] = run.batch.free / n * 1000.0;
+  state.counters["serialFreeMs"] = run.serial.free / n * 1000.0;
+  state.counters["longestBuildSliceMs"] = run.longestSlice * 1000.0;
+  state.counters["ratio"] = run.batch.load / run.serial.load;
+  kRatioTarget.Report(state, run.batch.load / run.serial.load);
 }
-BENCHMARK(BM_LoadBatchAgainstSerial)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBatchAgainstSerial)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantorq
@@ -288,10 +325,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     if (totals.runs > 0) {
+      const double n = totals.runs;
       std::printf(
           "batch of %d items: %.1f ms from start to completion, %.1f ms serially on the "
-          "main thread, longest main-thread build slice %.1f ms\n",
-          kItems, totals.batch / totals.runs * 1000.0, totals.serial / totals.runs * 1000.0,
+          "main thread; freed in %.1f ms and %.1f ms; longest main-thread build slice %.1f ms\n",
+          kItems, totals.batch.load / n * 1000.0, totals.serial.load / n * 1000.0,
+          totals.batch.free / n * 1000.0, totals.serial.free / n * 1000.0,
           totals.longestSlice * 1000.0);
     }
   }

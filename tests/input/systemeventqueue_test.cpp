@@ -66,6 +66,7 @@ TEST(SystemEventQueue, OffersHighestPriorityFirstAndLaterRegistrationsFirstAmong
 }
 
 struct FlagCase {
+  const char* name;
   SystemEventType type;
   bool consumed;
   bool stop;
@@ -102,21 +103,24 @@ TEST_P(FlagEndsDispatch, OnlyStopOrConsumedInputEndsTheDispatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlagEndsDispatch,
-    ::testing::Values(FlagCase{SystemEventType::Key, true, false, true},
-                      FlagCase{SystemEventType::Char, true, false, true},
-                      FlagCase{SystemEventType::CursorPos, true, false, true},
-                      FlagCase{SystemEventType::MouseButton, true, false, true},
-                      FlagCase{SystemEventType::Scroll, true, false, true},
-                      FlagCase{SystemEventType::JoystickAxis, true, false, true},
-                      FlagCase{SystemEventType::JoystickButton, true, false, true},
-                      FlagCase{SystemEventType::GameActionInput, true, false, true},
-                      FlagCase{SystemEventType::FramebufferSize, true, false, false},
-                      FlagCase{SystemEventType::MenuActionInput, true, false, false},
-                      FlagCase{SystemEventType::Frame, true, false, false},
-                      FlagCase{SystemEventType::JoystickConnection, true, false, false},
-                      FlagCase{SystemEventType::Close, false, true, true},
-                      FlagCase{SystemEventType::MenuActionInput, false, true, true},
-                      FlagCase{SystemEventType::Key, false, false, false}));
+    ::testing::Values(
+        FlagCase{"KeyConsumed", SystemEventType::Key, true, false, true},
+        FlagCase{"CharConsumed", SystemEventType::Char, true, false, true},
+        FlagCase{"CursorPosConsumed", SystemEventType::CursorPos, true, false, true},
+        FlagCase{"MouseButtonConsumed", SystemEventType::MouseButton, true, false, true},
+        FlagCase{"ScrollConsumed", SystemEventType::Scroll, true, false, true},
+        FlagCase{"JoystickAxisConsumed", SystemEventType::JoystickAxis, true, false, true},
+        FlagCase{"JoystickButtonConsumed", SystemEventType::JoystickButton, true, false, true},
+        FlagCase{"GameActionInputConsumed", SystemEventType::GameActionInput, true, false, true},
+        FlagCase{"FramebufferSizeConsumed", SystemEventType::FramebufferSize, true, false, false},
+        FlagCase{"MenuActionInputConsumed", SystemEventType::MenuActionInput, true, false, false},
+        FlagCase{"FrameConsumed", SystemEventType::Frame, true, false, false},
+        FlagCase{"JoystickConnectionConsumed", SystemEventType::JoystickConnection, true, false,
+                 false},
+        FlagCase{"CloseStopped", SystemEventType::Close, false, true, true},
+        FlagCase{"MenuActionInputStopped", SystemEventType::MenuActionInput, false, true, true},
+        FlagCase{"KeyUntouched", SystemEventType::Key, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SystemEventQueue, TransformerActionsReachAllHandlersBeforeTheNextTransformer) {
   SystemEventQueue queue;

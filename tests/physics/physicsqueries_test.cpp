@@ -205,9 +205,12 @@ TEST(ContactListener, RoutesToEachSideAndHonoursDisabledContacts) {
     if (!c.boxDisabled) {
       EXPECT_EQ(boxRecorder.lastOther, c.boxSeesGround ? FakeObject(1) : nullptr) << c.name;
     }
+    // The ground hears every contact, with the box as the other object, also
+    // when the box's own side is disabled.
     if (c.groundHasInterface) {
-      EXPECT_EQ(groundRecorder.calls.size(), 3u) << c.name;
-      EXPECT_EQ(groundRecorder.lastOther, c.boxDisabled ? FakeObject(2) : FakeObject(2));
+      EXPECT_EQ(groundRecorder.calls, (std::vector<std::string>{"begin4", "begin3", "begin2"}))
+          << c.name;
+      EXPECT_EQ(groundRecorder.lastOther, FakeObject(2)) << c.name;
     }
     EXPECT_GT(boxRecorder.preSolves, 0) << c.name;
   }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -130,7 +131,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "LoadBank(z.bnk, -1)"},
                  {"[WWISE] unable to load sound bank 'sub/a.bnk'"},
                  {{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"z", "z.bnk"}},
-                 "already loaded"}));
+                 "already loaded"}),
+    // "a missing bank folder" becomes "AMissingBankFolder".
+    [](const auto& info) {
+      std::string name;
+      bool upper = true;
+      for (const char c : std::string(info.param.name)) {
+        if (c == ' ') {
+          upper = true;
+        } else {
+          name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+          upper = false;
+        }
+      }
+      return name;
+    });
 
 TEST_F(WWiseSoundTest, LinksInTheBankFolderNeitherLoopNorCrash) {
   WriteBank("Init.bnk");
@@ -258,7 +273,14 @@ TEST_P(WWiseSoundPositionTest, PixelsBecomeMetresOf64Pixels) {
 INSTANTIATE_TEST_SUITE_P(Positions, WWiseSoundPositionTest,
                          ::testing::Values(PositionCase{128.0f, -64.0f, {2.0f, -1.0f, 0.0f}},
                                            PositionCase{0.0f, 0.0f, {0.0f, 0.0f, 0.0f}},
-                                           PositionCase{32.0f, 6400.0f, {0.5f, 100.0f, 0.0f}}));
+                                           PositionCase{32.0f, 6400.0f, {0.5f, 100.0f, 0.0f}}),
+                         [](const auto& info) {
+                           const auto number = [](float value) {
+                             const std::string digits = std::to_string(static_cast<int>(value));
+                             return value < 0 ? "Minus" + digits.substr(1) : digits;
+                           };
+                           return "X" + number(info.param.x) + "Y" + number(info.param.y);
+                         });
 
 TEST(WWiseSoundWithoutEngineTest, ConstructsAndWarnsWhenTheEngineIsDown) {
   test::TempWorkdir dir;

@@ -45,6 +45,10 @@ void ChildProcess::Start() {
     if (!workdir_.empty() && ::chdir(workdir_.c_str()) != 0) ::_exit(126);
     // No message box waits for a click in a test unless the test asks for one.
     ::setenv("VANTORQ_NO_DIALOGS", "1", 1);
+    // No telemetry server of the caller's environment hears a test's game
+    // (nor does a run of the test differ with it) unless the test names one.
+    ::unsetenv("VANTORQ_TELEMETRY_URL");
+    ::unsetenv("VANTORQ_TELEMETRY_KEY");
     for (auto& [name, value] : env_) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());

@@ -22,6 +22,9 @@ class ChildProcess {
   ChildProcess(std::filesystem::path program, std::vector<std::string> args);
 
   ChildProcess& WorkingDirectory(std::filesystem::path dir);
+  // The child gets the caller's environment with VANTORQ_NO_DIALOGS=1 and
+  // without the telemetry server's settings (VANTORQ_TELEMETRY_URL and _KEY),
+  // then every variable set here.
   ChildProcess& Env(const std::string& name, const std::string& value);
 
   // Starts the child; Wait collects its output and status.

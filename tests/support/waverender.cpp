@@ -170,10 +170,3 @@ Rendered ScopedWaveBackend::Finish() {
 }
 
 }  // namespace vantorq::test
-
-// OpenAL Soft hands data between its threads with atomics that the
-// ThreadSanitizer cannot see in the uninstrumented library; races it reports
-// inside the library are not ours.
-extern "C" const char* __tsan_default_suppressions() {
-  return "race:libopenal.so.1\ncalled_from_lib:libopenal.so.1\n";
-}

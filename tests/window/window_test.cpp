@@ -43,13 +43,18 @@ void CopyIcons(const fs::path& to) {
 }
 
 // Runs the game in `dir` with its own runtime folder, so that its
-// single-instance lock never meets another test's game.
+// single-instance lock never meets another test's game. Its sound goes to
+// OpenAL's null output: the sound library's complaints about a machine
+// without a sound card would fill its standard error.
 test::ChildResult RunGame(const fs::path& dir, const std::string& variable,
                           const std::string& value) {
   fs::create_directories(dir / "run");
   fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
   test::ChildProcess game(test::BinaryDir() / "bin" / "vantorq", {});
-  game.WorkingDirectory(dir).Env("XDG_RUNTIME_DIR", (dir / "run").string()).Env(variable, value);
+  game.WorkingDirectory(dir)
+      .Env("XDG_RUNTIME_DIR", (dir / "run").string())
+      .Env("ALSOFT_DRIVERS", "null")
+      .Env(variable, value);
   return game.Run(std::chrono::seconds(120));
 }
 
@@ -590,7 +595,11 @@ TEST_P(StartFailures, EndTheGameWithTheirMessageAndExitCodeOne) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
-  EXPECT_NE(result.err.find(c.stderrText), std::string::npos) << result.err;
+  if (*c.stderrText == '\0') {
+    EXPECT_EQ(result.err, "");
+  } else {
+    EXPECT_NE(result.err.find(c.stderrText), std::string::npos) << result.err;
+  }
   std::string log;
   if (fs::is_directory(workdir_.Path() / "logs")) {
     for (const auto& entry : fs::directory_iterator(workdir_.Path() / "logs")) {

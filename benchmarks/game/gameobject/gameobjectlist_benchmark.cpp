@@ -3,14 +3,15 @@
 // the world lies far outside it.
 //
 // BM_Frame/<world>: one frame, 200 active among <world> objects.
-// BM_FrameCostRatio: frames of a 2,000 and a 20,000 object world timed in
-// turn within one run; the counter "ratio" is the 20,000 world's cost over the
-// 2,000 world's (target: at most 1.5).
+// BM_FrameCostRatio: frames of a 2,000, a 20,000 and a 200,000 object world
+// timed in turn within one run; each larger world's cost over the 2,000
+// world's must stay at most 1.5, so that a reader sees how the cost grows.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "benchmarktargets.h"
 #include "game/gameobject/gameobject.h"
@@ -22,6 +23,11 @@ namespace vantorq {
 namespace {
 
 constexpr int kActive = 200;
+constexpr int kSmall = 2000;
+constexpr int kLarge[] = {20000, 200000};
+const bench::Target kRatioTargets[] = {
+    bench::Target::AtMost("object_list_frame_cost_20000_over_2000", 1.5),
+    bench::Target::AtMost("object_list_frame_cost_200000_over_2000", 1.5)};
 
 using BenchCore = bench::HeadlessCore;
 
@@ -68,30 +74,40 @@ void BM_Frame(benchmark::State& state) {
   for (auto _ : state) list.Update(0.016f);
   state.counters["active"] = static_cast<double>(list.GetActiveObjects().size());
 }
-BENCHMARK(BM_Frame)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->Arg(kSmall)->Arg(kLarge[0])->Arg(kLarge[1])->Unit(benchmark::kMicrosecond);
 
 void BM_FrameCostRatio(benchmark::State& state) {
-  auto small = MakeWorld(2000);
-  auto large = MakeWorld(20000);
   using Clock = std::chrono::steady_clock;
-  Clock::duration smallTime{}, largeTime{};
+  std::unique_ptr<BenchCore> worlds[] = {MakeWorld(kSmall), MakeWorld(kLarge[0]),
+                                         MakeWorld(kLarge[1])};
+  Clock::duration times[3]{};
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    small->GetGameObjectList().Update(0.016f);
-    auto t1 = Clock::now();
-    large->GetGameObjectList().Update(0.016f);
-    auto t2 = Clock::now();
-    smallTime += t1 - t0;
-    largeTime += t2 - t1;
+    for (int w = 0; w < 3; ++w) {
+      const auto start = Clock::now();
+      worlds[w]->GetGameObjectList().Update(0.016f);
+      times[w] += Clock::now() - start;
+    }
+  }
+  // A world whose active set is not the 200 objects in reach costs what it
+  // costs for another reason.
+  for (const auto& world : worlds) {
+    if (world->GetGameObjectList().GetActiveObjects().size() != std::size_t{kActive}) {
+      state.SkipWithError("a world's active set is not its 200 objects in reach");
+      return;
+    }
   }
   const double frames = static_cast<double>(state.iterations());
-  state.counters["us_2000"] = std::chrono::duration<double, std::micro>(smallTime).count() / frames;
-  state.counters["us_20000"] =
-      std::chrono::duration<double, std::micro>(largeTime).count() / frames;
-  state.counters["ratio"] =
-      static_cast<double>(largeTime.count()) / static_cast<double>(smallTime.count());
-  bench::TargetAtMost(state, "object_list_frame_cost_20000_over_2000", state.counters["ratio"],
-                      1.5);
+  state.counters["us_" + std::to_string(kSmall)] =
+      std::chrono::duration<double, std::micro>(times[0]).count() / frames;
+  for (int w = 1; w < 3; ++w) {
+    const std::string size = std::to_string(kLarge[w - 1]);
+    state.counters["us_" + size] =
+        std::chrono::duration<double, std::micro>(times[w]).count() / frames;
+    const double ratio =
+        static_cast<double>(times[w].count()) / static_cast<double>(times[0].count());
+    state.counters["ratio_" + size] = ratio;
+    kRatioTargets[w - 1].Report(state, ratio);
+  }
 }
 BENCHMARK(BM_FrameCostRatio)->Unit(benchmark::kMicrosecond);
 

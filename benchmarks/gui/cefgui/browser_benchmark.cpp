@@ -33,6 +33,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr glm::ivec2 kView{1280, 720};
+const auto kFirstFrameTarget = bench::Target::AtMost("browser.first_frame", 1.0);
+const auto kFrameCostTarget = bench::Target::AtMost("browser.frame_cost", 2.0);
 
 std::filesystem::path InterfaceFolder() {
   return std::filesystem::path(VANTORQ_SOURCE_DIR) / "assets/common/gui";
@@ -84,14 +86,21 @@ class Setup {
  private:
   Setup() {
     if (!bench::EnsureProgramGlWindow(kView, "benchmark")) std::abort();
-    // The browser log goes to a folder of its own.
-    namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("vantorq-bench-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    fs::current_path(folder);
+    // The browser log goes to a folder of its own, removed at the end.
+    start_ = std::filesystem::current_path();
+    folder_ =
+        std::filesystem::temp_directory_path() / ("vantorq-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+    std::filesystem::current_path(folder_);
     cef::InitCef();
   }
+  ~Setup() {
+    std::error_code ignored;
+    std::filesystem::current_path(start_, ignored);
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::filesystem::path start_;
+  std::filesystem::path folder_;
 };
 
 bool AnyOpaque(const std::vector<std::uint32_t>& pixels) {
@@ -160,7 +169,7 @@ void BM_CreationToFirstPaintedFrame(benchmark::State& state) {
   }
   const double firstFrameSeconds = total / static_cast<double>(state.iterations());
   state.counters["first_frame_s"] = firstFrameSeconds;
-  bench::TargetAtMost(state, "browser.first_frame", firstFrameSeconds, 1.0);
+  kFirstFrameTarget.Report(state, firstFrameSeconds);
 }
 BENCHMARK(BM_CreationToFirstPaintedFrame)
     ->UseManualTime()
@@ -248,7 +257,16 @@ void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
   state.counters["hud_fps"] = figures.framesPerSecond;
   state.counters["pss_browser_processes_mib"] = figures.pssMiB;
   state.counters["pss_game_mib"] = figures.gamePssMiB;
-  bench::TargetAtMost(state, "browser.frame_cost", figures.frameCostMs, 2.0);
+  // A HUD that stood still cost the frames nothing to copy and upload: it
+  // must have painted in at least one frame of ten.
+  const std::size_t painted = queue.paints - paintsBefore;
+  if (painted * 10 < static_cast<std::size_t>(state.iterations())) {
+    state.SkipWithError(("the HUD painted " + std::to_string(painted) + " times in " +
+                         std::to_string(state.iterations()) + " frames: it did not animate")
+                            .c_str());
+    return;
+  }
+  kFrameCostTarget.Report(state, figures.frameCostMs);
 }
 BENCHMARK(BM_MainThreadCostPerFrameHudAnimating)
     ->UseManualTime()

@@ -26,6 +26,8 @@ using namespace vantorq::soundengine;
 
 constexpr int kVoices = 64;
 constexpr double kFrameBudgetSeconds = 0.0002;
+const auto kBudgetTarget =
+    vantorq::bench::Target::AtMost("sound_frame_64_voices_budget_share", 1.0);
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -102,13 +104,22 @@ void BM_FrameWith64Voices(benchmark::State& state) {
     }
     backend.RenderAudio(true);
   }
-  state.counters["voices"] = double(backend.PlayingCount());
   // Main-thread CPU time per frame as a share of the 0.2 ms budget.
   double perFrame =
       (ThreadCpuSeconds() - cpuStart) / double(std::max<std::int64_t>(1, state.iterations()));
+  // Voices the library could not start end at once and are reported back.
+  backend.Flush();
+  backend.RenderAudio(true);
+  const std::size_t voices = backend.PlayingCount();
+  state.counters["voices"] = double(voices);
+  // Frames with fewer voices are cheaper: their cost says nothing of 64.
+  if (voices != std::size_t{kVoices}) {
+    state.SkipWithError(
+        ("only " + std::to_string(voices) + " of the 64 voices were playing").c_str());
+    return;
+  }
   state.counters["budget_share"] = perFrame / kFrameBudgetSeconds;
-  vantorq::bench::TargetAtMost(state, "sound_frame_64_voices_budget_share",
-                               state.counters["budget_share"], 1.0);
+  kBudgetTarget.Report(state, state.counters["budget_share"]);
 }
 BENCHMARK(BM_FrameWith64Voices)->Unit(benchmark::kMicrosecond);
 

@@ -220,10 +220,12 @@ TEST_F(TelemetryCollectorTest, WithoutAServerNothingIsSentAndRecordsAreKept) {
   for (const auto& [name, settings] : cases) {
     SCOPED_TRACE(name);
     std::filesystem::remove(UnsentFilePath());
+    log_.Clear();
     TelemetryCollector collector(UnsentFilePath());
     collector.Start_(settings);
     collector.Push(Info(name));
-    std::this_thread::sleep_for(50ms);
+    // The send thread decides at its start; past that point it sends nothing.
+    ASSERT_TRUE(WaitFor([&] { return log_.Contains("[telemetry] no telemetry server set"); }));
     collector.Shutdown_();
     EXPECT_EQ(FileTexts(), (std::vector<std::string>{name}));
   }

@@ -166,7 +166,9 @@ TEST_F(Browser, QueriesReachTheCurrentHandlerAndNoneAfterItsRemoval) {
   test::LogCapture log;
   gui_->Reload(false);
   ASSERT_TRUE(test::PumpUntil([&] { return loads_ == 2; }));
-  test::PumpFor(std::chrono::milliseconds(200));
+  // The reloaded page's query arrives and is dropped: nothing else may follow.
+  ASSERT_TRUE(
+      test::PumpUntil([&] { return log.Contains("[cef] page query without a handler dropped"); }));
   EXPECT_EQ(requests_.size(), before);
   EXPECT_FALSE(log.Contains("canceling request"));
 }
@@ -547,6 +549,7 @@ TEST_F(Browser, WheelAndTypedTextReachThePageAsTheWindowReportsThem) {
 }
 
 TEST_F(Browser, HaltClosesTheBrowserPromptly) {
+  Record();
   LoadPage();
   test::LogCapture log;
   const auto start = std::chrono::steady_clock::now();
@@ -555,10 +558,21 @@ TEST_F(Browser, HaltClosesTheBrowserPromptly) {
   EXPECT_TRUE(gui_->IsClosed());
   EXPECT_EQ(gui_->GetBrowser(), nullptr);
   EXPECT_TRUE(log.Contains("browser closed"));
-  // Nothing reaches a closed browser.
-  gui_->ExecuteJavaScript("1;");
+  // Nothing reaches a closed browser, and nothing of it reaches the game: a
+  // script finds no page to send a query from, a resize only sizes the
+  // game's own image and tells no listener.
+  const std::vector<std::string> events = listener_.events;
+  const std::vector<std::string> requests = requests_;
+  gui_->ExecuteJavaScript(R"js(GameState.injectMessage("echo", 2);)js");
   gui_->Resize(100, 100);
   test::PumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(listener_.events, events);
+  EXPECT_EQ(requests_, requests);
+  EXPECT_EQ(gui_->GetSize(), glm::ivec2(100, 100));
+  EXPECT_EQ(gui_->GetBrowserInstance().pixelBuffer.size(), 100u * 100u);
+  EXPECT_TRUE(gui_->IsClosed());
+  EXPECT_TRUE(log.AtLevel(log4cplus::WARN_LOG_LEVEL).empty());
+  EXPECT_TRUE(log.AtLevel(log4cplus::ERROR_LOG_LEVEL).empty());
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 // Starting the browser library: a fresh browser log, and a configured
-// remote-debugging port that listens on the loopback address only, and is
-// said to listen only when it does. A program of its own: the port is set
-// when the library starts (once a process; other ports run in children).
-
-#include <gtest/gtest.h>
+// remote-debugging port where the browser's own inspector listens, on the
+// loopback address only, and is said to listen only when it does. A program
+// of its own: the port is set when the library starts (once a process; other
+// ports run in children).
 
 #include <arpa/inet.h>
+#include <glib.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "browsertestsupport.h"
 #include "childprocess.h"
@@ -71,31 +76,121 @@ TEST(BrowserStart, MissingOrUnrunnableProcessProgramsRefuseTheStart) {
   browser::StopLibrary();
 }
 
-TEST(BrowserStart, StartsAFreshLogAndDebugsOnTheLoopbackAddressOnly) {
+// A loopback port nobody listens on right now.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// A client of the inspector's socket protocol: each message is the body's
+// size (32 bits, network order), a flags byte (bit 0: the body is
+// little-endian) and the body, a GVariant "(smv)" of the message's name and
+// parameters. Of a received message only the name is read.
+class InspectorClient {
+ public:
+  explicit InspectorClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  ~InspectorClient() { ::close(fd_); }
+
+  void Send(const char* name, GVariant* parameters) {
+    GVariant* message = g_variant_ref_sink(g_variant_new("(smv)", name, parameters));
+    const gsize size = g_variant_get_size(message);
+    std::string bytes(5 + size, '\0');
+    const std::uint32_t header = htonl(static_cast<std::uint32_t>(size));
+    std::memcpy(bytes.data(), &header, 4);
+    bytes[4] = G_BYTE_ORDER == G_LITTLE_ENDIAN ? 1 : 0;
+    std::memcpy(bytes.data() + 5, g_variant_get_data(message), size);
+    g_variant_unref(message);
+    unsent_ += bytes;
+  }
+
+  // Moves bytes both ways; the names of the messages received so far.
+  const std::vector<std::string>& Exchange() {
+    while (!unsent_.empty()) {
+      const ssize_t sent = ::send(fd_, unsent_.data(), unsent_.size(), MSG_NOSIGNAL);
+      if (sent <= 0) break;
+      unsent_.erase(0, static_cast<std::size_t>(sent));
+    }
+    char buffer[4096];
+    ssize_t read = 0;
+    while ((read = ::recv(fd_, buffer, sizeof buffer, 0)) > 0) {
+      received_.append(buffer, static_cast<std::size_t>(read));
+    }
+    while (received_.size() >= 5) {
+      std::uint32_t header = 0;
+      std::memcpy(&header, received_.data(), 4);
+      const std::size_t size = ntohl(header);
+      if (received_.size() < 5 + size) break;
+      // The name is the tuple's first member: a string from the body's start.
+      const char* body = received_.data() + 5;
+      names_.emplace_back(body, strnlen(body, size));
+      received_.erase(0, 5 + size);
+    }
+    return names_;
+  }
+
+ private:
+  int fd_;
+  std::string unsent_;
+  std::string received_;
+  std::vector<std::string> names_;
+};
+
+TEST(BrowserStart, StartsAFreshLogAndTheInspectorAnswersOnTheLoopbackAddressOnly) {
   test::TempWorkdir workdir;
   workdir.WriteFile("logs/last_cef_run.log", "the previous run\n");
   config::detail::ResetToDefaults(config::LiveConfig);
-  constexpr int kPort = 47231;
-  config::GetValue("debug.cef.debug_port") = DataValue(kPort);
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  config::GetValue("debug.cef.debug_port") = DataValue(port);
   test::LogCapture log;
   cef::InitCef();
   EXPECT_TRUE(log.Contains("[cef] Initialized (WPE WebKit 2."));
-  EXPECT_TRUE(log.Contains("[cef] remote debugging on 127.0.0.1:47231"));
+  EXPECT_TRUE(log.Contains("[cef] remote debugging on 127.0.0.1:" + std::to_string(port)));
   const std::string browserLog = workdir.ReadFile("logs/last_cef_run.log");
   EXPECT_EQ(browserLog.find("the previous run"), std::string::npos);
   EXPECT_NE(browserLog.find("browser started: WPE WebKit 2."), std::string::npos);
-  char port[8];
-  std::snprintf(port, sizeof port, ":%04X", kPort);
+
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ":%04X", port);
   std::vector<std::string> ours;
-  EXPECT_TRUE(test::PumpUntil([&] {
+  ASSERT_TRUE(test::PumpUntil([&] {
     ours.clear();
     for (const auto& address : ListeningAddresses()) {
-      if (address.size() > 5 && address.substr(address.size() - 5) == port) ours.push_back(address);
+      if (address.size() > 5 && address.substr(address.size() - 5) == suffix) {
+        ours.push_back(address);
+      }
     }
     return !ours.empty();
   }));
-  for (const auto& address : ours) EXPECT_EQ(address, std::string("0100007F") + port);
-  EXPECT_EQ(browser::GetRemoteDebuggingPort(), kPort);
+  for (const auto& address : ours) EXPECT_EQ(address, std::string("0100007F") + suffix);
+
+  // Whatever listens there must be the inspector: it takes a client and
+  // answers with its commands.
+  InspectorClient client(port);
+  client.Send("SetupInspectorClient", g_variant_new("(@ay)", g_variant_new_bytestring("")));
+  EXPECT_TRUE(test::PumpUntil([&] {
+    const auto& names = client.Exchange();
+    return std::find(names.begin(), names.end(), "DidSetupInspectorClient") != names.end();
+  })) << "no inspector answered on port "
+      << port;
+  EXPECT_EQ(browser::GetRemoteDebuggingPort(), port);
+
   cef::CefShutdown();
   config::detail::ResetToDefaults(config::LiveConfig);
 }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #include <type_traits>
 
 #include "common/platform/runtimeerror.h"
@@ -282,14 +284,30 @@ TEST_F(ResourceListTest, DestroyingWithQueuedAndUnbuiltItemsCallsNothingAndRetur
   EXPECT_TRUE(recorder.calls.empty());
 }
 
+// The names the running threads of this process carry (the kernel keeps the
+// first 15 bytes of a name).
+std::multiset<std::string> RunningThreadNames() {
+  std::multiset<std::string> names;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string name = test::ReadWholeFile(task.path() / "comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    names.insert(name);
+  }
+  return names;
+}
+
 TEST(ResourceKinds, LoaderThreadsCarryTheirNames) {
-  EXPECT_STREQ(ResourceKind<Image>::kThreadName, "L2<GenericImage<unsigned char>>");
-  EXPECT_STREQ(ResourceKind<glow::Texture>::kThreadName, "L2<AdditionalTextureData>>");
-  EXPECT_STREQ(ResourceKind<SpineAnimationLoadData>::kThreadName, "L2<SpineAnimationLoadData>");
-  EXPECT_STREQ(ResourceKind<BinaryData>::kThreadName, "L2<BinaryData>");
-  EXPECT_STREQ(ResourceKind<FreetypeFont>::kThreadName, "L2<FreetypeFont>");
-  EXPECT_STREQ(ResourceKind<TextureAtlas>::kThreadName, "L2<TextureAtlas>");
-  EXPECT_STREQ(ResourceKind<MagicParticlesStore>::kThreadName, "L2<MagicParticlesStore>");
+  const std::multiset<std::string> before = RunningThreadNames();
+  auto lists = std::make_unique<ResourceLists>();
+  std::multiset<std::string> started = RunningThreadNames();
+  for (const auto& name : before) {
+    if (const auto it = started.find(name); it != started.end()) started.erase(it);
+  }
+  EXPECT_EQ(started, (std::multiset<std::string>{
+                         "L2<GenericImage", "L2<AdditionalTe", "L2<SpineAnimati", "L2<BinaryData>",
+                         "L2<FreetypeFont", "L2<TextureAtlas", "L2<MagicParticl"}));
+  lists.reset();
+  EXPECT_EQ(RunningThreadNames(), before) << "the loader threads end with their lists";
 }
 
 }  // namespace

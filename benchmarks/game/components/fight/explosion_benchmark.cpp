@@ -25,7 +25,10 @@ namespace {
 constexpr int kColumns = 50;
 constexpr int kRows = 40;  // 2,000 bodies
 constexpr float kSpacing = 40.0f;
-constexpr double kWantMs = 0.5;
+// 50 bodies have an edge in reach; the wall shades a few of them.
+constexpr int kInReach = 50;
+constexpr int kLeastVictims = 40;
+const auto kExplosionTarget = bench::Target::AtMost("explosion_ms", 0.5);
 
 using BenchCore = bench::HeadlessCore;
 
@@ -103,9 +106,17 @@ void BM_ExplosionInCrowdedRoom(benchmark::State& state) {
   for (EntityStatsComponent* s : stats) struck += s->hp < s->maxHp ? 1 : 0;
   const double ms = std::chrono::duration<double, std::milli>(elapsed).count() /
                     static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-  // Of the 2,000 bodies: 50 in reach, some of them behind the wall.
+  // Of the 2,000 bodies: 50 in reach, some of them behind the wall. An
+  // explosion that struck nothing (or everything) was fast for no good reason.
   state.counters["victims"] = struck;
-  bench::TargetAtMost(state, "explosion_ms", ms, kWantMs);
+  if (struck < kLeastVictims || struck > kInReach) {
+    state.SkipWithError(("struck " + std::to_string(struck) + " bodies, not the " +
+                         std::to_string(kLeastVictims) + " to " + std::to_string(kInReach) +
+                         " in reach")
+                            .c_str());
+    return;
+  }
+  kExplosionTarget.Report(state, ms);
 }
 BENCHMARK(BM_ExplosionInCrowdedRoom)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -29,6 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const auto kShippedTarget = bench::Target::AtLeast("definition_cache_speedup_shipped", 1.5);
+const auto kGeneratedTarget = bench::Target::AtLeast("definition_cache_speedup_2000", 1.5);
+
 // A private copy of the shipped definitions, or a generated set, so that
 // caches written here do not land in the source tree.
 class DefinitionCopy {
@@ -144,10 +147,7 @@ void BM_CacheSpeedup(benchmark::State& state) {
       std::chrono::duration<double, std::micro>(cachedTime).count() / rounds;
   state.counters["ratio"] = std::chrono::duration<double>(compileTime).count() /
                             std::chrono::duration<double>(cachedTime).count();
-  bench::TargetAtLeast(state,
-                       entities == 0 ? "definition_cache_speedup_shipped"
-                                     : "definition_cache_speedup_" + std::to_string(entities),
-                       state.counters["ratio"], 1.5);
+  (entities == 0 ? kShippedTarget : kGeneratedTarget).Report(state, state.counters["ratio"]);
 }
 BENCHMARK(BM_CacheSpeedup)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

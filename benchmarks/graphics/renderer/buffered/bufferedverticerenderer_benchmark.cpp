@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kSprites = 10'000;
 constexpr glm::vec2 kScreen{1280.0f, 720.0f};
+const auto kSharedCallsTarget =
+    bench::Target::AtMost("renderer_draw_calls_shared_texture_and_layer", 1.0);
+const auto kSpeedupTarget = bench::Target::AtLeast("renderer_batching_speedup", 20.0);
 
 // A hidden window, a temporary folder holding the shader, the renderer and
 // the sprites in two forms.
@@ -118,8 +121,12 @@ void BM_SharedTextureAndLayer(benchmark::State& state) {
   for (auto _ : state) calls = scene.Draw(scene.shared);
   state.counters["draw_calls"] = static_cast<double>(calls);
   state.counters["sprites"] = kSprites;
-  bench::TargetAtMost(state, "renderer_draw_calls_shared_texture_and_layer",
-                      static_cast<double>(calls), 1.0);
+  // No call at all would be fewer still, and nothing drawn.
+  if (calls == 0) {
+    state.SkipWithError("the sprites were not drawn");
+    return;
+  }
+  kSharedCallsTarget.Report(state, static_cast<double>(calls));
 }
 BENCHMARK(BM_SharedTextureAndLayer)->Unit(benchmark::kMillisecond);
 
@@ -155,7 +162,7 @@ void BM_BatchingSpeedup(benchmark::State& state) {
   state.counters["batched_ms"] = ms(batched);
   state.counters["per_call_ms"] = ms(perCall);
   state.counters["speedup"] = ms(perCall) / ms(batched);
-  bench::TargetAtLeast(state, "renderer_batching_speedup", state.counters["speedup"], 20.0);
+  kSpeedupTarget.Report(state, state.counters["speedup"]);
 }
 BENCHMARK(BM_BatchingSpeedup)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

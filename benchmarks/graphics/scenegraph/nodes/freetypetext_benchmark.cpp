@@ -32,6 +32,9 @@ std::atomic<std::uint64_t> allocations{0};
 namespace vantorq::rendering {
 namespace {
 
+const auto kAllocationsTarget = bench::Target::AtMost("freetype_text_allocations_per_frame", 0.0);
+const auto kUploadsTarget = bench::Target::AtMost("freetype_text_uploads_per_frame", 0.0);
+
 // Counts glyph uploads instead of making GL calls.
 class CountingTarget : public GlyphTextureTarget {
  public:
@@ -90,8 +93,13 @@ void BM_FreetypeText2000Glyphs(benchmark::State& state) {
   state.counters["glyphs"] = static_cast<double>(glyphs);
   state.counters["allocations/frame"] = allocationsPerFrame;
   state.counters["uploads/frame"] = uploadsPerFrame;
-  bench::TargetAtMost(state, "freetype_text_allocations_per_frame", allocationsPerFrame, 0.0);
-  bench::TargetAtMost(state, "freetype_text_uploads_per_frame", uploadsPerFrame, 0.0);
+  // A frame that rendered nothing allocated nothing either.
+  if (sink.commands.empty()) {
+    state.SkipWithError("the texts were not rendered");
+    return;
+  }
+  kAllocationsTarget.Report(state, allocationsPerFrame);
+  kUploadsTarget.Report(state, uploadsPerFrame);
   if (allocationsPerFrame != 0.0 || uploadsPerFrame != 0.0) {
     state.SkipWithError("a frame of cached text allocated or uploaded");
   }

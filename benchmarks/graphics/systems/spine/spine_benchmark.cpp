@@ -1,6 +1,9 @@
 // 100 skeletons of 30 bones, each cross-fading between two animations, posed,
 // turned into vertices and drawn every frame. The target: under 2 ms per
 // frame, with as many draw calls as texture and blend changes, not slots.
+// Beside it, 1,000 such skeletons only posed (animation states, bone
+// transforms; no vertices, no drawing), also under 2 ms, so that a reader sees
+// how the CPU part grows with the crowd.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -23,7 +26,18 @@ namespace vantorq::rendering {
 namespace {
 
 constexpr int kSkeletons = 100;
+constexpr int kCrowd = 1000;
 constexpr int kBones = 30;
+const auto kFrame1RunTarget = bench::Target::TimeAtMostMs("spine_frame_100_skeletons_1_runs", 2.0);
+const auto kFrame3RunsTarget = bench::Target::TimeAtMostMs("spine_frame_100_skeletons_3_runs", 2.0);
+const auto kPoseTarget = bench::Target::TimeAtMostMs("spine_pose_1000_skeletons", 2.0);
+
+// How much of a frame's work is done.
+enum class Work {
+  kPose,      // animation states applied, bone world transforms
+  kVertices,  // and the slots' vertices
+  kDraw,      // and drawn
+};
 // With three runs: slots 0-14 on page a, 15-29 on page b, the last three
 // additive, so three texture or blend runs per skeleton. With one run every
 // slot is on page a and normal.
@@ -73,7 +87,7 @@ class Textures : public TextureLookup {
 };
 
 struct Scene {
-  explicit Scene(int runs) {
+  explicit Scene(int runs, int skeletons = kSkeletons) {
     textures.textures["bench/a.png"];
     textures.textures["bench/b.png"];
     sgl::FillTexture(textures.textures["bench/a.png"], {16, 16}, 0xFF8080FFu);
@@ -87,7 +101,7 @@ struct Scene {
     camera = std::make_unique<Camera>(
         std::make_unique<DefaultCameraView>(glm::vec2(0, 0), glm::vec2(640, 480), 1.0f));
     renderer = std::make_unique<BufferedVerticeRenderer>(camera.get());
-    for (int i = 0; i < kSkeletons; ++i) {
+    for (int i = 0; i < skeletons; ++i) {
       auto& o = objects.emplace_back();
       o.transform = std::make_unique<Transform>(glm::vec2(40 + (i % 10) * 60, 40 + (i / 10) * 45));
       o.instance = std::make_unique<SpineAnimationInstanceData>(*data);
@@ -99,8 +113,8 @@ struct Scene {
     }
   }
 
-  // draw false: posing and vertices only, to tell the CPU part from the drawing.
-  void Frame(float dt, bool draw = true) {
+  void Frame(float dt, Work work = Work::kDraw) {
+    const bool draw = work == Work::kDraw;
     ++frame;
     renderer->BeginFrame();
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -113,6 +127,7 @@ struct Scene {
       o.instance->state->Update(dt);
       o.instance->state->Apply(*o.instance->skeleton);
       o.instance->skeleton->UpdateWorldTransform();
+      if (work == Work::kPose) continue;
       o.instance->bounds->Update(*o.instance->skeleton, true);
       o.node->UpdateVertices();
       if (draw) o.node->Render(renderer.get(), RenderData{});
@@ -151,19 +166,35 @@ void BM_AnimateAndDrawSkeletons(benchmark::State& state) {
                            static_cast<double>(frames);
   state.counters["drawCallsPerFrame"] = drawCalls;
   state.counters["slotsPerFrame"] = kSkeletons * kBones;
-  bench::TimeTargetAtMostMs(state, "spine_frame_100_skeletons_" + std::to_string(runs) + "_runs",
-                            2.0);
   if (drawCalls != kSkeletons * runs) {
     state.SkipWithError("draw calls are not one per texture or blend change");
+    return;
   }
+  (runs == 1 ? kFrame1RunTarget : kFrame3RunsTarget).ReportTime(state);
 }
 BENCHMARK(BM_AnimateAndDrawSkeletons)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The CPU part of the frame above: posing and vertices, not drawn.
 void BM_AnimateSkeletonsWithoutDrawing(benchmark::State& state) {
   Scene scene(3);
-  for (auto _ : state) scene.Frame(1.0f / 60.0f, false);
+  for (auto _ : state) scene.Frame(1.0f / 60.0f, Work::kVertices);
 }
 BENCHMARK(BM_AnimateSkeletonsWithoutDrawing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Pose1000Skeletons(benchmark::State& state) {
+  Scene scene(3, kCrowd);
+  const auto& bones = scene.objects.back().instance->skeleton->bones;
+  const float before = bones.back().worldX;
+  for (auto _ : state) scene.Frame(1.0f / 60.0f, Work::kPose);
+  state.counters["skeletons"] = static_cast<double>(scene.objects.size());
+  // Posed skeletons move: a last bone that stands still was never posed.
+  if (bones.back().worldX == before) {
+    state.SkipWithError("the skeletons were not posed");
+    return;
+  }
+  kPoseTarget.ReportTime(state);
+}
+BENCHMARK(BM_Pose1000Skeletons)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace vantorq::rendering

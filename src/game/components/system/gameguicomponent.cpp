@@ -99,7 +99,7 @@ GameGuiComponent::GameGuiComponent(const ComponentCreationData& data)
   gui.SetPaintListener(this);
   if (config::GetValue("debug.cef.show_update_rects").as<bool>()) gui.SetShowUpdateRects(true);
 
-  auto connectAll = [this]<typename... E>(GuiEventList<E...>, auto&& connect) {
+  auto connectAll = []<typename... E>(GuiEventList<E...>, auto&& connect) {
     (connect(static_cast<void (GameGuiComponent::*)(const E&)>(&GameGuiComponent::OnGuiEvent<E>)),
      ...);
   };

@@ -11,6 +11,7 @@
 #include "game/components/physics/physicsbodycomponent.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
+#include "physics/collisionlayers.h"
 #include "testcore.h"
 
 namespace vantorq {
@@ -75,9 +76,18 @@ TEST(PhysicsBody, SetGravityAndFixedRotationFromTheProperties) {
   properties["setGravity"] = "21.5";
   PhysicsBodyComponent* body = SpawnBody(core, properties, {10, 20}, 0.5f);
   EXPECT_FLOAT_EQ(body->body->GetGravityScale(), 0.5f);
+  // A fixed rotation starts upright, whatever the object's angle, and no
+  // contact turns it.
+  EXPECT_TRUE(body->body->IsFixedRotation());
   EXPECT_FLOAT_EQ(body->body->GetAngle(), 0.0f);
   core.Frame();
   EXPECT_FLOAT_EQ(body->GetGameObject()->GetTransform()->GetAngle(), 0.0f);
+
+  // Without it the body takes the object's angle and may turn.
+  properties["fixedRotation"] = "false";
+  PhysicsBodyComponent* turning = SpawnBody(core, properties, {200, 20}, 0.5f);
+  EXPECT_FALSE(turning->body->IsFixedRotation());
+  EXPECT_FLOAT_EQ(turning->body->GetAngle(), 0.5f);
 }
 
 TEST(PhysicsBody, DeactivationFreezesAndActivationResumes) {
@@ -112,12 +122,18 @@ TEST(PhysicsBody, TransformFollowsTheBodyOrTheBodyTheTransform) {
   PhysicsBodyComponent* body = SpawnBody(core, fixtures::ActorBody(), {0, 0});
   rendering::Transform* transform = body->GetGameObject()->GetTransform();
   core.Frames(60);  // settles and sleeps
-  transform->UpdateWorldTransform();
-  const glm::vec2 rest = transform->GetPosition();
-  transform->SetPosition(rest);  // marks dirty
+  const b2Vec2 resting = body->body->GetPosition();
+  // The body leads: a transform moved by hand does not move it.
+  transform->SetPosition(transform->GetPosition() + glm::vec2(100, 0));
   transform->UpdateWorldTransform();
   core.Frame();
-  EXPECT_EQ(transform->GetPosition(), rest);
+  EXPECT_FLOAT_EQ(body->body->GetPosition().x, resting.x);
+  EXPECT_FLOAT_EQ(body->body->GetPosition().y, resting.y);
+  // A moved body takes the transform along at the next frame.
+  body->body->SetTransform(b2Vec2(3, resting.y), 0);
+  core.Frame();
+  transform->UpdateWorldTransform();
+  EXPECT_NEAR(transform->GetPosition().x, 3 * 64.0f, 0.5f);
 
   PropertyMap following = fixtures::ActorBody();
   following["updateFromGameTransform"] = "true";
@@ -173,6 +189,8 @@ namespace {
 // must not stay behind in the world, and the next try reads the table again.
 TEST(PhysicsBody, MissingCollisionTableLeavesNoBodyAndIsRetried) {
   test::TestCore core;
+  // Whatever ran before in this process read a table already.
+  CollisionFilters::ResetForTests();
   std::filesystem::remove(core.Workdir().Path() / "assets/config/collisiontable.csv");
   try {
     core.Spawn("body", {{"@PhysicsBodyComponent", test::fixtures::ActorBody()}});

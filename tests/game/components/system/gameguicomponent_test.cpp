@@ -100,6 +100,10 @@ TEST_F(GameGui, APageThatNeverLoadsIsReportedOnceAfterTheBound) {
 TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {
   test::LogCapture log;
   StartCore();
+  // Frames run while the browser is not pumped: the page cannot report its
+  // load, and the game waits for it.
+  for (int frame = 0; frame < 5; ++frame) Frame(0.0f);
+  EXPECT_FALSE(Component().IsInterfaceLoaded());
   EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 0);
   ASSERT_TRUE(RunPumped([&] { return GetCore().GetGlobalGameState().GetStartCount() > 0; }));
   EXPECT_TRUE(Component().IsInterfaceLoaded());

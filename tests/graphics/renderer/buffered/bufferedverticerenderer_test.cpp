@@ -58,8 +58,17 @@ const glm::ivec4 kWhite{255, 255, 255, 255};
 
 class BufferedVerticeRendererTest : public test::DrawNodeTest {
  protected:
+  // Puts the new text in place in one step, with a write time a second past
+  // the old one: the watcher sees the change whatever the file system's clock
+  // grain, with no wait for the clock to move on.
   void WriteShader(const std::string& text) {
-    workdir->WriteFile("assets/common/shader/default.glsl", text);
+    namespace fs = std::filesystem;
+    const fs::path path = workdir->Path() / "assets/common/shader/default.glsl";
+    const fs::file_time_type before = fs::last_write_time(path);
+    workdir->WriteFile("assets/common/shader/default.glsl.next", text);
+    fs::last_write_time(workdir->Path() / "assets/common/shader/default.glsl.next",
+                        before + std::chrono::seconds(1));
+    fs::rename(workdir->Path() / "assets/common/shader/default.glsl.next", path);
   }
 };
 
@@ -366,7 +375,6 @@ TEST_F(ShaderReloadTest, ASavedShaderIsUsedAtTheNextPassWithTheLightStillOnUnitO
   std::string text = test::ReadWholeFile(test::SourceDir() / "assets/common/shader/default.glsl");
   const std::string last = "fragmentColor = vec4(rgb, base.a);";
   text.replace(text.find(last), last.size(), "fragmentColor = vec4(rgb.rg, 0.0, base.a);");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   WriteShader(text);
   // Still lit by the light texture after the reload, not by unit 0.
   EXPECT_TRUE(DrawUntil(command, {100, 200, 0, 255})) << "never reloaded";
@@ -376,7 +384,6 @@ TEST_F(ShaderReloadTest, ABrokenShaderKeepsTheOldOneAndLogsWhy) {
   const auto quad = Quad({-1, -1}, {1, 1}, {200, 100, 50, 255});
   const RenderCommand command = Command(quad);
   test::LogCapture log;
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   WriteShader("// [vertexshader]\n#version 330 core\nvoid main() { nonsense; }\n");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!log.Contains("shader reload failed") && std::chrono::steady_clock::now() < end) {
@@ -394,7 +401,6 @@ TEST_F(ShaderReloadTest, AFolderInPlaceOfTheChangedShaderKeepsTheOldOne) {
   test::LogCapture log;
   // The watcher sees the saved file (it polls twice a second); a folder takes
   // its place before the next pass reloads it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   WriteShader(test::ReadWholeFile(test::SourceDir() / "assets/common/shader/default.glsl"));
   const std::filesystem::path path = GetShaderPath("default.glsl");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);

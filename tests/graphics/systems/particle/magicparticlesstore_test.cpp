@@ -166,7 +166,11 @@ TEST_P(MagicParticlesAtlasSide, FollowsTheDriversLimitUpTo2048) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MagicParticlesAtlasSide,
                          ::testing::Values(SideCase{16384, 2048}, SideCase{1024, 1024},
-                                           SideCase{64, 64}));
+                                           SideCase{64, 64}),
+                         [](const auto& info) {
+                           return "Limit" + std::to_string(info.param.limit) + "Side" +
+                                  std::to_string(info.param.side);
+                         });
 
 TEST_F(MagicParticlesStoreTest, AtlasImagesArePremultipliedFlippedAndScaledWhenTooBig) {
   // Top row opaque red, bottom row half-transparent white.

@@ -24,7 +24,8 @@ class PhysicsBodyComponent;
 
 namespace vantorq::actor {
 
-class MoveStateMachineContext : public eventsystem::ScopedEventHandler, public MoveStateSource {
+class MoveStateMachineContext final : public eventsystem::ScopedEventHandler,
+                                      public MoveStateSource {
  public:
   static constexpr std::int32_t kDashAction = 26;
 

@@ -237,6 +237,31 @@ TEST_F(EffectFramework, FactoryBuildsByDefinitionNameAndReportsWhatFails) {
   EXPECT_EQ(info.params.at("amount"), 12.0f);
 }
 
+// A definitions file that cannot be loaded builds nothing and says why,
+// naming the file; nothing of it is kept, and the next use reads the file
+// again.
+TEST_F(EffectFramework, AFailedLoadBuildsNothingNamesTheFileAndIsTriedAgain) {
+  const std::string shipped = workdir.ReadFile("assets/config/effects.toml");
+  workdir.WriteFile("assets/config/effects.toml", "[A]\napplyEffect = \"Gone\"\n");
+  EffectFactory::Instance().ResetForTests();
+  test::LogCapture log;
+  EXPECT_FALSE(EffectFactory::Instance().BuildEffect("A", context));
+  EXPECT_EQ(EffectFactory::Instance().FindDefinition("A"), nullptr);
+  const std::vector<std::string> chain =
+      test::ErrorChainOf([] { EffectFactory::Instance().Definitions(); });
+  ASSERT_GE(chain.size(), 2u);
+  EXPECT_EQ(chain.front(), "unable to load effect defintions from 'assets/config/effects.toml'");
+  EXPECT_EQ(chain.back(), "invalid applyEffect 'Gone' for 'A'");
+  // Each use that needed the file said so, with the cause.
+  EXPECT_EQ(log.Count("unable to load effect defintions from 'assets/config/effects.toml'"), 2u);
+  EXPECT_EQ(log.Count("invalid applyEffect 'Gone' for 'A'"), 2u);
+  EXPECT_TRUE(test::ProbeLog().empty());
+
+  workdir.WriteFile("assets/config/effects.toml", shipped);
+  EXPECT_TRUE(EffectFactory::Instance().BuildEffect("A", context));
+  EXPECT_NE(EffectFactory::Instance().FindDefinition("A"), nullptr);
+}
+
 TEST_F(EffectFramework, CallbacksComeInOrderAndRemovalsFromThemWait) {
   Add("A");
   Add("B");
