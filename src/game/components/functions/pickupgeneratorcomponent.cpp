@@ -75,7 +75,8 @@ void PickupGeneratorComponent::Update(float dt) {
 
 void PickupGeneratorComponent::GivePickup() {
   GameObject* to = collector.Get();
-  if (to == nullptr) return;
+  if (to == nullptr || given) return;
+  given = true;
   GameObject* source = gameObject;
   auto money = [&](std::int32_t amount, std::int32_t currency) {
     MoneyPickupEvent event;

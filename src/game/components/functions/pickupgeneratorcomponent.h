@@ -41,6 +41,9 @@ class PickupGeneratorComponent : public GameComponent<PickupGeneratorComponent> 
   // The player touching the pickup; empty once it is destroyed, so that a
   // player gone with its end of contact still queued receives nothing.
   SafeGameObjectPtr collector;
+  // Set once given: the player's body may begin several contacts with the
+  // pickup in one dispatch, and each would hand it over again.
+  bool given = false;
 };
 
 }  // namespace vantorq

@@ -1,0 +1,122 @@
+#pragma once
+// The headless game with the shipped entity definitions, data tables and
+// skeletons loaded, a floor, and recorders of what reaches an object or the
+// global queue.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/gamedata.h"
+#include "eventsystem/eventqueue.h"
+#include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/globalobjectregistry.h"
+#include "game/mechanics/drops/spawntable.h"
+#include "game/mechanics/fightsystem/effects/gameeffects.h"
+#include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
+#include "game/mechanics/fightsystem/weapondefinitions.h"
+#include "game/mechanics/progress/progress.h"
+#include "input/mapping/gameactions.h"
+#include "input/systemevent.h"
+#include "input/systemeventqueue.h"
+#include "shippedskeleton.h"
+#include "soundtestsupport.h"
+#include "testcore.h"
+
+namespace vantorq::test {
+
+// Every event of type E on the global queue, once it is dispatched.
+template <typename E>
+class GlobalRecorder {
+ public:
+  GlobalRecorder()
+      : connection_(eventsystem::GlobalEventQueue::Connect(this, &GlobalRecorder::On)) {}
+  void On(const E& event) { events.push_back(event); }
+  std::vector<E> events;
+
+ private:
+  eventsystem::ScopedConnection connection_;
+};
+
+template <typename E>
+class ObjectRecorder {
+ public:
+  explicit ObjectRecorder(GameObject* object)
+      : connection_(object->GetEventQueue().Connect(this, &ObjectRecorder::On)) {}
+  void On(const E& event) { events.push_back(event); }
+  std::vector<E> events;
+
+ private:
+  eventsystem::ScopedConnection connection_;
+};
+
+class Gameplay : public ::testing::Test {
+ protected:
+  Gameplay() : skeletons_(Ids()) {
+    for (const char* file :
+         {"assets/config/entity", "assets/config/weapons.toml", "assets/config/effects.toml",
+          "assets/config/progress.toml", "assets/config/spawntable.toml"}) {
+      core.Workdir().CopyFromSource(file);
+    }
+    core.Workdir().CopyFromSource(kBankFolder);
+    ResetTables();
+    effectsystem::RegisterGameEffects(effectsystem::EffectFactory::Instance());
+    core.GetSound();
+    core.GetEntityFactory().LoadDefinitions("assets/config/entity/main.vscm",
+                                            "assets/config/entity/interfaces.vscm");
+    core.AddWall({{-3000.0f, -100.0f}, {3000.0f, 0.0f}});
+    config::globalGamedata.coins = 0;
+    config::globalGamedata.circuits = 0;
+    eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+  }
+  ~Gameplay() override {
+    GlobalObjectRegistry::Get().player.Reset();
+    ResetTables();
+  }
+
+  static void ResetTables() {
+    GlobalWeapons::ResetForTests();
+    GlobalSpawnTable::ResetForTests();
+    GlobalProgress::ResetForTests();
+    effectsystem::EffectFactory::Instance().ResetForTests();
+  }
+
+  GameObject* Create(const std::string& type, glm::vec2 at) {
+    EntityCreationData data;
+    data.core = &core;
+    data.type = type;
+    data.position = at;
+    return core.GetEntityFactory().CreateAndAddGameObject(data);
+  }
+  // The shipped robot, registered as the player.
+  GameObject* Robot(glm::vec2 at) {
+    GameObject* robot = Create("PlayerRobot", at);
+    if (robot != nullptr) GlobalObjectRegistry::Get().player.Watch(robot);
+    return robot;
+  }
+  void Action(GameAction action) {
+    SystemEvent event(SystemEventType::GameActionInput);
+    event.code = static_cast<std::int32_t>(action);
+    core.GetSystemEventQueue().PostSystemEvent(event);
+  }
+  std::size_t CountOf(const std::string& type) {
+    std::size_t n = 0;
+    for (const auto& object : core.GetGameObjectList().GetObjects()) n += object->GetType() == type;
+    return n;
+  }
+
+  RecordedSound sound;
+  TestCore core;
+
+ private:
+  static std::vector<std::string> Ids() {
+    std::vector<std::string> ids = WorldObjectSkeletonIds();
+    ids.push_back("robot");
+    return ids;
+  }
+  ShippedSkeletons skeletons_;
+};
+
+}  // namespace vantorq::test
