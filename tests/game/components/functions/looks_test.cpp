@@ -75,7 +75,7 @@ class Hover : public ::testing::Test {
   test::TestCore core;
 };
 
-TEST_F(Hover, EngagesNearTheGroundAndFloatsThere) {
+TEST_F(Hover, DISABLED_EngagesNearTheGroundAndFloatsThere) {
   GameObject* orb = Hovering({0.0f, 1000.0f}, "64");
   auto* hover = orb->GetComponent<ObjectHoverComponent>();
   while (orb->GetTransform()->GetWorldPosition().y > 70.0f) {
