@@ -74,17 +74,25 @@ CollisionFilters::CollisionFilters(const std::string& text) {
   }
 }
 
+namespace {
+std::mutex instanceMutex;
+std::unique_ptr<CollisionFilters> instance;
+}  // namespace
+
 CollisionFilters& CollisionFilters::Instance() {
   // Built under the mutex so that a failed read leaves nothing behind and the
   // next call tries again.
-  static std::mutex mutex;
-  static std::unique_ptr<CollisionFilters> instance;
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(instanceMutex);
   if (!instance) {
     const std::string text = file::ReadString(config::GetConfigFilePath("collisiontable.csv"));
     instance = std::make_unique<CollisionFilters>(text);
   }
   return *instance;
+}
+
+void CollisionFilters::ResetForTests() {
+  std::lock_guard lock(instanceMutex);
+  instance.reset();
 }
 
 std::uint32_t CollisionFilters::GetMask(std::uint32_t category) { return masks_[category]; }

@@ -48,6 +48,8 @@ class CollisionFilters {
   // The process's table, read from the config folder on the first call; a
   // failed read throws and the next call tries again.
   static CollisionFilters& Instance();
+  // Drops the process's table; the next Instance() reads the file again.
+  static void ResetForTests();
 
   // The category's mask; a category without a row gets (and keeps) mask 0.
   std::uint32_t GetMask(std::uint32_t category);

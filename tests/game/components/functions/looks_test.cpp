@@ -55,6 +55,8 @@ TEST(Fade, WithoutAFadeOutTheObjectGoesAtTheNextUpdates) {
   EXPECT_FALSE(watch);
 }
 
+// Under the test world's gravity (43 m/s²) a spring of 200 per metre holds
+// a body about 0.2 m under its hover height.
 class Hover : public ::testing::Test {
  protected:
   Hover() { core.AddWall({{-500.0f, -100.0f}, {500.0f, 0.0f}}); }
@@ -66,7 +68,7 @@ class Hover : public ::testing::Test {
                       {{"@PhysicsBodyComponent", body},
                        {"@ObjectHoverComponent",
                         {{"hoverHeight", height},
-                         {"springForce", "40"},
+                         {"springForce", "200"},
                          {"extrapolateTime", "0.1"},
                          {"slideStopSpeed", "2"},
                          {"disableGravity", "false"}}}},
@@ -75,13 +77,17 @@ class Hover : public ::testing::Test {
   test::TestCore core;
 };
 
-TEST_F(Hover, DISABLED_EngagesNearTheGroundAndFloatsThere) {
+TEST_F(Hover, EngagesNearTheGroundAndFloatsThere) {
   GameObject* orb = Hovering({0.0f, 1000.0f}, "64");
   auto* hover = orb->GetComponent<ObjectHoverComponent>();
-  while (orb->GetTransform()->GetWorldPosition().y > 70.0f) {
-    core.Frame();
+  // Falling from 1000 px: free until it is within 64 px of the floor.
+  for (int frame = 0; frame < 600 && orb->GetTransform()->GetWorldPosition().y >= 64.0f; ++frame) {
     ASSERT_FALSE(hover->engaged) << orb->GetTransform()->GetWorldPosition().y;
+    core.Frame();
   }
+  ASSERT_LT(orb->GetTransform()->GetWorldPosition().y, 64.0f);
+  core.Frame();
+  EXPECT_TRUE(hover->engaged);
   core.Frames(300);
   EXPECT_TRUE(hover->engaged);
   const float y = orb->GetTransform()->GetWorldPosition().y;

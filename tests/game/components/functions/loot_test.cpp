@@ -58,46 +58,33 @@ class Loot : public test::Gameplay {
 };
 
 TEST_F(Loot, ATableWithCountThreeThrowsThreeKickedCoins) {
-  std::vector<ApplyPhysicsKickEvent> kicks;
-  std::vector<SetAngularVelocityEvent> spins;
-  const auto id = core.GetEntityFactory().AddCreationCallback([&](GameObject* object) {
-    struct Keep {
-      std::vector<ApplyPhysicsKickEvent>* kicks;
-      std::vector<SetAngularVelocityEvent>* spins;
-      void Kick(const ApplyPhysicsKickEvent& e) { kicks->push_back(e); }
-      void Spin(const SetAngularVelocityEvent& e) { spins->push_back(e); }
-    };
-    static std::vector<std::unique_ptr<Keep>> keep;
-    static std::vector<eventsystem::ScopedConnection> connections;
-    keep.push_back(std::make_unique<Keep>(Keep{&kicks, &spins}));
-    connections.push_back(object->GetEventQueue().Connect(keep.back().get(), &Keep::Kick));
-    connections.push_back(object->GetEventQueue().Connect(keep.back().get(), &Keep::Spin));
-  });
+  test::CreationRecorder made(core.GetEntityFactory());
   GameObject* dropper = Dropper({{"spawnOnRemove", "true"}});
   dropper->PostEvent(EntityDiedEvent{});
-  core.GetEntityFactory().RemoveCreationCallback(id);
-  const auto coins = Spawned("Coin");
-  ASSERT_EQ(coins.size(), 3u);
-  for (GameObject* coin : coins) {
-    EXPECT_EQ(coin->GetTransform()->GetPosition(), glm::vec2(100.0f, 310.0f));
-    EXPECT_EQ(coin->GetDrawLayer(), rendering::DrawLayer::Loot);
+  EXPECT_EQ(Spawned("Coin").size(), 3u);
+  ASSERT_EQ(made.created.size(), 3u);
+  for (const auto& coin : made.created) {
+    EXPECT_EQ(coin.type, "Coin");
+    EXPECT_EQ(coin.position, glm::vec2(100.0f, 310.0f));
+    EXPECT_EQ(coin.layer, rendering::DrawLayer::Loot);
+    ASSERT_EQ(coin.kicks.size(), 1u);
+    ASSERT_EQ(coin.spins.size(), 1u);
+    EXPECT_GE(coin.kicks[0].kick.x, -2.0f);
+    EXPECT_LE(coin.kicks[0].kick.x, 2.0f);
+    EXPECT_GE(coin.kicks[0].kick.y, 5.0f);
+    EXPECT_LE(coin.kicks[0].kick.y, 8.0f);
+    EXPECT_FALSE(coin.kicks[0].resetVelocity || coin.kicks[0].force);
+    EXPECT_LE(std::abs(coin.spins[0].velocity), 1.0f);
   }
-  ASSERT_EQ(kicks.size(), 3u);
-  ASSERT_EQ(spins.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_GE(kicks[i].kick.x, -2.0f);
-    EXPECT_LE(kicks[i].kick.x, 2.0f);
-    EXPECT_GE(kicks[i].kick.y, 5.0f);
-    EXPECT_LE(kicks[i].kick.y, 8.0f);
-    EXPECT_FALSE(kicks[i].resetVelocity || kicks[i].force);
-    EXPECT_LE(std::abs(spins[i].velocity), 1.0f);
-  }
+  // Each with its own draw.
+  EXPECT_NE(made.created[0].kicks[0].kick, made.created[1].kicks[0].kick);
   // Spawned at its death, not again when it is removed.
   core.Remove(dropper);
+  core.Frame();
   EXPECT_EQ(Spawned("Coin").size(), 3u);
 }
 
-TEST_F(Loot, DISABLED_RemovalSpawnsAndSlotsFollowTheirChances) {
+TEST_F(Loot, RemovalSpawnsAndSlotsFollowTheirChances) {
   GameObject* dropper = Dropper({{"spawnOnDeath", "false"},
                                  {"spawnOnRemove", "true"},
                                  {"lootSlots", "<{1, gem}, {0, three}>"},
@@ -106,6 +93,9 @@ TEST_F(Loot, DISABLED_RemovalSpawnsAndSlotsFollowTheirChances) {
   dropper->PostEvent(EntityDiedEvent{});  // not spawned on death
   EXPECT_TRUE(Spawned("Gem").empty());
   core.Remove(dropper);
+  // The removal happens in the next frame's object changes, after that
+  // frame's new objects have joined: its loot joins a frame later.
+  core.Frame();
   EXPECT_EQ(Spawned("Gem").size(), 2u);
   EXPECT_TRUE(Spawned("Coin").empty());
 }
@@ -257,34 +247,45 @@ TEST_F(Bandit, LossesCostTheFibonacciPricesUpToFiftyFive) {
   EXPECT_EQ(idles.back(), "idle55");
 }
 
-TEST_F(Bandit, DISABLED_WithoutCircuitsItSaysSoAndAWinPaysOutOnceForGood) {
+TEST_F(Bandit, WithoutCircuitsItSaysSoAndAWinPaysOutOnceForGood) {
   test::GlobalRecorder<AddDamageOverlayText> texts;
   GameObject* robot = Robot({0.0f, 0.0f});
   GameObject* machine = Machine("1");
+  ObjectRecorder<SetAnimationEvent> animations(machine);
   Play(machine, robot);
   core.DispatchGlobalEvents();
   ASSERT_EQ(texts.events.size(), 1u);
   EXPECT_EQ(texts.events[0].text, "not enough circuits");
   EXPECT_EQ(texts.events[0].position, glm::vec2(400.0f, 170.0f));
+  EXPECT_EQ(texts.events[0].travel, glm::vec2(0.0f, 50.0f));
+  EXPECT_EQ(texts.events[0].color, glm::vec4(240.0f, 248.0f, 255.0f, 255.0f));
   EXPECT_EQ(texts.events[0].fontSize, 16);
+  EXPECT_FLOAT_EQ(texts.events[0].duration, 2.0f);
+  EXPECT_TRUE(animations.events.empty());  // nothing started
   config::globalGamedata.circuits = 10;
-  random::GetThreadEngine().seed(3);
+  test::CreationRecorder made(core.GetEntityFactory());
   Play(machine, robot);
   EXPECT_EQ(config::globalGamedata.circuits, 9);
   core.Frames(180);  // use, then win with its four spawn events
-  std::size_t loot = 0;
-  for (const auto& object : core.GetGameObjectList().GetObjects()) {
-    if (object->GetType() != "bandit" && object->GetType() != "PlayerRobot" &&
-        object->GetName() != "UsePrompt") {
-      ++loot;
-      // Thrown out at the tray, with upward kicks.
-      EXPECT_NEAR(object->GetTransform()->GetPosition().x, 400.0f, 64.0f) << object->GetType();
-    }
+  std::vector<std::string> seen;
+  for (const auto& a : animations.events) seen.push_back(a.animation);
+  EXPECT_EQ(seen, (std::vector<std::string>{"use", "win"}));
+  // Each roll of the payout table comes out at the spawn bone (24 px over the
+  // machine's origin), kicked up by less than 2.2 and sideways by less than
+  // 0.2 either way.
+  EXPECT_GE(made.created.size(), 4u);
+  for (const auto& loot : made.created) {
+    EXPECT_EQ(loot.position, glm::vec2(400.0f, 24.0f)) << loot.type;
+    ASSERT_EQ(loot.kicks.size(), 1u) << loot.type;
+    EXPECT_GE(loot.kicks[0].kick.y, 0.0f);
+    EXPECT_LT(loot.kicks[0].kick.y, 2.2f);
+    EXPECT_GE(loot.kicks[0].kick.x, -0.2f);
+    EXPECT_LT(loot.kicks[0].kick.x, 0.2f);
   }
-  EXPECT_GE(loot, 4u);
   Play(machine, robot);
   EXPECT_EQ(config::globalGamedata.circuits, 9);  // won: never again
   EXPECT_FALSE(machine->GetComponent<OneArmBanditComponent>()->usable);
+  EXPECT_EQ(animations.events.size(), 2u);
 }
 
 // The game's own chest and robot: the robot holds use, the chest opens, and
@@ -304,6 +305,7 @@ TEST_F(Loot, TheShippedChestOpensAndTheRobotCollectsItsLoot) {
   ObjectRecorder<SetObjectUsableState> usable(chest);
   const int coins = config::globalGamedata.coins;
   const int circuits = config::globalGamedata.circuits;
+  test::CreationRecorder made(core.GetEntityFactory());
   Action(GameAction::USE_START);
   core.Frames(15);
   EXPECT_GT(indicator->progress, 0.3f);  // the outline closes while held
@@ -314,9 +316,13 @@ TEST_F(Loot, TheShippedChestOpensAndTheRobotCollectsItsLoot) {
   EXPECT_FALSE(usable.events[0].usable);
   core.Frames(30);  // the lid's "spawn_loot" event throws the loot out
   std::size_t thrown = 0;
-  for (const auto& object : core.GetGameObjectList().GetObjects()) {
-    thrown +=
-        object->GetDrawLayer() == rendering::DrawLayer::Loot && object->GetType() != "Nothing";
+  int coinsThrown = 0;
+  int gemsThrown = 0;
+  for (const auto& loot : made.created) {
+    if (loot.layer != rendering::DrawLayer::Loot || loot.type == "Nothing") continue;
+    ++thrown;
+    coinsThrown += loot.type == "Coin";
+    gemsThrown += loot.type == "Gem";
   }
   EXPECT_GT(thrown, 0u);
   core.Frames(300);  // five seconds: pulled in and collected
@@ -325,8 +331,8 @@ TEST_F(Loot, TheShippedChestOpensAndTheRobotCollectsItsLoot) {
     left += object->GetDrawLayer() == rendering::DrawLayer::Loot && object->GetType() != "Nothing";
   }
   EXPECT_EQ(left, 0u);
-  EXPECT_TRUE(config::globalGamedata.coins > coins || config::globalGamedata.circuits > circuits ||
-              !robot->GetComponent<PickupCollectorComponent>()->messages.empty() || thrown > 0);
+  EXPECT_EQ(config::globalGamedata.coins, coins + coinsThrown);
+  EXPECT_EQ(config::globalGamedata.circuits, circuits + gemsThrown);
   EXPECT_FALSE(indicator->prompt && !indicator->prompt->IsShuttingDown());
   for (const auto& record : log.Records()) {
     EXPECT_LT(record.level, logging::kWarn) << record.message;

@@ -14,6 +14,7 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/fight/spineweaponcomponent.h"
+#include "game/components/functions/objectusecomponents.h"
 #include "game/components/functions/pickupcollectorcomponent.h"
 #include "game/components/functions/pickupgeneratorcomponent.h"
 #include "game/components/functions/pickupmagnetcomponent.h"
@@ -296,26 +297,50 @@ TEST_F(Pickups, AGeneratorRefusesEmptyPickupsAndNegativeWeaponLevels) {
   }
 }
 
-// The shipped pickups lie around the robot and are collected, a hundred in
-// one frame among them.
-TEST_F(Pickups, DISABLED_TheShippedPickupsAreCollected) {
+// The shipped pickups appear inside the robot and are collected, a hundred
+// coins in one update; then a hundred that lie ready are touched at once and
+// hand themselves over, and go, inside their contact dispatch.
+TEST_F(Pickups, TheShippedPickupsAreCollected) {
   test::LogCapture log;
   core.Frames(10);  // the robot stands
+  auto* weapons = robot->GetComponent<SpineWeaponComponent>();
+  auto* stats = robot->GetComponent<EntityStatsComponent>();
+  stats->hp = 1.0f;
+  auto shells = [&] {
+    const auto& counts = weapons->GetInventory().ammoCounts;
+    return counts.count("shells") ? counts.at("shells") : 0;
+  };
+  const int shellsBefore = shells();
   for (int i = 0; i < 100; ++i) ASSERT_NE(Create("Coin", {24.0f, 40.0f}), nullptr);
-  for (const char* type :
-       {"Gem", "AmmoPackSmall", "AmmoPackLarge", "HealOrbSmall", "HealOrbLarge", "WeaponShotgun"}) {
-    ASSERT_NE(Create(type, {24.0f, 40.0f}), nullptr) << type;
-  }
+  const char* others[] = {"Gem",          "AmmoPackSmall", "AmmoPackLarge",
+                          "HealOrbSmall", "HealOrbLarge",  "WeaponShotgun"};
+  for (const char* type : others) ASSERT_NE(Create(type, {24.0f, 40.0f}), nullptr) << type;
   core.Frames(60);
   EXPECT_EQ(CountOf("Coin"), 0u);
+  for (const char* type : others) EXPECT_EQ(CountOf(type), 0u) << type;
   EXPECT_EQ(config::globalGamedata.coins, 100);
   EXPECT_EQ(config::globalGamedata.circuits, 1);
-  EXPECT_EQ(
-      robot->GetComponent<SpineWeaponComponent>()->GetInventory().weaponLevels.count("shotgun"),
-      1u);
-  for (const char* type : {"Gem", "AmmoPackSmall", "HealOrbLarge", "WeaponShotgun"}) {
-    EXPECT_EQ(CountOf(type), 0u) << type;
-  }
+  EXPECT_EQ(weapons->GetInventory().weaponLevels.count("shotgun"), 1u);
+  EXPECT_GT(shells(), shellsBefore);
+  EXPECT_GT(stats->hp, 1.0f);
+
+  // Far from the robot they wait out their delay and lie still; the robot
+  // is put down on top of them.
+  for (int i = 0; i < 100; ++i) ASSERT_NE(Create("Coin", {424.0f, 8.0f}), nullptr);
+  core.Frames(60);
+  EXPECT_EQ(CountOf("Coin"), 100u);
+  SetObjecPositionEvent move;
+  move.position = {400.0f, 1.0f};
+  robot->PostEvent(move);
+  // Awake, as a walking robot is: a sleeping body put among sleeping ones
+  // starts no contact.
+  robot->GetComponent<PhysicsBodyComponent>()->body->SetAwake(true);
+  // All hundred contacts begin in one step; each coin hands itself over in
+  // its contact handler and is gone with the frame's object changes.
+  core.Frame();
+  EXPECT_EQ(CountOf("Coin"), 0u);
+  EXPECT_EQ(config::globalGamedata.coins, 200);
+  EXPECT_TRUE(robot->GetComponent<EnableObjectUseComponent>()->touched.empty());
   for (const auto& record : log.Records()) {
     EXPECT_LT(record.level, logging::kWarn) << record.message;
   }
@@ -323,6 +348,8 @@ TEST_F(Pickups, DISABLED_TheShippedPickupsAreCollected) {
 
 class Magnet : public test::Gameplay {
  protected:
+  // Where a magnetised body (radius 8) rests on the floor.
+  static constexpr float kOnFloor = 8.0f;
   // A magnetised body at the position, with its own settings.
   GameObject* Magnetised(glm::vec2 at, PropertyMap change = {}) {
     PropertyMap properties = {{"magneticDistance", "100"},
@@ -345,11 +372,13 @@ class Magnet : public test::Gameplay {
   }
 };
 
-TEST_F(Magnet, DISABLED_CapturesStrictlyInsideItsRadiusAfterItsFirstCheck) {
-  GameObject* player = core.Spawn("player", {}, {0.0f, 500.0f});
+TEST_F(Magnet, CapturesStrictlyInsideItsRadiusAfterItsFirstCheck) {
+  // The pickups lie on the floor level with the player: nothing but the
+  // horizontal distance counts.
+  GameObject* player = core.Spawn("player", {}, {0.0f, kOnFloor});
   GlobalObjectRegistry::Get().player.Watch(player);
-  GameObject* at = Magnetised({100.0f, 500.0f});  // exactly at the radius
-  GameObject* in = Magnetised({-99.0f, 500.0f});
+  GameObject* at = Magnetised({100.0f, kOnFloor});  // exactly at the radius
+  GameObject* in = Magnetised({-99.0f, kOnFloor});
   auto* inside = in->GetComponent<PickupMagnetComponent>();
   core.Frames(11);  // 0.183 s: no check yet
   EXPECT_FALSE(inside->target);
@@ -409,14 +438,14 @@ TEST_F(Magnet, ReachesThePlayerThroughAWallAndWaitsForANewOne) {
   EXPECT_FALSE(magnet->hoverOff);
 }
 
-TEST_F(Magnet, DISABLED_TheProgressUpgradeWidensTheRadiusOfNewMagnets) {
+TEST_F(Magnet, TheProgressUpgradeWidensTheRadiusOfNewMagnets) {
   statsystem::GlobalProgressUpgradeStats progress;
   progress.magnetRadius = 50.0f;
   statsystem::GlobalModifiers::progressUpgradeStats.SetBase(progress);
-  GameObject* player = core.Spawn("player", {}, {0.0f, 500.0f});
+  GameObject* player = core.Spawn("player", {}, {0.0f, kOnFloor});
   GlobalObjectRegistry::Get().player.Watch(player);
-  GameObject* wide = Magnetised({145.0f, 500.0f}, {{"scaleDistanceWithProgress", "true"}});
-  GameObject* plain = Magnetised({-145.0f, 500.0f});
+  GameObject* wide = Magnetised({145.0f, kOnFloor}, {{"scaleDistanceWithProgress", "true"}});
+  GameObject* plain = Magnetised({-145.0f, kOnFloor});
   statsystem::GlobalModifiers::UpdateProgressUpgradeStats();  // later changes do not reach them
   core.Frames(13);
   EXPECT_TRUE(wide->GetComponent<PickupMagnetComponent>()->target);
