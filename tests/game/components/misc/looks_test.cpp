@@ -4,14 +4,17 @@
 
 #include <box2d/box2d.h>
 
+#include "common/platform/runtimeerror.h"
 #include "game/components/misc/fadecomponent.h"
 #include "game/components/misc/levelendcovercomponent.h"
 #include "game/components/misc/objecthovercomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
-#include "gameplaytest.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/safegameobjectptr.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/scenegraph.h"
 #include "graphics/scenegraph/transform.h"
+#include "testcore.h"
 
 namespace vantorq {
 namespace {
