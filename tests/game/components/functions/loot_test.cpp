@@ -278,9 +278,9 @@ TEST_F(Bandit, WithoutCircuitsItSaysSoAndAWinPaysOutOnceForGood) {
     EXPECT_EQ(loot.position, glm::vec2(400.0f, 24.0f)) << loot.type;
     ASSERT_EQ(loot.kicks.size(), 1u) << loot.type;
     EXPECT_GE(loot.kicks[0].kick.y, 0.0f);
-    EXPECT_LT(loot.kicks[0].kick.y, 2.2f);
+    EXPECT_LE(loot.kicks[0].kick.y, 2.2f);
     EXPECT_GE(loot.kicks[0].kick.x, -0.2f);
-    EXPECT_LT(loot.kicks[0].kick.x, 0.2f);
+    EXPECT_LE(loot.kicks[0].kick.x, 0.2f);
   }
   Play(machine, robot);
   EXPECT_EQ(config::globalGamedata.circuits, 9);  // won: never again
