@@ -194,22 +194,10 @@ ChestSpawnLootComponent::ChestSpawnLootComponent(const ComponentCreationData& da
   connections.push_back(queue.Connect(this, &ChestSpawnLootComponent::OnEndContact));
 }
 
-void ChestSpawnLootComponent::PlayAnimation_(const std::string& animation, bool loop) {
-  SetAnimationEvent event;
-  event.animation = animation;
-  event.loop = loop;
-  event.queue = false;
-  event.track = 0;
-  event.clearWhenComplete = false;
-  event.clearTrack = false;
-  event.mix = -1.0f;
-  event.timeScale = 1.0f;
-  gameObject->PostEvent(event);
-}
-
 void ChestSpawnLootComponent::Open() {
   if (spawnsLeft == 0 || opening) return;
-  if (!playAnimationOnUse.empty()) PlayAnimation_(playAnimationOnUse, false);
+  if (!playAnimationOnUse.empty())
+    gameObject->PostEvent(SetAnimationEvent(playAnimationOnUse, false));
   if (!playSoundOnUse.empty()) {
     gameObject->PostEvent(WWisePlayEvent(soundengine::GetIDFromString(playSoundOnUse)));
   }
@@ -257,7 +245,7 @@ void ChestSpawnLootComponent::ReachAnimation_(FixtureID other, const std::string
   // The reach animations belong to a closed chest with loot left. An empty
   // name is not asked for.
   if (other != FixtureID::ACTOR || spawnsLeft == 0 || opening || animation.empty()) return;
-  PlayAnimation_(animation, true);
+  gameObject->PostEvent(SetAnimationEvent(animation, true));
 }
 
 void ChestSpawnLootComponent::OnBeginContact(const BeginContactEvent& event) {

@@ -117,7 +117,6 @@ class ChestSpawnLootComponent : public GameComponent<ChestSpawnLootComponent> {
   bool opening = false;
 
  private:
-  void PlayAnimation_(const std::string& animation, bool loop);
   void ReachAnimation_(FixtureID other, const std::string& animation);
 };
 

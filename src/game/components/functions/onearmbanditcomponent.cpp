@@ -35,19 +35,6 @@ OneArmBanditComponent::OneArmBanditComponent(const ComponentCreationData& data)
   connections.push_back(queue.Connect(this, &OneArmBanditComponent::OnTimelineEvent));
 }
 
-void OneArmBanditComponent::PlayAnimation_(const std::string& animation, bool loop) {
-  SetAnimationEvent event;
-  event.animation = animation;
-  event.loop = loop;
-  event.queue = false;
-  event.track = 0;
-  event.clearWhenComplete = false;
-  event.clearTrack = false;
-  event.mix = -1.0f;
-  event.timeScale = 1.0f;
-  gameObject->PostEvent(event);
-}
-
 void OneArmBanditComponent::OnUseObject(const UseObjectEvent& event) {
   if (!event.pressed || busy || !usable) return;
   if (config::globalGamedata.circuits < price) {
@@ -62,7 +49,7 @@ void OneArmBanditComponent::OnUseObject(const UseObjectEvent& event) {
     return;
   }
   gameObject->PostEvent(SetObjectUsableState(false));
-  PlayAnimation_(useAnimation, false);
+  gameObject->PostEvent(SetAnimationEvent(useAnimation, false));
   if (event.user != nullptr) {
     MoneyPickupEvent payment;
     payment.amount = -price;
@@ -80,14 +67,14 @@ void OneArmBanditComponent::OnUseObject(const UseObjectEvent& event) {
 void OneArmBanditComponent::OnTimelineEvent(const SpineTimelineEvent& event) {
   if (event.IsAnimationComplete(useAnimation)) {
     if (random::Chance(chance, random::GetThreadEngine())) {
-      PlayAnimation_(winAnimation, false);
+      gameObject->PostEvent(SetAnimationEvent(winAnimation, false));
       usable = false;
     } else {
-      PlayAnimation_(loseAnimation, false);
+      gameObject->PostEvent(SetAnimationEvent(loseAnimation, false));
     }
   } else if (event.IsAnimationComplete(loseAnimation)) {
     gameObject->PostEvent(SetObjectUsableState(true));
-    PlayAnimation_(idleAnimation + std::to_string(price), true);
+    gameObject->PostEvent(SetAnimationEvent(idleAnimation + std::to_string(price), true));
     busy = false;
     usable = true;
   } else if (event.type == spine::EventType::kEvent && event.event != nullptr &&

@@ -44,7 +44,6 @@ class OneArmBanditComponent : public GameComponent<OneArmBanditComponent> {
   bool usable = true;
 
  private:
-  void PlayAnimation_(const std::string& animation, bool loop);
   void SpawnLoot_();
 };
 

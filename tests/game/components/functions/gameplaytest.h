@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../physics/recorder.h"
 #include "config/gamedata.h"
 #include "eventsystem/eventqueue.h"
 #include "game/components/physics/physicsevents.h"
@@ -31,31 +32,6 @@
 #include "testcore.h"
 
 namespace vantorq::test {
-
-// Every event of type E on the global queue, once it is dispatched.
-template <typename E>
-class GlobalRecorder {
- public:
-  GlobalRecorder()
-      : connection_(eventsystem::GlobalEventQueue::Connect(this, &GlobalRecorder::On)) {}
-  void On(const E& event) { events.push_back(event); }
-  std::vector<E> events;
-
- private:
-  eventsystem::ScopedConnection connection_;
-};
-
-template <typename E>
-class ObjectRecorder {
- public:
-  explicit ObjectRecorder(GameObject* object)
-      : connection_(object->GetEventQueue().Connect(this, &ObjectRecorder::On)) {}
-  void On(const E& event) { events.push_back(event); }
-  std::vector<E> events;
-
- private:
-  eventsystem::ScopedConnection connection_;
-};
 
 // Every object the entity factory builds while the recorder lives: its type,
 // where and on which layer it was made, and the kicks and spins it gets.

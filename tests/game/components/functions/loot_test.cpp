@@ -22,7 +22,7 @@
 namespace vantorq {
 namespace {
 
-using test::ObjectRecorder;
+using test::EventRecorder;
 
 class Loot : public test::Gameplay {
  protected:
@@ -139,8 +139,8 @@ TEST_F(Loot, AChestOpensOnItsAnimationEventAndStaysClosedWhenSpent) {
   auto loot = [&](std::uint32_t seed) {
     random::GetThreadEngine().seed(seed);
     GameObject* chest = Create("Chest", {300.0f, 0.0f});
-    ObjectRecorder<SetAnimationEvent> animations(chest);
-    ObjectRecorder<SetObjectUsableState> usable(chest);
+    EventRecorder<SetAnimationEvent> animations(chest);
+    EventRecorder<SetObjectUsableState> usable(chest);
     chest->PostEvent(ExecuteObjectUseEvent(robot));
     std::vector<std::string> seen;
     for (const auto& a : animations.events) seen.push_back(a.animation);
@@ -185,8 +185,8 @@ TEST_F(Loot, AChestWithTwoOpeningsIsUsableAgainAfterItsTimeout) {
                     {"useTimeout", "0.5"},
                     {"startInUse", "false"}}}},
                  {0.0f, 0.0f});
-  ObjectRecorder<SetObjectUsableState> usable(chest);
-  ObjectRecorder<SetAnimationEvent> animations(chest);
+  EventRecorder<SetObjectUsableState> usable(chest);
+  EventRecorder<SetAnimationEvent> animations(chest);
   BeginContactEvent reach;
   reach.otherFixture = FixtureID::ACTOR;
   for (int opening = 0; opening < 3; ++opening) {
@@ -230,7 +230,7 @@ class Bandit : public test::Gameplay {
 TEST_F(Bandit, LossesCostTheFibonacciPricesUpToFiftyFive) {
   GameObject* robot = Robot({0.0f, 0.0f});
   GameObject* machine = Machine("0");
-  ObjectRecorder<SetAnimationEvent> animations(machine);
+  EventRecorder<SetAnimationEvent> animations(machine);
   config::globalGamedata.circuits = 1000;
   std::vector<int> paid;
   std::vector<std::string> idles;
@@ -248,10 +248,10 @@ TEST_F(Bandit, LossesCostTheFibonacciPricesUpToFiftyFive) {
 }
 
 TEST_F(Bandit, WithoutCircuitsItSaysSoAndAWinPaysOutOnceForGood) {
-  test::GlobalRecorder<AddDamageOverlayText> texts;
+  test::GlobalEventRecorder<AddDamageOverlayText> texts;
   GameObject* robot = Robot({0.0f, 0.0f});
   GameObject* machine = Machine("1");
-  ObjectRecorder<SetAnimationEvent> animations(machine);
+  EventRecorder<SetAnimationEvent> animations(machine);
   Play(machine, robot);
   core.DispatchGlobalEvents();
   ASSERT_EQ(texts.events.size(), 1u);
@@ -302,7 +302,7 @@ TEST_F(Loot, TheShippedChestOpensAndTheRobotCollectsItsLoot) {
   core.Frames(10);
   auto* indicator = chest->GetComponent<UseIndicatorComponent>();
   EXPECT_TRUE(indicator->prompt);  // the robot touches the chest
-  ObjectRecorder<SetObjectUsableState> usable(chest);
+  EventRecorder<SetObjectUsableState> usable(chest);
   const int coins = config::globalGamedata.coins;
   const int circuits = config::globalGamedata.circuits;
   test::CreationRecorder made(core.GetEntityFactory());

@@ -14,7 +14,7 @@
 namespace vantorq {
 namespace {
 
-using test::ObjectRecorder;
+using test::EventRecorder;
 
 // What a used object hears, as "use+", "use-", "exec" and "progress <p>".
 struct UseLog {
@@ -33,9 +33,9 @@ struct UseLog {
     progress.events.clear();
     return all;
   }
-  ObjectRecorder<UseObjectEvent> uses;
-  ObjectRecorder<ExecuteObjectUseEvent> executions;
-  ObjectRecorder<UseProgressEvent> progress;
+  EventRecorder<UseObjectEvent> uses;
+  EventRecorder<ExecuteObjectUseEvent> executions;
+  EventRecorder<UseProgressEvent> progress;
 };
 
 class ObjectUse : public ::testing::Test {

@@ -48,6 +48,24 @@ class Pickups : public test::Gameplay {
     return messages;
   }
 
+  // A pickup of its own body, giving nothing but what is set.
+  GameObject* Generator(const PropertyMap& change) {
+    PropertyMap properties = {{"coins", "0"},        {"circuits", "0"},
+                              {"ammoGroup", ""},     {"ammoCount", "0"},
+                              {"ammoGroupNorm", ""}, {"ammoCountNorm", "0"},
+                              {"weaponName", ""},    {"weaponLevel", "0"},
+                              {"itemName", ""},      {"weaponTypeUpgrade", ""},
+                              {"healthPickup", "0"}, {"healthPickupNormalized", "0"},
+                              {"pickupDelay", "0"},  {"pickupSound", ""}};
+    for (const auto& [key, value] : change) properties[key] = value;
+    return core.Spawn("pickup",
+                      {{"@PhysicsBodyComponent", test::fixtures::ActorBody()},
+                       {"@PhysicsContactHandler", {}},
+                       {"@SoundObjectComponent", test::fixtures::SoundObject()},
+                       {"@PickupGeneratorComponent", properties}},
+                      {500.0f, 500.0f});
+  }
+
   GameObject* robot = nullptr;
   PickupCollectorComponent* collector = nullptr;
 };
@@ -57,7 +75,7 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   auto* weapons = robot->GetComponent<SpineWeaponComponent>();
   auto* stats = robot->GetComponent<EntityStatsComponent>();
   auto* effects = robot->GetComponent<EffectSystemComponent>();
-  test::GlobalRecorder<GuiUpdateMoney> money;
+  test::GlobalEventRecorder<GuiUpdateMoney> money;
 
   MoneyPickupEvent coins;
   coins.amount = 7;
@@ -153,7 +171,7 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
 }
 
 TEST_F(Pickups, MoneyIsGatheredPerCurrencyAndTextsComeOneAtATime) {
-  test::GlobalRecorder<AddDamageOverlayText> texts;
+  test::GlobalEventRecorder<AddDamageOverlayText> texts;
   collector->messageDelay = 0.3f;
   collector->moneyGatherTime = 0.5f;
   MoneyPickupEvent coin;
@@ -191,7 +209,7 @@ TEST_F(Pickups, MoneyIsGatheredPerCurrencyAndTextsComeOneAtATime) {
 }
 
 TEST_F(Pickups, TextsRiseFromThePlayerInTheThemesPickupStyle) {
-  test::GlobalRecorder<AddDamageOverlayText> texts;
+  test::GlobalEventRecorder<AddDamageOverlayText> texts;
   core.Frames(30);  // whatever the robot said at its start is shown
   core.DispatchGlobalEvents();
   texts.events.clear();
@@ -217,19 +235,13 @@ TEST_F(Pickups, TextsRiseFromThePlayerInTheThemesPickupStyle) {
 
 TEST_F(Pickups, AGeneratorQueuesItsEventsInOrderOnceAndGoes) {
   core.Frames(5);
-  PropertyMap properties = {{"coins", "5"},          {"circuits", "0"},
-                            {"ammoGroup", "shells"}, {"ammoCount", "3"},
-                            {"ammoGroupNorm", ""},   {"ammoCountNorm", "1"},
-                            {"weaponName", ""},      {"weaponLevel", "0"},
-                            {"itemName", ""},        {"weaponTypeUpgrade", ""},
-                            {"healthPickup", "10"},  {"healthPickupNormalized", "0"},
-                            {"pickupDelay", "0.5"},  {"pickupSound", "Play_Coin"}};
-  GameObject* pickup = core.Spawn("pickup",
-                                  {{"@PhysicsBodyComponent", test::fixtures::ActorBody()},
-                                   {"@PhysicsContactHandler", {}},
-                                   {"@SoundObjectComponent", test::fixtures::SoundObject()},
-                                   {"@PickupGeneratorComponent", properties}},
-                                  {500.0f, 500.0f});
+  GameObject* pickup = Generator({{"coins", "5"},
+                                  {"ammoGroup", "shells"},
+                                  {"ammoCount", "3"},
+                                  {"ammoCountNorm", "1"},
+                                  {"healthPickup", "10"},
+                                  {"pickupDelay", "0.5"},
+                                  {"pickupSound", "Play_Coin"}});
   std::vector<std::string> order;
   struct Order {
     explicit Order(GameObject* o, std::vector<std::string>& out) : log(out) {
@@ -276,20 +288,9 @@ TEST_F(Pickups, AGeneratorRefusesEmptyPickupsAndNegativeWeaponLevels) {
       {{{"weaponName", "shotgun"}, {"weaponLevel", "0"}}, nullptr},
   };
   for (const Case& c : cases) {
-    PropertyMap properties = {{"coins", "0"},        {"circuits", "0"},
-                              {"ammoGroup", ""},     {"ammoCount", "0"},
-                              {"ammoGroupNorm", ""}, {"ammoCountNorm", "0"},
-                              {"weaponName", ""},    {"weaponLevel", "0"},
-                              {"itemName", ""},      {"weaponTypeUpgrade", ""},
-                              {"healthPickup", "0"}, {"healthPickupNormalized", "0"},
-                              {"pickupDelay", "0"},  {"pickupSound", ""}};
-    for (const auto& [key, value] : c.change) properties[key] = value;
     std::string error;
     try {
-      core.Spawn("p", {{"@PhysicsBodyComponent", test::fixtures::ActorBody()},
-                       {"@PhysicsContactHandler", {}},
-                       {"@SoundObjectComponent", test::fixtures::SoundObject()},
-                       {"@PickupGeneratorComponent", properties}});
+      Generator(c.change);
     } catch (const RuntimeError& e) {
       error = e.what();
     }
