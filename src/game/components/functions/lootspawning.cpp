@@ -158,11 +158,7 @@ void SpawnLootComponent::SpawnTable_(const std::string& table) {
 ChestSpawnLootComponent::ChestSpawnLootComponent(const ComponentCreationData& data)
     : GameComponent<ChestSpawnLootComponent>(data), tables(&GlobalSpawnTable::Instance()) {
   constexpr const char* kFunction = "vantorq::ChestSpawnLootComponent::ChestSpawnLootComponent";
-  if (!gameObject->HasComponent<SoundObjectComponent>()) {
-    VANTORQ_THROW("'" << kFunction
-                      << "' requests component 'SoundObjectComponent', either missing "
-                         "or components specified in wrong order");
-  }
+  RequireExactComponent<SoundObjectComponent>(gameObject, kFunction, "SoundObjectComponent");
   RequireComponent<SpineGraphicsComponent>(gameObject, kFunction, "SpineGraphicsComponent");
   lootSlots = ReadSlots(data, "lootSlots");
   kick.Read(data);

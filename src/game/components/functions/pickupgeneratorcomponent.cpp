@@ -5,6 +5,7 @@
 #include "game/components/misc/soundevents.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/physics/physicscontacthandler.h"
+#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "sound/engine/soundengine.h"
@@ -12,21 +13,13 @@
 namespace vantorq {
 
 namespace {
-template <typename T>
-void RequireExactComponent(GameObject* object, const char* name) {
-  if (!object->HasComponent<T>()) {
-    VANTORQ_THROW(
-        "'vantorq::PickupGeneratorComponent::PickupGeneratorComponent' requests "
-        "component '"
-        << name << "', either missing or components specified in wrong order");
-  }
+constexpr const char* kFunction = "vantorq::PickupGeneratorComponent::PickupGeneratorComponent";
 }
-}  // namespace
 
 PickupGeneratorComponent::PickupGeneratorComponent(const ComponentCreationData& data)
     : GameComponent<PickupGeneratorComponent>(data) {
-  RequireExactComponent<PhysicsContactHandler>(gameObject, "PhysicsContactHandler");
-  RequireExactComponent<SoundObjectComponent>(gameObject, "SoundObjectComponent");
+  RequireExactComponent<PhysicsContactHandler>(gameObject, kFunction, "PhysicsContactHandler");
+  RequireExactComponent<SoundObjectComponent>(gameObject, kFunction, "SoundObjectComponent");
   coins = PropertyGet::as<int>(data, "coins");
   circuits = PropertyGet::as<int>(data, "circuits");
   ammoGroup = PropertyGet::as<std::string>(data, "ammoGroup");
