@@ -288,6 +288,50 @@ TEST_F(Bandit, WithoutCircuitsItSaysSoAndAWinPaysOutOnceForGood) {
   EXPECT_EQ(animations.events.size(), 2u);
 }
 
+// Each gameplay component names the sibling it cannot work without.
+TEST_F(Loot, EachComponentNamesTheSiblingItMisses) {
+  using Components = std::vector<test::ComponentSpec>;
+  const PropertyMap body = test::fixtures::ActorBody();
+  const PropertyMap sound = test::fixtures::SoundObject();
+  const PropertyMap skeleton = test::fixtures::SpineGraphics("chest", "idle");
+  struct Case {
+    Components components;  // the last one is refused
+    const char* requester;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {{{"@PhysicsBodyComponent", body}, {"@PickupGeneratorComponent", {}}},
+       "PickupGeneratorComponent",
+       "PhysicsContactHandler"},
+      {{{"@PhysicsBodyComponent", body},
+        {"@PhysicsContactHandler", {}},
+        {"@PickupGeneratorComponent", {}}},
+       "PickupGeneratorComponent",
+       "SoundObjectComponent"},
+      {{{"@PickupMagnetComponent", {}}}, "PickupMagnetComponent", "PhysicsBodyComponent"},
+      {{{"@PickupCollectorComponent", {}}}, "PickupCollectorComponent", "SpineWeaponComponent"},
+      {{{"@SpineGraphicsComponent", skeleton}, {"@ChestSpawnLootComponent", {}}},
+       "ChestSpawnLootComponent",
+       "SoundObjectComponent"},
+      {{{"@SoundObjectComponent", sound}, {"@ChestSpawnLootComponent", {}}},
+       "ChestSpawnLootComponent",
+       "SpineGraphicsComponent"},
+      {{{"@OneArmBanditComponent", {}}}, "OneArmBanditComponent", "SpineGraphicsComponent"},
+      {{{"@ObjectHoverComponent", {}}}, "ObjectHoverComponent", "PhysicsBodyComponent"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    try {
+      core.Spawn("thing", c.components);
+    } catch (const RuntimeError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, std::string("'vantorq::") + c.requester + "::" + c.requester +
+                         "' requests component '" + c.missing +
+                         "', either missing or components specified in wrong order");
+  }
+}
+
 // The game's own chest and robot: the robot holds use, the chest opens, and
 // its loot flies to the robot and is collected.
 TEST_F(Loot, TheShippedChestOpensAndTheRobotCollectsItsLoot) {
