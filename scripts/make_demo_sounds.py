@@ -147,6 +147,11 @@ event Play_Footstep
   play step_a step_b bus=effects volume=0.6 volume_random=0.1 pitch_random=0.08
 event Play_Coin
   play coin bus=effects volume=0.7
+# Gems, ammunition, heal orbs and weapons picked up; a chest opening.
+event Play_Pickup
+  play coin bus=effects volume=0.7 pitch=0.8
+event Play_ChestOpen
+  play land bus=effects volume=0.9 pitch=0.7
 
 # The weapon holder's events; shots sound by the switch "weapon_type".
 sound gunshot media/gunshot.wav

@@ -5,6 +5,7 @@
 #include <glad/gl.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -102,6 +103,29 @@ glm::ivec4 ReadbackTarget::Pixel(int x, int y) const {
   glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
   return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+std::vector<std::uint8_t> ReadbackTarget::Pixels() const {
+  GLint previous = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size_.x) * size_.y * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size_.x, size_.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return rgba;
+}
+
+void ReadbackTarget::WritePpm(const std::string& path) const {
+  const std::vector<std::uint8_t> rgba = Pixels();
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << size_.x << " " << size_.y << "\n255\n";
+  for (int y = size_.y - 1; y >= 0; --y) {
+    for (int x = 0; x < size_.x; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * size_.x + x) * 4;
+      out.write(reinterpret_cast<const char*>(&rgba[i]), 3);
+    }
+  }
 }
 
 glm::vec4 ReadTexturePixel(std::uint32_t texture, glm::ivec2 size, int x, int y) {

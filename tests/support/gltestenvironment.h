@@ -49,6 +49,10 @@ class ReadbackTarget {
   glm::ivec2 Size() const { return size_; }
   // RGBA bytes of one pixel, y counted from the bottom.
   glm::ivec4 Pixel(int x, int y) const;
+  // Every pixel's RGBA bytes, rows from the bottom.
+  std::vector<std::uint8_t> Pixels() const;
+  // The picture as a binary PPM (the alpha left out), top row first.
+  void WritePpm(const std::string& path) const;
 
  private:
   glm::ivec2 size_;

@@ -10,8 +10,18 @@
 #include "game/components/fight/multiweaponcomponent.h"
 #include "game/components/fight/spineweaponcomponent.h"
 #include "game/components/fight/touchdamagecomponent.h"
+#include "game/components/functions/lootspawning.h"
+#include "game/components/functions/objectusecomponents.h"
+#include "game/components/functions/onearmbanditcomponent.h"
+#include "game/components/functions/pickupcollectorcomponent.h"
+#include "game/components/functions/pickupgeneratorcomponent.h"
+#include "game/components/functions/pickupmagnetcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/graphics/useindicatorcomponent.h"
+#include "game/components/misc/fadecomponent.h"
+#include "game/components/misc/levelendcovercomponent.h"
+#include "game/components/misc/objecthovercomponent.h"
 #include "game/components/misc/soundlistenercomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/actormovementcomponent.h"
@@ -21,6 +31,7 @@
 #include "game/components/physics/physicscontacthandler.h"
 #include "game/components/physics/spinehitboxcomponent.h"
 #include "game/components/physics/wallsensoreventcomponent.h"
+#include "game/components/system/damagenumbersrendercomponent.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/components/system/gameguicomponent.h"
 #include "game/components/system/globalsoundhandlercomponent.h"
@@ -47,7 +58,6 @@ constexpr const char* kPendingSystemKeys[] = {
     "@ScreenShakeHandlerComponent",
     "@CameraZoomHandlerComponent",
     "@DebugGuiComponent",
-    "@DamageNumbersRenderComponent",
     "@AmbientLightHandlerComponent",
     "@GlobalHealthbarHandlerComponent",
     "@Box2DDebugComponent",
@@ -95,6 +105,19 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
+      BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),
+      BindComponent<EnableObjectUseComponent>("@EnableObjectUseComponent"),
+      BindComponent<ObjectUseHandlerComponent>("@ObjectUseHandlerComponent"),
+      BindComponent<PickupCollectorComponent>("@PickupCollectorComponent"),
+      BindComponent<PickupGeneratorComponent>("@PickupGeneratorComponent"),
+      BindComponent<PickupMagnetComponent>("@PickupMagnetComponent"),
+      BindComponent<SpawnLootComponent>("@SpawnLootComponent"),
+      BindComponent<ChestSpawnLootComponent>("@ChestSpawnLootComponent"),
+      BindComponent<OneArmBanditComponent>("@OneArmBanditComponent"),
+      BindComponent<FadeComponent>("@FadeComponent"),
+      BindComponent<ObjectHoverComponent>("@ObjectHoverComponent"),
+      BindComponent<LevelEndCoverComponent>("@LevelEndCoverComponent"),
+      BindComponent<UseIndicatorComponent>("@UseIndicatorComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

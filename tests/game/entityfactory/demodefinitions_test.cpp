@@ -1,18 +1,34 @@
-// The shipped entity definitions load without a warning and name only
-// registered components.
+// The shipped entity definitions load without a warning, name only registered
+// components, and every name they and the shipped spawn tables use resolves
+// to something shipped: entity types, spawn tables, skeletons with the
+// animations, events and bones the components ask for, weapons and items.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/log/log.h"
 #include "config/commandline.h"
+#include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/mechanics/drops/spawntable.h"
+#include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
+#include "game/mechanics/fightsystem/weapondefinitions.h"
+#include "game/valueparsing/valueconverter.h"
+#include "graphics/systems/spine/engine/skeletal.h"
 #include "logcapture.h"
+#include "shippedskeleton.h"
 
 namespace vantorq {
 namespace {
+
+// Spawn-table names that are enemies, whose definitions come with the enemies.
+const std::set<std::string> kEnemyTypes = {"Brawler", "DrHover"};
 
 TEST(DemoDefinitions, LoadCleanlyWithRegisteredComponentsOnly) {
   test::TempWorkdir dir;
@@ -35,6 +51,164 @@ TEST(DemoDefinitions, LoadCleanlyWithRegisteredComponentsOnly) {
   for (const auto& record : log.Records()) {
     EXPECT_LT(record.level, logging::kWarn) << record.message;
   }
+}
+
+class ShippedNames : public ::testing::Test {
+ protected:
+  ShippedNames() {
+    for (const char* file : {"assets/config/entity", "assets/config/spawntable.toml",
+                             "assets/config/weapons.toml", "assets/config/effects.toml"}) {
+      dir.CopyFromSource(file);
+    }
+    factory.LoadDefinitions("assets/config/entity/main.vscm",
+                            "assets/config/entity/interfaces.vscm");
+    SpawnTableLoader::Load(tables, "assets/config/spawntable.toml");
+  }
+
+  // (entity, value) of every use of the component's property.
+  std::vector<std::pair<std::string, std::string>> Uses(const std::string& component,
+                                                        const std::string& property) const {
+    std::vector<std::pair<std::string, std::string>> uses;
+    for (const auto& [name, blueprint] : factory.GetBlueprints()) {
+      const auto found = blueprint.components.find(component);
+      if (found == blueprint.components.end()) continue;
+      const auto value = found->second.find(property);
+      if (value != found->second.end()) uses.emplace_back(name, value->second);
+    }
+    return uses;
+  }
+
+  // The skeleton a blueprint draws with.
+  const spine::SkeletonData* Skeleton(const std::string& entity) {
+    const auto& components = factory.GetBlueprint(entity)->components;
+    const std::string id = components.at("@SpineGraphicsComponent").at("resourceId");
+    const std::string unquoted = ValueConverter<std::string>::Convert(id);
+    skeletons.push_back(std::make_unique<test::ShippedSkeleton>(unquoted));
+    return spineanimations::Get(unquoted).skeletonData.get();
+  }
+
+  test::TempWorkdir dir;
+  EntityFactory factory;
+  SpawnTableSet tables;
+  std::vector<std::unique_ptr<test::ShippedSkeleton>> skeletons;
+};
+
+TEST_F(ShippedNames, EverySpawnTableEntryButTheEnemiesIsAnEntity) {
+  std::set<std::string> names;
+  for (const auto& [table, entries] : tables) {
+    for (const std::string& name : GetSpawnTableItemNames(tables, table)) names.insert(name);
+  }
+  for (const char* expected : {"Coin", "Gem", "AmmoPackSmall", "AmmoPackLarge", "HealOrbSmall",
+                               "HealOrbLarge", "Nothing", "WeaponShotgun"}) {
+    EXPECT_TRUE(names.count(expected)) << expected;
+  }
+  for (const std::string& name : names) {
+    if (kEnemyTypes.count(name)) continue;
+    EXPECT_NE(factory.GetBlueprint(name), nullptr) << name;
+  }
+}
+
+TEST_F(ShippedNames, EveryNamedSpawnTableExists) {
+  std::vector<std::pair<std::string, std::string>> named;
+  for (const char* component : {"@SpawnLootComponent", "@ChestSpawnLootComponent"}) {
+    for (const char* property : {"lootSlots", "dropSlots"}) {
+      for (const auto& [entity, text] : Uses(component, property)) {
+        for (const auto& slot :
+             ValueConverter<std::vector<std::pair<float, std::string>>>::Convert(text)) {
+          named.emplace_back(entity, slot.second);
+        }
+      }
+    }
+  }
+  for (const auto& [entity, text] : Uses("@SpawnLootComponent", "spawnTables")) {
+    for (const auto& table : ValueConverter<std::vector<std::string>>::Convert(text)) {
+      named.emplace_back(entity, table);
+    }
+  }
+  for (const auto& [entity, text] : Uses("@OneArmBanditComponent", "spawnTable")) {
+    named.emplace_back(entity, ValueConverter<std::string>::Convert(text));
+  }
+  EXPECT_GE(named.size(), 2u);
+  for (const auto& [entity, table] : named)
+    EXPECT_TRUE(tables.count(table)) << entity << " " << table;
+}
+
+TEST_F(ShippedNames, EverySkeletonIsShipped) {
+  const auto uses = Uses("@SpineGraphicsComponent", "resourceId");
+  ASSERT_FALSE(uses.empty());
+  for (const auto& [entity, id] : uses) {
+    const std::string unquoted = ValueConverter<std::string>::Convert(id);
+    const test::ShippedSkeletonFiles files = test::FindShippedSkeleton(unquoted);
+    ASSERT_FALSE(files.json.empty()) << entity << " " << unquoted;
+    // It reads, and its start animation exists.
+    const spine::SkeletonData* skeleton = Skeleton(entity);
+    const auto& properties = factory.GetBlueprint(entity)->components.at("@SpineGraphicsComponent");
+    const auto animation = properties.find("animation");
+    const std::string start = animation == properties.end()
+                                  ? "idle"
+                                  : ValueConverter<std::string>::Convert(animation->second);
+    EXPECT_NE(skeleton->FindAnimation(start), nullptr) << entity << " " << start;
+  }
+}
+
+TEST_F(ShippedNames, ChestsAndSlotMachinesFindTheirAnimationsEventsAndBones) {
+  auto text = [](const auto& properties, const char* name) {
+    return ValueConverter<std::string>::Convert(properties.at(name));
+  };
+  std::size_t checked = 0;
+  for (const auto& [entity, blueprint] : factory.GetBlueprints()) {
+    const auto chest = blueprint.components.find("@ChestSpawnLootComponent");
+    const auto bandit = blueprint.components.find("@OneArmBanditComponent");
+    if (chest == blueprint.components.end() && bandit == blueprint.components.end()) continue;
+    const spine::SkeletonData* skeleton = Skeleton(entity);
+    ++checked;
+    if (chest != blueprint.components.end()) {
+      for (const char* name : {"playAnimationOnUse", "playAnimationOnEnterActiveRange",
+                               "playAnimationOnLeaveActiveRange"}) {
+        EXPECT_NE(skeleton->FindAnimation(text(chest->second, name)), nullptr) << entity << name;
+      }
+      EXPECT_NE(skeleton->FindEvent(text(chest->second, "spawnOnSpineEvent")), nullptr) << entity;
+      continue;
+    }
+    // The interface's defaults count where the entity sets nothing.
+    std::unordered_map<std::string, std::string> properties = {
+        {"useAnimation", "use"},   {"winAnimation", "win"}, {"loseAnimation", "lose"},
+        {"idleAnimation", "idle"}, {"spawnEvent", "spawn"}, {"spawnBone", "spawn"}};
+    for (const auto& [key, value] : bandit->second) properties[key] = value;
+    for (const char* name : {"useAnimation", "winAnimation", "loseAnimation"}) {
+      EXPECT_NE(skeleton->FindAnimation(text(properties, name)), nullptr) << entity << name;
+    }
+    for (int price : {1, 2, 3, 5, 8, 13, 21, 34, 55}) {
+      const std::string idle = text(properties, "idleAnimation") + std::to_string(price);
+      EXPECT_NE(skeleton->FindAnimation(idle), nullptr) << entity << " " << idle;
+    }
+    EXPECT_NE(skeleton->FindEvent(text(properties, "spawnEvent")), nullptr) << entity;
+    EXPECT_NE(skeleton->FindBone(text(properties, "spawnBone")), nullptr) << entity;
+  }
+  EXPECT_EQ(checked, 2u);
+}
+
+TEST_F(ShippedNames, PickupsGiveShippedWeaponsAndItems) {
+  GlobalWeapons::ResetForTests();
+  auto& effects = effectsystem::EffectFactory::Instance();
+  effects.ResetForTests();
+  std::size_t checked = 0;
+  // An empty name gives nothing of that kind.
+  for (const auto& [entity, text] : Uses("@PickupGeneratorComponent", "weaponName")) {
+    const std::string weapon = ValueConverter<std::string>::Convert(text);
+    if (weapon.empty()) continue;
+    EXPECT_TRUE(GlobalWeapons::Instance().weapons.count(weapon)) << entity;
+    ++checked;
+  }
+  for (const auto& [entity, text] : Uses("@PickupGeneratorComponent", "itemName")) {
+    const std::string item = ValueConverter<std::string>::Convert(text);
+    if (item.empty()) continue;
+    EXPECT_NE(effects.FindDefinition(item), nullptr) << entity;
+    ++checked;
+  }
+  EXPECT_GE(checked, 1u);
+  GlobalWeapons::ResetForTests();
+  effects.ResetForTests();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <glm/vec2.hpp>
 
 #include "eventsystem/eventqueue.h"
+// UseObjectEvent: a delayed explosion goes off when it is used.
+#include "game/components/functions/useevents.h"
 #include "game/components/system/guievents.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/fightsystem/dmgsolver.h"
@@ -77,11 +79,6 @@ struct PolygonContact : eventsystem::Event<PolygonContact> {
 struct ScaleObjectLength : eventsystem::Event<ScaleObjectLength> {
   float length = 0.0f;
   float width = 0.0f;
-};
-
-// An object is used (a delayed explosion goes off); the fields are not read here.
-struct UseObjectEvent : eventsystem::Event<UseObjectEvent> {
-  GameObject* user = nullptr;
 };
 
 // Asks the target's effect system to add the named effect.

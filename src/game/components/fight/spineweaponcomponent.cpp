@@ -36,8 +36,8 @@ namespace {
 // Styles of the overlay themes used here.
 constexpr std::size_t kOutOfAmmoStyle = 4;
 constexpr std::size_t kLowAmmoStyle = 5;
-constexpr glm::vec2 kOverlayVelocity{0.0f, 100.0f};
-constexpr float kOverlayLifetime = 2.0f;
+constexpr glm::vec2 kOverlayTravel{0.0f, 100.0f};
+constexpr float kOverlayDuration = 2.0f;
 
 constexpr std::int32_t kMuzzleTrack = 2;
 
@@ -460,10 +460,10 @@ void SpineWeaponComponent::ShowOverlayText_(const char* text, std::size_t style)
   AddDamageOverlayText overlay;
   overlay.text = text;
   overlay.position = gameObject->GetTransform()->GetWorldPosition() + overlayTextOffset;
-  overlay.velocity = kOverlayVelocity;
+  overlay.travel = kOverlayTravel;
   overlay.color = {look.red, look.green, look.blue, look.alpha};
   overlay.fontSize = look.fontSize;
-  overlay.lifetime = kOverlayLifetime;
+  overlay.duration = kOverlayDuration;
   eventsystem::QueueGlobalEvent(overlay);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include <glm/gtc/type_precision.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
@@ -51,16 +52,25 @@ struct StopVisualFeedbackEvent : eventsystem::Event<StopVisualFeedbackEvent> {
   bool remove = false;
 };
 
-// A floating text for the damage-number renderer, queued on the global queue:
-// shown centred at the position, moved by the velocity over its lifetime and
-// faded out at the end.
-struct AddDamageOverlayText : eventsystem::Event<AddDamageOverlayText> {
-  std::string text;
+// Floating texts of the damage-number renderer, queued on the global queue.
+// Each starts with its horizontal centre at `position`, moves by `travel`
+// over its lifetime (the whole distance, not per second) and fades out
+// during its last 0.2 s.
+struct AddDamageOverlayNumber : eventsystem::Event<AddDamageOverlayNumber, 0> {
+  std::int32_t damage = 0;
+  glm::vec2 position{0.0f, 0.0f};         // world pixels
+  glm::u8vec4 color{255, 255, 255, 255};  // RGBA
+  std::uint16_t fontSize = 0;
+  float duration = 0.0f;  // seconds
+};
+
+struct AddDamageOverlayText : eventsystem::Event<AddDamageOverlayText, 0> {
+  std::string text;                                 // UTF-8
   glm::vec2 position{0.0f, 0.0f};                   // world pixels
-  glm::vec2 velocity{0.0f, 0.0f};                   // pixels per second
+  glm::vec2 travel{0.0f, 0.0f};                     // pixels over the lifetime
   glm::vec4 color{255.0f, 255.0f, 255.0f, 255.0f};  // RGBA, 0 to 255
   std::uint16_t fontSize = 0;
-  float lifetime = 0.0f;  // seconds
+  float duration = 0.0f;  // seconds
 };
 
 }  // namespace vantorq

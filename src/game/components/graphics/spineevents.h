@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "eventsystem/eventqueue.h"
 #include "game/valueparsing/namedenums.h"
@@ -14,6 +15,10 @@ namespace vantorq {
 using rendering::SpineAnimationTrack;
 
 struct SetAnimationEvent : eventsystem::Event<SetAnimationEvent> {
+  SetAnimationEvent() = default;
+  // The animation at once on track 0, with the object's mix and time scale.
+  SetAnimationEvent(std::string name, bool looped) : animation(std::move(name)), loop(looped) {}
+
   std::string animation;
   bool loop = false;
   bool queue = false;

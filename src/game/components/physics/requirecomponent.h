@@ -7,14 +7,24 @@
 
 namespace vantorq {
 
+[[noreturn]] inline void ThrowMissingComponent(const char* requester, const char* componentName) {
+  VANTORQ_THROW("'" << requester << "' requests component '" << componentName
+                    << "', either missing or components specified in wrong order");
+}
+
 template <typename T>
 T* RequireComponent(GameObject* object, const char* requester, const char* componentName) {
   T* component = object != nullptr ? object->GetComponent<T>() : nullptr;
-  if (component == nullptr) {
-    VANTORQ_THROW("'" << requester << "' requests component '" << componentName
-                      << "', either missing or components specified in wrong order");
-  }
+  if (component == nullptr) ThrowMissingComponent(requester, componentName);
   return component;
+}
+
+// The same for a sibling of exactly the class T (a derived class does not do).
+template <typename T>
+void RequireExactComponent(GameObject* object, const char* requester, const char* componentName) {
+  if (object == nullptr || !object->HasComponent<T>()) {
+    ThrowMissingComponent(requester, componentName);
+  }
 }
 
 }  // namespace vantorq

@@ -92,16 +92,7 @@ void ViewStateMachineContext::Face_(std::int32_t direction) {
 }
 
 void ViewStateMachineContext::PlayAnimation_(const std::string& name, bool loop) {
-  SetAnimationEvent event;
-  event.animation = name;
-  event.loop = loop;
-  event.queue = false;
-  event.track = 0;
-  event.clearWhenComplete = false;
-  event.clearTrack = false;
-  event.mix = -1.0f;
-  event.timeScale = 1.0f;
-  owner->PostEvent(event);
+  owner->PostEvent(SetAnimationEvent(name, loop));
 }
 
 bool ViewStateMachineContext::IsSliding_() const {

@@ -143,15 +143,7 @@ class OrderLog {
 template <typename E>
 using Recorder = test::EventRecorder<E>;
 
-class GuiRecorder {
- public:
-  GuiRecorder() : connection_(eventsystem::GlobalEventQueue::Connect(this, &GuiRecorder::On)) {}
-  void On(const GuiHitpointsChanged& event) { events.push_back(event); }
-  std::vector<GuiHitpointsChanged> events;
-
- private:
-  eventsystem::ScopedConnection connection_;
-};
+using GuiRecorder = test::GlobalEventRecorder<GuiHitpointsChanged>;
 
 // Keeps its object in the world when it dies.
 class KeepAlive {

@@ -583,8 +583,8 @@ TEST(SpineWeaponComponent, LowAmmunitionTextShowsOncePerArming) {
       EXPECT_EQ(text.color, glm::vec4(255.0f, 138.0f, 0.0f, 255.0f));
       EXPECT_EQ(text.fontSize, 18);
       EXPECT_EQ(text.position, holder->GetTransform()->GetWorldPosition() + glm::vec2(0, 40));
-      EXPECT_EQ(text.velocity, glm::vec2(0.0f, 100.0f));
-      EXPECT_EQ(text.lifetime, 2.0f);
+      EXPECT_EQ(text.travel, glm::vec2(0.0f, 100.0f));
+      EXPECT_EQ(text.duration, 2.0f);
     }
   }
 }
@@ -620,7 +620,7 @@ TEST(SpineWeaponComponent, EmptyWeaponPlaysOutOfAmmoForEveryDueShot) {
       EXPECT_EQ(text.text, "out of ammo ");
       EXPECT_EQ(text.color, glm::vec4(219.0f, 0.0f, 0.0f, 255.0f));
       EXPECT_EQ(text.fontSize, 18);
-      EXPECT_EQ(text.lifetime, 2.0f);
+      EXPECT_EQ(text.duration, 2.0f);
     }
   }
 }

@@ -1,0 +1,387 @@
+// Loot from spawn tables: the chest, loot on death or removal, and the slot
+// machine, on the shipped definitions and skeletons; the shipped chest opened
+// by the robot, its loot collected.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/log/log.h"
+#include "game/components/functions/lootspawning.h"
+#include "game/components/functions/onearmbanditcomponent.h"
+#include "game/components/functions/pickupcollectorcomponent.h"
+#include "game/components/graphics/feedbackevents.h"
+#include "game/components/graphics/spineevents.h"
+#include "game/components/graphics/useindicatorcomponent.h"
+#include "game/mechanics/fightsystem/entitydiedevent.h"
+#include "gameplaytest.h"
+#include "graphics/scenegraph/transform.h"
+#include "util/random/easyrandom.h"
+
+namespace vantorq {
+namespace {
+
+using test::EventRecorder;
+
+class Loot : public test::Gameplay {
+ protected:
+  Loot() {
+    core.Workdir().WriteFile("assets/config/spawntable.toml",
+                             "[three]\nlist = [\"3 Coin\"]\n"
+                             "[ghost]\nlist = [\"2 NoSuchEntity\"]\n"
+                             "[gem]\nlist = [\"Gem\"]\n");
+    GlobalSpawnTable::ResetForTests();
+  }
+  GameObject* Dropper(PropertyMap change) {
+    PropertyMap properties = {{"spawnOnDeath", "true"},
+                              {"spawnOnRemove", "false"},
+                              {"lootSlots", "<>"},
+                              {"dropSlots", "<>"},
+                              {"spawnTables", "<three>"},
+                              {"spawnOffset", "(0, 10)"},
+                              {"linearKickRange", "(-2, 2, 5, 8)"},
+                              {"angularVelocityRange", "(-1, 1)"},
+                              {"propagateStats", "false"},
+                              {"propagateAttackHandler", "false"}};
+    for (const auto& [key, value] : change) properties[key] = value;
+    return core.Spawn("dropper", {{"@SpawnLootComponent", properties}}, {100.0f, 300.0f});
+  }
+  std::vector<GameObject*> Spawned(const std::string& type) {
+    core.Frame();  // the new objects join the list
+    std::vector<GameObject*> found;
+    for (const auto& object : core.GetGameObjectList().GetObjects()) {
+      if (object->GetType() == type) found.push_back(object.get());
+    }
+    return found;
+  }
+};
+
+TEST_F(Loot, ATableWithCountThreeThrowsThreeKickedCoins) {
+  test::CreationRecorder made(core.GetEntityFactory());
+  GameObject* dropper = Dropper({{"spawnOnRemove", "true"}});
+  dropper->PostEvent(EntityDiedEvent{});
+  EXPECT_EQ(Spawned("Coin").size(), 3u);
+  ASSERT_EQ(made.created.size(), 3u);
+  for (const auto& coin : made.created) {
+    EXPECT_EQ(coin.type, "Coin");
+    EXPECT_EQ(coin.position, glm::vec2(100.0f, 310.0f));
+    EXPECT_EQ(coin.layer, rendering::DrawLayer::Loot);
+    ASSERT_EQ(coin.kicks.size(), 1u);
+    ASSERT_EQ(coin.spins.size(), 1u);
+    EXPECT_GE(coin.kicks[0].kick.x, -2.0f);
+    EXPECT_LE(coin.kicks[0].kick.x, 2.0f);
+    EXPECT_GE(coin.kicks[0].kick.y, 5.0f);
+    EXPECT_LE(coin.kicks[0].kick.y, 8.0f);
+    EXPECT_FALSE(coin.kicks[0].resetVelocity || coin.kicks[0].force);
+    EXPECT_LE(std::abs(coin.spins[0].velocity), 1.0f);
+  }
+  // Each with its own draw.
+  EXPECT_NE(made.created[0].kicks[0].kick, made.created[1].kicks[0].kick);
+  // Spawned at its death, not again when it is removed.
+  core.Remove(dropper);
+  core.Frame();
+  EXPECT_EQ(Spawned("Coin").size(), 3u);
+}
+
+TEST_F(Loot, RemovalSpawnsAndSlotsFollowTheirChances) {
+  GameObject* dropper = Dropper({{"spawnOnDeath", "false"},
+                                 {"spawnOnRemove", "true"},
+                                 {"lootSlots", "<{1, gem}, {0, three}>"},
+                                 {"dropSlots", "<{1, gem}>"},
+                                 {"spawnTables", "<>"}});
+  dropper->PostEvent(EntityDiedEvent{});  // not spawned on death
+  EXPECT_TRUE(Spawned("Gem").empty());
+  core.Remove(dropper);
+  // The removal happens in the next frame's object changes, after that
+  // frame's new objects have joined: its loot joins a frame later.
+  core.Frame();
+  EXPECT_EQ(Spawned("Gem").size(), 2u);
+  EXPECT_TRUE(Spawned("Coin").empty());
+}
+
+TEST_F(Loot, MissingTablesAndEntitiesAreReportedOnceAndSpawnNothing) {
+  test::LogCapture log;
+  GameObject* dropper = Dropper({{"spawnTables", "<nowhere, ghost, three>"}});
+  dropper->PostEvent(EntityDiedEvent{});
+  EXPECT_EQ(Spawned("Coin").size(), 3u);
+  EXPECT_TRUE(log.Contains("unable to spawn slot 'nowhere' missing droptable definition"));
+  EXPECT_EQ(log.AtLevel(logging::kWarn).size(), 2u);
+  EXPECT_TRUE(log.Contains("unable to spawn entry 'NoSuchEntity' of spawntable 'ghost'"));
+}
+
+TEST_F(Loot, ConstructionNeedsSomethingToSpawnAndATrigger) {
+  struct Case {
+    PropertyMap change;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{{"spawnTables", "<>"}}, "all possible loot/drop/spawn slots are empty at 'dropper'"},
+      {{{"spawnOnDeath", "false"}},
+       "neither 'spawnOnDeath' or 'spawnOnRemove' was set, never spawning"}};
+  for (const Case& c : cases) {
+    std::string error;
+    try {
+      Dropper(c.change);
+    } catch (const RuntimeError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// The chest's loot against a seeded roll: the same seed, the same loot.
+TEST_F(Loot, AChestOpensOnItsAnimationEventAndStaysClosedWhenSpent) {
+  GlobalSpawnTable::ResetForTests();
+  core.Workdir().CopyFromSource("assets/config/spawntable.toml");
+  GameObject* robot = Robot({200.0f, 0.0f});
+  core.Frames(5);
+  auto loot = [&](std::uint32_t seed) {
+    random::GetThreadEngine().seed(seed);
+    GameObject* chest = Create("Chest", {300.0f, 0.0f});
+    EventRecorder<SetAnimationEvent> animations(chest);
+    EventRecorder<SetObjectUsableState> usable(chest);
+    chest->PostEvent(ExecuteObjectUseEvent(robot));
+    std::vector<std::string> seen;
+    for (const auto& a : animations.events) seen.push_back(a.animation);
+    EXPECT_EQ(seen, std::vector<std::string>{"open"});
+    EXPECT_TRUE(Spawned("Coin").empty() && Spawned("Gem").empty());  // waits for the event
+    core.Frames(30);                                                 // "spawn_loot" at 0.3 s
+    std::vector<std::string> types;
+    for (const auto& object : core.GetGameObjectList().GetObjects()) {
+      if (object->GetDrawLayer() == rendering::DrawLayer::Loot) types.push_back(object->GetType());
+    }
+    EXPECT_FALSE(types.empty());
+    chest->PostEvent(ExecuteObjectUseEvent(robot));  // spent: no second opening
+    core.Frames(120);
+    EXPECT_EQ(animations.events.size(), 1u);
+    for (const auto& state : usable.events) EXPECT_FALSE(state.usable);
+    for (const auto& object : core.GetGameObjectList().GetObjects()) {
+      if (object->GetDrawLayer() == rendering::DrawLayer::Loot) core.Remove(object.get());
+    }
+    core.Remove(chest);
+    core.Frame();
+    return types;
+  };
+  EXPECT_EQ(loot(7), loot(7));
+}
+
+TEST_F(Loot, AChestWithTwoOpeningsIsUsableAgainAfterItsTimeout) {
+  GameObject* chest =
+      core.Spawn("chest",
+                 {{"@SoundObjectComponent", test::fixtures::SoundObject()},
+                  {"@SpineGraphicsComponent", test::fixtures::SpineGraphics("chest", "idle")},
+                  {"@ChestSpawnLootComponent",
+                   {{"lootSlots", "<{1, gem}>"},
+                    {"spawnOffset", "(0, 0)"},
+                    {"linearKickRange", "(0, 0, 0, 0)"},
+                    {"angularVelocityRange", "(0, 0)"},
+                    {"maxSpawns", "2"},
+                    {"playSoundOnUse", ""},
+                    {"spawnOnSpineEvent", "spawn_loot"},
+                    {"playAnimationOnUse", "open"},
+                    {"playAnimationOnEnterActiveRange", "highlight"},
+                    {"playAnimationOnLeaveActiveRange", "idle"},
+                    {"useTimeout", "0.5"},
+                    {"startInUse", "false"}}}},
+                 {0.0f, 0.0f});
+  EventRecorder<SetObjectUsableState> usable(chest);
+  EventRecorder<SetAnimationEvent> animations(chest);
+  BeginContactEvent reach;
+  reach.otherFixture = FixtureID::ACTOR;
+  for (int opening = 0; opening < 3; ++opening) {
+    chest->PostEvent(reach);
+    chest->PostEvent(ExecuteObjectUseEvent(nullptr));
+    chest->PostEvent(reach);  // opening: no reach animation
+    core.Frames(60);
+  }
+  EXPECT_EQ(Spawned("Gem").size(), 2u);
+  std::vector<bool> states;
+  for (const auto& s : usable.events) states.push_back(s.usable);
+  EXPECT_EQ(states, (std::vector<bool>{false, true, false, false}));
+  std::vector<std::string> seen;
+  for (const auto& a : animations.events) seen.push_back(a.animation);
+  EXPECT_EQ(seen, (std::vector<std::string>{"highlight", "open", "highlight", "open"}));
+}
+
+class Bandit : public test::Gameplay {
+ protected:
+  GameObject* Machine(const char* chance) {
+    return core.Spawn(
+        "bandit",
+        {{"@SpineGraphicsComponent", test::fixtures::SpineGraphics("onearmbandit", "idle1")},
+         {"@OneArmBanditComponent",
+          {{"useAnimation", "use"},
+           {"winAnimation", "win"},
+           {"loseAnimation", "lose"},
+           {"idleAnimation", "idle"},
+           {"spawnEvent", "spawn"},
+           {"spawnBone", "spawn"},
+           {"spawnTable", "bandit_payout"},
+           {"chance", chance}}}},
+        {400.0f, 0.0f});
+  }
+  void Play(GameObject* machine, GameObject* user) {
+    machine->PostEvent(UseObjectEvent(user, true));
+    machine->PostEvent(UseObjectEvent(user, false));
+  }
+};
+
+TEST_F(Bandit, LossesCostTheFibonacciPricesUpToFiftyFive) {
+  GameObject* robot = Robot({0.0f, 0.0f});
+  GameObject* machine = Machine("0");
+  EventRecorder<SetAnimationEvent> animations(machine);
+  config::globalGamedata.circuits = 1000;
+  std::vector<int> paid;
+  std::vector<std::string> idles;
+  for (int play = 0; play < 10; ++play) {
+    const int before = config::globalGamedata.circuits;
+    Play(machine, robot);
+    Play(machine, robot);  // busy: ignored
+    paid.push_back(before - config::globalGamedata.circuits);
+    core.Frames(120);  // use, then lose
+    idles.push_back(animations.events.back().animation);
+  }
+  EXPECT_EQ(paid, (std::vector<int>{1, 2, 3, 5, 8, 13, 21, 34, 55, 55}));
+  EXPECT_EQ(idles.front(), "idle2");
+  EXPECT_EQ(idles.back(), "idle55");
+}
+
+TEST_F(Bandit, WithoutCircuitsItSaysSoAndAWinPaysOutOnceForGood) {
+  test::GlobalEventRecorder<AddDamageOverlayText> texts;
+  GameObject* robot = Robot({0.0f, 0.0f});
+  GameObject* machine = Machine("1");
+  EventRecorder<SetAnimationEvent> animations(machine);
+  Play(machine, robot);
+  core.DispatchGlobalEvents();
+  ASSERT_EQ(texts.events.size(), 1u);
+  EXPECT_EQ(texts.events[0].text, "not enough circuits");
+  EXPECT_EQ(texts.events[0].position, glm::vec2(400.0f, 170.0f));
+  EXPECT_EQ(texts.events[0].travel, glm::vec2(0.0f, 50.0f));
+  EXPECT_EQ(texts.events[0].color, glm::vec4(240.0f, 248.0f, 255.0f, 255.0f));
+  EXPECT_EQ(texts.events[0].fontSize, 16);
+  EXPECT_FLOAT_EQ(texts.events[0].duration, 2.0f);
+  EXPECT_TRUE(animations.events.empty());  // nothing started
+  config::globalGamedata.circuits = 10;
+  test::CreationRecorder made(core.GetEntityFactory());
+  Play(machine, robot);
+  EXPECT_EQ(config::globalGamedata.circuits, 9);
+  core.Frames(180);  // use, then win with its four spawn events
+  std::vector<std::string> seen;
+  for (const auto& a : animations.events) seen.push_back(a.animation);
+  EXPECT_EQ(seen, (std::vector<std::string>{"use", "win"}));
+  // Each roll of the payout table comes out at the spawn bone (24 px over the
+  // machine's origin), kicked up by less than 2.2 and sideways by less than
+  // 0.2 either way.
+  EXPECT_GE(made.created.size(), 4u);
+  for (const auto& loot : made.created) {
+    EXPECT_EQ(loot.position, glm::vec2(400.0f, 24.0f)) << loot.type;
+    ASSERT_EQ(loot.kicks.size(), 1u) << loot.type;
+    EXPECT_GE(loot.kicks[0].kick.y, 0.0f);
+    EXPECT_LE(loot.kicks[0].kick.y, 2.2f);
+    EXPECT_GE(loot.kicks[0].kick.x, -0.2f);
+    EXPECT_LE(loot.kicks[0].kick.x, 0.2f);
+  }
+  Play(machine, robot);
+  EXPECT_EQ(config::globalGamedata.circuits, 9);  // won: never again
+  EXPECT_FALSE(machine->GetComponent<OneArmBanditComponent>()->usable);
+  EXPECT_EQ(animations.events.size(), 2u);
+}
+
+// Each gameplay component names the sibling it cannot work without.
+TEST_F(Loot, EachComponentNamesTheSiblingItMisses) {
+  using Components = std::vector<test::ComponentSpec>;
+  const PropertyMap body = test::fixtures::ActorBody();
+  const PropertyMap sound = test::fixtures::SoundObject();
+  const PropertyMap skeleton = test::fixtures::SpineGraphics("chest", "idle");
+  struct Case {
+    Components components;  // the last one is refused
+    const char* requester;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {{{"@PhysicsBodyComponent", body}, {"@PickupGeneratorComponent", {}}},
+       "PickupGeneratorComponent",
+       "PhysicsContactHandler"},
+      {{{"@PhysicsBodyComponent", body},
+        {"@PhysicsContactHandler", {}},
+        {"@PickupGeneratorComponent", {}}},
+       "PickupGeneratorComponent",
+       "SoundObjectComponent"},
+      {{{"@PickupMagnetComponent", {}}}, "PickupMagnetComponent", "PhysicsBodyComponent"},
+      {{{"@PickupCollectorComponent", {}}}, "PickupCollectorComponent", "SpineWeaponComponent"},
+      {{{"@SpineGraphicsComponent", skeleton}, {"@ChestSpawnLootComponent", {}}},
+       "ChestSpawnLootComponent",
+       "SoundObjectComponent"},
+      {{{"@SoundObjectComponent", sound}, {"@ChestSpawnLootComponent", {}}},
+       "ChestSpawnLootComponent",
+       "SpineGraphicsComponent"},
+      {{{"@OneArmBanditComponent", {}}}, "OneArmBanditComponent", "SpineGraphicsComponent"},
+      {{{"@ObjectHoverComponent", {}}}, "ObjectHoverComponent", "PhysicsBodyComponent"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    try {
+      core.Spawn("thing", c.components);
+    } catch (const RuntimeError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, std::string("'vantorq::") + c.requester + "::" + c.requester +
+                         "' requests component '" + c.missing +
+                         "', either missing or components specified in wrong order");
+  }
+}
+
+// The game's own chest and robot: the robot holds use, the chest opens, and
+// its loot flies to the robot and is collected.
+TEST_F(Loot, TheShippedChestOpensAndTheRobotCollectsItsLoot) {
+  GlobalSpawnTable::ResetForTests();
+  core.Workdir().CopyFromSource("assets/config/spawntable.toml");
+  test::LogCapture log;
+  random::GetThreadEngine().seed(11);
+  GameObject* chest = Create("Chest", {300.0f, 0.0f});
+  GameObject* robot = Robot({250.0f, 0.0f});
+  ASSERT_NE(chest, nullptr);
+  ASSERT_NE(robot, nullptr);
+  core.Frames(10);
+  auto* indicator = chest->GetComponent<UseIndicatorComponent>();
+  EXPECT_TRUE(indicator->prompt);  // the robot touches the chest
+  EventRecorder<SetObjectUsableState> usable(chest);
+  const int coins = config::globalGamedata.coins;
+  const int circuits = config::globalGamedata.circuits;
+  test::CreationRecorder made(core.GetEntityFactory());
+  Action(GameAction::USE_START);
+  core.Frames(15);
+  EXPECT_GT(indicator->progress, 0.3f);  // the outline closes while held
+  EXPECT_TRUE(usable.events.empty());
+  core.Frames(20);  // half a second of holding opens it
+  Action(GameAction::USE_STOP);
+  ASSERT_FALSE(usable.events.empty());
+  EXPECT_FALSE(usable.events[0].usable);
+  core.Frames(30);  // the lid's "spawn_loot" event throws the loot out
+  std::size_t thrown = 0;
+  int coinsThrown = 0;
+  int gemsThrown = 0;
+  for (const auto& loot : made.created) {
+    if (loot.layer != rendering::DrawLayer::Loot || loot.type == "Nothing") continue;
+    ++thrown;
+    coinsThrown += loot.type == "Coin";
+    gemsThrown += loot.type == "Gem";
+  }
+  EXPECT_GT(thrown, 0u);
+  core.Frames(300);  // five seconds: pulled in and collected
+  std::size_t left = 0;
+  for (const auto& object : core.GetGameObjectList().GetObjects()) {
+    left += object->GetDrawLayer() == rendering::DrawLayer::Loot && object->GetType() != "Nothing";
+  }
+  EXPECT_EQ(left, 0u);
+  EXPECT_EQ(config::globalGamedata.coins, coins + coinsThrown);
+  EXPECT_EQ(config::globalGamedata.circuits, circuits + gemsThrown);
+  EXPECT_FALSE(indicator->prompt && !indicator->prompt->IsShuttingDown());
+  for (const auto& record : log.Records()) {
+    EXPECT_LT(record.level, logging::kWarn) << record.message;
+  }
+}
+
+}  // namespace
+}  // namespace vantorq
