@@ -232,12 +232,16 @@ void GlobalGameState::HandleBrowserMessage(std::uint64_t, const std::string& jso
     LogInvalidJson(json, doc.GetErrorOffset(), doc.GetParseError());
     return;
   }
-  const auto messageId = doc.IsObject() ? doc.FindMember("messageId") : doc.MemberEnd();
-  if (!doc.IsObject() || messageId == doc.MemberEnd() || !messageId->value.IsString()) {
+  const rapidjson::Value* messageId = nullptr;
+  if (doc.IsObject()) {
+    const auto member = doc.FindMember("messageId");
+    if (member != doc.MemberEnd() && member->value.IsString()) messageId = &member->value;
+  }
+  if (messageId == nullptr) {
     VANTORQ_LOG_WARN("invalid browser message, no member 'messageId' or not type 'string'");
     return;
   }
-  const std::string id(messageId->value.GetString(), messageId->value.GetStringLength());
+  const std::string id(messageId->GetString(), messageId->GetStringLength());
   VANTORQ_LOG_DEBUG("[gamestate] page message '" << id << "'");
   try {
     // The screens that ran in the latest update, top first: with one lane
