@@ -5,6 +5,7 @@
 # runs (cursors, input, monitors); nothing links them, so nothing pulls them in.
 # xfonts-base gives an X server without fonts of its own (Xvfb) the core font
 # that the error message box draws its text with.
+# xdg-utils gives the system opener (xdg-open) that opens the menu's links.
 set -euo pipefail
 
 PACKAGES=(
@@ -21,6 +22,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core xfonts-base
   libwpewebkit-1.1-dev libwpebackend-fdo-1.0-dev libwpe-1.0-dev libwayland-dev
   libwpewebkit-1.1-0 libwpe-1.0-1 libwpebackend-fdo-1.0-1 libegl-mesa0
+  xdg-utils
 )
 
 missing=()
