@@ -12,6 +12,7 @@
 #include "game/components/fight/touchdamagecomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/misc/globalsoundeventcomponent.h"
 #include "game/components/misc/soundlistenercomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/actormovementcomponent.h"
@@ -91,6 +92,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<AccelerateBodyComponent>("@AccelerateBodyComponent"),
       BindComponent<SoundObjectComponent>("@SoundObjectComponent"),
       BindComponent<SoundListenerComponent>("@SoundListenerComponent"),
+      BindComponent<GlobalSoundEventComponent>("@GlobalSoundEventComponent"),
       BindComponent<GlobalSoundHandlerComponent>("@GlobalSoundHandlerComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
