@@ -13,6 +13,7 @@
 #include "config/gamedata.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestatetestcore.h"
+#include "input/mapping/usercontrolsmapping.h"
 #include "logcapture.h"
 
 namespace vantorq {
@@ -169,6 +170,39 @@ TEST_F(MainMenu, NavigationKeysGoToThePage) {
   EXPECT_TRUE(core.TakeScripts().empty());
   core.Frame();
   EXPECT_EQ(core.ScreenNames(), std::vector<std::string>{"MainMenuAction"});
+}
+
+// Keys and pad buttons through the game's input mapping, as the window
+// delivers them.
+TEST_F(MainMenu, KeysAndPadButtonsOfTheDefaultBindingsDriveTheScreens) {
+  core.GetSystemEventQueue().AddTransformer(
+      std::make_unique<UserControlsMapping>(&core.GetSystemEventQueue()));
+  auto press = [&](SystemEvent event) { core.GetSystemEventQueue().PostSystemEvent(event); };
+  auto key = [](int code) {
+    SystemEvent event(SystemEventType::Key);
+    event.key = code;
+    event.keyAction = GLFW_PRESS;
+    return event;
+  };
+  auto button = [](int number) {
+    SystemEvent event(SystemEventType::JoystickButton);
+    event.joystickButton = number;
+    event.joystickButtonAction = GLFW_PRESS;
+    return event;
+  };
+  GameState().Start();
+  core.Frame();
+  core.TakeScripts();
+  press(button(static_cast<int>(GamePadButton::GAMEPAD_B)));  // back: the logos end
+  EXPECT_EQ(core.TakeScripts(), Scripts{Navigation("MENU_BACK")});
+  core.Frame();
+  EXPECT_EQ(MenuShown(), Expected());
+  press(key(GLFW_KEY_DOWN));
+  press(key(GLFW_KEY_ENTER));
+  press(button(static_cast<int>(GamePadButton::GAMEPAD_DPAD_LEFT)));
+  press(key(GLFW_KEY_A));
+  EXPECT_EQ(core.TakeScripts(), (Scripts{Navigation("MENU_DOWN"), Navigation("MENU_SELECT"),
+                                         Navigation("MENU_LEFT"), Navigation("MENU_LEFT")}));
 }
 
 TEST_F(MainMenu, TheChosenDifficultyIsStoredAndApplied) {
