@@ -232,12 +232,8 @@ void GlobalGameState::HandleBrowserMessage(std::uint64_t, const std::string& jso
     LogInvalidJson(json, doc.GetErrorOffset(), doc.GetParseError());
     return;
   }
-  const rapidjson::Value* messageId = nullptr;
-  if (doc.IsObject()) {
-    const auto member = doc.FindMember("messageId");
-    if (member != doc.MemberEnd() && member->value.IsString()) messageId = &member->value;
-  }
-  if (messageId == nullptr) {
+  const rapidjson::Value* messageId = json::FindMemberValue(doc, "messageId");
+  if (messageId == nullptr || !messageId->IsString()) {
     VANTORQ_LOG_WARN("invalid browser message, no member 'messageId' or not type 'string'");
     return;
   }
@@ -287,13 +283,13 @@ void GlobalGameState::DefaultBrowserMessageHandler(const std::string& id,
   } else if (id == "slot.reset") {
     ClearAllProgress();
   } else if (id == "interface.userdata.save") {
-    const auto data = doc.FindMember("data");
+    const rapidjson::Value* data = json::FindMemberValue(doc, "data");
     std::string text = "null";
-    if (data != doc.MemberEnd()) {
-      if (json::NestsDeeperThan(data->value, kMaxUserDataDepth)) {
+    if (data != nullptr) {
+      if (json::NestsDeeperThan(*data, kMaxUserDataDepth)) {
         VANTORQ_THROW("user data nests deeper than " << kMaxUserDataDepth << " levels");
       }
-      text = CompactJson(data->value);
+      text = CompactJson(*data);
     }
     config::GetValue("game.interface.user_data") = DataValue(std::move(text));
   }

@@ -7,6 +7,16 @@
 
 namespace vantorq::json {
 
+const rapidjson::Value* FindMemberValue(const rapidjson::Value& value, std::string_view name) {
+  if (!value.IsObject()) return nullptr;
+  // Whole names, byte for byte (a name may hold NUL bytes).
+  for (const auto& member : value.GetObject()) {
+    const std::string_view memberName(member.name.GetString(), member.name.GetStringLength());
+    if (memberName == name) return &member.value;
+  }
+  return nullptr;
+}
+
 const rapidjson::Value& GetDataPath(const rapidjson::Value& root, const std::string& path) {
   const rapidjson::Value* value = &root;
   std::size_t start = 0;
@@ -14,11 +24,8 @@ const rapidjson::Value& GetDataPath(const rapidjson::Value& root, const std::str
     std::size_t end = path.find('.', start);
     if (end == std::string::npos) end = path.size();
     if (end > start) {
-      const rapidjson::Value name(rapidjson::StringRef(path.data() + start, end - start));
-      if (!value->IsObject()) VANTORQ_THROW("invalid json for path '" << path << "'");
-      const auto member = value->FindMember(name);
-      if (member == value->MemberEnd()) VANTORQ_THROW("invalid json for path '" << path << "'");
-      value = &member->value;
+      value = FindMemberValue(*value, std::string_view(path).substr(start, end - start));
+      if (value == nullptr) VANTORQ_THROW("invalid json for path '" << path << "'");
     }
     start = end + 1;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <rapidjson/document.h>
 
@@ -13,6 +14,9 @@ namespace vantorq::json {
 // names between dots are skipped. Throws RuntimeError "invalid json for path
 // '<path>'" when a name is not a member of an object on the way.
 const rapidjson::Value& GetDataPath(const rapidjson::Value& root, const std::string& path);
+
+// The member of that name when the value is an object that has it, else none.
+const rapidjson::Value* FindMemberValue(const rapidjson::Value& value, std::string_view name);
 
 // The string or 32-bit integer at the path; RuntimeError "invalid json for
 // path '<path>'" when it is missing, and "invalid json type at path '<path>',

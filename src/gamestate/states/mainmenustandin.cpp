@@ -9,6 +9,7 @@
 #include "eventsystem/eventqueue.h"
 #include "game/components/system/guievents.h"
 #include "gamestate/globalgamestate.h"
+#include "gamestate/jsondatahelper.h"
 #include "gamestate/menuinput.h"
 #include "gamestate/states/logosandcredits.h"
 #include "mainloop/mainloopinterface.h"
@@ -22,16 +23,12 @@ using Id = GameStateActionId;
 
 void ApplyDifficultyMessage(const rapidjson::Document& doc) {
   int level = 0;
-  const auto data = doc.FindMember("data");
-  if (data != doc.MemberEnd() && data->value.IsObject()) {
-    const auto value = data->value.FindMember("level");
-    if (value != data->value.MemberEnd()) {
-      if (!value->value.IsInt())
-        VANTORQ_THROW("invalid json type at path 'data.level', expected int");
-      level = value->value.GetInt();
+  if (const rapidjson::Value* data = json::FindMemberValue(doc, "data")) {
+    if (!data->IsObject()) VANTORQ_THROW("invalid json type at path 'data', expected object");
+    if (const rapidjson::Value* value = json::FindMemberValue(*data, "level")) {
+      if (!value->IsInt()) VANTORQ_THROW("invalid json type at path 'data.level', expected int");
+      level = value->GetInt();
     }
-  } else if (data != doc.MemberEnd()) {
-    VANTORQ_THROW("invalid json type at path 'data', expected object");
   }
   config::GetValue("game.cvar.difficulty.level.current") = DataValue(level);
   config::detail::UpdateDifficulty(config::globalGamedata);
