@@ -5,6 +5,7 @@
 # runs (cursors, input, monitors); nothing links them, so nothing pulls them in.
 # xfonts-base gives an X server without fonts of its own (Xvfb) the core font
 # that the error message box draws its text with.
+# xdg-utils gives the system opener (xdg-open) that opens the menu's links.
 # With --fuzz it also installs clang and its libFuzzer runtime, which the
 # fuzz targets need (scripts/fuzz.sh; test.sh builds them where clang is).
 set -euo pipefail
@@ -24,6 +25,7 @@ PACKAGES=(
   libwpewebkit-1.1-dev libwpebackend-fdo-1.0-dev libwpe-1.0-dev libwayland-dev libglib2.0-dev
   libsoup-3.0-dev
   libwpewebkit-1.1-0 libwpe-1.0-1 libwpebackend-fdo-1.0-1 libegl-mesa0
+  xdg-utils
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)

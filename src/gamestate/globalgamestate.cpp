@@ -1,16 +1,298 @@
 #include "gamestate/globalgamestate.h"
 
+#include <fmt/format.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <nlohmann/json.hpp>
+
 #include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
+#include "config/commandline.h"
+#include "config/configloader.h"
+#include "core/coreinterface.h"
+#include "game/components/misc/soundevents.h"
+#include "game/components/system/guievents.h"
+#include "gamestate/jsondatahelper.h"
+#include "gamestate/states/logosandcredits.h"
+#include "gamestate/systemopener.h"
+#include "gui/cefgui/cefgui.h"
+#include "input/mapping/gameactions.h"
+#include "sound/engine/soundengine.h"
 
 namespace vantorq {
 
-GlobalGameState::GlobalGameState(CoreInterface& core) : core_(core) {}
+namespace {
 
-GlobalGameState::~GlobalGameState() = default;
+using Id = GameStateActionId;
+
+// Every game-state queue draws its event objects from this one pool.
+eventsystem::EventPool& GameStateEventPool() {
+  static eventsystem::EventPool pool;
+  return pool;
+}
+
+// Page data is stored and sent back as it came; deeper nesting than this is
+// refused, so that writing it out can never exhaust the stack.
+constexpr int kMaxUserDataDepth = 100;
+
+constexpr std::size_t kExcerptLead = 5;
+
+// The parse error with the text around it and a marker under the place.
+void LogInvalidJson(const std::string& json, std::size_t offset, rapidjson::ParseErrorCode code) {
+  const std::size_t start = offset < kExcerptLead ? 0 : offset - kExcerptLead;
+  const std::string excerpt = json.substr(std::min(start, json.size()), offset + kExcerptLead);
+  constexpr std::size_t kPrefixWidth = sizeof("invalid json at '") - 1;
+  VANTORQ_LOG_WARN("invalid json at '" << excerpt << "'\n"
+                                       << std::string(kPrefixWidth + (offset - start), ' ')
+                                       << "^~~~\nerror: " << rapidjson::GetParseError_En(code));
+}
+
+std::string CompactJson(const rapidjson::Value& value) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  value.Accept(writer);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void ClearAllProgress() {
+  VANTORQ_LOG_DEBUG("clearing all progress");
+  auto [first, last] = config::GetValuesWithPrefix("game.cvar.progress");
+  for (auto it = first; it != last; ++it) it->second = DataValue(0);
+  config::GetValue("game.cvar.money.coins") = DataValue(0);
+  config::GetValue("game.cvar.money.circuits") = DataValue(0);
+  config::GetValue("game.options.firstrun") = DataValue(true);
+  eventsystem::QueueGlobalEvent(GuiInitGui{});
+}
+
+}  // namespace
+
+std::string SelectStartWorld() {
+  const std::string world = config::GetCommandLineValue(config::option::kWorld);
+  if (!world.empty()) return world;
+  return config::GetValue("game.options.firstrun").as<bool>() ? "firstrun" : "default";
+}
+
+std::string FormatShowViewScript(const std::string& view) {
+  // A view name is always one of ours; as a string literal it could not end
+  // the statement even if it were not.
+  const std::string literal =
+      nlohmann::json(view).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return fmt::format("GameState.injectMessage(\"{}\", {{ view: {} }});", "interface.showView",
+                     literal);
+}
+
+std::string FormatEnableHudScript(bool enable) {
+  return fmt::format("GameState.injectMessage(\"{}\", {{ enable: {} }});", "interface.hud.enable",
+                     enable ? "true" : "false");
+}
+
+GlobalGameState::GlobalGameState(CoreInterface& core)
+    : GlobalGameState(core, DefaultGameStateScreens()) {}
+
+GlobalGameState::GlobalGameState(CoreInterface& core, GameStateScreens screens)
+    : SystemEventHandler(core.GetSystemEventQueue(), 0),
+      core_(core),
+      dispatcher_(&GameStateEventPool()),
+      screens_(std::move(screens)),
+      linkOpener_([](const std::string& address) { OpenWithSystemOpener(address); }) {
+  sharedData_.core = &core_;
+  sharedData_.dispatcher = &dispatcher_;
+  sharedData_.gameState = this;
+  sharedData_.menuCursor = config::GetValue("game.cvar.cursor.menu").as<CursorID>();
+  sharedData_.ingameCursor = config::GetValue("game.cvar.cursor.ingame").as<CursorID>();
+
+  // The addresses are settings: "game.links.<link id>".
+  for (const char* link : {"early-access", "discord", "deine-mudda"}) {
+    urlTable_.emplace(link, std::string("game.links.") + link);
+  }
+  auto router = std::make_unique<GameGuiMessageRouter>(
+      [this](std::int64_t queryId, const std::string& request) {
+        HandleBrowserMessage(static_cast<std::uint64_t>(queryId), request);
+        return true;
+      });
+  router_ = router.get();
+  core_.GetGui().GetCefGui().GetBrowserInstance().SetMessageHandler(std::move(router));
+
+  using M = MenuAction;
+  menuActionTable_ = {
+      {static_cast<int>(M::MENU_BACK), static_cast<int>(Id::Back)},
+      {static_cast<int>(M::MENU_OPEN_INGAME), static_cast<int>(Id::OpenIngameMenu)},
+      {static_cast<int>(M::MENU_OPEN_INVENTORY), static_cast<int>(Id::OpenInventory)},
+      {static_cast<int>(M::MENU_OPEN_STATS), static_cast<int>(Id::OpenStats)},
+      {static_cast<int>(M::MENU_OPEN_ARCHIVEMENTS), static_cast<int>(Id::OpenArchivements)},
+      {static_cast<int>(M::MENU_OPEN_CREDITS), static_cast<int>(Id::OpenCredits)},
+      {static_cast<int>(M::MENU_OPEN_OPTIONS), static_cast<int>(Id::OpenOptions)},
+  };
+  browserMessageTable_ = {
+      {"session.start", static_cast<int>(Id::StartSession)},
+      {"session.leaveSession", static_cast<int>(Id::LeaveSession)},
+      {"session.pause", static_cast<int>(Id::Pause)},
+      {"session.resume", static_cast<int>(Id::Resume)},
+      {"game.menu.ingameMenu", static_cast<int>(Id::OpenIngameMenu)},
+      {"game.menu.stats", static_cast<int>(Id::OpenStats)},
+      {"game.menu.inventory", static_cast<int>(Id::OpenInventory)},
+      {"game.menu.archivements", static_cast<int>(Id::OpenArchivements)},
+      {"game.menu.back", static_cast<int>(Id::Back)},
+      {"game.menu.credits", static_cast<int>(Id::OpenCredits)},
+      {"game.menu.options", static_cast<int>(Id::OpenOptions)},
+      {"game.exit", static_cast<int>(Id::Exit)},
+  };
+}
+
+GlobalGameState::~GlobalGameState() {
+  // No page query may reach the game state once it is gone.
+  BrowserInstance& browser = core_.GetGui().GetCefGui().GetBrowserInstance();
+  if (browser.GetMessageHandler() == router_) browser.RemoveMessageHandler();
+}
+
+void GlobalGameState::HandleGameAction(int id) {
+  // Screens may push, insert or finish screens while the list is walked:
+  // every such change waits for the next list update.
+  actions_.SetDeferred(true);
+  const auto& actions = actions_.GetActions();
+  for (std::size_t i = actions.size(); i-- > 0;) {
+    if (i >= actions.size()) continue;
+    if (actions[i]->HandleGameAction(id)) return;
+  }
+}
 
 void GlobalGameState::Start() {
+  if (startCount_ > 0) {
+    VANTORQ_LOG_WARN("[gamestate] the game states are started already");
+    return;
+  }
   ++startCount_;
   VANTORQ_LOG_INFO("[gamestate] game states started");
+  MainMenuScreen* menu =
+      screens_.pushMainMenu ? screens_.pushMainMenu(actions_, &sharedData_) : nullptr;
+  const bool skipLogos = config::GetCommandLineSwitch(config::option::kSkipLogos);
+  const bool skipMainMenu = config::GetCommandLineSwitch(config::option::kSkipMainMenu);
+  if (!skipLogos && !skipMainMenu) {
+    actions_.PushBack(std::make_unique<LogosViewAction>(&actions_, &sharedData_));
+    return;
+  }
+  if (!skipMainMenu) return;
+  if (menu != nullptr) menu->PlayMenuMusic();
+  std::unique_ptr<GameStateActionBase> load;
+  if (screens_.makeWorldLoad)
+    load = screens_.makeWorldLoad(actions_, &sharedData_, SelectStartWorld());
+  if (load == nullptr) {
+    VANTORQ_LOG_WARN("[gamestate] this build cannot load worlds yet; the main menu runs instead");
+    return;
+  }
+  actions_.PushBack(std::move(load));
+}
+
+void GlobalGameState::StartNewWorldLoad() {
+  if (!screens_.makeWorldLoad || screens_.playType == nullptr) return;
+  std::unique_ptr<GameStateActionBase> load =
+      screens_.makeWorldLoad(actions_, &sharedData_, SelectStartWorld());
+  if (load == nullptr) return;
+  for (const auto& action : actions_.GetActions()) {
+    if (action->GetTypeId() == screens_.playType) {
+      actions_.InsertBefore(std::move(load), action.get());
+      return;
+    }
+  }
+  // No play screen: the new load goes unused.
+}
+
+void GlobalGameState::EnableHud(bool enable) {
+  core_.GetGui().ExecuteJavaScript(FormatEnableHudScript(enable));
+}
+
+void GlobalGameState::ShowView(const std::string& view) {
+  currentView_ = view;
+  VANTORQ_LOG_DEBUG("[gamestate] view '" << view << "'");
+  core_.GetGui().ExecuteJavaScript(FormatShowViewScript(view));
+}
+
+void GlobalGameState::BackToMainMenu() {
+  actions_.Clear();
+  if (screens_.pushMainMenu) screens_.pushMainMenu(actions_, &sharedData_);
+}
+
+void GlobalGameState::OnSystemEvent(SystemEvent& event) {
+  if (!event.Is(SystemEventType::MenuActionInput)) return;
+  const auto it = menuActionTable_.find(event.code);
+  if (it != menuActionTable_.end()) HandleGameAction(it->second);
+}
+
+void GlobalGameState::HandleBrowserMessage(std::uint64_t, const std::string& json) {
+  // The parser keeps no stack of its own and takes only valid UTF-8: the
+  // data goes back into the settings file and to the page.
+  constexpr unsigned kParseFlags =
+      rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+  rapidjson::Document doc;
+  doc.Parse<kParseFlags>(json.data(), json.size());
+  if (doc.HasParseError()) {
+    LogInvalidJson(json, doc.GetErrorOffset(), doc.GetParseError());
+    return;
+  }
+  const rapidjson::Value* messageId = json::FindMemberValue(doc, "messageId");
+  if (messageId == nullptr || !messageId->IsString()) {
+    VANTORQ_LOG_WARN("invalid browser message, no member 'messageId' or not type 'string'");
+    return;
+  }
+  const std::string id(messageId->GetString(), messageId->GetStringLength());
+  VANTORQ_LOG_DEBUG("[gamestate] page message '" << id << "'");
+  try {
+    // The screens that ran in the latest update, top first: with one lane
+    // for all of them, that is the top screen.
+    std::vector<GameStateActionBase*> screens;
+    const auto& lastRun = actions_.GetLastRunActions();
+    const auto& actions = actions_.GetActions();
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+      if (lastRun.contains(it->get())) screens.push_back(it->get());
+    }
+    actions_.SetDeferred(true);
+    for (GameStateActionBase* screen : screens) {
+      if (screen->HandleBrowserMessage(id, doc)) break;
+    }
+    DefaultBrowserMessageHandler(id, doc);
+  } catch (const std::exception&) {
+    // Whatever a handler throws on the page's data ends only this message.
+    VANTORQ_LOG_WARN("invalid data for message '" << id << "' json: '" << json << "'");
+  }
+}
+
+void GlobalGameState::DefaultBrowserMessageHandler(const std::string& id,
+                                                   const rapidjson::Document& doc) {
+  if (const auto it = browserMessageTable_.find(id); it != browserMessageTable_.end()) {
+    HandleGameAction(it->second);
+  } else if (id == "sound.play") {
+    const std::string name = json::GetDataString(doc, "data.soundId");
+    eventsystem::QueueGlobalEvent(WWisePlayEvent(soundengine::GetIDFromString(name)));
+  } else if (id == "game.system.openUrl") {
+    const std::string urlid = json::GetDataString(doc, "data.urlid");
+    const auto link = urlTable_.find(urlid);
+    if (link == urlTable_.end()) {
+      VANTORQ_LOG_WARN("invalid urlid '" << urlid << "'");
+      return;
+    }
+    const std::string address = config::GetValue(link->second).GetText();
+    if (address.empty()) {
+      VANTORQ_LOG_WARN("[gamestate] no address for urlid '" << urlid << "' (setting '"
+                                                            << link->second << "')");
+      return;
+    }
+    if (linkOpener_) linkOpener_(address);
+  } else if (id == "slot.reset") {
+    ClearAllProgress();
+  } else if (id == "interface.userdata.save") {
+    const rapidjson::Value* data = json::FindMemberValue(doc, "data");
+    std::string text = "null";
+    if (data != nullptr) {
+      if (json::NestsDeeperThan(*data, kMaxUserDataDepth)) {
+        VANTORQ_THROW("user data nests deeper than " << kMaxUserDataDepth << " levels");
+      }
+      text = CompactJson(*data);
+    }
+    config::GetValue("game.interface.user_data") = DataValue(std::move(text));
+  }
 }
 
 }  // namespace vantorq

@@ -31,11 +31,14 @@ void CopyCoreAssets() {
        {"assets/common/fonts/vector/cubicfive10.ttf", "assets/textures/atlantes/common.atlas",
         "assets/textures/atlantes/common.png", "assets/common/shader/default.glsl",
         "assets/config/weapons.toml", "assets/config/progress.toml",
-        "assets/config/spawntable.toml", "assets/config/effects.toml",
-        "assets/common/gui/default/default/index.html"}) {
+        "assets/config/spawntable.toml", "assets/config/effects.toml"}) {
     fs::create_directories(fs::path(file).parent_path());
     fs::copy_file(SourceDir() / file, file, fs::copy_options::overwrite_existing);
   }
+  // The interface page with its styles and scripts.
+  fs::create_directories("assets/common/gui");
+  fs::copy(SourceDir() / "assets/common/gui", "assets/common/gui",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   // The entity definitions with every file they require.
   fs::create_directories("assets/config/entity");
   fs::copy(SourceDir() / "assets/config/entity", "assets/config/entity",

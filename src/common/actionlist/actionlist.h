@@ -255,6 +255,18 @@ class ActionList final : public ActionListActionInterface<T> {
     for (const auto& action : actions_) removals_.push_back(action.get());
   }
 
+  // Takes every action out at once, front to back: each one's Remove hook
+  // runs, then it is destroyed. Queued insertions and removals go too: they
+  // could only name actions that are gone now. Not during the list's update.
+  void Clear() {
+    while (!actions_.empty()) RemoveNow(actions_.front().get());
+    inserts_.clear();
+    removals_.clear();
+    blocked_.clear();
+    lastRun_.clear();
+    currentRun_.clear();
+  }
+
   T* Front() const override { return actions_.front().get(); }
   T* Back() const override { return actions_.back().get(); }
   bool Empty() const override { return actions_.empty(); }

@@ -20,6 +20,7 @@
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
 #include "game/components/misc/fadecomponent.h"
+#include "game/components/misc/globalsoundeventcomponent.h"
 #include "game/components/misc/levelendcovercomponent.h"
 #include "game/components/misc/objecthovercomponent.h"
 #include "game/components/misc/soundlistenercomponent.h"
@@ -101,6 +102,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<AccelerateBodyComponent>("@AccelerateBodyComponent"),
       BindComponent<SoundObjectComponent>("@SoundObjectComponent"),
       BindComponent<SoundListenerComponent>("@SoundListenerComponent"),
+      BindComponent<GlobalSoundEventComponent>("@GlobalSoundEventComponent"),
       BindComponent<GlobalSoundHandlerComponent>("@GlobalSoundHandlerComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),

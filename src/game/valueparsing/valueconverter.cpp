@@ -116,6 +116,16 @@ ValueConverter<std::map<std::string, std::vector<std::string>>>::Convert(const s
   return result;
 }
 
+std::map<std::string, float> ValueConverter<std::map<std::string, float>>::Convert(
+    const std::string& text) {
+  std::map<std::string, float> result;
+  for (const auto& [key, number] :
+       ValueConverter<std::map<std::string, std::string>>::Convert(text)) {
+    result[ValueConverter<std::string>::Convert(key)] = stdNumericConversionWrapper<float>(number);
+  }
+  return result;
+}
+
 template <>
 int stdNumericConversionWrapper<int>(const std::string& text) {
   return ReadInt(text, "int");

@@ -44,6 +44,10 @@ VANTORQ_DECLARE_VALUE_CONVERTER(std::vector<std::pair<float, std::string>>);
 // Keys to lists, each list quoted: '{{a, "<x, y>"}}'. Keys are read as
 // strings again; of two keys that read the same, the later in key order wins.
 VANTORQ_DECLARE_VALUE_CONVERTER(std::map<std::string, std::vector<std::string>>);
+// Keys to numbers: "{{volume, 0.5}, {pitch, 2}}". Keys are read as strings
+// again; of two keys that read the same, the later in key order wins. A value
+// that is no number throws as stdNumericConversionWrapper<float> does.
+VANTORQ_DECLARE_VALUE_CONVERTER(std::map<std::string, float>);
 
 // int, unsigned int (read as int and taken as unsigned) and float. Throws
 // "unable to convert string to number [...]" when the text starts with no

@@ -1,5 +1,9 @@
 #include "input/mapping/gameactions.h"
 
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "input/systemeventqueue.h"
 
 namespace vantorq {
@@ -56,50 +60,92 @@ std::string MenuActionToString(std::int32_t action) {
   return it == names.end() ? std::string() : it->second;
 }
 
-const std::unordered_map<std::string, std::int32_t>& GamePadButtonNameMap() {
-  static const std::unordered_map<std::string, std::int32_t> names = [] {
-    std::unordered_map<std::string, std::int32_t> map = {
-        {"GAMEPAD_A", 0},
-        {"GAMEPAD_B", 1},
-        {"GAMEPAD_X", 2},
-        {"GAMEPAD_Y", 3},
-        {"GAMEPAD_LS", 4},
-        {"GAMEPAD_RS", 5},
-        {"GAMEPAD_SPECIAL", 6},
-        {"GAMEPAD_MENU", 7},
-        {"GAMEPAD_LA_PRESS", 8},
-        {"GAMEPAD_RA_PRESS", 9},
-        {"GAMEPAD_DPAD_UP", 10},
-        {"GAMEPAD_DPAD_RIGHT", 11},
-        {"GAMEPAD_DPAD_DOWN", 12},
-        {"GAMEPAD_DPAD_LEFT", 13},
-        {"GAMEPAD_VBTN_LA_LEFT", 100},
-        {"GAMEPAD_VBTN_LA_RIGHT", 101},
-        {"GAMEPAD_VBTN_LA_UP", 102},
-        {"GAMEPAD_VBTN_LA_DOWN", 103},
-        {"GAMEPAD_VBTN_RA_LEFT", 104},
-        {"GAMEPAD_VBTN_RA_RIGHT", 105},
-        {"GAMEPAD_VBTN_RA_UP", 106},
-        {"GAMEPAD_VBTN_RA_DOWN", 107},
-        {"GAMEPAD_VBTN_LT", 108},
-        {"GAMEPAD_VBTN_RT", 109},
+namespace {
+
+using NamePairs = std::vector<std::pair<std::int32_t, std::string>>;
+
+// Both directions come from one list; a number listed twice keeps the name
+// of its first pair, a name always finds its number.
+const NamePairs& GamePadButtonPairs() {
+  static const NamePairs pairs = [] {
+    NamePairs list = {
+        {0, "GAMEPAD_A"},          {1, "GAMEPAD_B"},          {2, "GAMEPAD_X"},
+        {3, "GAMEPAD_Y"},          {4, "GAMEPAD_LS"},         {5, "GAMEPAD_RS"},
+        {6, "GAMEPAD_SPECIAL"},    {7, "GAMEPAD_MENU"},       {8, "GAMEPAD_LA_PRESS"},
+        {9, "GAMEPAD_RA_PRESS"},   {10, "GAMEPAD_DPAD_UP"},   {11, "GAMEPAD_DPAD_RIGHT"},
+        {12, "GAMEPAD_DPAD_DOWN"}, {13, "GAMEPAD_DPAD_LEFT"},
     };
-    for (int i = 14; i <= 23; ++i) map.emplace("GAMEPAD_BUTTON_" + std::to_string(i), i);
-    return map;
+    for (int i = 14; i <= 23; ++i) list.emplace_back(i, "GAMEPAD_BUTTON_" + std::to_string(i));
+    const NamePairs virtualButtons = {
+        {100, "GAMEPAD_VBTN_LA_LEFT"}, {101, "GAMEPAD_VBTN_LA_RIGHT"},
+        {102, "GAMEPAD_VBTN_LA_UP"},   {103, "GAMEPAD_VBTN_LA_DOWN"},
+        {104, "GAMEPAD_VBTN_RA_LEFT"}, {105, "GAMEPAD_VBTN_RA_RIGHT"},
+        {106, "GAMEPAD_VBTN_RA_UP"},   {107, "GAMEPAD_VBTN_RA_DOWN"},
+        {108, "GAMEPAD_VBTN_LT"},      {109, "GAMEPAD_VBTN_RT"},
+    };
+    list.insert(list.end(), virtualButtons.begin(), virtualButtons.end());
+    return list;
   }();
+  return pairs;
+}
+
+const NamePairs& MouseButtonPairs() {
+  static const NamePairs pairs = {
+      {0, "GLFW_MOUSE_BUTTON_1"},     {1, "GLFW_MOUSE_BUTTON_2"},
+      {2, "GLFW_MOUSE_BUTTON_3"},     {3, "GLFW_MOUSE_BUTTON_4"},
+      {4, "GLFW_MOUSE_BUTTON_5"},     {5, "GLFW_MOUSE_BUTTON_6"},
+      {6, "GLFW_MOUSE_BUTTON_7"},     {7, "GLFW_MOUSE_BUTTON_8"},
+      {7, "GLFW_MOUSE_BUTTON_LAST"},  {0, "GLFW_MOUSE_BUTTON_LEFT"},
+      {1, "GLFW_MOUSE_BUTTON_RIGHT"}, {2, "GLFW_MOUSE_BUTTON_MIDDLE"},
+  };
+  return pairs;
+}
+
+std::unordered_map<std::string, std::int32_t> NumbersByName(const NamePairs& pairs) {
+  std::unordered_map<std::string, std::int32_t> map;
+  for (const auto& [number, name] : pairs) map.emplace(name, number);
+  return map;
+}
+
+std::map<std::int32_t, std::string> NamesByNumber(const NamePairs& pairs) {
+  std::map<std::int32_t, std::string> map;
+  for (const auto& [number, name] : pairs) map.emplace(number, name);
+  return map;
+}
+
+std::string Lookup(const std::map<std::int32_t, std::string>& map, std::int32_t number) {
+  auto it = map.find(number);
+  return it == map.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+const std::unordered_map<std::string, std::int32_t>& GamePadButtonNameMap() {
+  static const auto names = NumbersByName(GamePadButtonPairs());
   return names;
 }
 
 const std::unordered_map<std::string, std::int32_t>& MouseButtonNameMap() {
-  static const std::unordered_map<std::string, std::int32_t> names = {
-      {"GLFW_MOUSE_BUTTON_1", 0},     {"GLFW_MOUSE_BUTTON_2", 1},
-      {"GLFW_MOUSE_BUTTON_3", 2},     {"GLFW_MOUSE_BUTTON_4", 3},
-      {"GLFW_MOUSE_BUTTON_5", 4},     {"GLFW_MOUSE_BUTTON_6", 5},
-      {"GLFW_MOUSE_BUTTON_7", 6},     {"GLFW_MOUSE_BUTTON_8", 7},
-      {"GLFW_MOUSE_BUTTON_LAST", 7},  {"GLFW_MOUSE_BUTTON_LEFT", 0},
-      {"GLFW_MOUSE_BUTTON_RIGHT", 1}, {"GLFW_MOUSE_BUTTON_MIDDLE", 2},
-  };
+  static const auto names = NumbersByName(MouseButtonPairs());
   return names;
+}
+
+const std::map<std::int32_t, std::string>& GamePadButtonToStringMap() {
+  static const auto names = NamesByNumber(GamePadButtonPairs());
+  return names;
+}
+
+const std::map<std::int32_t, std::string>& MouseButtonToStringMap() {
+  static const auto names = NamesByNumber(MouseButtonPairs());
+  return names;
+}
+
+std::string GamePadButtonToString(std::int32_t button) {
+  return Lookup(GamePadButtonToStringMap(), button);
+}
+
+std::string MouseButtonToString(std::int32_t button) {
+  return Lookup(MouseButtonToStringMap(), button);
 }
 
 void GameActionExecuter::Execute() {

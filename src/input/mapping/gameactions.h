@@ -3,6 +3,7 @@
 // player, menu actions for the screens. Executers post them as system events.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -98,6 +99,14 @@ std::string GameActionName(std::int32_t action);
 std::string MenuActionToString(std::int32_t action);
 const std::unordered_map<std::string, std::int32_t>& GamePadButtonNameMap();
 const std::unordered_map<std::string, std::int32_t>& MouseButtonNameMap();
+// Button numbers to the names the binding texts use: the 24 buttons and the
+// 10 virtual stick and trigger buttons; the mouse's eight buttons by number
+// ("GLFW_MOUSE_BUTTON_1" for 0, never "..._LEFT").
+const std::map<std::int32_t, std::string>& GamePadButtonToStringMap();
+const std::map<std::int32_t, std::string>& MouseButtonToStringMap();
+// The name of a button; empty for a number without one.
+std::string GamePadButtonToString(std::int32_t button);
+std::string MouseButtonToString(std::int32_t button);
 
 struct ActionExecuterBase {
   virtual ~ActionExecuterBase() = default;

@@ -343,6 +343,30 @@ TEST_F(ActionListTest, LastRunActionsAreThoseThatRanInTheLatestUpdate) {
   EXPECT_EQ(list.GetLastRunActions(), (std::set<TestAction*>{side, front}));
 }
 
+TEST_F(ActionListTest, ClearTakesEveryActionOutAtOnceAndDropsQueuedChanges) {
+  Back("A");
+  Recorder* b = Back("B");
+  list.Update(0.016f);
+  Take();
+  list.SetDeferred(true);
+  list.Remove(b);  // hook now, removal queued
+  list.PushBack(Make("queued"));
+  EXPECT_EQ(Take(), Log{"B:OnRemoved"});
+  list.Clear();
+  // Front to back, each hook once, each destroyed right after; the queued
+  // action never joins the list.
+  EXPECT_EQ(Take(), (Log{"A:OnRemoved", "A:destroyed", "B:destroyed", "queued:destroyed"}));
+  EXPECT_TRUE(list.Empty());
+  EXPECT_TRUE(list.GetLastRunActions().empty());
+  // The list goes on as a new one: a new action starts afresh, and the
+  // queued removal of the old B is gone with it.
+  list.SetDeferred(false);
+  Back("C");
+  list.Update(0.016f);
+  EXPECT_EQ(Take(), (Log{"C:OnStarted", "C:OnActivated", "C:Update"}));
+  EXPECT_EQ(Names(), std::vector<std::string>{"C"});
+}
+
 TEST_F(ActionListTest, DestructionRemovesBackToFrontThenDestroysFrontToBack) {
   {
     ActionList<TestAction> own;

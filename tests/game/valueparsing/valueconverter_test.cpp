@@ -155,5 +155,15 @@ TEST(ContainerConverters, ReadMapsOfListsWhereTheLaterEqualKeyWins) {
             "unable to parse string, error at line 1 column 1:");
 }
 
+TEST(ContainerConverters, ReadMapsOfNumbersWhereTheLaterEqualKeyWins) {
+  using Numbers = std::map<std::string, float>;
+  EXPECT_EQ(ValueConverter<Numbers>::Convert("{{volume, 0.5}, {pitch, -2}}"),
+            (Numbers{{"pitch", -2.0f}, {"volume", 0.5f}}));
+  EXPECT_EQ(ValueConverter<Numbers>::Convert(R"({{k, 2}, {"\"k\"", 1}})"), (Numbers{{"k", 2.0f}}));
+  EXPECT_TRUE(ValueConverter<Numbers>::Convert("{}").empty());
+  EXPECT_EQ(FirstLine(ErrorOf([] { ValueConverter<Numbers>::Convert("{{a, loud}}"); })),
+            FirstLine(ErrorOf([] { stdNumericConversionWrapper<float>("loud"); })));
+}
+
 }  // namespace
 }  // namespace vantorq

@@ -1,6 +1,6 @@
 // The interface component in a running core with the real browser: the
-// demo page loads, releases the start-up blocker, answers "gui.init" with a
-// query, and shows what the game's events tell it.
+// game's page loads, releases the start-up blocker, answers "gui.init" with a
+// query the game state takes, and shows what the game's events tell it.
 
 #include <gtest/gtest.h>
 #include <log4cplus/loglevel.h>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browsertestsupport.h"
+#include "config/configloader.h"
 #include "coretestfixture.h"
 #include "game/components/system/gameguicomponent.h"
 #include "game/components/system/guievents.h"
@@ -109,12 +110,18 @@ TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {
   EXPECT_TRUE(Component().IsInterfaceLoaded());
   EXPECT_TRUE(log.Contains("[cef] interface loaded"));
   EXPECT_TRUE(log.Contains("[cef] app initialized"));
-  // The page answers "gui.init" through cefQuery; no game state takes
-  // queries yet, so the default handler refuses it.
-  ASSERT_TRUE(RunPumped([&] { return log.Contains("interface.userdata.save"); }));
-  EXPECT_TRUE(log.Contains(
-      R"js(canceling request (default handler cancels everything) [request: '{"messageId":"interface.userdata.save","data":{"interfaceStarts":1}}'])js"));
-  // The HUD is painted from the first frames on, over a transparent rest.
+  // The page answers "gui.init" through cefQuery; the game state keeps the
+  // page's data in the settings.
+  ASSERT_TRUE(RunPumped([&] {
+    return config::GetValue("game.interface.user_data").GetText() == R"({"interfaceStarts":1})";
+  }));
+  // The game states start with the logos, which cover the whole page; the
+  // HUD waits until no view is up.
+  ASSERT_TRUE(RunPumped([&] { return log.Contains("[cef] ") && log.Contains("view LOGOS"); }));
+  ASSERT_TRUE(
+      RunPumped([&] { return OpaquePixels() == Gui().GetBrowserInstance().pixelBuffer.size(); }));
+  EXPECT_EQ(RedPixels(), 0u);
+  GetCore().GetGlobalGameState().ShowView("NONE");
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   EXPECT_LT(OpaquePixels(), Gui().GetBrowserInstance().pixelBuffer.size() / 4);
 
@@ -126,6 +133,7 @@ TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {
 
 TEST_F(GameGui, EventsOfTheGameChangeThePage) {
   StartPumped();
+  GetCore().GetGlobalGameState().ShowView("NONE");  // the HUD shows without a view
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   const std::size_t full = RedPixels();
 
@@ -171,6 +179,7 @@ TEST_F(GameGui, APageLoadedAnewGetsTheHudStateAgain) {
 // Painted rectangles are taken into the texture each frame, never piled up.
 TEST_F(GameGui, RectanglesAreTakenEachFrame) {
   StartPumped();
+  GetCore().GetGlobalGameState().ShowView("NONE");
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   EXPECT_NE(Component().GetDrawNode(), nullptr);
   Frame(0.0f);

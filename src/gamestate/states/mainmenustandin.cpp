@@ -1,0 +1,97 @@
+#include "gamestate/states/mainmenustandin.h"
+
+#include <rapidjson/document.h>
+
+#include "common/platform/runtimeerror.h"
+#include "config/configloader.h"
+#include "config/gamedata.h"
+#include "core/coreinterface.h"
+#include "eventsystem/eventqueue.h"
+#include "game/components/system/guievents.h"
+#include "gamestate/globalgamestate.h"
+#include "gamestate/jsondatahelper.h"
+#include "gamestate/menuinput.h"
+#include "gamestate/states/logosandcredits.h"
+#include "mainloop/mainloopinterface.h"
+#include "window/cursorlist.h"
+
+namespace vantorq {
+
+namespace {
+using Id = GameStateActionId;
+}  // namespace
+
+void ApplyDifficultyMessage(const rapidjson::Document& doc) {
+  int level = 0;
+  if (const rapidjson::Value* data = json::FindMemberValue(doc, "data")) {
+    if (!data->IsObject()) VANTORQ_THROW("invalid json type at path 'data', expected object");
+    if (const rapidjson::Value* value = json::FindMemberValue(*data, "level")) {
+      if (!value->IsInt()) VANTORQ_THROW("invalid json type at path 'data.level', expected int");
+      level = value->GetInt();
+    }
+  }
+  config::GetValue("game.cvar.difficulty.level.current") = DataValue(level);
+  config::detail::UpdateDifficulty(config::globalGamedata);
+}
+
+MainMenuStandInAction::MainMenuStandInAction(GameStateList* owner, GameStateData* data)
+    : DefaultGameStateAction(owner, "MainMenuAction", data),
+      SystemEventHandler(data->core->GetSystemEventQueue(), 0) {}
+
+MainMenuStandInAction* MainMenuStandInAction::Create(GameStateList& list, GameStateData* data) {
+  auto action = std::make_unique<MainMenuStandInAction>(&list, data);
+  MainMenuStandInAction* menu = action.get();
+  list.PushBack(std::move(action));
+  return menu;
+}
+
+void MainMenuStandInAction::OnActivated() {
+  GameStateInterface& gameState = GetGameState();
+  gameState.ShowView("MAIN_MENU");
+  gameState.EnableHud(false);
+  GetCore().GetCursorList().SetCursor(GetSharedData()->menuCursor);
+  eventsystem::QueueGlobalEvent(GuiInitGui{});
+  GuiInitMainMenu menu;
+  menu.selectedDifficulty = config::GetValue("game.cvar.difficulty.level.current").as<int>();
+  menu.availableDifficulty = config::GetValue("game.cvar.difficulty.level.available").as<int>();
+  eventsystem::QueueGlobalEvent(menu);
+  busy = false;
+}
+
+bool MainMenuStandInAction::HandleGameAction(int id) {
+  if (busy) return false;
+  switch (static_cast<Id>(id)) {
+    case Id::OpenCredits: {
+      GameStateList* list = GetOwner();
+      list->PushBack(std::make_unique<CreditsViewAction>(list, GetSharedData()));
+      busy = true;
+      return true;
+    }
+    case Id::Exit:
+      if (MainLoopInterface* loop = GetCore().GetMainLoop()) loop->RequestHalt();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool MainMenuStandInAction::HandleBrowserMessage(const std::string& id,
+                                                 const rapidjson::Document& doc) {
+  if (id != "mainMenu.difficultyChanged") return false;
+  ApplyDifficultyMessage(doc);
+  return true;
+}
+
+void MainMenuStandInAction::OnSystemEvent(SystemEvent& event) {
+  ForwardMenuNavigation(event, GetCore());
+}
+
+GameStateScreens DefaultGameStateScreens() {
+  GameStateScreens screens;
+  screens.pushMainMenu = [](GameStateList& list, GameStateData* data) -> MainMenuScreen* {
+    return MainMenuStandInAction::Create(list, data);
+  };
+  return screens;
+}
+
+}  // namespace vantorq

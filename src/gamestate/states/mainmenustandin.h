@@ -1,0 +1,36 @@
+#pragma once
+// Stands in for the main menu until the game can build the menu's background
+// world and start sessions: the bottom screen of the list, which shows the
+// page's "MAIN_MENU" view (with the difficulty choice, read from the
+// settings), opens the credits, takes the chosen difficulty and ends the
+// game. Starting a session and the options screen are not offered here; the
+// page's buttons for them reach no screen.
+
+#include "gamestate/gamestateinterface.h"
+#include "input/systemeventqueue.h"
+
+namespace vantorq {
+
+class MainMenuStandInAction : public DefaultGameStateAction<MainMenuStandInAction>,
+                              public MainMenuScreen,
+                              public SystemEventHandler {
+ public:
+  MainMenuStandInAction(GameStateList* owner, GameStateData* data);
+
+  // Constructs the screen and pushes it at the back of the list.
+  static MainMenuStandInAction* Create(GameStateList& list, GameStateData* data);
+
+  void OnActivated() override;
+  bool HandleGameAction(int id) override;
+  bool HandleBrowserMessage(const std::string& id, const rapidjson::Document& doc) override;
+  void OnSystemEvent(SystemEvent& event) override;
+  // The menu has no music of its own yet.
+  void PlayMenuMusic() override {}
+};
+
+// "mainMenu.difficultyChanged" {"level": int}: stores the level as the
+// current difficulty and applies its factors. A missing "data" or "level"
+// gives 0; a level that is no integer throws RuntimeError.
+void ApplyDifficultyMessage(const rapidjson::Document& doc);
+
+}  // namespace vantorq

@@ -1,0 +1,246 @@
+// The game's own interface page in the real browser: its views, how it
+// answers menu keys and clicks, and what it sends the game. The game's side
+// is played by hand: scripts as the game runs them, queries recorded.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "browsertestsupport.h"
+#include "fakecore.h"
+#include "gamestate/globalgamestate.h"
+#include "gamestate/menuinput.h"
+#include "gui/cefgui/cefgui.h"
+#include "logcapture.h"
+
+namespace vantorq {
+namespace {
+
+namespace fs = std::filesystem;
+
+static auto* const browserEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::BrowserEnvironment);
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+const fs::path kPageFolder = "assets/common/gui/default/default";
+
+std::string Request(const std::string& id, const std::string& data = "") {
+  return R"({"messageId":")" + id + "\"" + (data.empty() ? "" : ",\"data\":" + data) + "}";
+}
+
+class Page : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui_ = std::make_unique<CefGui>(&core_, std::make_unique<test::RecordingHandler>(&requests_));
+    gui_->Load((test::SourceDir() / kPageFolder / "index.html").string(), [this] { ++loads_; });
+    ASSERT_TRUE(test::PumpUntil([&] { return loads_ > 0; }));
+    // The page answers its first "gui.init" with its own data.
+    Run(FormatGuiInit());
+    ASSERT_TRUE(Received(Request("interface.userdata.save", R"({"interfaceStarts":1})")));
+    requests_.clear();
+  }
+  void TearDown() override { gui_.reset(); }
+
+  static std::string FormatGuiInit() {
+    return R"(GameState.injectMessage("gui.init", { versionString: "test", userconfigValid: true, )"
+           R"(firstRun: true, userData: {}, volume: 1 });)";
+  }
+  void Run(const std::string& script) { gui_->ExecuteJavaScript(script); }
+  void ShowView(const std::string& view) { Run(FormatShowViewScript(view)); }
+  void Navigate(const std::string& action) { Run(FormatMenuNavigationScript(action)); }
+  void MainMenu(int selected = 1, int available = 2) {
+    ShowView("MAIN_MENU");
+    Run("GameState.injectMessage(\"mainMenu.init\", { selectedDifficulty: " +
+        std::to_string(selected) + ", availableDifficulty: " + std::to_string(available) + " });");
+  }
+  bool Received(const std::string& request) {
+    return test::PumpUntil(
+        [&] { return std::find(requests_.begin(), requests_.end(), request) != requests_.end(); });
+  }
+  // Everything the page sent after a short while, oldest first.
+  std::vector<std::string> Settle() {
+    test::PumpFor(std::chrono::milliseconds(300));
+    return std::exchange(requests_, {});
+  }
+  test::Bgra Pixel(int x, int y) const {
+    return test::PixelAt(gui_->GetBrowserInstance().pixelBuffer, kWidth, x, y);
+  }
+  bool ViewPainted(const std::function<bool()>& condition) {
+    return test::PumpUntil(condition, std::chrono::seconds(20));
+  }
+  void ClickAt(int x, int y) {
+    SystemEvent move(SystemEventType::CursorPos);
+    move.x = x;
+    move.y = kHeight - 1 - y;
+    gui_->HandleSystemEvent(move);
+    SystemEvent button(SystemEventType::MouseButton);
+    button.mouseAction = 1;
+    gui_->HandleSystemEvent(button);
+    button.mouseAction = 0;
+    gui_->HandleSystemEvent(button);
+  }
+
+  test::FakeCore core_{{kWidth, kHeight}};
+  std::unique_ptr<CefGui> gui_;
+  std::vector<std::string> requests_;
+  int loads_ = 0;
+};
+
+TEST(PageFiles, EveryFileThePageNamesIsShipped) {
+  const fs::path folder = test::SourceDir() / kPageFolder;
+  const std::string page = test::ReadWholeFile(folder / "index.html");
+  const std::regex reference(R"re((?:src|href)="([^"]+)")re");
+  std::size_t count = 0;
+  for (std::sregex_iterator it(page.begin(), page.end(), reference), end; it != end; ++it) {
+    const std::string name = (*it)[1];
+    EXPECT_EQ(name.find(':'), std::string::npos) << name << ": the page stays in its folder";
+    EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+    ++count;
+  }
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(Page, TheLogosPlayOnceAndThenLetTheGameGoOn) {
+  test::LogCapture log;
+  ShowView("LOGOS");
+  ASSERT_TRUE(test::PumpUntil([&] { return log.Contains("view LOGOS"); }));
+  // The logo view covers the screen in black.
+  ASSERT_TRUE(ViewPainted([&] { return Pixel(20, 20) == (test::Bgra{11, 7, 5, 255}); }));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Received(Request("game.menu.back")));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GT(took, std::chrono::seconds(4));
+  EXPECT_LT(took, std::chrono::seconds(15));
+  EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.menu.back")}) << "once";
+  // The game switches the view; nothing more comes.
+  MainMenu();
+  test::PumpFor(std::chrono::seconds(1));
+  EXPECT_TRUE(Settle().empty());
+}
+
+TEST_F(Page, TheSelectKeyOrAClickSkipsTheLogosAndTheBackKeyIsLeftToTheGame) {
+  for (bool click : {false, true}) {
+    ShowView("LOGOS");
+    Navigate("MENU_BACK");
+    Navigate("MENU_DOWN");
+    EXPECT_TRUE(Settle().empty());
+    if (click) {
+      ClickAt(640, 360);
+    } else {
+      Navigate("MENU_SELECT");
+    }
+    EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.menu.back")}) << click;
+    // Leaving the view stops the sequence: no late Back reaches another view.
+    ShowView("CREDITS");
+  }
+  test::PumpFor(std::chrono::seconds(7));
+  EXPECT_TRUE(Settle().empty());
+}
+
+TEST_F(Page, TheMainMenuIsDrivenByTheMenuKeys) {
+  MainMenu(1, 2);
+  struct Step {
+    const char* action;
+    std::vector<std::string> sent;
+  } steps[] = {
+      {"MENU_SELECT", {Request("session.start")}},  // the menu opens on Play
+      {"MENU_DOWN", {}},
+      {"MENU_SELECT", {Request("game.menu.options")}},
+      {"MENU_DOWN", {}},
+      {"MENU_SELECT", {Request("game.menu.credits")}},
+      {"MENU_DOWN", {}},
+      {"MENU_SELECT", {Request("game.exit")}},
+      {"MENU_BACK", {}},  // the game's own key
+      {"MENU_DOWN", {}},  // round to the difficulty
+      {"MENU_RIGHT", {Request("mainMenu.difficultyChanged", R"({"level":2})")}},
+      {"MENU_RIGHT", {}},  // 2 is the highest available
+      {"MENU_VALUE_UP", {}},
+      {"MENU_LEFT", {Request("mainMenu.difficultyChanged", R"({"level":1})")}},
+      {"MENU_VALUE_DOWN", {Request("mainMenu.difficultyChanged", R"({"level":0})")}},
+      {"MENU_LEFT", {}},
+      {"MENU_UP", {}},  // round to Exit
+      {"MENU_SELECT", {Request("game.exit")}},
+  };
+  for (const Step& step : steps) {
+    Navigate(step.action);
+    EXPECT_EQ(Settle(), step.sent) << step.action;
+  }
+}
+
+TEST_F(Page, TheDifficultyStaysWithinTheAvailableLevels) {
+  MainMenu(5, 3);  // more than available: shown as the highest available
+  Navigate("MENU_UP");
+  Navigate("MENU_RIGHT");
+  EXPECT_TRUE(Settle().empty());
+  Navigate("MENU_LEFT");
+  EXPECT_EQ(Settle(),
+            std::vector<std::string>{Request("mainMenu.difficultyChanged", R"({"level":2})")});
+}
+
+TEST_F(Page, MenuItemsAnswerTheMouse) {
+  MainMenu();
+  // Each item's place, found by the page itself.
+  Run(R"js(document.querySelectorAll("#view-main-menu .item").forEach(function (item) {
+        var r = item.getBoundingClientRect();
+        window.cefQuery({ request: JSON.stringify({ messageId: "test.item",
+          data: [item.getAttribute("data-action"), Math.round(r.left + r.width / 2),
+                 Math.round(r.top + r.height / 2)] }) });
+      });)js");
+  ASSERT_TRUE(test::PumpUntil([&] { return requests_.size() == 5; }));
+  std::map<std::string, std::pair<int, int>> places;
+  for (const std::string& request : std::exchange(requests_, {})) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(request, match, std::regex(R"re(\["(\w+)",(\d+),(\d+)\])re")));
+    places[match[1]] = {std::stoi(match[2]), std::stoi(match[3])};
+  }
+  ClickAt(places["credits"].first, places["credits"].second);
+  EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.menu.credits")});
+  ClickAt(places["exit"].first, places["exit"].second);
+  EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.exit")});
+}
+
+TEST_F(Page, TheCreditsOfferTheLinksAndBack) {
+  ShowView("CREDITS");
+  struct Step {
+    const char* action;
+    std::vector<std::string> sent;
+  } steps[] = {
+      {"MENU_SELECT", {Request("game.menu.back")}},  // they open on Back
+      {"MENU_LEFT", {}},
+      {"MENU_SELECT", {Request("game.system.openUrl", R"({"urlid":"discord"})")}},
+      {"MENU_LEFT", {}},
+      {"MENU_SELECT", {Request("game.system.openUrl", R"({"urlid":"early-access"})")}},
+      {"MENU_BACK", {}},
+      {"MENU_UP", {}},
+  };
+  for (const Step& step : steps) {
+    Navigate(step.action);
+    EXPECT_EQ(Settle(), step.sent) << step.action;
+  }
+}
+
+TEST_F(Page, WithoutAViewOnlyTheHudShowsAndKeysDoNothing) {
+  auto red = [&] {
+    std::size_t count = 0;
+    for (std::uint32_t p : gui_->GetBrowserInstance().pixelBuffer) {
+      const auto b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF, a = p >> 24;
+      if (r > 180 && g < 90 && b < 90 && a > 200) ++count;
+    }
+    return count;
+  };
+  MainMenu();
+  ASSERT_TRUE(ViewPainted([&] { return red() == 0 && Pixel(20, 20).a > 200; }));
+  ShowView("NONE");
+  ASSERT_TRUE(ViewPainted([&] { return red() > 1000; })) << "the hit-point bar";
+  for (const char* action : {"MENU_SELECT", "MENU_UP", "MENU_LEFT", "MENU_BACK"}) Navigate(action);
+  EXPECT_TRUE(Settle().empty());
+  ShowView("LOGOS");
+  ASSERT_TRUE(ViewPainted([&] { return red() == 0; })) << "no HUD under a view";
+}
+
+}  // namespace
+}  // namespace vantorq
