@@ -259,7 +259,7 @@ void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
   state.counters["pss_game_mib"] = figures.gamePssMiB;
   // A HUD that stood still cost the frames nothing to copy and upload: it
   // must have painted in at least one frame of ten.
-  const std::size_t painted = queue.paints - paintsBefore;
+  const std::size_t painted = demo.queue.paints - paintsBefore;
   if (painted * 10 < static_cast<std::size_t>(state.iterations())) {
     state.SkipWithError(("the HUD painted " + std::to_string(painted) + " times in " +
                          std::to_string(state.iterations()) + " frames: it did not animate")
@@ -275,6 +275,8 @@ BENCHMARK(BM_MainThreadCostPerFrameHudAnimating)
 
 // A page that sends 10,000 queries every frame: what it takes from the game's
 // frame is bounded (the bridge hands over at most a slice's share).
+const auto kQueryFloodFrame = bench::Target::AtMost("browser.frame_cost_query_flood", 2.0);
+
 void BM_MainThreadCostPerFrameQueryFlood(benchmark::State& state) {
   DemoGui demo;
   demo.gui.ExecuteJavaScript(R"js(
@@ -284,12 +286,15 @@ void BM_MainThreadCostPerFrameQueryFlood(benchmark::State& state) {
     })();)js");
   const FrameCost cost = RunFrames(state, demo);
   state.counters["frame_cpu_ms"] = cost.cpuMs;
-  bench::TargetAtMost(state, "browser.frame_cost_query_flood", cost.cpuMs, 2.0);
+  kQueryFloodFrame.Report(state, cost.cpuMs);
 }
 BENCHMARK(BM_MainThreadCostPerFrameQueryFlood)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
+
+const auto kIdleHudWebProcess =
+    bench::Target::AtMost("browser.idle_hud_web_process_cpu_percent_of_a_core", 5.0);
 
 // CPU time (user and system) of a process in seconds; 0 when unreadable.
 double ProcessCpuSeconds(int pid) {
@@ -339,7 +344,7 @@ void BM_WebProcessCpuIdleHud(benchmark::State& state) {
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double percent = (cpuNow() - cpuStart) / wall * 100.0;
   state.counters["web_process_cpu_percent"] = percent;
-  bench::TargetAtMost(state, "browser.idle_hud_web_process_cpu_percent_of_a_core", percent, 5.0);
+  kIdleHudWebProcess.Report(state, percent);
 }
 BENCHMARK(BM_WebProcessCpuIdleHud)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 
