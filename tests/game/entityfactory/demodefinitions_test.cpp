@@ -83,14 +83,14 @@ class ShippedNames : public ::testing::Test {
     const auto& components = factory.GetBlueprint(entity)->components;
     const std::string id = components.at("@SpineGraphicsComponent").at("resourceId");
     const std::string unquoted = ValueConverter<std::string>::Convert(id);
-    skeletons.push_back(std::make_unique<test::ShippedSkeleton>(unquoted));
-    return spineanimations::Get(unquoted).skeletonData.get();
+    skeletons.push_back(test::ReadShippedSkeleton(unquoted));
+    return skeletons.back()->skeletonData.get();
   }
 
   test::TempWorkdir dir;
   EntityFactory factory;
   SpawnTableSet tables;
-  std::vector<std::unique_ptr<test::ShippedSkeleton>> skeletons;
+  std::vector<std::unique_ptr<rendering::SpineAnimationLoadData>> skeletons;
 };
 
 TEST_F(ShippedNames, EverySpawnTableEntryButTheEnemiesIsAnEntity) {
@@ -139,7 +139,7 @@ TEST_F(ShippedNames, EverySkeletonIsShipped) {
   for (const auto& [entity, id] : uses) {
     const std::string unquoted = ValueConverter<std::string>::Convert(id);
     const test::ShippedSkeletonFiles files = test::FindShippedSkeleton(unquoted);
-    ASSERT_FALSE(files.json.empty()) << entity << " " << unquoted;
+    ASSERT_FALSE(files.skeleton.empty()) << entity << " " << unquoted;
     // It reads, and its start animation exists.
     const spine::SkeletonData* skeleton = Skeleton(entity);
     const auto& properties = factory.GetBlueprint(entity)->components.at("@SpineGraphicsComponent");

@@ -53,7 +53,6 @@ void SpineAnimationRenderer::UpdateVertices() {
   batches.clear();
   commands.clear();
   const spine::Skeleton& skeleton = *instance->skeleton;
-  const glow::Sampler* linear = GetSampler(GL_LINEAR);
 
   for (const spine::Slot* slot : skeleton.drawOrder) {
     if (!slot->attachment || slot->attachment->type != spine::AttachmentType::kRegion) continue;
@@ -69,7 +68,10 @@ void SpineAnimationRenderer::UpdateVertices() {
     vertex.color.rgba[3] = ColorByte(sc.a * kc.a * ac.a);
     const std::int32_t blend = static_cast<std::int32_t>(slot->data->blendMode);
     if (batches.empty() || batches.back().texture != texture || batches.back().blendMode != blend) {
-      batches.push_back(Batch{vertices.size(), vertices.size(), blend, linear, texture});
+      // A page without a texture (skeleton data read without GL) is drawn
+      // untextured; the sampler cache is a GL object and is not asked then.
+      const glow::Sampler* sampler = texture ? GetSampler(GL_LINEAR) : nullptr;
+      batches.push_back(Batch{vertices.size(), vertices.size(), blend, sampler, texture});
     }
     for (int corner : {0, 1, 3, 1, 2, 3}) {
       vertex.position = {world[corner * 2], world[corner * 2 + 1]};
