@@ -4,25 +4,9 @@
 
 #include "common/log/log.h"
 #include "common/platform/assert.h"
+#include "util/text/stringhelper.h"
 
 namespace vantorq {
-
-namespace {
-
-// The pieces between ':' characters; empty ones are dropped, so "a::b" is "a:b".
-std::vector<std::string> SplitNames(const std::string& text) {
-  std::vector<std::string> pieces;
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    std::size_t end = text.find(':', begin);
-    if (end == std::string::npos) end = text.size();
-    if (end > begin) pieces.push_back(text.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return pieces;
-}
-
-}  // namespace
 
 std::size_t MixSkipList::PairHash::operator()(
     const std::pair<std::string, std::string>& pair) const {
@@ -34,7 +18,8 @@ std::size_t MixSkipList::PairHash::operator()(
 MixSkipList::MixSkipList(const std::vector<std::string>& entries, float defaultMix)
     : defaultMix_(defaultMix) {
   for (const std::string& entry : entries) {
-    std::vector<std::string> names = SplitNames(entry);
+    // Empty pieces are dropped, so "a::b" is "a:b".
+    std::vector<std::string> names = SplitAtChar(entry, ':', false);
     if (names.size() != 2) {
       VANTORQ_LOG_WARN("invalid skiplist entry '" << entry << "'");
       continue;
