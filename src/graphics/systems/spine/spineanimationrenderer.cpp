@@ -52,6 +52,7 @@ void SpineAnimationRenderer::UpdateVertices() {
   vertices.clear();
   batches.clear();
   commands.clear();
+  drawnBounds = AABB{};
   const spine::Skeleton& skeleton = *instance->skeleton;
 
   for (const spine::Slot* slot : skeleton.drawOrder) {
@@ -79,6 +80,9 @@ void SpineAnimationRenderer::UpdateVertices() {
       vertices.push_back(vertex);
     }
     batches.back().end = vertices.size();
+    for (int corner = 0; corner < 4; ++corner) {
+      drawnBounds.Extend({world[corner * 2], world[corner * 2 + 1]});
+    }
   }
 
   if (showBones) {
@@ -114,6 +118,9 @@ void SpineAnimationRenderer::Render(RenderInterface* renderInterface, RenderData
 
 AABB SpineAnimationRenderer::GetLocalBounds() {
   const spine::SkeletonBounds& b = *instance->bounds;
+  // Without bounding boxes the skeleton's bounds are a point at its root: an
+  // object would be culled while most of its picture is on screen.
+  if (b.polygons.empty() && !drawnBounds.IsEmpty()) return drawnBounds;
   AABB box;
   box.min = {b.minX, b.minY};
   box.max = {b.maxX, b.maxY};
