@@ -52,7 +52,6 @@ void SpineAnimationRenderer::UpdateVertices() {
   vertices.clear();
   batches.clear();
   commands.clear();
-  drawnBounds = AABB{};
   const spine::Skeleton& skeleton = *instance->skeleton;
 
   for (const spine::Slot* slot : skeleton.drawOrder) {
@@ -80,10 +79,8 @@ void SpineAnimationRenderer::UpdateVertices() {
       vertices.push_back(vertex);
     }
     batches.back().end = vertices.size();
-    for (int corner = 0; corner < 4; ++corner) {
-      drawnBounds.Extend({world[corner * 2], world[corner * 2 + 1]});
-    }
   }
+  slotVertexCount = vertices.size();
 
   if (showBones) {
     const std::size_t begin = vertices.size();
@@ -120,7 +117,11 @@ AABB SpineAnimationRenderer::GetLocalBounds() {
   const spine::SkeletonBounds& b = *instance->bounds;
   // Without bounding boxes the skeleton's bounds are a point at its root: an
   // object would be culled while most of its picture is on screen.
-  if (b.polygons.empty() && !drawnBounds.IsEmpty()) return drawnBounds;
+  if (b.polygons.empty() && slotVertexCount > 0) {
+    AABB drawn;
+    for (std::size_t i = 0; i < slotVertexCount; ++i) drawn.Extend(vertices[i].position);
+    return drawn;
+  }
   AABB box;
   box.min = {b.minX, b.minY};
   box.max = {b.maxX, b.maxY};

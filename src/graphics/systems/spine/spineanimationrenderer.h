@@ -41,7 +41,7 @@ class SpineAnimationRenderer : public RenderNode {
   Transform* transform;  // not owned
   std::vector<Vertice> vertices;
   std::vector<Batch> batches;
-  AABB drawnBounds;                      // of the slots' vertices, bone squares left out
+  std::size_t slotVertexCount = 0;       // the slots' vertices come first, then the bone squares
   SpineAnimationInstanceData* instance;  // not owned
 };
 
