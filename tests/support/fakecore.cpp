@@ -6,6 +6,7 @@
 #include <string>
 
 #include "eventsystem/eventqueue.h"
+#include "resources/core/resourcelist.h"
 
 namespace vantorq::test {
 
@@ -30,7 +31,10 @@ FakeCore::~FakeCore() {
   gameObjectList_.reset();
 }
 
-ResourceLists& FakeCore::GetResourceLists() { Missing("resource lists"); }
+ResourceLists& FakeCore::GetResourceLists() {
+  if (!resourceLists_) resourceLists_ = std::make_unique<ResourceLists>();
+  return *resourceLists_;
+}
 CefGuiInterface& FakeCore::GetGui() { Missing("gui"); }
 physics::PhysicsWorld& FakeCore::GetPhysicsWorld() { Missing("physics world"); }
 CursorList& FakeCore::GetCursorList() { Missing("cursor list"); }

@@ -1,7 +1,9 @@
 #pragma once
-// A CoreInterface with the real game object list, camera, system event queue
-// and entity factory, and nothing else: no window, GL, sound, physics or GUI.
-// Reaching one of the missing parts fails the test and throws.
+// A CoreInterface with the real game object list, camera, system event queue,
+// entity factory and resource lists (made at the first use; nothing loads
+// into them without GL, but resources made in the test can be added), and
+// nothing else: no window, GL, sound, physics or GUI. Reaching one of the
+// missing parts fails the test and throws.
 //
 //   vantorq::test::FakeCore core;          // camera 1280 x 720 at (0, 0)
 //   core.GetGameObjectList().AddGameObject(...);
@@ -62,6 +64,8 @@ class FakeCore : public CoreInterface {
   std::unique_ptr<SystemEventQueue> systemEventQueue_;
   std::unique_ptr<rendering::Camera> camera_;
   std::unique_ptr<EntityFactory> entityFactory_;
+  // Before the objects: they go first and may use resources until then.
+  std::unique_ptr<ResourceLists> resourceLists_;
   std::unique_ptr<GameObjectList> gameObjectList_;
 };
 
