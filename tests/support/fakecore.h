@@ -1,6 +1,7 @@
 #pragma once
-// A CoreInterface with the real game object list, camera, system event queue
-// and entity factory, and nothing else: no window, GL, sound, physics or GUI.
+// A CoreInterface with the real game object list, camera, system event queue,
+// entity factory and area index, and nothing else: no window, GL, sound,
+// physics or GUI.
 // Reaching one of the missing parts fails the test and throws.
 //
 //   vantorq::test::FakeCore core;          // camera 1280 x 720 at (0, 0)
@@ -45,7 +46,7 @@ class FakeCore : public CoreInterface {
   void SetWorldInfo(const WorldInfo& info) override { worldInfo_ = info; }
   GlobalGameState& GetGlobalGameState() override;
   tasksystem::TaskScheduler& GetTaskScheduler() override;
-  std::unique_ptr<AreaIndex>& GetAreaIndex() override;
+  std::unique_ptr<AreaIndex>& GetAreaIndex() override { return areaIndex_; }
   glm::ivec2 GetWindowSize() override { return windowSize_; }
   eventsystem::GlobalEventQueue& GetEventQueue() override;
   EntityFactory& GetEntityFactory() override { return *entityFactory_; }
@@ -63,6 +64,7 @@ class FakeCore : public CoreInterface {
   std::unique_ptr<rendering::Camera> camera_;
   std::unique_ptr<EntityFactory> entityFactory_;
   std::unique_ptr<GameObjectList> gameObjectList_;
+  std::unique_ptr<AreaIndex> areaIndex_;
 };
 
 }  // namespace vantorq::test

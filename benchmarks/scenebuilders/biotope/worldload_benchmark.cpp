@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMapsPerFiller = 14;
+const auto kLoadTarget = bench::Target::TimeAtMostMs("world_layout_and_gather_30_maps", 100.0);
 
 test::TestMap LevelMap(int seed) {
   test::TestMap map;
@@ -128,7 +129,7 @@ void BM_LayOutAndGatherAWorldOf30Maps(benchmark::State& state) {
   if (maps != 30) state.SkipWithError("the world is not 30 maps long");
   state.counters["maps"] = static_cast<double>(maps);
   state.counters["resource_ids"] = static_cast<double>(ids);
-  bench::TimeTargetAtMostMs(state, "world_layout_and_gather_30_maps", 100.0);
+  kLoadTarget.ReportTime(state);
 }
 BENCHMARK(BM_LayOutAndGatherAWorldOf30Maps)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,8 @@
 #include "core/coreinterface.h"
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "resources/batchloader.h"
+#include "resources/core/resourcelist.h"
+#include "scenebuilders/biotope/builder/biotopeworldbuilder.h"
 #include "scenebuilders/biotope/helper/biotoperesourceloadadder.h"
 #include "scenebuilders/biotope/layouter/biotopelayouter.h"
 #include "scenebuilders/biotope/parser/biotopeworldparser.h"
@@ -70,6 +72,17 @@ void BiotopeScene::StartResourceLoad() {
     }
   });
   batchLoader_->Start();
+}
+
+void BiotopeScene::BuildWorld() {
+  std::vector<const TMXMap*> maps;
+  for (const biotope::layout::WorldMap& entry : world_.maps) maps.push_back(entry.map);
+  tilesetStore_ = std::make_unique<TilesetStore>(core_->GetResourceLists().textures);
+  tilesetStore_->AddTilesets(maps);
+  BiotopeWorldBuilder builder(core_, world_, *tilesetStore_);
+  builder.ValidateWorld();
+  builder.CollectBuildData();
+  builder.BuildWorld();
 }
 
 namespace biotope {
