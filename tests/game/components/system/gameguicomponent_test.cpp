@@ -151,6 +151,7 @@ TEST_F(GameGui, EventsOfTheGameChangeThePage) {
 // until the game tells it the HUD's state again.
 TEST_F(GameGui, APageLoadedAnewGetsTheHudStateAgain) {
   StartPumped();
+  GetCore().GetGlobalGameState().ShowView("NONE");  // the HUD shows without a view
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   const std::size_t full = RedPixels();
   QueueHitpoints(10.0f);
