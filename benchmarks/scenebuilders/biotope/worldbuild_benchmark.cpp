@@ -44,10 +44,10 @@
 #include "headlesscore.h"
 #include "hiddenglwindow.h"
 #include "levelwriter.h"
+#include "resources/core/resourcekinds.h"
 #include "scenebuilders/biotope/areaindex.h"
 #include "scenebuilders/biotope/biotopescene.h"
 #include "scenebuilders/biotope/builder/biotopeworldbuilder.h"
-#include "util/image/imageiofunctions.h"
 
 namespace vantorq {
 namespace {
@@ -171,13 +171,7 @@ struct Level {
 // the additions, the completion.
 void Build(BuildCore& core, const biotope::layout::World& world, TilesetStore& tilesets) {
   core.SetWorldInfo(biotope::MakeWorldInfo(world));
-  std::vector<const TMXMap*> maps;
-  for (const auto& entry : world.maps) maps.push_back(entry.map);
-  tilesets.AddTilesets(maps);
-  BiotopeWorldBuilder builder(&core, world, tilesets);
-  builder.ValidateWorld();
-  builder.CollectBuildData();
-  builder.BuildWorld();
+  biotope::BuildWorld(&core, world, tilesets);
   core.GetGameObjectList().HandleObjectChanges();
   core.GetGameObjectList().NotifyWorldBuild();
 }
@@ -209,19 +203,14 @@ void BM_BuildAWorldOf30Maps(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildAWorldOf30Maps)->Unit(benchmark::kMillisecond);
 
-// The shipped tileset image as the texture of "tmx.levels".
+// The shipped tileset image as the texture of "tmx.levels", as the texture
+// list loads it.
 class LevelTexture : public rendering::TextureLookup {
  public:
   LevelTexture() {
-    GenericImage<unsigned char> image = LoadImage("assets/textures/tilesets/levels.png");
-    // Texture rows run from the image's bottom up.
-    std::vector<unsigned char> rows(image.data.size());
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
-    for (int y = 0; y < image.height; ++y) {
-      std::copy_n(&image.data[static_cast<std::size_t>(y) * stride], stride,
-                  &rows[static_cast<std::size_t>(image.height - 1 - y) * stride]);
-    }
-    sgl::SetTextureImage(texture, {image.width, image.height}, rows.data(), GL_RGBA8);
+    const GenericImage<unsigned char> image =
+        LoadFlippedImage("assets/textures/tilesets/levels.png");
+    sgl::SetTextureImage(texture, {image.width, image.height}, image.data.data(), GL_RGBA8);
   }
   const glow::Texture* GetTexture(const std::string&) const override { return &texture; }
   glow::Texture texture;

@@ -75,14 +75,8 @@ void BiotopeScene::StartResourceLoad() {
 }
 
 void BiotopeScene::BuildWorld() {
-  std::vector<const TMXMap*> maps;
-  for (const biotope::layout::WorldMap& entry : world_.maps) maps.push_back(entry.map);
   tilesetStore_ = std::make_unique<TilesetStore>(core_->GetResourceLists().textures);
-  tilesetStore_->AddTilesets(maps);
-  BiotopeWorldBuilder builder(core_, world_, *tilesetStore_);
-  builder.ValidateWorld();
-  builder.CollectBuildData();
-  builder.BuildWorld();
+  biotope::BuildWorld(core_, world_, *tilesetStore_);
 }
 
 namespace biotope {

@@ -123,13 +123,7 @@ class WorldBuild : public ::testing::Test {
   // additions applied and the build completion told.
   void Build(const biotope::layout::World& world) {
     core.SetWorldInfo(biotope::MakeWorldInfo(world));
-    std::vector<const TMXMap*> maps;
-    for (const auto& entry : world.maps) maps.push_back(entry.map);
-    tilesets.AddTilesets(maps);
-    BiotopeWorldBuilder builder(&core, world, tilesets);
-    builder.ValidateWorld();
-    builder.CollectBuildData();
-    builder.BuildWorld();
+    biotope::BuildWorld(&core, world, tilesets);
     core.GetGameObjectList().HandleObjectChanges();
     core.GetGameObjectList().NotifyWorldBuild();
   }

@@ -12,6 +12,7 @@
 #include "config/configloader.h"
 #include "core/coreinterface.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "graphics/systems/tileset/tilesetstore.h"
 #include "scenebuilders/biotope/areaindex.h"
 #include "scenebuilders/biotope/builder/biotopemapbuilder.h"
 #include "scenebuilders/biotope/builder/tiledentitybuilder.h"
@@ -72,6 +73,16 @@ std::vector<std::size_t> ChooseMerchantPlacements(const std::vector<ObjectPlacem
     distance += random::UniformIndexDraw(engine, minDist, maxDist);
   }
   return chosen;
+}
+
+void BuildWorld(CoreInterface* core, const layout::World& world, TilesetStore& tilesets) {
+  std::vector<const TMXMap*> maps;
+  for (const layout::WorldMap& entry : world.maps) maps.push_back(entry.map);
+  tilesets.AddTilesets(maps);
+  BiotopeWorldBuilder builder(core, world, tilesets);
+  builder.ValidateWorld();
+  builder.CollectBuildData();
+  builder.BuildWorld();
 }
 
 float ChampionChance(float spawnChance, float bonus) {

@@ -49,6 +49,11 @@ std::vector<std::size_t> ChooseMerchantPlacements(const std::vector<ObjectPlacem
 // bonus of earlier misses, within [0, 1].
 float ChampionChance(float spawnChance, float bonus);
 
+// The whole build: the maps' tilesets registered in the store, then the
+// world validated, its data collected and built (see BiotopeWorldBuilder).
+// Throws RuntimeError.
+void BuildWorld(CoreInterface* core, const layout::World& world, TilesetStore& tilesets);
+
 }  // namespace biotope
 
 class BiotopeWorldBuilder {
