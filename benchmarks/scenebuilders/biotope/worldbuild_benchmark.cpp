@@ -36,6 +36,7 @@
 #include "common/tmxloader/tmxparser.h"
 #include "config/commandline.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
@@ -96,11 +97,13 @@ class BuildCore : public bench::HeadlessCore {
   std::unique_ptr<rendering::RenderPipeline> pipeline_;
 };
 
-// Any texture stands for the tileset image where nothing is drawn.
+// Where nothing is drawn, any address stands for the tileset image (never
+// dereferenced; a real texture needs a GL context).
 class Textures : public rendering::TextureLookup {
  public:
-  const glow::Texture* GetTexture(const std::string&) const override { return &texture; }
-  glow::Texture texture;
+  const glow::Texture* GetTexture(const std::string&) const override {
+    return reinterpret_cast<const glow::Texture*>(this);
+  }
 };
 
 test::TestMap LevelMap(int index) {
@@ -218,8 +221,7 @@ class LevelTexture : public rendering::TextureLookup {
 
 void BM_DrawTheFirstMapWithTheRobot(benchmark::State& state) {
   static Level level;
-  static bench::HiddenGlWindow window({1280, 720}, "worldbuild_benchmark");
-  if (!window.Ready()) {
+  if (!bench::EnsureProgramGlWindow({1280, 720}, "worldbuild_benchmark")) {
     state.SkipWithError("no GL context");
     return;
   }
@@ -235,8 +237,7 @@ void BM_DrawTheFirstMapWithTheRobot(benchmark::State& state) {
     TilesetStore tilesets(textures);
     BuildCore core(level.factory, true);
     Build(core, world, tilesets);
-    GameObject* robot = core.GetGameObjectList().FindGameObjectByName("robot");
-    if (robot == nullptr) {
+    if (GlobalObjectRegistry::Get().player.Get() == nullptr) {
       state.SkipWithError("no robot on the map");
       return;
     }
