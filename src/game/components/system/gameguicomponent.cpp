@@ -180,9 +180,10 @@ void GameGuiComponent::OnSystemEvent(SystemEvent& event) {
     // updates do not.
     if (!loaded_ && !loadDelayReported_ &&
         std::chrono::steady_clock::now() - loadStart_ >= loadWarningDelay) {
-      VANTORQ_LOG_ERROR("[cef] the interface has not loaded after "
-                        << std::chrono::duration<double>(loadWarningDelay).count()
-                        << " s; the game waits for it [page: '" << page_ << "']");
+      // A warning: a slow machine may still get there.
+      VANTORQ_LOG_WARN("[cef] the interface has not loaded after "
+                       << std::chrono::duration<double>(loadWarningDelay).count()
+                       << " s; the game waits for it [page: '" << page_ << "']");
       loadDelayReported_ = true;
     }
   }
