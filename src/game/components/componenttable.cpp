@@ -19,6 +19,8 @@
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
+#include "game/components/misc/cameracomponents.h"
+#include "game/components/misc/debugrendercomponent.h"
 #include "game/components/misc/fadecomponent.h"
 #include "game/components/misc/globalsoundeventcomponent.h"
 #include "game/components/misc/levelendcovercomponent.h"
@@ -64,7 +66,6 @@ constexpr const char* kPendingSystemKeys[] = {
     "@Box2DDebugComponent",
     "@InputIndicatorComponent",
     "@GameDebugControlsComponent",
-    "@DebugRenderComponent",
 };
 
 template <int... N>
@@ -120,6 +121,9 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<ObjectHoverComponent>("@ObjectHoverComponent"),
       BindComponent<LevelEndCoverComponent>("@LevelEndCoverComponent"),
       BindComponent<UseIndicatorComponent>("@UseIndicatorComponent"),
+      BindComponent<DebugRenderComponent>("@DebugRenderComponent"),
+      BindComponent<FollowedByCamera>("@FollowedByCamera"),
+      BindComponent<OffsetCameraByMouseComponent>("@OffsetCameraByMouseComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;
