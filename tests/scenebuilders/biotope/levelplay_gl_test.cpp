@@ -64,7 +64,6 @@ class LevelPlay : public test::CoreTest {
   }
   void TearDown() override {
     GlobalObjectRegistry::Get().player.Reset();
-    if (registered_) spineanimations::Unregister("robot");
     scene_.reset();
     core_.reset();
     target_.reset();
@@ -83,11 +82,6 @@ class LevelPlay : public test::CoreTest {
     GetCore().SetWorldInfo(biotope::MakeWorldInfo(scene_->GetWorld()));
     scene_->StartResourceLoad();
     ASSERT_TRUE(RunUntil([&] { return loaded; }));
-    // The graphics component still finds skeletons by id in its own
-    // registry; the loaded robot is put there.
-    spineanimations::Register("robot",
-                              &GetCore().GetResourceLists().spineAnimations.GetId("robot"));
-    registered_ = true;
     scene_->BuildWorld();
     GetCore().GetGameObjectList().HandleObjectChanges();
     GetCore().GetGameObjectList().NotifyWorldBuild();
@@ -147,7 +141,6 @@ class LevelPlay : public test::CoreTest {
   std::unique_ptr<test::ReadbackTarget> target_;
   std::unique_ptr<BiotopeScene> scene_;
   rendering::Box2dDebugRenderer* bodies_ = nullptr;  // owned by its object
-  bool registered_ = false;
 };
 
 TEST_F(LevelPlay, TheRobotRunsThroughItsFirstMapWithTheCameraFollowing) {
