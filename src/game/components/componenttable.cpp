@@ -26,6 +26,7 @@
 #include "game/components/misc/soundlistenercomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/actormovementcomponent.h"
+#include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
 #include "game/components/physics/knockbackawarecomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
@@ -105,6 +106,9 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<GlobalSoundEventComponent>("@GlobalSoundEventComponent"),
       BindComponent<GlobalSoundHandlerComponent>("@GlobalSoundHandlerComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
+      BindComponent<BrawlerBehaviourComponent>("@BrawlerBehaviourComponent"),
+      BindComponent<DrHoverBehaviourComponent>("@DrHoverBehaviourComponent"),
+      BindComponent<HadesBehaviourComponent>("@HadesBehaviourComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
       BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),
