@@ -99,7 +99,9 @@ const char* const kEnemyTestDefinitions = R"(
 @DamageRouterComponent
 )";
 
-EnemyTestWorld::EnemyTestWorld() { LoadDefinitions(kEnemyTestDefinitions); }
+EnemyTestWorld::EnemyTestWorld(const std::string& more) {
+  LoadDefinitions(std::string(kEnemyTestDefinitions) + more);
+}
 
 EnemyTestWorld::~EnemyTestWorld() {
   GlobalObjectRegistry::Get().player.Reset();

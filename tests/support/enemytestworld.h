@@ -37,7 +37,8 @@ extern const char* const kEnemyTestDefinitions;
 
 class EnemyTestWorld : public TestCore {
  public:
-  EnemyTestWorld();
+  // `more` adds definitions of the test's own to the world's.
+  explicit EnemyTestWorld(const std::string& more = "");
   ~EnemyTestWorld();
 
   // The player robot stand-in: an Actor box 48 x 112 with sensors, router,
