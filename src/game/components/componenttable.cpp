@@ -16,8 +16,10 @@
 #include "game/components/functions/pickupcollectorcomponent.h"
 #include "game/components/functions/pickupgeneratorcomponent.h"
 #include "game/components/functions/pickupmagnetcomponent.h"
+#include "game/components/graphics/gamefeedbackcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/graphics/takedamagevisualizationcomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
 #include "game/components/misc/fadecomponent.h"
 #include "game/components/misc/globalsoundeventcomponent.h"
@@ -124,6 +126,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<ObjectHoverComponent>("@ObjectHoverComponent"),
       BindComponent<LevelEndCoverComponent>("@LevelEndCoverComponent"),
       BindComponent<UseIndicatorComponent>("@UseIndicatorComponent"),
+      BindComponent<GameFeedbackComponent>("@GameFeedbackComponent"),
+      BindComponent<TakeDamageVisualizationComponent>("@TakeDamageVisualizationComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;
