@@ -41,9 +41,12 @@ const char* const kEnemyTestDefinitions = R"(
     allowSleep = false
 @PhysicsContactHandler
 @WallSensorEventComponent
+@SoundObjectComponent
 @DamageRouterComponent
 @EntityStatsComponent
     hp = 60
+@GameFeedbackComponent
+@TakeDamageVisualizationComponent
 
 [Brawler : EnemyBase] (layer=Mobs, updateGroup=Always)
 @BrawlerBehaviourComponent

@@ -31,7 +31,8 @@ namespace vantorq::test {
 
 // The definitions the world loads: "TestPlayer"; "Brawler", "DrHover" and
 // "Hades" (each with its router, Enemy body with side sensors, wall sensor,
-// contact handler, sound object, stats and behaviour); their effects
+// contact handler, sound object, stats, game feedback, take-damage
+// visualisation and behaviour); their effects
 // "WalkDust", "RunDust", "JumpPuff", "HitSpark" and the hades's "Explosion".
 extern const char* const kEnemyTestDefinitions;
 

@@ -415,7 +415,10 @@ TEST(Brawler, PatrolTurnsAtWallsAndShowsItsWalkEffect) {
   EventProbe probe(brawler);
   world.Frame(kDt);
   EXPECT_EQ(probe.Count("sound:2794412846"), 1);
-  EXPECT_EQ(probe.Count("vfx:WalkDust"), 1);
+  // Asked for when the patrol was resumed at creation; shown by the feedback.
+  const auto* dust = world.GetGameObjectList().FindGameObjectByName("WalkDust");
+  ASSERT_NE(dust, nullptr);
+  EXPECT_EQ(probe.Count("vfx:WalkDust"), 0) << "one walk effect at a time";
   SensorTouchWall wall;
   wall.side = BoxBodySensorSides::Right;
   brawler->PostEvent(wall);
