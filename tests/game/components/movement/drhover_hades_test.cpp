@@ -328,28 +328,37 @@ TEST(Hades, JumpsOffALedgeOnlyWhileItsChaseRuns) {
   EXPECT_EQ(scene.probe->Count("anim:jump"), 1);
 }
 
-// Two hades explode side by side; one is destroyed in the middle of its
-// explosion, the other's explosion goes off. Nothing touches a freed object.
-TEST(Hades, TwoHadesExplodingWhileOneIsDestroyed) {
-  EnemyTestWorld world;
-  GameObject* player = world.SpawnPlayer({50, 0}, 1000.0f, 0.0f);
-  GameObject* first =
-      world.SpawnEnemy("Hades", {0, 0}, {{"moveSpeed", "0"}}, {{"gravityScale", "0"}});
-  GameObject* second =
-      world.SpawnEnemy("Hades", {100, 0}, {{"moveSpeed", "0"}}, {{"gravityScale", "0"}});
+// Two hades explode side by side; the first one's blast kills the second in
+// the middle of its own explosion, which then never goes off. Nothing
+// touches a freed object.
+TEST(Hades, TwoHadesExplodingOneKillsTheOther) {
+  EnemyTestWorld world(R"(
+[Blast] (layer=Effects, updateGroup=Always)
+@DamageRouterComponent
+@ExplodeDamageComponent
+    minDamage = 500
+    maxDamage = 500
+    aoeRadius = 200
+)");
+  GameObject* player = world.SpawnPlayer({50, 0}, 100000.0f, 0.0f);
+  const PropertyMap behaviour = {{"moveSpeed", "0"}, {"explodeObject", "[Blast]"}};
+  GameObject* first = world.SpawnEnemy("Hades", {0, 0}, behaviour, {{"gravityScale", "0"}});
+  GameObject* second = world.SpawnEnemy("Hades", {100, 0}, behaviour, {{"gravityScale", "0"}});
+  SafeGameObjectPtr secondWatch(second);
+  int blasts = 0;
+  const auto callback = world.GetEntityFactory().AddCreationCallback(
+      [&blasts](GameObject* object) { blasts += object->GetType() == "Blast" ? 1 : 0; });
   first->PostEvent(SetTargetEvent(player));
   second->PostEvent(SetTargetEvent(player));
   world.Frames(9, kDt);
   ASSERT_TRUE(Has(NamesOf<HadesBehaviourComponent>(first), "ExplodeAttack"));
   ASSERT_TRUE(Has(NamesOf<HadesBehaviourComponent>(second), "ExplodeAttack"));
   world.SendEvent(first, "explode");
-  world.Remove(second);
   world.Frames(3, kDt);
-  int explosions = 0;
-  for (const auto& object : world.GetGameObjectList().GetObjects())
-    explosions += object->GetType() == "Explosion" ? 1 : 0;
-  EXPECT_EQ(explosions, 1);
+  EXPECT_FALSE(secondWatch) << "killed by the first blast";
+  EXPECT_EQ(blasts, 1);
   EXPECT_EQ(world.GetGameObjectList().FindGameObjectByName("Hades"), nullptr);
+  world.GetEntityFactory().RemoveCreationCallback(callback);
 }
 
 }  // namespace
