@@ -111,7 +111,10 @@ void TakeDamageVisualizationComponent::HandleReceivedHeal(const ReceivedHealEven
   const long amount = std::max(std::lround(event.amount), 1L);
   const OverlayTextStyle& style = (*theme)[kHealText];
   AddDamageOverlayText text;
-  text.text = "+" + std::to_string(amount);
+  // Appended rather than concatenated: g++ 12 at -O3 warns falsely about
+  // "+" + std::to_string.
+  text.text = "+";
+  text.text += std::to_string(amount);
   text.position = BasePoint();
   text.travel = {0.0f, 100.0f};
   text.color = ColorOf(style);
