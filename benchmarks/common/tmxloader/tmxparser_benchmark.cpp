@@ -102,6 +102,9 @@ MapFile::MapFile() {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+const auto kRead = bench::Target::TimeAtMostMs("tmx_read_200x34_map", 5.0);
+const auto kRatio = bench::Target::AtMost("tmx_read_per_tinyxml2_load", 3.0);
+
 void BM_ReadLevelMap(benchmark::State& state) {
   static const MapFile file;
   const std::filesystem::path& path = file.path;
@@ -124,8 +127,8 @@ void BM_ReadLevelMap(benchmark::State& state) {
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["tinyxml2_ms"] = xml / iterations * 1e3;
-  bench::TimeTargetAtMostMs(state, "tmx_read_200x34_map", 5.0);
-  bench::TargetAtMost(state, "tmx_read_per_tinyxml2_load", reader / xml, 3.0);
+  kRead.ReportTime(state);
+  kRatio.Report(state, reader / xml);
 }
 BENCHMARK(BM_ReadLevelMap)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -111,6 +111,8 @@ struct Level {
   ResourceLists lists;
 };
 
+const auto kWorldLoad = bench::Target::TimeAtMostMs("world_layout_and_gather_30_maps", 100.0);
+
 void BM_LayOutAndGatherAWorldOf30Maps(benchmark::State& state) {
   static Level level;
   std::size_t maps = 0, ids = 0;
@@ -128,7 +130,7 @@ void BM_LayOutAndGatherAWorldOf30Maps(benchmark::State& state) {
   if (maps != 30) state.SkipWithError("the world is not 30 maps long");
   state.counters["maps"] = static_cast<double>(maps);
   state.counters["resource_ids"] = static_cast<double>(ids);
-  bench::TimeTargetAtMostMs(state, "world_layout_and_gather_30_maps", 100.0);
+  kWorldLoad.ReportTime(state);
 }
 BENCHMARK(BM_LayOutAndGatherAWorldOf30Maps)->Unit(benchmark::kMillisecond);
 

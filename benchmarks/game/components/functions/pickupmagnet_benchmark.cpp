@@ -61,6 +61,8 @@ PropertyMap Magnet() {
           {"scaleDistanceWithProgress", "false"}};
 }
 
+const auto kMagnetFrame = bench::Target::AtMost("magnet_500_frame_ms", kWantMs);
+
 void BM_MagnetisedPickupsFrame(benchmark::State& state) {
   bench::HeadlessCore core;
   GameObject* player = core.Spawn({}, kPlayer, rendering::DrawLayer::Actor);
@@ -127,7 +129,7 @@ void BM_MagnetisedPickupsFrame(benchmark::State& state) {
   state.counters["flying"] = flying;
   state.counters["arrivals_per_frame"] = static_cast<double>(arrivals) / frames;
   state.counters["step_ms"] = perFrameMs(stepped);
-  bench::TargetAtMost(state, "magnet_500_frame_ms", perFrameMs(elapsed), kWantMs);
+  kMagnetFrame.Report(state, perFrameMs(elapsed));
 }
 BENCHMARK(BM_MagnetisedPickupsFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
