@@ -272,9 +272,17 @@ class BrawlerRoom {
   }
   ~BrawlerRoom() { GlobalObjectRegistry::Get().player.Reset(); }
 
+  // The core's frame in its two parts, each timed: the world's step, then
+  // the object list's update (and the frame's sound commands).
   void Frame() {
-    core.Frame(kFrameTime);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    core.GetPhysicsWorld().Step(kFrameTime, 8, 3);
+    const auto stepped = Clock::now();
+    core.GetGameObjectList().Update(kFrameTime);
     soundengine::GetBackend().RenderAudio(false);
+    physicsSeconds += std::chrono::duration<double>(stepped - start).count();
+    objectSeconds += std::chrono::duration<double>(Clock::now() - stepped).count();
   }
   int Chasing() {
     int chasing = 0;
@@ -288,6 +296,8 @@ class BrawlerRoom {
   }
 
   static constexpr int kBrawlers = 200;
+  double physicsSeconds = 0.0;
+  double objectSeconds = 0.0;
 
  private:
   ShippedSkeleton robotSkeleton{"robot"};
@@ -311,6 +321,7 @@ void BM_BrawlersFrame(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double brawlerSeconds = 0.0;
     double robotSeconds = 0.0;
+    brawlers.physicsSeconds = brawlers.objectSeconds = 0.0;
     for (auto _ : state) {
       const auto start = Clock::now();
       brawlers.Frame();
@@ -326,6 +337,8 @@ void BM_BrawlersFrame(benchmark::State& state) {
     kBrawlersFrame.Report(state, brawlerSeconds / frames * 1000.0);
     state.counters["robots_frame_ms"] = robotSeconds / frames * 1000.0;
     state.counters["ratio_to_100_robots"] = brawlerSeconds / robotSeconds;
+    state.counters["brawlers_physics_ms"] = brawlers.physicsSeconds / frames * 1000.0;
+    state.counters["brawlers_objects_ms"] = brawlers.objectSeconds / frames * 1000.0;
   }
 }
 BENCHMARK(BM_BrawlersFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
