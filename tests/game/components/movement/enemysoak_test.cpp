@@ -54,12 +54,17 @@ void CheckList(GameObject* object) {
   auto* behaviour = object->GetComponent<C>();
   ASSERT_NE(behaviour, nullptr);
   const auto names = enemy::ActionNames(behaviour->GetActionList());
+  // Actions that finished leave the list at a later update: a stun that ended
+  // can still stand beside the next one for a frame. Count the running ones.
+  std::vector<std::string> running;
+  for (const auto& action : behaviour->GetActionList().GetActions())
+    if (!action->IsFinished()) running.push_back(action->GetActionName());
   ASSERT_GE(names.size(), 3u) << object->GetName();
   EXPECT_EQ(names[0], "Idle");
   EXPECT_EQ(names[1], "Patrol");
   EXPECT_EQ(names[2], "WaitBehaviour");
   for (const char* once : {"Stunned", "Move", "DealDamage", "RangeAttack", "ExplodeAttack"})
-    EXPECT_LE(std::count(names.begin(), names.end(), once), 1) << once;
+    EXPECT_LE(std::count(running.begin(), running.end(), once), 1) << once;
   EXPECT_LE(names.size(), 8u);
 }
 
