@@ -123,7 +123,6 @@ def main():
         "enemy_alert": blip([523, 784, 1047], 0.06, 0.35),
         "enemy_servo": chirp(0.12, 180, 260, 0.25),
         "enemy_charge": chirp(0.3, 120, 420, 0.4),
-        "enemy_swing": noise_burst(0.18, 0.05, 0.7, rng, tone=220),
         "enemy_stun": blip([880, 660, 880, 660], 0.05, 0.3),
         "enemy_beep": blip([1400], 0.05, 0.25),
     }
@@ -201,12 +200,11 @@ event 0xE8D3D2FD
   play step_b bus=effects volume=0.5
 
 # The enemies post their events by id: surprise, patrol start, chase start,
-# chase resumed, melee hit, stun, the hades's idle beep and its chase (their
-# jump is the actor's jump above).
+# chase resumed, stun, the hades's idle beep and its chase (their jump is the
+# actor's jump above, their melee hit the weapon_muzzle_flash event).
 sound enemy_alert media/enemy_alert.wav
 sound enemy_servo media/enemy_servo.wav
 sound enemy_charge media/enemy_charge.wav
-sound enemy_swing media/enemy_swing.wav
 sound enemy_stun media/enemy_stun.wav
 sound enemy_beep media/enemy_beep.wav
 
@@ -218,8 +216,6 @@ event 0xDC236F58
   play enemy_charge bus=effects volume=0.6 pitch_random=0.05
 event 0xFCFC520C
   play enemy_charge bus=effects volume=0.5 pitch=1.2
-event 0xC5C0C3A4
-  play enemy_swing bus=effects volume=0.8 volume_random=0.1 pitch_random=0.1
 event 0xD29F7C7E
   play enemy_stun bus=effects volume=0.6
 event 0x296572A5
