@@ -16,8 +16,10 @@
 #include "game/components/functions/pickupcollectorcomponent.h"
 #include "game/components/functions/pickupgeneratorcomponent.h"
 #include "game/components/functions/pickupmagnetcomponent.h"
+#include "game/components/graphics/gamefeedbackcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/graphics/takedamagevisualizationcomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
 #include "game/components/misc/cameracomponents.h"
 #include "game/components/misc/debugrendercomponent.h"
@@ -28,6 +30,7 @@
 #include "game/components/misc/soundlistenercomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/actormovementcomponent.h"
+#include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
 #include "game/components/physics/knockbackawarecomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
@@ -106,6 +109,9 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<GlobalSoundEventComponent>("@GlobalSoundEventComponent"),
       BindComponent<GlobalSoundHandlerComponent>("@GlobalSoundHandlerComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
+      BindComponent<BrawlerBehaviourComponent>("@BrawlerBehaviourComponent"),
+      BindComponent<DrHoverBehaviourComponent>("@DrHoverBehaviourComponent"),
+      BindComponent<HadesBehaviourComponent>("@HadesBehaviourComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
       BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),
@@ -124,6 +130,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<DebugRenderComponent>("@DebugRenderComponent"),
       BindComponent<FollowedByCamera>("@FollowedByCamera"),
       BindComponent<OffsetCameraByMouseComponent>("@OffsetCameraByMouseComponent"),
+      BindComponent<GameFeedbackComponent>("@GameFeedbackComponent"),
+      BindComponent<TakeDamageVisualizationComponent>("@TakeDamageVisualizationComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

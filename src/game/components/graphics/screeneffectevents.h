@@ -20,4 +20,8 @@ struct ScreenFlashEvent : eventsystem::Event<ScreenFlashEvent> {
   glm::vec4 color{0.0f, 0.0f, 0.0f, 0.0f};  // components 0 to 1
 };
 
+// Shows the full-screen "damage taken" overlay once; heard by the screen
+// overlay handler.
+struct ShowDamageTakenOverlay : eventsystem::Event<ShowDamageTakenOverlay> {};
+
 }  // namespace vantorq
