@@ -121,7 +121,7 @@ class Feedback : public ::testing::Test {
   }
 
   TestCore core;
-  test::fixtures::SkeletonFixture skeleton;
+  test::fixtures::SkeletonFixture skeleton{core};
   std::vector<GameObject*> created;
   EntityFactory::CallbackId callback = 0;
 };
