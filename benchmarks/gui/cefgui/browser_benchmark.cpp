@@ -42,6 +42,12 @@ std::filesystem::path InterfaceFolder() {
 
 std::string DemoPage() { return (InterfaceFolder() / "default/default/index.html").string(); }
 
+// The page shows nothing until the game names its view; the HUD is the view
+// "NONE", as in play.
+void ShowTheHud(CefGui& gui) {
+  gui.ExecuteJavaScript(R"js(GameState.injectMessage("interface.showView", { view: "NONE" });)js");
+}
+
 // Figures of the runs, printed when the program ends; the targets are stated
 // by the benchmarks themselves.
 struct Figures {
@@ -157,7 +163,7 @@ void BM_CreationToFirstPaintedFrame(benchmark::State& state) {
     const auto start = Clock::now();
     CefGui gui(kView, std::make_unique<DefaultMessageRouter>());
     gui.SetInterfaceFolder(InterfaceFolder());
-    gui.Load(DemoPage(), {});
+    gui.Load(DemoPage(), [&gui] { ShowTheHud(gui); });
     while (!AnyOpaque(gui.GetBrowserInstance().pixelBuffer)) {
       cef::DoMessageLoopWork();
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -189,7 +195,10 @@ struct DemoGui {
     gui.SetPaintListener(&queue);
     gui.SetInterfaceFolder(InterfaceFolder());
     bool loaded = false;
-    gui.Load(DemoPage(), [&] { loaded = true; });
+    gui.Load(DemoPage(), [&] {
+      loaded = true;
+      ShowTheHud(gui);
+    });
     while (!loaded || !AnyOpaque(gui.GetBrowserInstance().pixelBuffer)) {
       cef::DoMessageLoopWork();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
