@@ -116,6 +116,16 @@ std::vector<std::uint8_t> ReadbackTarget::Pixels() const {
   return rgba;
 }
 
+std::size_t CountColour(const std::vector<std::uint8_t>& rgba, glm::ivec3 colour, int tolerance) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    n += std::abs(rgba[i] - colour.r) <= tolerance &&
+         std::abs(rgba[i + 1] - colour.g) <= tolerance &&
+         std::abs(rgba[i + 2] - colour.b) <= tolerance;
+  }
+  return n;
+}
+
 void ReadbackTarget::WritePpm(const std::string& path) const {
   const std::vector<std::uint8_t> rgba = Pixels();
   std::ofstream out(path, std::ios::binary);

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 struct GLFWwindow;
@@ -59,6 +61,10 @@ class ReadbackTarget {
   std::uint32_t texture_ = 0;
   std::uint32_t framebuffer_ = 0;
 };
+
+// How many pixels of read-back RGBA bytes have the colour, each channel
+// within the tolerance.
+std::size_t CountColour(const std::vector<std::uint8_t>& rgba, glm::ivec3 colour, int tolerance);
 
 // Reads one RGBA float pixel of a texture (e.g. a floating-point target).
 glm::vec4 ReadTexturePixel(std::uint32_t texture, glm::ivec2 size, int x, int y);

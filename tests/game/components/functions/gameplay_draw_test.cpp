@@ -98,15 +98,6 @@ class GameplayDraw : public test::CoreTest {
       GetCore().GetGameObjectList().Update(kFrameTime);
     }
   }
-  std::size_t CountColour(const std::vector<std::uint8_t>& rgba, glm::ivec3 colour, int tolerance) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-      n += std::abs(rgba[i] - colour.r) <= tolerance &&
-           std::abs(rgba[i + 1] - colour.g) <= tolerance &&
-           std::abs(rgba[i + 2] - colour.b) <= tolerance;
-    }
-    return n;
-  }
 
   std::unique_ptr<test::ReadbackTarget> target_;
 };
@@ -165,9 +156,9 @@ TEST_F(GameplayDraw, TheChestItsPromptOutlineThePickupsAndFloatingTexts) {
   if (const char* path = std::getenv("VANTORQ_SCREENSHOT")) target_->WritePpm(path);
 
   // The outline in its amber, the number in its red, the pickup text white.
-  EXPECT_GT(CountColour(picture, {237, 174, 81}, 8), 100u);
-  EXPECT_GT(CountColour(picture, {240, 27, 91}, 8), 20u);
-  EXPECT_GT(CountColour(picture, {255, 255, 255}, 8), 20u);
+  EXPECT_GT(test::CountColour(picture, {237, 174, 81}, 8), 100u);
+  EXPECT_GT(test::CountColour(picture, {240, 27, 91}, 8), 20u);
+  EXPECT_GT(test::CountColour(picture, {255, 255, 255}, 8), 20u);
 }
 
 }  // namespace

@@ -97,15 +97,6 @@ class EnemiesDraw : public test::CoreTest {
     if (auto* h = enemy->GetComponent<HadesBehaviourComponent>()) list = names(h);
     return std::find(list.begin(), list.end(), action) != list.end();
   }
-  std::size_t CountColour(const std::vector<std::uint8_t>& rgba, glm::ivec3 colour, int tolerance) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-      n += std::abs(rgba[i] - colour.r) <= tolerance &&
-           std::abs(rgba[i + 1] - colour.g) <= tolerance &&
-           std::abs(rgba[i + 2] - colour.b) <= tolerance;
-    }
-    return n;
-  }
 
   std::unique_ptr<test::ReadbackTarget> target_;
 };
@@ -170,7 +161,7 @@ TEST_F(EnemiesDraw, TheRobotMeetsABrawlerADrHoverAndAHades) {
 
   ASSERT_FALSE(picture.empty());
   // The brawler's damage numbers: the bot theme's white.
-  EXPECT_GT(CountColour(picture, {255, 255, 255}, 8), 20u);
+  EXPECT_GT(test::CountColour(picture, {255, 255, 255}, 8), 20u);
 }
 
 }  // namespace
