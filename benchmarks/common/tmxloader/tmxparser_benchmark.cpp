@@ -23,6 +23,8 @@ namespace vantorq {
 namespace {
 
 constexpr int kWidth = 200, kHeight = 34, kObjects = 300;
+const auto kReadTarget = bench::Target::TimeAtMostMs("tmx_read_200x34_map", 5.0);
+const auto kRatioTarget = bench::Target::AtMost("tmx_read_per_tinyxml2_load", 3.0);
 
 std::uint32_t Mix(std::uint32_t x) {
   x ^= x >> 16;
@@ -124,8 +126,8 @@ void BM_ReadLevelMap(benchmark::State& state) {
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["tinyxml2_ms"] = xml / iterations * 1e3;
-  bench::TimeTargetAtMostMs(state, "tmx_read_200x34_map", 5.0);
-  bench::TargetAtMost(state, "tmx_read_per_tinyxml2_load", reader / xml, 3.0);
+  kReadTarget.ReportTime(state);
+  kRatioTarget.Report(state, reader / xml);
 }
 BENCHMARK(BM_ReadLevelMap)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -35,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 constexpr glm::ivec2 kView{1280, 720};
 const auto kFirstFrameTarget = bench::Target::AtMost("browser.first_frame", 1.0);
 const auto kFrameCostTarget = bench::Target::AtMost("browser.frame_cost", 2.0);
+const auto kQueryFloodTarget = bench::Target::AtMost("browser.frame_cost_query_flood", 2.0);
+const auto kIdleCpuTarget =
+    bench::Target::AtMost("browser.idle_hud_web_process_cpu_percent_of_a_core", 5.0);
 
 std::filesystem::path InterfaceFolder() {
   return std::filesystem::path(VANTORQ_SOURCE_DIR) / "assets/common/gui";
@@ -259,7 +262,7 @@ void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
   state.counters["pss_game_mib"] = figures.gamePssMiB;
   // A HUD that stood still cost the frames nothing to copy and upload: it
   // must have painted in at least one frame of ten.
-  const std::size_t painted = queue.paints - paintsBefore;
+  const std::size_t painted = demo.queue.paints - paintsBefore;
   if (painted * 10 < static_cast<std::size_t>(state.iterations())) {
     state.SkipWithError(("the HUD painted " + std::to_string(painted) + " times in " +
                          std::to_string(state.iterations()) + " frames: it did not animate")
@@ -284,7 +287,7 @@ void BM_MainThreadCostPerFrameQueryFlood(benchmark::State& state) {
     })();)js");
   const FrameCost cost = RunFrames(state, demo);
   state.counters["frame_cpu_ms"] = cost.cpuMs;
-  bench::TargetAtMost(state, "browser.frame_cost_query_flood", cost.cpuMs, 2.0);
+  kQueryFloodTarget.Report(state, cost.cpuMs);
 }
 BENCHMARK(BM_MainThreadCostPerFrameQueryFlood)
     ->UseManualTime()
@@ -339,7 +342,7 @@ void BM_WebProcessCpuIdleHud(benchmark::State& state) {
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double percent = (cpuNow() - cpuStart) / wall * 100.0;
   state.counters["web_process_cpu_percent"] = percent;
-  bench::TargetAtMost(state, "browser.idle_hud_web_process_cpu_percent_of_a_core", percent, 5.0);
+  kIdleCpuTarget.Report(state, percent);
 }
 BENCHMARK(BM_WebProcessCpuIdleHud)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 

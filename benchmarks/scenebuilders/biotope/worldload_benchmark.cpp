@@ -31,6 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const auto kWorldTarget = bench::Target::TimeAtMostMs("world_layout_and_gather_30_maps", 100.0);
+
 constexpr int kMapsPerFiller = 14;
 
 test::TestMap LevelMap(int seed) {
@@ -128,7 +130,7 @@ void BM_LayOutAndGatherAWorldOf30Maps(benchmark::State& state) {
   if (maps != 30) state.SkipWithError("the world is not 30 maps long");
   state.counters["maps"] = static_cast<double>(maps);
   state.counters["resource_ids"] = static_cast<double>(ids);
-  bench::TimeTargetAtMostMs(state, "world_layout_and_gather_30_maps", 100.0);
+  kWorldTarget.ReportTime(state);
 }
 BENCHMARK(BM_LayOutAndGatherAWorldOf30Maps)->Unit(benchmark::kMillisecond);
 

@@ -139,7 +139,7 @@ TEST_F(ShippedNames, EverySkeletonIsShipped) {
   for (const auto& [entity, id] : uses) {
     const std::string unquoted = ValueConverter<std::string>::Convert(id);
     const test::ShippedSkeletonFiles files = test::FindShippedSkeleton(unquoted);
-    ASSERT_FALSE(files.json.empty()) << entity << " " << unquoted;
+    ASSERT_FALSE(files.skeleton.empty()) << entity << " " << unquoted;
     // It reads, and its start animation exists.
     const spine::SkeletonData* skeleton = Skeleton(entity);
     const auto& properties = factory.GetBlueprint(entity)->components.at("@SpineGraphicsComponent");

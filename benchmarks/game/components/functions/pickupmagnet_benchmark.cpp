@@ -39,7 +39,7 @@ constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr float kReach = 400.0f;  // pixels, the magnets' capture radius
 constexpr glm::vec2 kPlayer{0.0f, 0.0f};
 constexpr glm::vec2 kAim{24.0f, 56.0f};  // the magnets' target offset
-constexpr double kWantMs = 0.5;
+const auto kFrameTarget = bench::Target::AtMost("magnet_500_frame_ms", 0.5);
 
 PropertyMap CoinBody() {
   PropertyMap body = bench::BodyProperties("CircleBody", "<>", "MONEY", "Object");
@@ -127,7 +127,7 @@ void BM_MagnetisedPickupsFrame(benchmark::State& state) {
   state.counters["flying"] = flying;
   state.counters["arrivals_per_frame"] = static_cast<double>(arrivals) / frames;
   state.counters["step_ms"] = perFrameMs(stepped);
-  bench::TargetAtMost(state, "magnet_500_frame_ms", perFrameMs(elapsed), kWantMs);
+  kFrameTarget.Report(state, perFrameMs(elapsed));
 }
 BENCHMARK(BM_MagnetisedPickupsFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
