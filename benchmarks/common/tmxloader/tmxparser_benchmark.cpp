@@ -23,8 +23,6 @@ namespace vantorq {
 namespace {
 
 constexpr int kWidth = 200, kHeight = 34, kObjects = 300;
-const auto kReadTarget = bench::Target::TimeAtMostMs("tmx_read_200x34_map", 5.0);
-const auto kRatioTarget = bench::Target::AtMost("tmx_read_per_tinyxml2_load", 3.0);
 
 std::uint32_t Mix(std::uint32_t x) {
   x ^= x >> 16;
@@ -104,6 +102,8 @@ MapFile::MapFile() {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+const auto kTmxRead200x34MapTarget = bench::Target::TimeAtMostMs("tmx_read_200x34_map", 5.0);
+const auto kTmxReadPerTinyxml2LoadTarget = bench::Target::AtMost("tmx_read_per_tinyxml2_load", 3.0);
 void BM_ReadLevelMap(benchmark::State& state) {
   static const MapFile file;
   const std::filesystem::path& path = file.path;
@@ -126,8 +126,8 @@ void BM_ReadLevelMap(benchmark::State& state) {
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["tinyxml2_ms"] = xml / iterations * 1e3;
-  kReadTarget.ReportTime(state);
-  kRatioTarget.Report(state, reader / xml);
+  kTmxRead200x34MapTarget.ReportTime(state);
+  kTmxReadPerTinyxml2LoadTarget.Report(state, reader / xml);
 }
 BENCHMARK(BM_ReadLevelMap)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -35,9 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr glm::ivec2 kView{1280, 720};
 const auto kFirstFrameTarget = bench::Target::AtMost("browser.first_frame", 1.0);
 const auto kFrameCostTarget = bench::Target::AtMost("browser.frame_cost", 2.0);
-const auto kQueryFloodTarget = bench::Target::AtMost("browser.frame_cost_query_flood", 2.0);
-const auto kIdleCpuTarget =
-    bench::Target::AtMost("browser.idle_hud_web_process_cpu_percent_of_a_core", 5.0);
 
 std::filesystem::path InterfaceFolder() {
   return std::filesystem::path(VANTORQ_SOURCE_DIR) / "assets/common/gui";
@@ -278,6 +275,7 @@ BENCHMARK(BM_MainThreadCostPerFrameHudAnimating)
 
 // A page that sends 10,000 queries every frame: what it takes from the game's
 // frame is bounded (the bridge hands over at most a slice's share).
+const auto kQueryFloodTarget = bench::Target::AtMost("browser.frame_cost_query_flood", 2.0);
 void BM_MainThreadCostPerFrameQueryFlood(benchmark::State& state) {
   DemoGui demo;
   demo.gui.ExecuteJavaScript(R"js(
@@ -313,6 +311,8 @@ double ProcessCpuSeconds(int pid) {
 
 // The web process's CPU time per second while the HUD shows and nothing
 // changes (after the HUD's pulse at its appearance), as a share of one core.
+const auto kIdleHudCpuTarget =
+    bench::Target::AtMost("browser.idle_hud_web_process_cpu_percent_of_a_core", 5.0);
 void BM_WebProcessCpuIdleHud(benchmark::State& state) {
   DemoGui demo;
   std::vector<int> webProcesses;
@@ -342,7 +342,7 @@ void BM_WebProcessCpuIdleHud(benchmark::State& state) {
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double percent = (cpuNow() - cpuStart) / wall * 100.0;
   state.counters["web_process_cpu_percent"] = percent;
-  kIdleCpuTarget.Report(state, percent);
+  kIdleHudCpuTarget.Report(state, percent);
 }
 BENCHMARK(BM_WebProcessCpuIdleHud)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 

@@ -31,8 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const auto kWorldTarget = bench::Target::TimeAtMostMs("world_layout_and_gather_30_maps", 100.0);
-
 constexpr int kMapsPerFiller = 14;
 
 test::TestMap LevelMap(int seed) {
@@ -113,6 +111,8 @@ struct Level {
   ResourceLists lists;
 };
 
+const auto kWorldLayoutAndGather30MapsTarget =
+    bench::Target::TimeAtMostMs("world_layout_and_gather_30_maps", 100.0);
 void BM_LayOutAndGatherAWorldOf30Maps(benchmark::State& state) {
   static Level level;
   std::size_t maps = 0, ids = 0;
@@ -130,7 +130,7 @@ void BM_LayOutAndGatherAWorldOf30Maps(benchmark::State& state) {
   if (maps != 30) state.SkipWithError("the world is not 30 maps long");
   state.counters["maps"] = static_cast<double>(maps);
   state.counters["resource_ids"] = static_cast<double>(ids);
-  kWorldTarget.ReportTime(state);
+  kWorldLayoutAndGather30MapsTarget.ReportTime(state);
 }
 BENCHMARK(BM_LayOutAndGatherAWorldOf30Maps)->Unit(benchmark::kMillisecond);
 

@@ -73,8 +73,10 @@ bool IsNvidiaVendor(const std::string& vendor);
 
 bool IsDebuggerAttached();
 
-// Seconds the game has to end in order after a termination request.
-inline constexpr unsigned kTerminationGraceSeconds = 10;
+// Seconds the game has to end in order after a termination request: room for
+// a slow machine's shutdown (the browser's processes, the sanitizer builds),
+// short of a service manager's own stop timeout.
+inline constexpr unsigned kTerminationGraceSeconds = 30;
 
 // SIGTERM, SIGINT and SIGHUP ask the game to end: the frame loop sees the
 // request and the game shuts down in order instead of dying mid-frame. A call

@@ -39,7 +39,7 @@ constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr float kReach = 400.0f;  // pixels, the magnets' capture radius
 constexpr glm::vec2 kPlayer{0.0f, 0.0f};
 constexpr glm::vec2 kAim{24.0f, 56.0f};  // the magnets' target offset
-const auto kFrameTarget = bench::Target::AtMost("magnet_500_frame_ms", 0.5);
+constexpr double kWantMs = 0.5;
 
 PropertyMap CoinBody() {
   PropertyMap body = bench::BodyProperties("CircleBody", "<>", "MONEY", "Object");
@@ -61,6 +61,7 @@ PropertyMap Magnet() {
           {"scaleDistanceWithProgress", "false"}};
 }
 
+const auto kMagnet500FrameMsTarget = bench::Target::AtMost("magnet_500_frame_ms", kWantMs);
 void BM_MagnetisedPickupsFrame(benchmark::State& state) {
   bench::HeadlessCore core;
   GameObject* player = core.Spawn({}, kPlayer, rendering::DrawLayer::Actor);
@@ -127,7 +128,7 @@ void BM_MagnetisedPickupsFrame(benchmark::State& state) {
   state.counters["flying"] = flying;
   state.counters["arrivals_per_frame"] = static_cast<double>(arrivals) / frames;
   state.counters["step_ms"] = perFrameMs(stepped);
-  kFrameTarget.Report(state, perFrameMs(elapsed));
+  kMagnet500FrameMsTarget.Report(state, perFrameMs(elapsed));
 }
 BENCHMARK(BM_MagnetisedPickupsFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
