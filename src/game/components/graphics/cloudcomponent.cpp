@@ -1,6 +1,7 @@
 #include "game/components/graphics/cloudcomponent.h"
 
 #include <cmath>
+#include <utility>
 
 #include "common/platform/runtimeerror.h"
 #include "core/coreinterface.h"
@@ -40,6 +41,17 @@ CloudComponent::CloudComponent(const ComponentCreationData& data)
   }
   if (entityIds.empty()) {
     VANTORQ_THROW("no cloud types (entityIds) for '" << gameObject->GetName() << "'");
+  }
+  // Each range is drawn from at every re-entry: a reversed one is refused now.
+  const std::pair<const char*, glm::vec2> ranges[] = {{"objectScaleRange", scaleRange},
+                                                      {"objectSpeedRange", speedRange},
+                                                      {"objectHeightRange", heightRange},
+                                                      {"objectAlphaRange", alphaRange}};
+  for (const auto& [name, range] : ranges) {
+    if (!(range.x <= range.y)) {
+      VANTORQ_THROW("cloud " << name << " (" << range.x << ", " << range.y << ") of '"
+                             << gameObject->GetName() << "' runs from a larger to a smaller value");
+    }
   }
   halfWidth = core->GetCamera().GetView().GetScaledSize().x;
   layerTransform = std::make_unique<rendering::Transform>();
