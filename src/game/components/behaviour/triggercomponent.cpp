@@ -82,45 +82,53 @@ void TriggerComponent::OnExecuteObjectUse(const ExecuteObjectUseEvent& event) {
   Execute(event.user, entered);
 }
 
-std::vector<GameObject*> TriggerComponent::Candidates_(GameObject* user) const {
-  std::vector<GameObject*> candidates;
+std::vector<GameObject*> TriggerComponent::Targets_(GameObject* user) const {
+  std::vector<GameObject*> targets;
+  const bool all = targetName.empty() && targetType.empty();
+  auto consider = [&](GameObject* candidate) {
+    if (all || candidate->GetName() == targetName || candidate->GetType() == targetType) {
+      targets.push_back(candidate);
+    }
+  };
   switch (scope) {
     case TriggerScope::Self:
-      candidates.push_back(gameObject);
+      targets.push_back(gameObject);
       break;
     case TriggerScope::User:
       // A use without a user (its object went) has nobody to tell.
-      if (user != nullptr) candidates.push_back(user);
+      if (user != nullptr) targets.push_back(user);
       break;
-    case TriggerScope::Visible:
-      gameObjectList->GetSpatialHash().QueryAABB(gameObjectList->GetVisibleRect(), candidates);
+    case TriggerScope::Visible: {
+      std::vector<GameObject*> visible;
+      gameObjectList->GetSpatialHash().QueryAABB(gameObjectList->GetVisibleRect(), visible);
+      for (GameObject* candidate : visible) consider(candidate);
       break;
+    }
     case TriggerScope::Active:
-      candidates = gameObjectList->GetActiveObjects();
+      for (GameObject* candidate : gameObjectList->GetActiveObjects()) consider(candidate);
       break;
     case TriggerScope::Global:
-      candidates.reserve(gameObjectList->GetObjects().size());
-      for (const auto& object : gameObjectList->GetObjects()) candidates.push_back(object.get());
+      if (all) {
+        for (const auto& candidate : gameObjectList->GetObjects())
+          targets.push_back(candidate.get());
+      } else {
+        gameObjectList->CollectByNameOrType(targetName, targetType, targets);
+      }
       break;
     case TriggerScope::System:
-      candidates = gameObjectList->GetAlwaysUpdateList();
+      for (GameObject* candidate : gameObjectList->GetAlwaysUpdateList()) consider(candidate);
       break;
   }
-  return candidates;
+  return targets;
 }
 
 void TriggerComponent::Execute(GameObject* user, bool enteredNow) {
   if (remaining == 0) return;
   --remaining;
-  // A list of this execution's own: a target's handler may set this trigger
-  // off again before the loop is done.
-  const std::vector<GameObject*> candidates = Candidates_(user);
-  const bool filtered = scope != TriggerScope::Self && scope != TriggerScope::User &&
-                        !(targetName.empty() && targetType.empty());
-  for (GameObject* target : candidates) {
-    if (filtered && target->GetName() != targetName && target->GetType() != targetType) continue;
-    NotifyTarget(target, user, enteredNow);
-  }
+  // The targets are chosen first, into a list of this execution's own: a
+  // target's hearer may set this trigger off again, or change the lists the
+  // targets come from, before the notifications are done.
+  for (GameObject* target : Targets_(user)) NotifyTarget(target, user, enteredNow);
 }
 
 void TriggerComponent::NotifyTarget(GameObject* target, GameObject* user, bool enteredNow) {

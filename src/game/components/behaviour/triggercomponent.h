@@ -53,8 +53,8 @@ class TriggerComponent : public GameComponent<TriggerComponent> {
 
  private:
   bool FixtureAllowed_(FixtureID fixture) const;
-  // The candidates of the scope, before the name and type filter.
-  std::vector<GameObject*> Candidates_(GameObject* user) const;
+  // The qualifying objects of the scope, in the order of its list.
+  std::vector<GameObject*> Targets_(GameObject* user) const;
 };
 
 }  // namespace vantorq
