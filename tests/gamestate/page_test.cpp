@@ -36,6 +36,8 @@ class Page : public ::testing::Test {
  protected:
   void SetUp() override {
     gui_ = std::make_unique<CefGui>(&core_, std::make_unique<test::RecordingHandler>(&requests_));
+    // The page is served only from its interface folder: the shipped one.
+    gui_->SetInterfaceFolder(test::SourceDir() / "assets/common/gui");
     gui_->Load((test::SourceDir() / kPageFolder / "index.html").string(), [this] { ++loads_; });
     ASSERT_TRUE(test::PumpUntil([&] { return loads_ > 0; }));
     // The page answers its first "gui.init" with its own data.

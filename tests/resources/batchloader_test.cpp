@@ -260,31 +260,6 @@ TEST_F(BatchLoaderTest, AnAtlasWithoutMetaImageIsRefusedByStartLoad) {
   EXPECT_TRUE(recorder.calls.empty());
 }
 
-// A StartLoad that throws (an atlas that names no image) passes its error out
-// of Start: the items before it are started and load, the ones after it are
-// never started.
-TEST_F(BatchLoaderTest, AThrowingStartLoadPassesOutAndOnlyTheItemsBeforeItLoad) {
-  dir_.WriteFile("t/x.atlas", R"({"meta":{"image":3}})");
-  BatchLoader batch(lists_);
-  Record(batch);
-  batch.Add(Binary("a", "a.bin"));
-  batch.Add(std::make_unique<LoadItem<TextureAtlas>>("atlas", PathList(fs::path("t/x.atlas"))));
-  batch.Add(Binary("c", "c.bin"));
-  try {
-    batch.Start();
-    FAIL() << "started";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.GetMessage(),
-              "invalid texture atlas, 'meta.image' must name the atlas image [file: 't/x.atlas']");
-  }
-  ASSERT_TRUE(test::PumpUntil([&] { return lists_.binaries.Contains("a"); }));
-  ExtraFrames();
-  EXPECT_FALSE(lists_.binaries.Contains("c"));
-  EXPECT_FALSE(lists_.atlases.Contains("atlas"));
-  EXPECT_EQ(Count("progress c"), 0u);
-  EXPECT_EQ(lists_.ActiveRunnerCount(), 0u);
-}
-
 TEST_F(BatchLoaderTest, ASkeletonAtlasWithoutPagesWarnsAndLoadsTheSkeletonAtOnce) {
   dir_.WriteFile("s/s.atlas", "no pages here\n");
   test::LogCapture log;

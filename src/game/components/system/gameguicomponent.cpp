@@ -13,6 +13,7 @@
 #include "core/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "gamestate/globalgamestate.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/scenegraph/nodes/cefguidrawnode.h"
 #include "graphics/scenegraph/transform.h"
@@ -128,7 +129,12 @@ void GameGuiComponent::Send(const std::string& script) {
 void GameGuiComponent::OnInterfaceLoaded() {
   VANTORQ_LOG_INFO("[cef] interface loaded");
   OnGuiEvent(GuiInitGui{});
-  // A page loaded anew shows its defaults: it gets what the HUD showed.
+  // A page loaded anew shows its defaults: it gets the game's view back (the
+  // first load keeps the view the page starts with) and what the HUD showed.
+  if (loaded_) {
+    GameStateInterface& state = GetCore()->GetGlobalGameState();
+    state.ShowView(std::string(state.GetCurrentView()));
+  }
   for (const auto& [key, script] : hudState_) Send(script);
   if (!hudState_.empty()) {
     VANTORQ_LOG_DEBUG("[cef] HUD state sent to the page again (" << hudState_.size()
@@ -174,9 +180,10 @@ void GameGuiComponent::OnSystemEvent(SystemEvent& event) {
     // updates do not.
     if (!loaded_ && !loadDelayReported_ &&
         std::chrono::steady_clock::now() - loadStart_ >= loadWarningDelay) {
-      VANTORQ_LOG_ERROR("[cef] the interface has not loaded after "
-                        << std::chrono::duration<double>(loadWarningDelay).count()
-                        << " s; the game waits for it [page: '" << page_ << "']");
+      // A warning: a slow machine may still get there.
+      VANTORQ_LOG_WARN("[cef] the interface has not loaded after "
+                       << std::chrono::duration<double>(loadWarningDelay).count()
+                       << " s; the game waits for it [page: '" << page_ << "']");
       loadDelayReported_ = true;
     }
   }

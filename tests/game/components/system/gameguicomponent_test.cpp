@@ -67,6 +67,13 @@ class GameGui : public test::CoreTest {
     hit.maxHitpoints = 100.0f;
     eventsystem::QueueGlobalEvent(hit);
   }
+  // Only the HUD: set once the logos have ended by themselves and the main
+  // menu follows (a view set earlier races the logos' own end).
+  void ShowOnlyTheHud() {
+    ASSERT_TRUE(
+        RunPumped([&] { return GetCore().GetGlobalGameState().GetCurrentView() == "MAIN_MENU"; }));
+    GetCore().GetGlobalGameState().ShowView("NONE");
+  }
   std::size_t OpaquePixels() {
     std::size_t count = 0;
     for (std::uint32_t p : Gui().GetBrowserInstance().pixelBuffer) count += (p >> 24) != 0;
@@ -121,7 +128,7 @@ TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {
   ASSERT_TRUE(
       RunPumped([&] { return OpaquePixels() == Gui().GetBrowserInstance().pixelBuffer.size(); }));
   EXPECT_EQ(RedPixels(), 0u);
-  GetCore().GetGlobalGameState().ShowView("NONE");
+  ShowOnlyTheHud();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   EXPECT_LT(OpaquePixels(), Gui().GetBrowserInstance().pixelBuffer.size() / 4);
 
@@ -133,7 +140,7 @@ TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {
 
 TEST_F(GameGui, EventsOfTheGameChangeThePage) {
   StartPumped();
-  GetCore().GetGlobalGameState().ShowView("NONE");  // the HUD shows without a view
+  ShowOnlyTheHud();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   const std::size_t full = RedPixels();
 
@@ -151,6 +158,7 @@ TEST_F(GameGui, EventsOfTheGameChangeThePage) {
 // until the game tells it the HUD's state again.
 TEST_F(GameGui, APageLoadedAnewGetsTheHudStateAgain) {
   StartPumped();
+  ShowOnlyTheHud();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   const std::size_t full = RedPixels();
   QueueHitpoints(10.0f);
@@ -179,7 +187,7 @@ TEST_F(GameGui, APageLoadedAnewGetsTheHudStateAgain) {
 // Painted rectangles are taken into the texture each frame, never piled up.
 TEST_F(GameGui, RectanglesAreTakenEachFrame) {
   StartPumped();
-  GetCore().GetGlobalGameState().ShowView("NONE");
+  ShowOnlyTheHud();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   EXPECT_NE(Component().GetDrawNode(), nullptr);
   Frame(0.0f);
