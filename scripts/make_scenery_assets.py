@@ -130,8 +130,9 @@ def skies():
 # ----------------------------------------------------------------------------- scenery
 
 def ridge(u, seed, base, amplitude, period):
+    """A skyline that repeats every `period` pixels (a divisor of the strip's width)."""
     return base + amplitude * (0.6 * math.sin(2 * math.pi * u / period + seed) +
-                               0.4 * math.sin(2 * math.pi * u / (period / 2.7) + 2 * seed))
+                               0.4 * math.sin(2 * math.pi * u * 3 / period + 2 * seed))
 
 
 def hills(colour, top_colour, base, amplitude, period, seed):
@@ -234,22 +235,24 @@ def lift(u, v):
 
 
 def scenery():
-    sheet = Sheet(1024, 512)
-    sheet.frame("hills_far", 0, 0, 512, 160, (0.0, 0.0),
+    # Frames keep two pixels apart: an image is drawn with a pixel of border
+    # around its frame, which must be empty.
+    sheet = Sheet(1040, 512)
+    sheet.frame("hills_far", 2, 2, 512, 160, (0.0, 0.0),
                 hills((120, 160, 170), (150, 190, 190), 100, 40, 512, 0.3))
-    sheet.frame("hills_near", 512, 0, 512, 120, (0.0, 0.0),
+    sheet.frame("hills_near", 518, 2, 512, 120, (0.0, 0.0),
                 hills((60, 110, 60), (90, 150, 70), 70, 30, 256, 1.7))
-    sheet.frame("chimneys", 0, 160, 512, 200, (0.0, 0.0), chimneys)
-    sheet.frame("rocks", 512, 160, 512, 160, (0.0, 0.0), rocks)
-    sheet.frame("cloud_a", 0, 360, 160, 64, (0.5, 0.5),
+    sheet.frame("chimneys", 2, 166, 512, 200, (0.0, 0.0), chimneys)
+    sheet.frame("rocks", 518, 166, 512, 160, (0.0, 0.0), rocks)
+    sheet.frame("cloud_a", 2, 370, 160, 64, (0.5, 0.5),
                 cloud(160, 64, [(0.3, 0.4, 0.45), (0.55, 0.55, 0.55), (0.78, 0.4, 0.4)]))
-    sheet.frame("cloud_b", 160, 360, 112, 48, (0.5, 0.5),
+    sheet.frame("cloud_b", 166, 370, 112, 48, (0.5, 0.5),
                 cloud(112, 48, [(0.35, 0.45, 0.5), (0.65, 0.5, 0.45)]))
-    sheet.frame("fog", 272, 360, 256, 48, (0.5, 0.5), fog)
-    sheet.frame("sign_factory", 528, 360, 96, 64, (0.5, 0.0), sign("FACTORY", (150, 100, 50)))
-    sheet.frame("sign_caverns", 624, 360, 96, 64, (0.5, 0.0), sign("CAVERNS", (110, 80, 130)))
-    sheet.frame("sign_arena", 720, 360, 96, 64, (0.5, 0.0), sign("ARENA", (150, 50, 50)))
-    sheet.frame("lift", 816, 360, 128, 24, (0.5, 0.5), lift)
+    sheet.frame("fog", 282, 370, 256, 48, (0.5, 0.5), fog)
+    sheet.frame("sign_factory", 542, 370, 96, 64, (0.5, 0.0), sign("FACTORY", (150, 100, 50)))
+    sheet.frame("sign_caverns", 642, 370, 96, 64, (0.5, 0.0), sign("CAVERNS", (110, 80, 130)))
+    sheet.frame("sign_arena", 742, 370, 96, 64, (0.5, 0.0), sign("ARENA", (150, 50, 50)))
+    sheet.frame("lift", 842, 370, 128, 24, (0.5, 0.5), lift)
     sheet.write("scenery")
 
 
