@@ -20,74 +20,60 @@ DoorComponent::DoorComponent(const ComponentCreationData& data)
   connections.push_back(queue.Connect(this, &DoorComponent::OnAnimationEvent));
 }
 
-void DoorComponent::Play_(const std::string& animation, const std::string& loop) {
-  gameObject->PostEvent(SetAnimationEvent(animation, false));
+void DoorComponent::Move_(bool open) {
+  const DoorState moving = open ? DoorState::Opening : DoorState::Closing;
+  const DoorState there = open ? DoorState::Open : DoorState::Closed;
+  const DoorState looping = open ? DoorState::OpenLooping : DoorState::ClosedLooping;
+  if (!forceDoorEvents && (state == moving || state == there || state == looping)) return;
+  state = moving;
+  gameObject->PostEvent(SetAnimationEvent(open ? openAnimation : closeAnimation, false));
+  const std::string& loop = open ? openLoop : closeLoop;
   if (loop.empty()) return;
   SetAnimationEvent queued(loop, true);
   queued.queue = true;
   gameObject->PostEvent(queued);
 }
 
-void DoorComponent::Open() {
-  if (!forceDoorEvents && (state == DoorState::Opening || state == DoorState::Open ||
-                           state == DoorState::OpenLooping)) {
-    return;
-  }
-  state = DoorState::Opening;
-  Play_(openAnimation, openLoop);
-}
+void DoorComponent::Open() { Move_(true); }
 
-void DoorComponent::Close() {
-  if (!forceDoorEvents && (state == DoorState::Closing || state == DoorState::Closed ||
-                           state == DoorState::ClosedLooping)) {
-    return;
-  }
-  state = DoorState::Closing;
-  Play_(closeAnimation, closeLoop);
+void DoorComponent::Close() { Move_(false); }
+
+void DoorComponent::Request_(bool open) {
+  // Armed even when the door refuses the request: it undoes the next
+  // transition that completes.
+  if (alwaysRevertState) revertPending = true;
+  Move_(open);
 }
 
 void DoorComponent::OnUseObject(const UseObjectEvent& event) {
   if (!event.pressed) return;
-  switch (state) {
-    case DoorState::Open:
-    case DoorState::OpenLooping:
-      if (alwaysRevertState) revertPending = true;
-      Close();
-      break;
-    case DoorState::Closed:
-    case DoorState::ClosedLooping:
-      if (alwaysRevertState) revertPending = true;
-      Open();
-      break;
-    case DoorState::Opening:
-    case DoorState::Closing:
-      break;
+  if (state == DoorState::Open || state == DoorState::OpenLooping) {
+    Request_(false);
+  } else if (state == DoorState::Closed || state == DoorState::ClosedLooping) {
+    Request_(true);
   }
 }
 
 void DoorComponent::OnCustomUserEvent(const CustomUserEvent& event) {
   if (event.name == "open_door") {
-    if (alwaysRevertState) revertPending = true;
-    Open();
+    Request_(true);
   } else if (event.name == "close_door") {
-    if (alwaysRevertState) revertPending = true;
-    Close();
+    Request_(false);
   }
 }
 
 void DoorComponent::OnAnimationEvent(const SpineTimelineEvent& event) {
-  if (state == DoorState::Opening && event.IsAnimationComplete(openAnimation)) {
+  const bool opened = state == DoorState::Opening && event.IsAnimationComplete(openAnimation);
+  const bool closed = state == DoorState::Closing && event.IsAnimationComplete(closeAnimation);
+  if (!opened && !closed) return;
+  if (opened) {
     state = openLoop.empty() ? DoorState::Open : DoorState::OpenLooping;
-    if (revertPending) {
-      Close();
-      revertPending = false;
-    }
-  } else if (state == DoorState::Closing && event.IsAnimationComplete(closeAnimation)) {
+  } else {
     state = closeLoop.empty() ? DoorState::Closed : DoorState::ClosedLooping;
-    if (revertPending) {
-      Open();
-      revertPending = false;
-    }
+  }
+  if (revertPending) {
+    Move_(!opened);
+    revertPending = false;
   }
 }
 

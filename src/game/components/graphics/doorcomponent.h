@@ -45,8 +45,11 @@ class DoorComponent : public GameComponent<DoorComponent> {
   bool revertPending = false;
 
  private:
-  // The transition animation, then its loop queued behind it.
-  void Play_(const std::string& animation, const std::string& loop);
+  // To Opening (or Closing) unless it is there already or on its way: the
+  // transition animation, then its loop queued behind it.
+  void Move_(bool open);
+  // A use or user event's request.
+  void Request_(bool open);
 };
 
 }  // namespace vantorq
