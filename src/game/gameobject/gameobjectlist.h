@@ -33,7 +33,7 @@ class GameObjectListInterface {
   ~GameObjectListInterface() = default;
 };
 
-class GameObjectList : public GameObjectListInterface {
+class GameObjectList final : public GameObjectListInterface {
  public:
   explicit GameObjectList(CoreInterface* core);
   ~GameObjectList();
