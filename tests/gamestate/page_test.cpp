@@ -108,11 +108,13 @@ TEST(PageFiles, EveryFileThePageNamesIsShipped) {
 
 TEST_F(Page, TheLogosPlayOnceAndThenLetTheGameGoOn) {
   test::LogCapture log;
+  // Timed from the request: the page's own timers start with the view, and
+  // its first paint may come late on a loaded machine.
+  const auto start = std::chrono::steady_clock::now();
   ShowView("LOGOS");
   ASSERT_TRUE(test::PumpUntil([&] { return log.Contains("view LOGOS"); }));
   // The logo view covers the screen in black.
   ASSERT_TRUE(ViewPainted([&] { return Pixel(20, 20) == (test::Bgra{11, 7, 5, 255}); }));
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Received(Request("game.menu.back")));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GT(took, std::chrono::seconds(4));

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "eventsystem/eventqueue.h"
+#include "resources/core/resourcelist.h"
+#include "scenebuilders/biotope/areaindex.h"
 
 namespace vantorq::test {
 
@@ -22,7 +24,8 @@ FakeCore::FakeCore(glm::ivec2 windowSize)
       camera_(std::make_unique<rendering::Camera>(std::make_unique<rendering::DefaultCameraView>(
           glm::vec2(0.0f, 0.0f), glm::vec2(windowSize), 1.0f))),
       entityFactory_(std::make_unique<EntityFactory>()),
-      gameObjectList_(std::make_unique<GameObjectList>(this)) {}
+      gameObjectList_(std::make_unique<GameObjectList>(this)),
+      areaIndex_(std::make_unique<AreaIndex>()) {}
 
 FakeCore::~FakeCore() {
   // Objects go while everything they may reach still exists.
@@ -30,7 +33,10 @@ FakeCore::~FakeCore() {
   gameObjectList_.reset();
 }
 
-ResourceLists& FakeCore::GetResourceLists() { Missing("resource lists"); }
+ResourceLists& FakeCore::GetResourceLists() {
+  if (!resourceLists_) resourceLists_ = std::make_unique<ResourceLists>();
+  return *resourceLists_;
+}
 CefGuiInterface& FakeCore::GetGui() { Missing("gui"); }
 physics::PhysicsWorld& FakeCore::GetPhysicsWorld() { Missing("physics world"); }
 CursorList& FakeCore::GetCursorList() { Missing("cursor list"); }
@@ -39,7 +45,6 @@ rendering::RenderPipeline& FakeCore::GetRenderPipeline() { Missing("render pipel
 StartupBarrier& FakeCore::GetStartupBarrier() { Missing("startup barrier"); }
 GlobalGameState& FakeCore::GetGlobalGameState() { Missing("global game state"); }
 tasksystem::TaskScheduler& FakeCore::GetTaskScheduler() { Missing("task scheduler"); }
-std::unique_ptr<AreaIndex>& FakeCore::GetAreaIndex() { Missing("area index"); }
 eventsystem::GlobalEventQueue& FakeCore::GetEventQueue() {
   return eventsystem::GlobalEventQueue::Get();
 }

@@ -1,7 +1,9 @@
 #pragma once
-// A CoreInterface with the real game object list, camera, system event queue
-// and entity factory, and nothing else: no window, GL, sound, physics or GUI.
-// Reaching one of the missing parts fails the test and throws.
+// A CoreInterface with the real game object list, camera, system event queue,
+// entity factory, area index and resource lists (made at the first use; nothing loads
+// into them without GL, but resources made in the test can be added), and
+// nothing else: no window, GL, sound, physics or GUI. Reaching one of the
+// missing parts fails the test and throws.
 //
 //   vantorq::test::FakeCore core;          // camera 1280 x 720 at (0, 0)
 //   core.GetGameObjectList().AddGameObject(...);
@@ -45,7 +47,7 @@ class FakeCore : public CoreInterface {
   void SetWorldInfo(const WorldInfo& info) override { worldInfo_ = info; }
   GlobalGameState& GetGlobalGameState() override;
   tasksystem::TaskScheduler& GetTaskScheduler() override;
-  std::unique_ptr<AreaIndex>& GetAreaIndex() override;
+  std::unique_ptr<AreaIndex>& GetAreaIndex() override { return areaIndex_; }
   glm::ivec2 GetWindowSize() override { return windowSize_; }
   eventsystem::GlobalEventQueue& GetEventQueue() override;
   EntityFactory& GetEntityFactory() override { return *entityFactory_; }
@@ -62,7 +64,10 @@ class FakeCore : public CoreInterface {
   std::unique_ptr<SystemEventQueue> systemEventQueue_;
   std::unique_ptr<rendering::Camera> camera_;
   std::unique_ptr<EntityFactory> entityFactory_;
+  // Before the objects: they go first and may use resources until then.
+  std::unique_ptr<ResourceLists> resourceLists_;
   std::unique_ptr<GameObjectList> gameObjectList_;
+  std::unique_ptr<AreaIndex> areaIndex_;
 };
 
 }  // namespace vantorq::test

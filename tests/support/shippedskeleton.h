@@ -1,15 +1,20 @@
 #pragma once
 // The skeletons as the game ships them, with their own atlases but without
-// textures, registered for the graphics component under their ids while they
-// live. A skeleton id names "<id>.anim" in a folder of assets/animations; the
-// folder's one atlas serves every skeleton in it.
+// textures, added to the core's skeleton list under their ids. A skeleton id
+// names "<id>.anim" in a folder of assets/animations; the folder's one atlas
+// serves every skeleton in it.
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "logcapture.h"
+#include "resources/batchloader.h"
+#include "resources/core/loaditem.h"
+#include "resources/core/resourcekinds.h"
 #include "testcore.h"
 
 namespace vantorq::test {
@@ -31,25 +36,60 @@ inline ShippedSkeletonFiles FindShippedSkeleton(const std::string& id) {
   return {};
 }
 
+// The shipped skeleton of the id, read without textures.
+inline std::unique_ptr<rendering::SpineAnimationLoadData> ReadShippedSkeleton(
+    const std::string& id) {
+  const ShippedSkeletonFiles files = FindShippedSkeleton(id);
+  return fixtures::ReadSkeleton(ReadWholeFile(files.skeleton), ReadWholeFile(files.atlas), id);
+}
+
 class ShippedSkeleton : public fixtures::SkeletonFixture {
  public:
-  explicit ShippedSkeleton(const std::string& id = "robot")
-      : ShippedSkeleton(id, FindShippedSkeleton(id)) {}
+  explicit ShippedSkeleton(CoreInterface& core, const std::string& id = "robot")
+      : ShippedSkeleton(core, id, FindShippedSkeleton(id)) {}
 
  private:
-  ShippedSkeleton(const std::string& id, const ShippedSkeletonFiles& files)
-      : SkeletonFixture(id, ReadWholeFile(files.skeleton), ReadWholeFile(files.atlas), id) {}
+  ShippedSkeleton(CoreInterface& core, const std::string& id, const ShippedSkeletonFiles& files)
+      : SkeletonFixture(core, id, ReadWholeFile(files.skeleton), ReadWholeFile(files.atlas), id) {}
 };
 
-// Every shipped skeleton of the ids, registered together.
+// Every shipped skeleton of the ids, added together.
 class ShippedSkeletons {
  public:
-  explicit ShippedSkeletons(const std::vector<std::string>& ids) {
-    for (const std::string& id : ids) skeletons_.push_back(std::make_unique<ShippedSkeleton>(id));
+  ShippedSkeletons(CoreInterface& core, const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+      skeletons_.push_back(std::make_unique<ShippedSkeleton>(core, id));
+    }
   }
 
  private:
   std::vector<std::unique_ptr<ShippedSkeleton>> skeletons_;
+};
+
+// The shipped skeletons of the ids loaded with their textures into the lists
+// by one batch, as a level load loads them (needs GL); the reports arrive
+// while the global queue is dispatched (a running core's frames).
+class ShippedSkeletonLoad {
+ public:
+  ShippedSkeletonLoad(ResourceLists& lists, const std::vector<std::string>& ids) : batch_(lists) {
+    batch_.SetFinishedCallback([this](bool success) { success_ = success; });
+    batch_.SetErrorCallback([this](const std::string& id, const PathList&,
+                                   const std::string& error) { errors_[id] = error; });
+    for (const std::string& id : ids) {
+      const ShippedSkeletonFiles files = FindShippedSkeleton(id);
+      batch_.Add(std::make_unique<LoadItem<SpineAnimationLoadData>>(
+          id, PathList({files.skeleton, files.atlas})));
+    }
+    batch_.Start();
+  }
+  bool Finished() const { return success_.has_value(); }
+  bool Succeeded() const { return success_.value_or(false); }
+  const std::map<std::string, std::string>& Errors() const { return errors_; }
+
+ private:
+  BatchLoader batch_;
+  std::optional<bool> success_;
+  std::map<std::string, std::string> errors_;
 };
 
 // The skeletons of the shipped world objects: pickups, chest, slot machine, prompt.

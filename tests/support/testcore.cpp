@@ -245,19 +245,31 @@ const char* const kSkeletonJson = R"({
 
 const char* const kBlankAtlas = "page skeleton.png 1 1\n";
 
-SkeletonFixture::SkeletonFixture(std::string id, const std::string& json, const std::string& atlas,
-                                 const std::string& name)
-    : id_(std::move(id)) {
+std::unique_ptr<rendering::SpineAnimationLoadData> ReadSkeleton(const std::string& json,
+                                                                const std::string& atlas,
+                                                                const std::string& name) {
   spine::AtlasHooks hooks;
   hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
   hooks.disposeTexture = [](spine::AtlasPage&) {};
-  data_.atlas = spine::Atlas::Read(atlas, name + ".atlas", "", hooks);
-  data_.skeletonData = spine::SkeletonData::Read(json, name + ".json", *data_.atlas);
-  data_.stateData = std::make_unique<spine::AnimationStateData>(*data_.skeletonData);
-  spineanimations::Register(id_, &data_);
+  auto data = std::make_unique<rendering::SpineAnimationLoadData>();
+  data->atlas = spine::Atlas::Read(atlas, name + ".atlas", "", hooks);
+  data->skeletonData = spine::SkeletonData::Read(json, name + ".json", *data->atlas);
+  data->stateData = std::make_unique<spine::AnimationStateData>(*data->skeletonData);
+  return data;
 }
 
-SkeletonFixture::~SkeletonFixture() { spineanimations::Unregister(id_); }
+SkeletonFixture::SkeletonFixture(CoreInterface& core, std::string id, const std::string& json,
+                                 const std::string& atlas, const std::string& name)
+    : id_(std::move(id)) {
+  std::unique_ptr<rendering::SpineAnimationLoadData> data = ReadSkeleton(json, atlas, name);
+  data_ = data.get();
+  ResourceList<rendering::SpineAnimationLoadData>& list =
+      core.GetResourceLists().Get<rendering::SpineAnimationLoadData>();
+  if (!list.Add(id_, std::move(data))) {
+    ADD_FAILURE() << "a skeleton is loaded under '" << id_ << "' already";
+    data_ = &list.GetId(id_);
+  }
+}
 
 PropertyMap SpineGraphics(const std::string& resourceId, const std::string& animation, bool loop) {
   return {{"skin", "default"},

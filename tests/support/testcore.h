@@ -3,7 +3,7 @@
 // listener, the game object list, the entity factory with every registered
 // component, a camera view and the configuration the physics and movement
 // code reads, and the sound layer over whatever sound backend is installed.
-// No window, GL, GUI or resource threads.
+// No window, GL or GUI; the resource lists are made when first asked for.
 //
 //   vantorq::test::TestCore core;                 // fresh folder, fixtures written
 //   core.AddWall({{-500, -20}, {500, 0}});        // level geometry
@@ -139,26 +139,33 @@ extern const char* const kSkeletonJson;
 // An atlas of one page that no region uses: bounding boxes need no textures.
 extern const char* const kBlankAtlas;
 
-// The skeleton data with its atlas, read without textures and registered for
-// the graphics component under the id while the object lives. The texts are
-// read as "<name>.json" and "<name>.atlas", as their errors name them.
+// Skeleton data with its atlas, read without textures (regions are drawn
+// untextured). The texts are read as "<name>.json" and "<name>.atlas", as
+// their errors name them.
+std::unique_ptr<rendering::SpineAnimationLoadData> ReadSkeleton(
+    const std::string& json = kSkeletonJson, const std::string& atlas = kBlankAtlas,
+    const std::string& name = "skeleton");
+
+// ReadSkeleton's data added to the core's skeleton list under the id, as a
+// level load would have loaded it; the list owns it from then on. A second
+// skeleton under one id fails the test.
 class SkeletonFixture {
  public:
-  explicit SkeletonFixture(std::string id = "skeleton.test",
+  explicit SkeletonFixture(CoreInterface& core, std::string id = "skeleton.test",
                            const std::string& json = kSkeletonJson,
                            const std::string& atlas = kBlankAtlas,
                            const std::string& name = "skeleton");
-  ~SkeletonFixture();
   SkeletonFixture(const SkeletonFixture&) = delete;
   SkeletonFixture& operator=(const SkeletonFixture&) = delete;
   const std::string& Id() const { return id_; }
+  const rendering::SpineAnimationLoadData& Data() const { return *data_; }
 
  private:
   std::string id_;
-  rendering::SpineAnimationLoadData data_;
+  const rendering::SpineAnimationLoadData* data_;  // owned by the core's list
 };
 
-// Properties of the graphics component for a registered skeleton.
+// Properties of the graphics component for a loaded skeleton.
 PropertyMap SpineGraphics(const std::string& resourceId, const std::string& animation = "idle",
                           bool loop = true);
 }  // namespace fixtures

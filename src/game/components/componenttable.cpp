@@ -29,6 +29,8 @@
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
+#include "game/components/misc/cameracomponents.h"
+#include "game/components/misc/debugrendercomponent.h"
 #include "game/components/misc/fadecomponent.h"
 #include "game/components/misc/globalsoundeventcomponent.h"
 #include "game/components/misc/levelendcovercomponent.h"
@@ -74,7 +76,6 @@ constexpr const char* kPendingSystemKeys[] = {
     "@Box2DDebugComponent",
     "@InputIndicatorComponent",
     "@GameDebugControlsComponent",
-    "@DebugRenderComponent",
 };
 
 template <int... N>
@@ -142,6 +143,9 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<CloudComponent>("@CloudComponent"),
       BindComponent<AtlasImageComponent>("@AtlasImageComponent"),
       BindComponent<DoorComponent>("@DoorComponent"),
+      BindComponent<DebugRenderComponent>("@DebugRenderComponent"),
+      BindComponent<FollowedByCamera>("@FollowedByCamera"),
+      BindComponent<OffsetCameraByMouseComponent>("@OffsetCameraByMouseComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

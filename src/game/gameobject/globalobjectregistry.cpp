@@ -37,6 +37,12 @@ void GlobalObjectRegistry::RegisterDebugRenderComponent(DebugRenderComponent* co
                      owner->AddDestroyListener([this](GameObject* gone) { Unregister_(gone); }));
 }
 
+void GlobalObjectRegistry::UnregisterDebugRenderComponent(const DebugRenderComponent* component) {
+  if (component == nullptr || debugRenderComponent != component) return;
+  debugRenderComponent = nullptr;
+  debugRenderOwner_ = nullptr;
+}
+
 void GlobalObjectRegistry::Unregister_(GameObject* object) {
   listeners_.erase(object);
   for (auto it = objects.begin(); it != objects.end();) {

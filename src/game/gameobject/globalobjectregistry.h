@@ -28,6 +28,9 @@ class GlobalObjectRegistry {
   void RegisterSystemObject(std::uint32_t id, GameObject* object);
   // Keeps the component until its object is destroyed.
   void RegisterDebugRenderComponent(DebugRenderComponent* component, GameObject* owner);
+  // Forgets the component when it is the registered one (a component can go
+  // before its object).
+  void UnregisterDebugRenderComponent(const DebugRenderComponent* component);
 
   std::unordered_map<std::uint32_t, GameObject*> objects;
   SafeGameObjectPtr player;

@@ -119,6 +119,16 @@ class ResourceList : public detail::ResourceListInterface<ResourceList<T>, T> {
   }
   const T& GetId(const std::string& id) const { return const_cast<ResourceList*>(this)->GetId(id); }
 
+  // Main thread. Stores a resource made without a load (skeleton data read
+  // without textures, for a game without GL) as if it had been loaded; false,
+  // and the resource dropped, when one is stored under the id already.
+  bool Add(const std::string& id, std::unique_ptr<T> resource) {
+    if (!resource || Contains(id)) return false;
+    std::lock_guard lock(mutex_);
+    resources_.emplace(id, std::move(resource));
+    return true;
+  }
+
   // Main thread.
   bool Contains(const std::string& id) const { return resources_.count(id) != 0; }
   std::size_t Size() const { return resources_.size(); }

@@ -10,6 +10,8 @@
 #include "core/coreinterface.h"
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "resources/batchloader.h"
+#include "resources/core/resourcelist.h"
+#include "scenebuilders/biotope/builder/biotopeworldbuilder.h"
 #include "scenebuilders/biotope/helper/biotoperesourceloadadder.h"
 #include "scenebuilders/biotope/layouter/biotopelayouter.h"
 #include "scenebuilders/biotope/parser/biotopeworldparser.h"
@@ -70,6 +72,11 @@ void BiotopeScene::StartResourceLoad() {
     }
   });
   batchLoader_->Start();
+}
+
+void BiotopeScene::BuildWorld() {
+  tilesetStore_ = std::make_unique<TilesetStore>(core_->GetResourceLists().textures);
+  biotope::BuildWorld(core_, world_, *tilesetStore_);
 }
 
 namespace biotope {

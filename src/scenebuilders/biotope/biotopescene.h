@@ -54,6 +54,13 @@ class BiotopeScene {
   // is logged and thrown (as RuntimeError with its error text) out of the
   // batch's report. An empty batch completes before this returns.
   void StartResourceLoad();
+  // Main thread, once the resources have loaded: registers the maps'
+  // tilesets in a new tileset store (replacing the scene's: the tile layers
+  // of an earlier build must be gone by then) and builds the level (see
+  // BiotopeWorldBuilder). The caller then applies the object list's
+  // additions and tells the objects that the build is complete. Throws
+  // RuntimeError.
+  void BuildWorld();
 
   const biotope::layout::World& GetWorld() const { return world_; }
   // Null before the first LayoutWorld. The owner may take the stores over.

@@ -87,14 +87,14 @@ class ShippedNames : public ::testing::Test {
     const auto& components = factory.GetBlueprint(entity)->components;
     const std::string id = components.at("@SpineGraphicsComponent").at("resourceId");
     const std::string unquoted = ValueConverter<std::string>::Convert(id);
-    skeletons.push_back(std::make_unique<test::ShippedSkeleton>(unquoted));
-    return spineanimations::Get(unquoted).skeletonData.get();
+    skeletons.push_back(test::ReadShippedSkeleton(unquoted));
+    return skeletons.back()->skeletonData.get();
   }
 
   test::TempWorkdir dir;
   EntityFactory factory;
   SpawnTableSet tables;
-  std::vector<std::unique_ptr<test::ShippedSkeleton>> skeletons;
+  std::vector<std::unique_ptr<rendering::SpineAnimationLoadData>> skeletons;
 };
 
 TEST_F(ShippedNames, EverySpawnTableEntryButTheEnemiesIsAnEntity) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/runtimeerror.h"
-#include "fakecontent.h"
+#include "faketexturelookup.h"
 #include "graphics/util/textureatlas/textureatlas.h"
 #include "logcapture.h"
 #include "util/image/imageiofunctions.h"

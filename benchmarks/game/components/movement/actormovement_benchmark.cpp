@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "benchmarktargets.h"
 #include "config/configloader.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/gameobject/gameobject.h"
@@ -24,6 +25,7 @@
 #include "game/mechanics/actor/userinputevents.h"
 #include "graphics/systems/spine/spineanimation.h"
 #include "headlesscore.h"
+#include "resources/core/resourcelist.h"
 #include "sound/engine/openalbackend.h"
 #include "sound/engine/soundengine.h"
 #include "sound/wwisesound.h"
@@ -42,34 +44,37 @@ std::string ReadWhole(const std::string& path) {
 }
 
 // The demo robot's skeleton, without textures.
-struct RobotSkeleton {
-  RobotSkeleton() {
-    spine::AtlasHooks hooks;
-    hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
-    hooks.disposeTexture = [](spine::AtlasPage&) {};
-    const std::string folder = "assets/animations/robot";
-    data.atlas =
-        spine::Atlas::Read(ReadWhole(folder + "/robot.atlas"), "robot.atlas", folder, hooks);
-    data.skeletonData =
-        spine::SkeletonData::Read(ReadWhole(folder + "/robot.anim"), "robot.anim", *data.atlas);
-    data.stateData = std::make_unique<spine::AnimationStateData>(*data.skeletonData);
-    spineanimations::Register("robot", &data);
-  }
-  ~RobotSkeleton() { spineanimations::Unregister("robot"); }
-  rendering::SpineAnimationLoadData data;
-};
+std::unique_ptr<rendering::SpineAnimationLoadData> ReadRobotSkeleton() {
+  spine::AtlasHooks hooks;
+  hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
+  hooks.disposeTexture = [](spine::AtlasPage&) {};
+  const std::string folder = "assets/animations/robot";
+  auto data = std::make_unique<rendering::SpineAnimationLoadData>();
+  data->atlas =
+      spine::Atlas::Read(ReadWhole(folder + "/robot.atlas"), "robot.atlas", folder, hooks);
+  data->skeletonData =
+      spine::SkeletonData::Read(ReadWhole(folder + "/robot.anim"), "robot.anim", *data->atlas);
+  data->stateData = std::make_unique<spine::AnimationStateData>(*data->skeletonData);
+  return data;
+}
 
 // The headless core with the sound layer that the robots' sound objects play
-// through.
+// through, and the resource lists holding the robot's skeleton.
 class SoundCore : public bench::HeadlessCore {
  public:
-  ~SoundCore() { GetGameObjectList().Clear(); }  // the objects go before the sound layer
+  SoundCore() : lists_(std::make_unique<ResourceLists>()) {
+    lists_->spineAnimations.Add("robot", ReadRobotSkeleton());
+  }
+  // The objects go before the sound layer and the skeleton.
+  ~SoundCore() { GetGameObjectList().Clear(); }
   WWiseSound& GetSound() override {
     if (!sound_) sound_ = std::make_unique<WWiseSound>();
     return *sound_;
   }
+  ResourceLists& GetResourceLists() override { return *lists_; }
 
  private:
+  std::unique_ptr<ResourceLists> lists_;
   std::unique_ptr<WWiseSound> sound_;
 };
 
@@ -86,6 +91,8 @@ PropertyMap RobotMovement() {
           {"dashDistance", "320"}, {"dashCooldown", "1"}};
 }
 
+const auto kRobotsFrame = bench::Target::TimeAtMostMs("robots_frame", 0.3);
+
 void BM_RobotsFrame(benchmark::State& state) {
   // The game's own backend; without an audio device it runs silent.
   auto backend = std::make_unique<soundengine::OpenALBackend>();
@@ -96,7 +103,6 @@ void BM_RobotsFrame(benchmark::State& state) {
   }
   auto previous = soundengine::ReplaceBackend(std::move(backend));
   {
-    RobotSkeleton skeleton;
     // Bodies that set their own gravity read the world's from the config.
     config::GetValue("game.cvar.gravity") = DataValue(-43.0f);
     SoundCore core;
@@ -152,8 +158,8 @@ void BM_RobotsFrame(benchmark::State& state) {
     for (auto _ : state) frame();
   }
   soundengine::ReplaceBackend(std::move(previous));
-  // bench.sh reads the bound and takes the figure from the run's real time.
-  state.counters["want_max_ms_robots_frame"] = 0.3;
+  // bench.sh takes the figure from the run's real time.
+  kRobotsFrame.ReportTime(state);
 }
 BENCHMARK(BM_RobotsFrame)->Unit(benchmark::kMillisecond);
 

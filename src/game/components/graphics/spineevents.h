@@ -30,6 +30,19 @@ struct SetAnimationEvent : eventsystem::Event<SetAnimationEvent> {
   float timeScale = 1.0f;  // 1: unchanged
 };
 
+// Plays the animation once on the track, then returns the track to what it
+// was playing (with that entry's loop flag).
+struct PushAnimationEvent : eventsystem::Event<PushAnimationEvent> {
+  PushAnimationEvent() = default;
+  explicit PushAnimationEvent(std::string name, float mixDuration = -1.0f, float scale = 1.0f)
+      : animation(std::move(name)), mix(mixDuration), timeScale(scale) {}
+
+  std::string animation;
+  SpineAnimationTrack track = 0;
+  float mix = -1.0f;       // -1: the object's mix for the pair
+  float timeScale = 1.0f;  // 1: unchanged
+};
+
 struct ClearAnimationTrackEvent : eventsystem::Event<ClearAnimationTrackEvent> {
   SpineAnimationTrack track = 0;
 };

@@ -1,18 +1,24 @@
 #pragma once
-// An object drawn as a skeletal animation: owns the skeleton instance,
-// advances it every frame, plays animations asked for by events, mirrors it,
+// An object drawn as a skeletal animation: owns the skeleton instance and its
+// render node (under the object's node), advances both every frame, plays
+// animations asked for by events (set, push, clear), mirrors the skeleton,
 // reports the animation state's events as SpineTimelineEvent on the object's
 // queue, and hands out transforms that follow named bones.
 //
-// Sibling components reach the skeleton through GetAnimationInstance().
-// Skeleton data is found by resource id in the skeleton registry below.
+// The skeleton data is the core's loaded skeleton resource of the component's
+// resourceId. Sibling components reach the skeleton through
+// GetAnimationInstance().
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include <glm/vec4.hpp>
+
+#include "game/components/componentdata/mixskiplist.h"
 #include "game/components/graphics/spineevents.h"
 #include "game/gameobject/component.h"
 #include "graphics/systems/spine/spineanimation.h"
@@ -20,21 +26,14 @@
 namespace vantorq {
 
 namespace rendering {
+class SpineAnimationRenderer;
 class Transform;
-}
-
-// Loaded skeleton data by resource id, for the graphics components. Whoever
-// loads a skeleton registers it and keeps it alive while objects use it.
-// Main thread only.
-namespace spineanimations {
-void Register(const std::string& id, const rendering::SpineAnimationLoadData* data);
-void Unregister(const std::string& id);
-// Throws RuntimeError "requesting invalid ressource [id: '<id>']" for an unknown id.
-const rendering::SpineAnimationLoadData& Get(const std::string& id);
-}  // namespace spineanimations
+}  // namespace rendering
 
 class SpineGraphicsComponent : public GameComponent<SpineGraphicsComponent> {
  public:
+  // Throws RuntimeError for a missing property and "requesting invalid
+  // ressource [id: '<id>']" when no skeleton is loaded under resourceId.
   explicit SpineGraphicsComponent(const ComponentCreationData& data);
   ~SpineGraphicsComponent() override;
 
@@ -50,6 +49,7 @@ class SpineGraphicsComponent : public GameComponent<SpineGraphicsComponent> {
 
   void HandleAnimationFlip(const SetAnimationFlipEvent& event);
   void HandleAnimationChange(const SetAnimationEvent& event);
+  void HandleAnimationPush(const PushAnimationEvent& event);
   void HandleClearAnimationTrack(const ClearAnimationTrackEvent& event);
   void HandleObjectDirection(const SetObjectDirectionEvent& event);
   void HandleAnimationStateEvent(spine::AnimationState* state, spine::EventType type,
@@ -58,23 +58,36 @@ class SpineGraphicsComponent : public GameComponent<SpineGraphicsComponent> {
   struct BoneTransformKey {
     std::string boneName;
     bool mirrorAngle = false;
-    const rendering::Transform* reference = nullptr;
+    const rendering::Transform* reference = nullptr;  // identity only, never used
     bool operator==(const BoneTransformKey&) const = default;
   };
   struct BoneTransformKeyHash {
     std::size_t operator()(const BoneTransformKey& key) const;
   };
   struct BoneTransformObject {
-    rendering::Transform* transform = nullptr;
+    rendering::Transform* transform = nullptr;  // owned by the object's transform
     std::int32_t references = 0;
   };
 
+  rendering::SpineAnimationRenderer* renderer = nullptr;  // owned by the object's node
   std::unique_ptr<rendering::SpineAnimationInstanceData> instance;
   std::unordered_map<BoneTransformKey, BoneTransformObject, BoneTransformKeyHash> boneTransforms;
   std::string resourceId;
   std::string animation;
-  float defaultMix = 0.0f;
+  std::optional<MixSkipList> mixSkipList;  // set during construction
+  // Entries whose track is cleared once they complete; an entry leaves at its
+  // first completion or when the runtime disposes of it.
   std::unordered_set<spine::TrackEntry*> clearWhenComplete;
+
+ private:
+  // Construction from the render node on: bones, colour, handlers, callbacks,
+  // the first animation, the skin and the first pose.
+  void SetUpRendererAndAnimation(const std::string& skin, bool loop, const glm::vec4& color,
+                                 float lightInfluence, bool drawBones);
+  // Warns and answers false for a name the skeleton has no animation of.
+  bool KnowsAnimation(const std::string& name) const;
+  // The runtime's step of dt: animation state, pose, world transforms, bounds.
+  void AdvanceSkeleton(float dt);
 };
 
 }  // namespace vantorq

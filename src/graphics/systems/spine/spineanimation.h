@@ -62,11 +62,13 @@ class SpineAnimationInstanceData {
   SpineAnimationInstanceData& operator=(const SpineAnimationInstanceData&) = delete;
 
   void SetEventCallback(EventCallback callback) { eventCallback = std::move(callback); }
+  void SetMixCallback(MixDurationCallback callback) { mixDurationCallback = std::move(callback); }
 
   // Sets (queue false; the delay is ignored) or queues the animation. A mix
   // other than -1 becomes the entry's mix duration; -1 asks the mix-duration
-  // callback when the track has a current entry, and keeps the default mix
-  // when there is no callback. Null and a warning for an unknown name.
+  // callback for (the animation current on the track before the call, this
+  // one), and keeps the runtime's mix on an empty track or without a
+  // callback. Null and a warning for an unknown name.
   spine::TrackEntry* SetAnimationOnTrack(std::string name, SpineAnimationTrack track, bool loop,
                                          float delay, bool queue, float mix, float timeScale);
   bool HasAnimation(const std::string& name) const;
@@ -84,6 +86,10 @@ class SpineAnimationInstanceData {
   EventCallback eventCallback;
   MixDurationCallback mixDurationCallback;
   const SpineAnimationLoadData* loadData;  // not owned
+  // The mirroring last asked for (non-zero: mirrored); the skeleton's own
+  // flip flags are what is drawn.
+  std::int32_t flipX = 0;
+  std::int32_t flipY = 0;
 };
 
 }  // namespace vantorq::rendering

@@ -53,7 +53,6 @@ void SpineAnimationRenderer::UpdateVertices() {
   batches.clear();
   commands.clear();
   const spine::Skeleton& skeleton = *instance->skeleton;
-  const glow::Sampler* linear = GetSampler(GL_LINEAR);
 
   for (const spine::Slot* slot : skeleton.drawOrder) {
     if (!slot->attachment || slot->attachment->type != spine::AttachmentType::kRegion) continue;
@@ -69,7 +68,10 @@ void SpineAnimationRenderer::UpdateVertices() {
     vertex.color.rgba[3] = ColorByte(sc.a * kc.a * ac.a);
     const std::int32_t blend = static_cast<std::int32_t>(slot->data->blendMode);
     if (batches.empty() || batches.back().texture != texture || batches.back().blendMode != blend) {
-      batches.push_back(Batch{vertices.size(), vertices.size(), blend, linear, texture});
+      // A page without a texture (skeleton data read without GL) is drawn
+      // untextured; the sampler cache is a GL object and is not asked then.
+      const glow::Sampler* sampler = texture ? GetSampler(GL_LINEAR) : nullptr;
+      batches.push_back(Batch{vertices.size(), vertices.size(), blend, sampler, texture});
     }
     for (int corner : {0, 1, 3, 1, 2, 3}) {
       vertex.position = {world[corner * 2], world[corner * 2 + 1]};
@@ -78,6 +80,7 @@ void SpineAnimationRenderer::UpdateVertices() {
     }
     batches.back().end = vertices.size();
   }
+  slotVertexCount = vertices.size();
 
   if (showBones) {
     const std::size_t begin = vertices.size();
@@ -112,6 +115,13 @@ void SpineAnimationRenderer::Render(RenderInterface* renderInterface, RenderData
 
 AABB SpineAnimationRenderer::GetLocalBounds() {
   const spine::SkeletonBounds& b = *instance->bounds;
+  // Without bounding boxes the skeleton's bounds are a point at its root: an
+  // object would be culled while most of its picture is on screen.
+  if (b.polygons.empty() && slotVertexCount > 0) {
+    AABB drawn;
+    for (std::size_t i = 0; i < slotVertexCount; ++i) drawn.Extend(vertices[i].position);
+    return drawn;
+  }
   AABB box;
   box.min = {b.minX, b.minY};
   box.max = {b.maxX, b.maxY};

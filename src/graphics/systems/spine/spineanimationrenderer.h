@@ -31,6 +31,8 @@ class SpineAnimationRenderer : public RenderNode {
   void UpdateVertices();
 
   void Render(RenderInterface* renderInterface, RenderData data) override;
+  // The skeleton's bounds (its bounding-box attachments); for a skeleton
+  // without any, the box of its drawn slots.
   AABB GetLocalBounds() override;
   AABB GetWorldBounds() override;
 
@@ -39,6 +41,7 @@ class SpineAnimationRenderer : public RenderNode {
   Transform* transform;  // not owned
   std::vector<Vertice> vertices;
   std::vector<Batch> batches;
+  std::size_t slotVertexCount = 0;       // the slots' vertices come first, then the bone squares
   SpineAnimationInstanceData* instance;  // not owned
 };
 

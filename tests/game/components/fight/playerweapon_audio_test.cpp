@@ -46,8 +46,8 @@ TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
   test::ScopedWaveBackend sound;
   test::LogCapture log;
   {
-    const test::ShippedSkeleton skeleton;  // outlives the objects
     test::TestCore core;
+    const test::ShippedSkeleton skeleton{core};
     core.Workdir().CopyFromSource("assets/config/entity");
     core.Workdir().CopyFromSource("assets/config/weapons.toml");
     core.Workdir().CopyFromSource(test::kBankFolder);

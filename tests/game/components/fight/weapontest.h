@@ -346,9 +346,8 @@ class WeaponBench {
     return std::make_unique<ProbeWeapon>(data);
   }
 
-  // Before the core: the objects use the skeleton until the core ends them.
-  fixtures::SkeletonFixture skeleton{"skeleton.weapons", kSkeleton};
   TestCore core;
+  fixtures::SkeletonFixture skeleton{core, "skeleton.weapons", kSkeleton};
 };
 
 inline SpineWeaponComponent& Weapons(GameObject* holder) {

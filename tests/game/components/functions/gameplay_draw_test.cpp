@@ -1,7 +1,8 @@
 // The chest, the pickups, the robot, the use prompt's outline and floating
-// texts drawn by the running core's render pipeline, read back. The skeletons
-// are not drawn by the engine yet: the bodies are shown by the physics debug
-// drawing. With VANTORQ_SCREENSHOT=<file.ppm> the picture is written there.
+// texts drawn by the running core's render pipeline, read back; the skeletons
+// are loaded with their textures as a level load loads them, and the bodies'
+// outlines are drawn over them by the physics debug drawing. With
+// VANTORQ_SCREENSHOT=<file.ppm> the picture is written there.
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,10 @@ class GameplayDraw : public test::CoreTest {
     config::globalGamedata.ambientLight = glm::vec3(1.0f);
     mainLoop_->window.size = kSize;
     target_ = std::make_unique<test::ReadbackTarget>(kSize);
-    skeletons_ = std::make_unique<test::ShippedSkeletons>(Ids());
     StartCore();
+    test::ShippedSkeletonLoad skeletons(GetCore().GetResourceLists(), Ids());
+    ASSERT_TRUE(RunUntil([&] { return skeletons.Finished(); }));
+    ASSERT_TRUE(skeletons.Succeeded()) << ::testing::PrintToString(skeletons.Errors());
     rendering::CameraView& view = GetCore().GetCamera().GetView();
     view.SetPosition(kViewOrigin + (view.GetPosition() - view.GetScaledOrigin()));
     GetCore().GetCamera().UpdateViewMatrix();
@@ -60,7 +63,6 @@ class GameplayDraw : public test::CoreTest {
   void TearDown() override {
     GlobalObjectRegistry::Get().player.Reset();
     core_.reset();
-    skeletons_.reset();
     target_.reset();
     config::globalGamedata.ambientLight = glm::vec3(0.0f);
     CollisionFilters::ResetForTests();
@@ -107,7 +109,6 @@ class GameplayDraw : public test::CoreTest {
   }
 
   std::unique_ptr<test::ReadbackTarget> target_;
-  std::unique_ptr<test::ShippedSkeletons> skeletons_;
 };
 
 TEST_F(GameplayDraw, TheChestItsPromptOutlineThePickupsAndFloatingTexts) {

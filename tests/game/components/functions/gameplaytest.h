@@ -72,7 +72,7 @@ class CreationRecorder {
 
 class Gameplay : public ::testing::Test {
  protected:
-  Gameplay() : skeletons_(Ids()) {
+  Gameplay() {
     for (const char* file : {"assets/config/entity", "assets/config/weapons.toml",
                              "assets/config/effects.toml", "assets/config/progress.toml",
                              "assets/config/spawntable.toml", "assets/config/collisiontable.csv"}) {
@@ -140,7 +140,7 @@ class Gameplay : public ::testing::Test {
     ids.push_back("robot");
     return ids;
   }
-  ShippedSkeletons skeletons_;
+  ShippedSkeletons skeletons_{core, Ids()};
 };
 
 }  // namespace vantorq::test

@@ -131,7 +131,7 @@ TEST(RemovalByContact, TheFirstAllowedContactEndsTheObject) {
 
 TEST(RemovalByAnimation, TheEndOfAnAnimationEndsTheObject) {
   test::TestCore core;
-  test::fixtures::SkeletonFixture skeleton;
+  test::fixtures::SkeletonFixture skeleton(core);
   GameObject* object = core.Spawn(
       "puff",
       {{"@SpineGraphicsComponent", test::fixtures::SpineGraphics(skeleton.Id(), "spin", false)},

@@ -424,7 +424,7 @@ struct DoorRow {
 
 class Doors : public ::testing::TestWithParam<DoorRow> {
  protected:
-  Doors() : skeleton("door.test", kDoorSkeleton, test::fixtures::kBlankAtlas, "door") {}
+  Doors() : skeleton(core, "door.test", kDoorSkeleton, test::fixtures::kBlankAtlas, "door") {}
   GameObject* Door(const DoorRow& row) {
     return core.Spawn(
         "door", {{"@SpineGraphicsComponent",

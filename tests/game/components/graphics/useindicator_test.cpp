@@ -21,7 +21,7 @@ namespace {
 
 class UseIndicator : public ::testing::Test {
  protected:
-  UseIndicator() : prompt_("useprompt") {
+  UseIndicator() {
     core.Workdir().CopyFromSource("assets/config/entity");
     core.GetEntityFactory().LoadDefinitions("assets/config/entity/main.vscm",
                                             "assets/config/entity/interfaces.vscm");
@@ -55,7 +55,7 @@ class UseIndicator : public ::testing::Test {
   UseIndicatorComponent* indicator = nullptr;
 
  private:
-  test::ShippedSkeleton prompt_;
+  test::ShippedSkeleton prompt_{core, "useprompt"};
 };
 
 TEST_F(UseIndicator, ThePromptStandsWhileTheRobotTouchesAUsableObject) {

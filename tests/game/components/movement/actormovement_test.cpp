@@ -101,7 +101,7 @@ TEST_P(MovementScenarios, Outcome) {
   const Scenario& row = GetParam();
   test::RecordedSound soundBackend;
   TestCore core;
-  fixtures::SkeletonFixture skeleton;
+  fixtures::SkeletonFixture skeleton{core};
   BuildLevel(core, row.level);
   GameObject* robot = core.Spawn("robot", test::RobotComponents(skeleton.Id()), row.start);
   auto* movement = robot->GetComponent<ActorMovementComponent>();

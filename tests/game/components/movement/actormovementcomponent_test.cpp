@@ -47,7 +47,7 @@ class RobotTest : public ::testing::Test {
 
   test::RecordedSound sound;
   test::TestCore core;
-  test::fixtures::SkeletonFixture skeleton;
+  test::fixtures::SkeletonFixture skeleton{core};
   GameObject* robot = nullptr;
   ActorMovementComponent* movement = nullptr;
 };
@@ -128,7 +128,7 @@ TEST_F(RobotTest, DeathEndsEveryMove) {
 TEST(ActorMovementComponent, WithoutASoundObjectThePlayerIsNotBuilt) {
   test::RecordedSound sound;
   test::TestCore core;
-  test::fixtures::SkeletonFixture skeleton;
+  test::fixtures::SkeletonFixture skeleton{core};
   std::vector<test::ComponentSpec> components = test::RobotComponents(skeleton.Id());
   std::erase_if(components, [](const test::ComponentSpec& spec) {
     return spec.first == "@SoundObjectComponent";
@@ -151,7 +151,7 @@ TEST(ShippedRobot, BuildsAndRuns) {
   test::RecordedSound sound;
   test::TestCore core;
   test::LogCapture log;
-  const test::ShippedSkeleton skeleton;
+  const test::ShippedSkeleton skeleton{core};
   core.AddWall({{-2000.0f, -100.0f}, {2000.0f, 0.0f}});
   core.LoadDefinitions(
       test::ReadWholeFile(test::SourceDir() / "assets/config/entity/actors/robot.vscm"));
@@ -205,7 +205,7 @@ TEST_P(GroundRows, LandsOnlyOnSolidGround) {
   const GroundCase& row = GetParam();
   test::RecordedSound sound;
   test::TestCore core;
-  test::fixtures::SkeletonFixture skeleton;
+  test::fixtures::SkeletonFixture skeleton{core};
   PropertyMap body =
       test::fixtures::Body("PolygonBody", "b2_staticBody",
                            "<(0, 0), (0, 100), (600, 100), (600, 0)>", row.fixture, row.layer);
@@ -244,7 +244,7 @@ TEST(ActorMovementComponent, LandingDoesNotDependOnTheComponentOrder) {
     SCOPED_TRACE(order);
     test::RecordedSound sound;
     test::TestCore core;
-    test::fixtures::SkeletonFixture skeleton;
+    test::fixtures::SkeletonFixture skeleton{core};
     core.AddWall({{-2000.0f, -100.0f}, {2000.0f, 0.0f}});
     std::vector<test::ComponentSpec> components = test::RobotComponents(skeleton.Id());
     const auto sensor = std::find_if(components.begin(), components.end(), [](const auto& c) {
@@ -270,7 +270,7 @@ TEST(ActorMovementComponent, LandingDoesNotDependOnTheComponentOrder) {
 TEST(ActorMovementComponent, PutsItsObjectInTheAlwaysUpdateGroup) {
   test::RecordedSound sound;
   test::TestCore core;
-  test::fixtures::SkeletonFixture skeleton;
+  test::fixtures::SkeletonFixture skeleton{core};
   GameObject* robot = core.Spawn("robot", test::RobotComponents(skeleton.Id()), {0.0f, 0.0f}, 0.0f,
                                  GameObjectUpdateGroup::Visible);
   EXPECT_EQ(robot->GetUpdateGroup(), GameObjectUpdateGroup::Always);

@@ -43,7 +43,7 @@ struct Scene {
   }
   test::LogCapture log;
   TestCore core;
-  test::fixtures::SkeletonFixture skeleton;
+  test::fixtures::SkeletonFixture skeleton{core};
   GameObject* object = nullptr;
   SpineHitboxComponent* hitboxes = nullptr;
   SpineGraphicsComponent* graphics = nullptr;
@@ -159,7 +159,7 @@ TEST(SpineHitboxes, AHitboxThatLeavesNoInertiaIsNotMade) {
   json.replace(json.find(near), near.size(), R"({"name": "arm", "parent": "root", "x": 60000})");
   test::LogCapture log;
   TestCore core;
-  fixtures::SkeletonFixture skeleton("skeleton.far", json);
+  fixtures::SkeletonFixture skeleton(core, "skeleton.far", json);
   PropertyMap body = fixtures::Body("Empty", "b2_dynamicBody", "<>", "NPC", "Npc");
   body["fixedRotation"] = "false";
   // The arm's box alone: the root's box at the origin would give the body a
@@ -180,7 +180,7 @@ TEST(SpineHitboxes, AHitboxThatLeavesNoInertiaIsNotMade) {
 
 TEST(SpineHitboxes, RequireTheBodyFirst) {
   TestCore core;
-  test::fixtures::SkeletonFixture skeleton;
+  test::fixtures::SkeletonFixture skeleton{core};
   try {
     core.Spawn("x", {{"@SpineGraphicsComponent", fixtures::SpineGraphics(skeleton.Id())},
                      {"@SpineHitboxComponent", HitboxProperties()}});

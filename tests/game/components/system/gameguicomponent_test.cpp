@@ -68,11 +68,13 @@ class GameGui : public test::CoreTest {
     eventsystem::QueueGlobalEvent(hit);
   }
   // Only the HUD: set once the logos have ended by themselves and the main
-  // menu follows (a view set earlier races the logos' own end).
+  // menu, which turns the HUD off, follows (a view set earlier races the
+  // logos' own end).
   void ShowOnlyTheHud() {
     ASSERT_TRUE(
         RunPumped([&] { return GetCore().GetGlobalGameState().GetCurrentView() == "MAIN_MENU"; }));
     GetCore().GetGlobalGameState().ShowView("NONE");
+    GetCore().GetGlobalGameState().EnableHud(true);
   }
   std::size_t OpaquePixels() {
     std::size_t count = 0;

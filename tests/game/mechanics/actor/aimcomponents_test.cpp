@@ -147,7 +147,7 @@ class AimTest : public ::testing::Test {
   }
 
   WindowedCore core;
-  test::fixtures::SkeletonFixture skeleton{"aim_robot", kSkeleton};
+  test::fixtures::SkeletonFixture skeleton{core, "aim_robot", kSkeleton};
   std::unique_ptr<GameObject> object;
   SpineGraphicsComponent* graphics = nullptr;
   MouseAimComponent* mouse = nullptr;

@@ -84,16 +84,23 @@ TEST_F(SpineAnimationTest, AnUnknownAnimationWarnsAndLeavesTheTrack) {
 }
 
 TEST_F(SpineAnimationTest, MixDurations) {
-  // After a set the current entry is the new one: both names are the request.
-  EXPECT_FLOAT_EQ(Set("swing")->mixDuration, 0.75f);
+  // An empty track keeps the runtime's mix (nothing to mix from); the
+  // callback is not asked.
+  EXPECT_FLOAT_EQ(Set("swing")->mixDuration, 0.0f);
   instance->state->Update(0.1f);
+  // The pair is what played before the call and the request.
   EXPECT_FLOAT_EQ(Set("grow")->mixDuration, 0.75f);
   instance->state->Update(0.1f);
   EXPECT_FLOAT_EQ(Set("shift", 0.25f)->mixDuration, 0.25f);
   instance->state->Update(0.1f);
   // Queued behind a playing entry: the first name is the playing one's.
   EXPECT_FLOAT_EQ(Set("swing", -1, 1, true)->mixDuration, 0.75f);
-  EXPECT_EQ(asked, (std::vector<std::string>{"swing>swing", "grow>grow", "shift>swing"}));
+  Set("grow");
+  // Set over an entry that never played, which the runtime drops during the
+  // call: the pair still names it.
+  EXPECT_FLOAT_EQ(Set("swing")->mixDuration, 0.75f);
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"swing>grow", "shift>swing", "shift>grow", "grow>swing"}));
   EXPECT_TRUE(std::isnan(Set("grow", NAN)->mixDuration));
 }
 

@@ -27,6 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A listener makes the state build and deliver its events.
   state.listener = [](AnimationState*, EventType, TrackEntry*, Event*) {};
   SkeletonBounds bounds;
+  // Every skin in turn (the first over no skin, the others over the one
+  // before), with the setup pose it gives.
+  for (const auto& skin : skeletonData->skins) {
+    if (!skeleton.SetSkinByName(skin->name)) __builtin_trap();
+    skeleton.SetSlotsToSetupPose();
+  }
   for (const auto& animation : skeletonData->animations) {
     state.SetAnimation(0, animation.get(), true);
     state.AddAnimation(1, animation.get(), false, 0);

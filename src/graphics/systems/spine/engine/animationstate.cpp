@@ -59,7 +59,7 @@ void ResetToSetup(const Animation& animation, Skeleton& skeleton) {
         break;
       case TimelineType::kAttachment:
       case TimelineType::kColor:
-        skeleton.slots[timeline.target].SetToSetupPose(skeleton.data);
+        skeleton.slots[timeline.target].SetToSetupPose(skeleton);
         break;
       case TimelineType::kEvent:
         break;
@@ -120,8 +120,7 @@ void ApplyAnimation(const Animation& animation, Skeleton& skeleton, float time, 
         if (key < 0) break;
         Slot& slot = skeleton.slots[timeline.target];
         const std::string& name = timeline.names[key];
-        slot.attachment =
-            name.empty() ? nullptr : skeleton.data.GetAttachment(slot.data->index, name);
+        slot.attachment = name.empty() ? nullptr : skeleton.GetAttachment(slot.data->index, name);
         break;
       }
       case TimelineType::kEvent:

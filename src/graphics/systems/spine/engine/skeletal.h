@@ -17,6 +17,7 @@
 //     "attachments": { slot: { name: {"type": "region", "path", "x", "y", "rotation",
 //                                    "scaleX", "scaleY", "width", "height", "color"}
 //                            | {"type": "boundingbox", "vertices": [x, y, ...]} } },
+//     "skins": { skin: { slot: { name: attachment as above } } },
 //     "events": { name: {"int", "float", "string"} },
 //     "animations": { name: {
 //        "bones": { bone: { "rotate": [{"time", "angle", "curve"}],
@@ -25,6 +26,9 @@
 //                           "color": [{"time", "color", "curve"}] } },
 //        "events": [ {"time", "name", "int", "float", "string"} ] } } }
 //   A "curve" of "stepped" holds a key's value until the next key; the default is linear.
+//   "attachments" is the skin "default"; a skeleton with a skin of its own
+//   looks attachment names up there first, then in "default". Names that
+//   slots and attachment keys give must exist in some skin.
 //
 // Atlas text, one entry per line; blank lines and lines starting with '#' are skipped:
 //   page <image file, relative to the atlas> <width> <height>
@@ -160,6 +164,13 @@ struct BoundingBoxAttachment : Attachment {
   std::vector<float> vertices;  // x, y pairs in the bone's space
 };
 
+// Attachments by (slot index, name).
+struct Skin {
+  std::string name;
+  std::map<std::pair<int, std::string>, std::unique_ptr<Attachment>> attachments;
+  const Attachment* GetAttachment(int slot, const std::string& attachment) const;
+};
+
 struct EventData {
   std::string name;
   int intValue = 0;
@@ -217,13 +228,16 @@ class SkeletonData {
   const SlotData* FindSlot(const std::string& name) const;
   const Animation* FindAnimation(const std::string& name) const;
   const EventData* FindEvent(const std::string& name) const;
+  const Skin* FindSkin(const std::string& name) const;
+  const Skin& DefaultSkin() const { return *skins.front(); }
+  // The default skin's attachment.
   const Attachment* GetAttachment(int slot, const std::string& name) const;
 
   std::vector<BoneData> bones;
   std::vector<SlotData> slots;
   std::vector<std::unique_ptr<Animation>> animations;  // file order
   std::vector<std::unique_ptr<EventData>> events;
-  std::map<std::pair<int, std::string>, std::unique_ptr<Attachment>> attachments;
+  std::vector<std::unique_ptr<Skin>> skins;  // "default" first, then file order
 };
 
 // ---------------------------------------------------------------------------
@@ -248,7 +262,7 @@ struct Slot {
   Bone* bone = nullptr;
   Color color;
   const Attachment* attachment = nullptr;
-  void SetToSetupPose(const SkeletonData& skeletonData);
+  void SetToSetupPose(const Skeleton& skeleton);
 };
 
 class Skeleton {
@@ -264,8 +278,18 @@ class Skeleton {
 
   Bone* FindBone(const std::string& name);
   Slot* FindSlot(const std::string& name);
+  // The skeleton's own skin's attachment, else the default skin's; null when neither has it.
+  const Attachment* GetAttachment(int slot, const std::string& name) const;
   // False when the slot or the attachment is unknown; an empty name clears it.
   bool SetAttachment(const std::string& slot, const std::string& attachment);
+  // Without a skin of its own, the slots' setup attachments the new skin has
+  // are shown; otherwise every attachment shown from the old skin is replaced
+  // by the new skin's of the same name, where it has one. Null: no own skin.
+  void SetSkin(const Skin* newSkin);
+  // False (and nothing changes) for a name the data has no skin of.
+  bool SetSkinByName(const std::string& name);
+  // Advances the skeleton's own clock (seconds).
+  void Update(float dt) { time += dt; }
 
   const SkeletonData& data;
   std::vector<Bone> bones;
@@ -274,6 +298,8 @@ class Skeleton {
   Color color;
   float x = 0, y = 0;
   bool flipX = false, flipY = false;
+  const Skin* skin = nullptr;  // own skin; not owned
+  float time = 0;
 };
 
 // The four world corners (lower left, upper left, upper right, lower right).

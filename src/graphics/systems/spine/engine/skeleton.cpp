@@ -21,11 +21,11 @@ void Bone::SetToSetupPose() {
   scaleY = data->scaleY;
 }
 
-void Slot::SetToSetupPose(const SkeletonData& skeletonData) {
+void Slot::SetToSetupPose(const Skeleton& skeleton) {
   color = data->color;
   attachment = data->attachmentName.empty()
                    ? nullptr
-                   : skeletonData.GetAttachment(data->index, data->attachmentName);
+                   : skeleton.GetAttachment(data->index, data->attachmentName);
 }
 
 Skeleton::Skeleton(const SkeletonData& skeletonData) : data(skeletonData) {
@@ -55,7 +55,7 @@ void Skeleton::SetBonesToSetupPose() {
 void Skeleton::SetSlotsToSetupPose() {
   drawOrder.clear();
   for (Slot& slot : slots) {
-    slot.SetToSetupPose(data);
+    slot.SetToSetupPose(*this);
     drawOrder.push_back(&slot);
   }
 }
@@ -101,6 +101,13 @@ Slot* Skeleton::FindSlot(const std::string& name) {
   return nullptr;
 }
 
+const Attachment* Skeleton::GetAttachment(int slot, const std::string& name) const {
+  if (skin) {
+    if (const Attachment* attachment = skin->GetAttachment(slot, name)) return attachment;
+  }
+  return data.DefaultSkin().GetAttachment(slot, name);
+}
+
 bool Skeleton::SetAttachment(const std::string& slotName, const std::string& attachmentName) {
   Slot* slot = FindSlot(slotName);
   if (!slot) return false;
@@ -108,9 +115,39 @@ bool Skeleton::SetAttachment(const std::string& slotName, const std::string& att
     slot->attachment = nullptr;
     return true;
   }
-  const Attachment* attachment = data.GetAttachment(slot->data->index, attachmentName);
+  const Attachment* attachment = GetAttachment(slot->data->index, attachmentName);
   if (!attachment) return false;
   slot->attachment = attachment;
+  return true;
+}
+
+void Skeleton::SetSkin(const Skin* newSkin) {
+  if (newSkin) {
+    if (skin) {
+      for (const auto& [key, old] : skin->attachments) {
+        Slot& slot = slots[static_cast<std::size_t>(key.first)];
+        if (slot.attachment != old.get()) continue;
+        if (const Attachment* replacement = newSkin->GetAttachment(key.first, key.second)) {
+          slot.attachment = replacement;
+        }
+      }
+    } else {
+      for (Slot& slot : slots) {
+        if (slot.data->attachmentName.empty()) continue;
+        if (const Attachment* attachment =
+                newSkin->GetAttachment(slot.data->index, slot.data->attachmentName)) {
+          slot.attachment = attachment;
+        }
+      }
+    }
+  }
+  skin = newSkin;
+}
+
+bool Skeleton::SetSkinByName(const std::string& name) {
+  const Skin* found = data.FindSkin(name);
+  if (!found) return false;
+  SetSkin(found);
   return true;
 }
 

@@ -144,22 +144,44 @@ class Reader {
     }
   }
 
+  // Whether some skin has the slot's attachment of that name.
+  static bool AnySkinHas(const SkeletonData& data, int slot, const std::string& name) {
+    return std::any_of(data.skins.begin(), data.skins.end(),
+                       [&](const auto& skin) { return skin->GetAttachment(slot, name); });
+  }
+
   void ReadAttachments(const Value& root, SkeletonData& data) const {
-    const Value* all = Member(root, "attachments", "");
-    if (all) ReadAttachmentMap(*all, data);
+    data.skins.push_back(std::make_unique<Skin>());
+    data.skins.back()->name = "default";
+    if (const Value* all = Member(root, "attachments", "")) {
+      ReadAttachmentMap(*all, "attachments", data, *data.skins.back());
+    }
+    if (const Value* skins = Member(root, "skins", "")) {
+      if (!skins->IsObject()) Fail("skins", "an object was expected");
+      for (auto it = skins->MemberBegin(); it != skins->MemberEnd(); ++it) {
+        const std::string name(it->name.GetString(), it->name.GetStringLength());
+        const std::string place = "skins." + name;
+        if (data.FindSkin(name)) Fail(place, "duplicate skin");
+        auto skin = std::make_unique<Skin>();
+        skin->name = name;
+        ReadAttachmentMap(it->value, place, data, *skin);
+        data.skins.push_back(std::move(skin));
+      }
+    }
     for (const SlotData& slot : data.slots) {
-      if (!slot.attachmentName.empty() && !data.GetAttachment(slot.index, slot.attachmentName)) {
+      if (!slot.attachmentName.empty() && !AnySkinHas(data, slot.index, slot.attachmentName)) {
         Fail("slots[" + std::to_string(slot.index) + "].attachment",
              "unknown attachment '" + slot.attachmentName + "'");
       }
     }
   }
 
-  void ReadAttachmentMap(const Value& all, SkeletonData& data) const {
-    if (!all.IsObject()) Fail("attachments", "an object was expected");
+  void ReadAttachmentMap(const Value& all, const std::string& allPlace, const SkeletonData& data,
+                         Skin& skin) const {
+    if (!all.IsObject()) Fail(allPlace, "an object was expected");
     for (auto slotIt = all.MemberBegin(); slotIt != all.MemberEnd(); ++slotIt) {
       const std::string slotName = slotIt->name.GetString();
-      const std::string slotPlace = "attachments." + slotName;
+      const std::string slotPlace = allPlace + "." + slotName;
       const SlotData* slot = data.FindSlot(slotName);
       if (!slot) Fail(slotPlace, "unknown slot '" + slotName + "'");
       if (!slotIt->value.IsObject()) Fail(slotPlace, "an object was expected");
@@ -167,7 +189,7 @@ class Reader {
         const std::string name = it->name.GetString();
         const std::string place = slotPlace + "." + name;
         const Value& a = it->value;
-        if (data.GetAttachment(slot->index, name)) Fail(place, "duplicate attachment");
+        if (skin.GetAttachment(slot->index, name)) Fail(place, "duplicate attachment");
         const std::string type = String(a, "type", place, false);
         std::unique_ptr<Attachment> attachment;
         if (type.empty() || type == "region") {
@@ -188,7 +210,7 @@ class Reader {
         } else {
           Fail(place + ".type", "unknown attachment type '" + type + "'");
         }
-        data.attachments.emplace(std::make_pair(slot->index, name), std::move(attachment));
+        skin.attachments.emplace(std::make_pair(slot->index, name), std::move(attachment));
       }
     }
   }
@@ -360,7 +382,7 @@ class Reader {
           ReadFrames(t->value, place + ".attachment", timeline,
                      [&](const Value& k, const std::string& p) {
                        std::string name = String(k, "name", p, false);
-                       if (!name.empty() && !data.GetAttachment(slot->index, name)) {
+                       if (!name.empty() && !AnySkinHas(data, slot->index, name)) {
                          Fail(p + ".name", "unknown attachment '" + name + "'");
                        }
                        timeline.names.push_back(std::move(name));
@@ -460,7 +482,18 @@ const EventData* SkeletonData::FindEvent(const std::string& name) const {
   return nullptr;
 }
 
+const Skin* SkeletonData::FindSkin(const std::string& name) const {
+  for (const auto& skin : skins) {
+    if (skin->name == name) return skin.get();
+  }
+  return nullptr;
+}
+
 const Attachment* SkeletonData::GetAttachment(int slot, const std::string& name) const {
+  return DefaultSkin().GetAttachment(slot, name);
+}
+
+const Attachment* Skin::GetAttachment(int slot, const std::string& name) const {
   auto it = attachments.find({slot, name});
   return it == attachments.end() ? nullptr : it->second.get();
 }

@@ -309,6 +309,19 @@ TEST(SkeletonDataTest, ReportsBadDocumentsWithFileAndPlace) {
        "unknown event 'e' [file: 's.json', at: 'animations.a.events[0].name']"},
       {bone + R"("animations": {"a": {}, "a": {}}})",
        "duplicate animation [file: 's.json', at: 'animations.a']"},
+      {bone + R"("skins": []})", "an object was expected [file: 's.json', at: 'skins']"},
+      {bone + R"("skins": {"default": {}}})",
+       "duplicate skin [file: 's.json', at: 'skins.default']"},
+      {bone + R"("skins": {"red": {"t": {}}}})",
+       "unknown slot 't' [file: 's.json', at: 'skins.red.t']"},
+      {bone + R"("slots": [{"name": "s", "bone": "root"}], "skins": {"red": {"s": {"x": {}}}}})",
+       "no atlas region 'x' [file: 's.json', at: 'skins.red.s.x.path']"},
+      {bone +
+           R"("slots": [{"name": "s", "bone": "root"}], "skins": {"red": {"s": {"r": {}, "r": {}}}}})",
+       "duplicate attachment [file: 's.json', at: 'skins.red.s.r']"},
+      {bone +
+           R"("slots": [{"name": "s", "bone": "root"}], "animations": {"a": {"slots": {"s": {"attachment": [{"name": "r"}]}}}}})",
+       "unknown attachment 'r' [file: 's.json', at: 'animations.a.slots.s.attachment[0].name']"},
   };
   for (const auto& [text, message] : rows) {
     EXPECT_EQ(ErrorOf([&] { SkeletonData::Read(text, "s.json", *atlas); }),
@@ -323,6 +336,87 @@ TEST(SkeletonDataTest, ReportsBadDocumentsWithFileAndPlace) {
     EXPECT_EQ(e.GetMessage(), "invalid skeleton [file: 's.json']");
     EXPECT_THROW(std::rethrow_if_nested(e), RuntimeError);
   }
+}
+
+// ----- skins
+
+// Slot "body" shows "plate" in its setup pose; "arm" shows "sleeve". The
+// default skin has a plate, skin "red" its own plate and a sleeve, skin
+// "blue" only a plate; "hat" is in no setup pose.
+class SkinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    atlas = Atlas::Read("page p.png 8 8\nregion a 0 0 4 4\nregion b 4 0 4 4\n", "p.atlas", "", {});
+    data = SkeletonData::Read(R"({"bones": [{"name": "root"}],
+      "slots": [{"name": "body", "bone": "root", "attachment": "plate"},
+                {"name": "arm", "bone": "root", "attachment": "sleeve"}],
+      "attachments": {"body": {"plate": {"path": "a"}}},
+      "skins": {"red": {"body": {"plate": {"path": "b"}, "hat": {"path": "b"}},
+                        "arm": {"sleeve": {"path": "b"}}},
+                "blue": {"body": {"plate": {"path": "a", "x": 5}}}},
+      "animations": {"wear": {"slots": {"body": {"attachment": [{"name": "hat"}]}}}}})",
+                              "s.json", *atlas);
+    skeleton = std::make_unique<Skeleton>(*data);
+  }
+  const Attachment* Own(const std::string& skin, const std::string& slot, const std::string& name) {
+    return data->FindSkin(skin)->GetAttachment(data->FindSlot(slot)->index, name);
+  }
+  const Attachment* Shown(const std::string& slot) { return skeleton->FindSlot(slot)->attachment; }
+
+  std::unique_ptr<Atlas> atlas;
+  std::unique_ptr<SkeletonData> data;
+  std::unique_ptr<Skeleton> skeleton;
+};
+
+TEST_F(SkinTest, SetupPoseLooksInTheOwnSkinFirstThenTheDefault) {
+  ASSERT_EQ(data->skins.size(), 3u);
+  EXPECT_EQ(data->skins[0]->name, "default");
+  // Without a skin of its own only the default skin's attachments are shown.
+  EXPECT_EQ(Shown("body"), Own("default", "body", "plate"));
+  EXPECT_EQ(Shown("arm"), nullptr);
+  EXPECT_FALSE(skeleton->SetSkinByName(""));
+  EXPECT_FALSE(skeleton->SetSkinByName("Red"));
+  EXPECT_EQ(skeleton->skin, nullptr);
+
+  EXPECT_TRUE(skeleton->SetSkinByName("red"));
+  // The first skin replaces the setup attachments it has, right away.
+  EXPECT_EQ(Shown("body"), Own("red", "body", "plate"));
+  EXPECT_EQ(Shown("arm"), Own("red", "arm", "sleeve"));
+  skeleton->SetSlotsToSetupPose();
+  EXPECT_EQ(Shown("body"), Own("red", "body", "plate"));
+  EXPECT_EQ(Shown("arm"), Own("red", "arm", "sleeve"));
+  EXPECT_TRUE(skeleton->SetAttachment("body", "hat"));
+
+  // Changing skins swaps what the old skin showed for the new one's of the
+  // same name; what the new skin lacks stays.
+  EXPECT_TRUE(skeleton->SetAttachment("body", "plate"));
+  EXPECT_TRUE(skeleton->SetSkinByName("blue"));
+  EXPECT_EQ(Shown("body"), Own("blue", "body", "plate"));
+  EXPECT_EQ(Shown("arm"), Own("red", "arm", "sleeve"));
+  // The setup pose under "blue": its plate, and no sleeve in it or the default.
+  skeleton->SetSlotsToSetupPose();
+  EXPECT_EQ(Shown("body"), Own("blue", "body", "plate"));
+  EXPECT_EQ(Shown("arm"), nullptr);
+  EXPECT_FALSE(skeleton->SetAttachment("body", "hat"));
+}
+
+TEST_F(SkinTest, AttachmentKeysFindTheSkinsAttachments) {
+  AnimationStateData stateData(*data);
+  AnimationState state(stateData);
+  state.SetAnimation(0, data->FindAnimation("wear"), false);
+  state.Update(0.0f);
+  state.Apply(*skeleton);
+  // The default skin has no hat: the key shows none.
+  EXPECT_EQ(Shown("body"), nullptr);
+  skeleton->SetSkinByName("red");
+  state.Apply(*skeleton);
+  EXPECT_EQ(Shown("body"), Own("red", "body", "hat"));
+}
+
+TEST_F(SkinTest, TheSkeletonKeepsItsOwnClock) {
+  skeleton->Update(0.25f);
+  skeleton->Update(0.5f);
+  EXPECT_FLOAT_EQ(skeleton->time, 0.75f);
 }
 
 // ----- animation

@@ -1,0 +1,311 @@
+// The camera that follows the player, the mouse offset, and the debug
+// geometry of a frame, on the headless core's real camera and object list.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/components/misc/cameracomponents.h"
+#include "game/components/misc/cameraevents.h"
+#include "game/components/misc/debugrendercomponent.h"
+#include "game/components/physics/physicsevents.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/globalobjectregistry.h"
+#include "graphics/scenegraph/camera.h"
+#include "graphics/scenegraph/nodes/defaultverticerenderer.h"
+#include "graphics/scenegraph/transform.h"
+#include "testcore.h"
+
+namespace vantorq {
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+TEST(CameraSmoothing, CoversOneKthOfTheWayPerStep) {
+  struct Case {
+    float delay, current, goal, dt, expected;
+  } cases[] = {
+      {30.0f, 0.0f, 30.0f, kStep, 1.0f},         // 1/30 at 60 frames per second
+      {30.0f, 0.0f, 30.0f, 1.0f / 30.0f, 2.0f},  // 1/15 at 30
+      {10.0f, 100.0f, 200.0f, kStep, 110.0f},    // a tenth
+      {1.0f, 0.0f, 50.0f, kStep, 50.0f},         // a delay of one frame snaps
+      {0.5f, 0.0f, 50.0f, kStep, 50.0f},         // and so does less
+      {30.0f, 7.0f, 50.0f, 0.0f, 7.0f},          // no time, no move
+      {30.0f, 7.0f, 50.0f, -kStep, 7.0f},
+  };
+  for (const Case& c : cases) {
+    const glm::vec2 result =
+        camera::Smooth(c.delay, {c.current, -c.current}, {c.goal, -c.goal}, c.dt);
+    EXPECT_FLOAT_EQ(result.x, c.expected) << c.delay << " " << c.dt;
+    EXPECT_FLOAT_EQ(result.y, -c.expected) << c.delay << " " << c.dt;
+  }
+}
+
+class Follow : public ::testing::Test {
+ protected:
+  // A level of 4000 x 1500 pixels unless a test says otherwise.
+  Follow() {
+    WorldInfo info;
+    info.boundsLower = {0.0f, 0.0f};
+    info.boundsUpper = {4000.0f, 1500.0f};
+    core.SetWorldInfo(info);
+  }
+
+  GameObject* Player(glm::vec2 at, const char* delay = "1", const char* restrain = "true",
+                     const char* center = "true") {
+    player =
+        core.Spawn("player",
+                   {{"@FollowedByCamera",
+                     {{"restrainView", restrain}, {"centerView", center}, {"followDelay", delay}}}},
+                   at);
+    follower = player->GetComponent<FollowedByCamera>();
+    return player;
+  }
+  void MoveTo(GameObject* object, glm::vec2 at) { object->GetTransform()->SetPosition(at); }
+  glm::vec2 ViewPosition() { return core.GetCamera().GetView().GetPosition(); }
+
+  test::TestCore core;
+  GameObject* player = nullptr;
+  FollowedByCamera* follower = nullptr;
+};
+
+TEST_F(Follow, TheViewIsCentredOnThePlayerAndItsUpdateAreaToo) {
+  Player({1000.0f, 700.0f});
+  EXPECT_EQ(ViewPosition(), glm::vec2(1000.0f, 700.0f));
+  EXPECT_EQ(core.GetCamera().GetViewRect(), glm::vec4(360.0f, 340.0f, 1280.0f, 720.0f));
+  const AABB box = core.GetGameObjectList().GetUpdateQueryBox();
+  EXPECT_EQ((box.min + box.max) * 0.5f, glm::vec2(1000.0f, 700.0f));
+  MoveTo(player, {1100.0f, 800.0f});
+  follower->Update(kStep);
+  EXPECT_EQ(ViewPosition(), glm::vec2(1100.0f, 800.0f));
+  const AABB moved = core.GetGameObjectList().GetUpdateQueryBox();
+  EXPECT_EQ((moved.min + moved.max) * 0.5f, glm::vec2(1100.0f, 800.0f));
+}
+
+struct EdgeCase {
+  const char* name;
+  glm::vec2 player;
+  glm::vec2 viewOrigin;  // the visible rectangle's lower left corner
+};
+
+class FollowToTheEdge : public Follow, public ::testing::WithParamInterface<EdgeCase> {};
+
+// The view is 1280 x 720 over a level of 4000 x 1500.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, FollowToTheEdge,
+    ::testing::Values(EdgeCase{"Inside", {2000.0f, 700.0f}, {1360.0f, 340.0f}},
+                      EdgeCase{"Left", {-500.0f, 700.0f}, {0.0f, 340.0f}},
+                      EdgeCase{"Right", {4500.0f, 700.0f}, {2720.0f, 340.0f}},
+                      EdgeCase{"Bottom", {2000.0f, -300.0f}, {1360.0f, 0.0f}},
+                      EdgeCase{"Top", {2000.0f, 2000.0f}, {1360.0f, 780.0f}},
+                      EdgeCase{"LowerLeftCorner", {10.0f, 10.0f}, {0.0f, 0.0f}},
+                      EdgeCase{"UpperRightCorner", {3999.0f, 1499.0f}, {2720.0f, 780.0f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(FollowToTheEdge, TheViewStaysInsideTheLevel) {
+  const EdgeCase& c = GetParam();
+  // Arrives from the middle, then follows to the edge.
+  Player({2000.0f, 750.0f});
+  MoveTo(player, c.player);
+  for (int frame = 0; frame < 3; ++frame) follower->Update(kStep);
+  const glm::vec4 view = core.GetCamera().GetViewRect();
+  EXPECT_EQ(glm::vec2(view.x, view.y), c.viewOrigin);
+  EXPECT_GE(view.x, 0.0f);
+  EXPECT_GE(view.y, 0.0f);
+  EXPECT_LE(view.x + view.z, 4000.0f);
+  EXPECT_LE(view.y + view.w, 1500.0f);
+  // Teleported there instead: the same view at once.
+  MoveTo(player, {2000.0f, 750.0f});
+  follower->Update(kStep);
+  SetObjecPositionEvent jump;
+  jump.position = c.player;
+  player->PostEvent(jump);
+  const glm::vec4 jumped = core.GetCamera().GetViewRect();
+  EXPECT_EQ(glm::vec2(jumped.x, jumped.y), c.viewOrigin);
+}
+
+TEST_F(Follow, ALevelSmallerThanTheViewLeavesTheCameraWhereItIs) {
+  WorldInfo small;
+  small.boundsLower = {0.0f, 0.0f};
+  small.boundsUpper = {1000.0f, 500.0f};
+  core.SetWorldInfo(small);
+  core.GetCamera().GetView().SetPosition({123.0f, 45.0f});
+  Player({300.0f, 200.0f}, "1", "true", "false");
+  EXPECT_EQ(ViewPosition(), glm::vec2(123.0f, 45.0f));
+  MoveTo(player, {600.0f, 300.0f});
+  follower->Update(kStep);
+  EXPECT_EQ(ViewPosition(), glm::vec2(123.0f, 45.0f));
+}
+
+TEST_F(Follow, BeforeALevelIsBuiltTheViewIsNotRestrained) {
+  core.SetWorldInfo(WorldInfo{});  // inverted bounds
+  Player({-5000.0f, 9000.0f});
+  EXPECT_FALSE(follower->restrainView);
+  EXPECT_EQ(ViewPosition(), glm::vec2(-5000.0f, 9000.0f));
+}
+
+TEST_F(Follow, SmallMovesStayInsideTheDeadZoneAndAZoomChangeSetsTheViewAgain) {
+  Player({2000.0f, 700.0f});
+  follower->Update(kStep);  // the first update applies where it stands
+  MoveTo(player, {2000.4f, 700.0f});
+  follower->Update(kStep);
+  EXPECT_EQ(ViewPosition(), glm::vec2(2000.0f, 700.0f));
+  MoveTo(player, {2000.6f, 700.0f});
+  follower->Update(kStep);
+  EXPECT_EQ(ViewPosition(), glm::vec2(2000.6f, 700.0f));
+
+  // Someone else moved the view: the follower puts it back only when the
+  // position it wants or the zoom changes.
+  core.GetCamera().GetView().SetPosition({0.0f, 0.0f});
+  follower->Update(kStep);
+  EXPECT_EQ(ViewPosition(), glm::vec2(0.0f, 0.0f));
+  core.GetCamera().GetView().SetZoom(2.0f);
+  follower->Update(kStep);
+  EXPECT_EQ(ViewPosition(), glm::vec2(2000.6f, 700.0f));
+}
+
+TEST_F(Follow, ScriptedScenesHandTheCameraToAnotherTargetAndBack) {
+  Player({1000.0f, 700.0f});
+  GameObject* boss = core.Spawn("boss", {}, {3000.0f, 800.0f});
+  GameObject* door = core.Spawn("door", {}, {2000.0f, 600.0f});
+  struct Step {
+    const char* what;
+    std::function<void()> action;
+    std::size_t entries;
+    float topDelay;
+  };
+  const std::vector<Step> steps = {
+      {"push the boss", [&] { player->PostEvent(PushCameraTargetEvent(boss, 5.0f)); }, 2, 5.0f},
+      {"push it again", [&] { player->PostEvent(PushCameraTargetEvent(boss, 9.0f)); }, 2, 5.0f},
+      {"push nothing", [&] { player->PostEvent(PushCameraTargetEvent(nullptr, 9.0f)); }, 2, 5.0f},
+      {"push the door, delay below 1",
+       [&] { player->PostEvent(PushCameraTargetEvent(door, 0.25f)); }, 3, 1.0f},
+      {"pop", [&] { player->PostEvent(PopCameraTargetEvent(7.0f)); }, 3, 7.0f},
+      {"pop again", [&] { player->PostEvent(PopCameraTargetEvent(5.0f)); }, 3, 5.0f},
+  };
+  for (const Step& step : steps) {
+    step.action();
+    EXPECT_EQ(follower->targets.size(), step.entries) << step.what;
+    EXPECT_EQ(follower->targets.back().followDelay, step.topDelay) << step.what;
+  }
+  // After "pop": the boss again; after "pop again": the object below it, the
+  // boss, once more (the stack keeps its size).
+  EXPECT_EQ(follower->targets.back().object.Get(), boss);
+  // Followed with delay 5: a fifth of the way per frame at 60 frames.
+  follower->Update(kStep);
+  EXPECT_EQ(ViewPosition(), glm::vec2(1000.0f + 2000.0f / 5.0f, 700.0f + 100.0f / 5.0f));
+
+  // The boss goes: the next update follows the player again.
+  core.Remove(boss);
+  core.Frame(0.0f);
+  follower->Update(kStep);
+  ASSERT_EQ(follower->targets.size(), 1u);
+  EXPECT_EQ(follower->targets.back().object.Get(), player);
+  EXPECT_EQ(follower->targets.back().followDelay, 1.0f);
+
+  // With only the player left, a pop changes nothing.
+  player->PostEvent(PopCameraTargetEvent(3.0f));
+  EXPECT_EQ(follower->targets.size(), 1u);
+}
+
+TEST_F(Follow, AStepOfNoTimeKeepsTheCameraFinite) {
+  Player({1000.0f, 700.0f}, "30");
+  MoveTo(player, {2000.0f, 900.0f});
+  follower->Update(0.0f);
+  EXPECT_EQ(ViewPosition(), glm::vec2(1000.0f, 700.0f));
+  follower->Update(kStep);
+  EXPECT_TRUE(std::isfinite(ViewPosition().x) && std::isfinite(ViewPosition().y));
+  EXPECT_FLOAT_EQ(ViewPosition().x, 1000.0f + 1000.0f / 30.0f);
+}
+
+TEST_F(Follow, TheUpdateAreaIsOutlinedOnTheDebugOverlayForOneFrame) {
+  GameObject* overlay = core.Spawn("overlay", {{"@DebugRenderComponent", {}}});
+  auto* debug = overlay->GetComponent<DebugRenderComponent>();
+  ASSERT_EQ(GlobalObjectRegistry::Get().debugRenderComponent, debug);
+  rendering::DefaultVerticeRenderer* node = debug->GetNode();
+  EXPECT_EQ(node->drawLayer, rendering::DrawLayer::DebugOverlay);
+  EXPECT_TRUE(node->vertices.empty());
+
+  Player({2000.0f, 700.0f});
+  follower->Update(kStep);
+  // Four lines of two triangles, yellow, around the update area (6144 x
+  // 8192) centred on the player.
+  ASSERT_EQ(node->vertices.size(), 24u);
+  for (const Vertice& v : node->vertices) {
+    EXPECT_EQ(glm::u8vec4(v.color.rgba[0], v.color.rgba[1], v.color.rgba[2], v.color.rgba[3]),
+              glm::u8vec4(255, 255, 0, 255));
+  }
+  EXPECT_NEAR(node->bounds.min.x, 2000.0f - 3072.0f, 1.0f);
+  EXPECT_NEAR(node->bounds.max.y, 700.0f + 4096.0f, 1.0f);
+
+  // Gone at the next frame's start unless drawn again.
+  SystemEvent begin(SystemEventType::Frame);
+  begin.code = static_cast<std::int32_t>(FrameStage::FrameBegin);
+  SystemEvent other(SystemEventType::Frame);
+  other.code = static_cast<std::int32_t>(FrameStage::AfterRender);
+  core.GetSystemEventQueue().PostSystemEvent(other);
+  EXPECT_EQ(node->vertices.size(), 24u);
+  core.GetSystemEventQueue().PostSystemEvent(begin);
+  EXPECT_TRUE(node->vertices.empty());
+  EXPECT_TRUE(node->bounds.IsEmpty());
+
+  // A removed component is no longer reachable, and its node has gone.
+  overlay->RemoveComponent(debug);
+  EXPECT_EQ(GlobalObjectRegistry::Get().debugRenderComponent, nullptr);
+  EXPECT_TRUE(overlay->GetObjectNode()->children.empty());
+  follower->Update(kStep);  // draws nowhere
+}
+
+class MouseOffset : public Follow {
+ protected:
+  OffsetCameraByMouseComponent* Spawn(const char* startup, const char* speed = "1") {
+    GameObject* object = core.Spawn(
+        "viewer",
+        {{"@OffsetCameraByMouseComponent",
+          {{"offsetFactor", "(0.5, 0.25)"}, {"speed", speed}, {"startupDuration", startup}}}},
+        {1000.0f, 500.0f});
+    return object->GetComponent<OffsetCameraByMouseComponent>();
+  }
+  void Cursor(int x, int y) {
+    SystemEvent event(SystemEventType::CursorPos);
+    event.x = x;
+    event.y = y;
+    core.GetSystemEventQueue().PostSystemEvent(event);
+  }
+};
+
+TEST_F(MouseOffset, TheViewDriftsTowardsTheCursorSlowlyAtFirst) {
+  OffsetCameraByMouseComponent* mouse = Spawn("2");
+  EXPECT_EQ(ViewPosition(), glm::vec2(1000.0f, 500.0f));
+  EXPECT_EQ(mouse->cursor, glm::vec2(640.0f, 360.0f));
+  // Half of the start-up: the delay is (1 - 0.5) x 10 + 0.5 = 5.5 frames.
+  mouse->Update(1.0f - kStep);
+  Cursor(640 + 110, 360 - 55);
+  mouse->Update(kStep);
+  EXPECT_NEAR(mouse->smoothedCursor.x, 640.0f + 110.0f / 5.5f, 1e-3f);
+  EXPECT_NEAR(mouse->smoothedCursor.y, 360.0f - 55.0f / 5.5f, 1e-3f);
+  EXPECT_NEAR(ViewPosition().x, 1000.0f - 20.0f * 0.5f, 1e-3f);
+  EXPECT_NEAR(ViewPosition().y, 500.0f + 10.0f * 0.25f, 1e-3f);
+  const AABB box = core.GetGameObjectList().GetUpdateQueryBox();
+  EXPECT_NEAR((box.min.x + box.max.x) * 0.5f, ViewPosition().x, 1e-3f);
+}
+
+TEST_F(MouseOffset, OnceTheCursorIsReachedTheViewStaysEvenWhenTheObjectMoves) {
+  OffsetCameraByMouseComponent* mouse = Spawn("0", "10");
+  Cursor(700, 360);
+  for (int frame = 0; frame < 100; ++frame) mouse->Update(kStep);
+  // The last move came with the smoothed cursor just over 1 pixel short.
+  const glm::vec2 settled = ViewPosition();
+  EXPECT_NEAR(settled.x, 1000.0f - 30.0f + 0.5f, 0.1f);
+  EXPECT_EQ(settled.y, 500.0f);
+  mouse->GetGameObject()->GetTransform()->SetPosition({3000.0f, 500.0f});
+  mouse->Update(kStep);
+  EXPECT_EQ(ViewPosition(), settled);
+  mouse->Update(0.0f);  // no time: nothing moves, nothing breaks
+  EXPECT_EQ(ViewPosition(), settled);
+}
+
+}  // namespace
+}  // namespace vantorq
