@@ -20,6 +20,7 @@
 #include "game/components/functions/pickupgeneratorcomponent.h"
 #include "game/components/functions/pickupmagnetcomponent.h"
 #include "game/components/functions/removeonconditioncomponent.h"
+#include "game/components/functions/teleportcomponents.h"
 #include "game/components/graphics/atlasimagecomponent.h"
 #include "game/components/graphics/bgimagecomponent.h"
 #include "game/components/graphics/cloudcomponent.h"
@@ -136,6 +137,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<AmbientChangeComponent>("@AmbientChangeComponent"),
       BindComponent<RemoveOnConditionComponent>("@RemoveOnConditionComponent"),
       BindComponent<FollowPathComponent>("@FollowPathComponent"),
+      BindComponent<TeleportToTargetComponent>("@TeleportToTargetComponent"),
+      BindComponent<TeleportTargetComponent>("@TeleportTargetComponent"),
       BindComponent<BgImageComponent>("@BgImageComponent"),
       BindComponent<ParallaxBuilderComponent>("@ParallaxBuilderComponent"),
       BindComponent<ParallaxLayerComponent>("@ParallaxLayerComponent"),

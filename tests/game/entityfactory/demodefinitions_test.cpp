@@ -192,6 +192,52 @@ TEST_F(ShippedNames, ChestsAndSlotMachinesFindTheirAnimationsEventsAndBones) {
   EXPECT_EQ(checked, 2u);
 }
 
+// Doors and teleports play animations and wait for events of their own
+// skeletons; a name the skeleton lacks would leave a door stuck or the player
+// waiting. Empty names play nothing.
+TEST_F(ShippedNames, DoorsAndTeleportsFindTheirAnimationsAndEvents) {
+  struct Uses {
+    const char* component;
+    std::vector<std::pair<std::string, std::string>> animations;  // key, interface default
+    std::vector<std::pair<std::string, std::string>> events;
+  };
+  const Uses table[] = {
+      {"@DoorComponent",
+       {{"openAnimation", "open"},
+        {"openLoop", ""},
+        {"closeAnimation", "close"},
+        {"closeLoop", ""}},
+       {}},
+      {"@TeleportToTargetComponent", {{"teleportAnimation", ""}}, {{"teleportEvent", ""}}},
+      {"@TeleportTargetComponent", {{"arriveAnimation", ""}}, {{"reactivateControlsEvent", ""}}},
+  };
+  std::size_t checked = 0;
+  for (const Uses& uses : table) {
+    for (const auto& [entity, blueprint] : factory.GetBlueprints()) {
+      const auto found = blueprint.components.find(uses.component);
+      if (found == blueprint.components.end()) continue;
+      const spine::SkeletonData* skeleton = Skeleton(entity);
+      ++checked;
+      auto text = [&](const std::pair<std::string, std::string>& key) {
+        const auto value = found->second.find(key.first);
+        return value == found->second.end() ? key.second
+                                            : ValueConverter<std::string>::Convert(value->second);
+      };
+      for (const auto& key : uses.animations) {
+        const std::string name = text(key);
+        if (name.empty()) continue;
+        EXPECT_NE(skeleton->FindAnimation(name), nullptr) << entity << " " << name;
+      }
+      for (const auto& key : uses.events) {
+        const std::string name = text(key);
+        if (name.empty()) continue;
+        EXPECT_NE(skeleton->FindEvent(name), nullptr) << entity << " " << name;
+      }
+    }
+  }
+  EXPECT_GE(checked, 3u);
+}
+
 // The atlas frames that images, backgrounds and scripted moments show are in
 // the atlases their resource groups name; the lists of scenery entities name
 // shipped entities.

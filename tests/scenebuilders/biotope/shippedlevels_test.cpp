@@ -262,9 +262,7 @@ TEST_F(ShippedLevels, MapObjectsNameObjectsOfTheirMapAndShippedEntities) {
                                        "GenericSpawnAreaAir",
                                        "physics_wall",
                                        "npc_boundary",
-                                       "physics_ground_floor",
-                                       "Teleporter",
-                                       "TeleportTarget"};
+                                       "physics_ground_floor"};
   std::set<std::string> everyName;
   std::size_t checked = 0;
   for (const auto& [path, expected] : record["maps"].items()) {
