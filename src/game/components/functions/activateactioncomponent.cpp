@@ -4,9 +4,9 @@
 #include <glm/vec4.hpp>
 
 #include "common/log/log.h"
-#include "game/components/functions/cameraevents.h"
 #include "game/components/graphics/sceneryevents.h"
 #include "game/components/graphics/screeneffectevents.h"
+#include "game/components/misc/cameraevents.h"
 #include "game/components/system/guievents.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"

@@ -14,13 +14,15 @@
 #include "common/platform/runtimeerror.h"
 #include "errorchain.h"
 #include "game/components/functions/activateactioncomponent.h"
-#include "game/components/functions/cameraevents.h"
 #include "game/components/graphics/sceneryevents.h"
 #include "game/components/graphics/screeneffectevents.h"
+#include "game/components/misc/cameraevents.h"
 #include "game/components/system/guievents.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/userinputevents.h"
+#include "graphics/scenegraph/camera.h"
 #include "logcapture.h"
+#include "scenebuilders/biotope/worldinfo.h"
 #include "testcore.h"
 
 namespace vantorq {
@@ -229,6 +231,31 @@ TEST_F(ScriptedMoments, TheCameraIsHandedToTheTargetAndBackThroughThePlayer) {
             {"cameraPopFollowDelay", "30"}}));
   EXPECT_EQ(pushes.events.size(), 1u);
   EXPECT_EQ(pops.events.size(), 1u);
+}
+
+// With the camera that follows the player: a moment hands the view to the
+// target, a later one gives it back.
+TEST_F(ScriptedMoments, TheFollowingCameraGoesToThePushedTargetAndBack) {
+  WorldInfo info;
+  info.boundsLower = {0.0f, 0.0f};
+  info.boundsUpper = {6000.0f, 1500.0f};
+  core.SetWorldInfo(info);
+  GameObject* player =
+      core.Spawn("player",
+                 {{"@FollowedByCamera",
+                   {{"restrainView", "true"}, {"centerView", "true"}, {"followDelay", "1"}}}},
+                 {1000.0f, 700.0f});
+  GlobalObjectRegistry::Get().player.Watch(player);
+  core.Spawn("boss", {}, {4000.0f, 600.0f});
+  auto view = [&] { return core.GetCamera().GetView().GetPosition(); };
+  core.Frames(2);
+  EXPECT_EQ(view(), glm::vec2(1000.0f, 700.0f));
+  Act(With({{"cameraPushTargetName", "\"boss\""}, {"cameraPuchFollowDelay", "1"}}));
+  core.Frames(3);
+  EXPECT_EQ(view(), glm::vec2(4000.0f, 600.0f));
+  Act(With({{"cameraPopFollowDelay", "1"}}));
+  core.Frames(3);
+  EXPECT_EQ(view(), glm::vec2(1000.0f, 700.0f));
 }
 
 // A push target that is not there: a warning, and the steps after the push
