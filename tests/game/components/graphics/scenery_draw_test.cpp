@@ -1,7 +1,8 @@
 // The shipped scenery drawn by the running core's render pipeline and read
 // back: the sky over the whole screen and its cross-fade to another sky, the
-// far and near hills, drifting clouds, a signpost and a lift, from the shipped
-// definitions and atlases. With VANTORQ_SCREENSHOT=<file.ppm> the picture
+// far and near hills, drifting clouds, a signpost, a lift, a gate and a
+// teleporter's arrival pad, from the shipped definitions, atlases and
+// skeletons. With VANTORQ_SCREENSHOT=<file.ppm> the picture
 // after the fade has begun is written there.
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "physics/collisionlayers.h"
 #include "resources/batchloader.h"
 #include "resources/core/resourcelist.h"
+#include "shippedskeleton.h"
 
 namespace vantorq {
 namespace {
@@ -51,6 +53,9 @@ class SceneryDraw : public test::CoreTest {
     view.SetPosition(view.GetPosition() - view.GetScaledOrigin());
     GetCore().GetCamera().UpdateViewMatrix();
     Load({"skies", "scenery"});
+    test::ShippedSkeletonLoad skeletons(GetCore().GetResourceLists(), {"door", "teleporter"});
+    ASSERT_TRUE(RunUntil([&] { return skeletons.Finished(); }));
+    ASSERT_TRUE(skeletons.Succeeded());
   }
   void TearDown() override {
     core_.reset();
@@ -105,7 +110,7 @@ class SceneryDraw : public test::CoreTest {
   std::unique_ptr<test::ReadbackTarget> target_;
 };
 
-TEST_F(SceneryDraw, TheSkyHillsCloudsASignAndALift) {
+TEST_F(SceneryDraw, TheSkyHillsCloudsASignALiftAGateAndAPad) {
   Create("Sky", {0.0f, 0.0f});
   Create("HillsFar", {0.0f, 0.0f});
   Create("HillsNear", {0.0f, 0.0f});
@@ -115,6 +120,8 @@ TEST_F(SceneryDraw, TheSkyHillsCloudsASignAndALift) {
   rise.shapeType = TMXObjectShapeType::Polyline;
   rise.points = {{0.0f, 0.0f}, {0.0f, 300.0f}};
   Create("Lift", {200.0f, 60.0f}, rise);
+  Create("Door", {700.0f, 40.0f});
+  Create("TeleportTarget", {900.0f, 40.0f});
   Step(3);
   const std::vector<std::uint8_t> sky = Draw();
   // The sky's top is blue, the hills' foot green over it, the sign's board
@@ -123,6 +130,9 @@ TEST_F(SceneryDraw, TheSkyHillsCloudsASignAndALift) {
   EXPECT_TRUE(Near(At(sky, 600, 20), {60, 110, 60}, 10));
   EXPECT_TRUE(Near(At(sky, 380, 40 + 48), {150, 100, 50}, 10));
   EXPECT_TRUE(Near(At(sky, 200, 60), {110, 118, 134}, 10));
+  // The closed gate's yellow band half way up, the pad's ring over its base.
+  EXPECT_TRUE(Near(At(sky, 732, 40 + 128), {200, 170, 60}, 12)) << At(sky, 732, 168).r;
+  EXPECT_TRUE(Near(At(sky, 948, 40 + 24), {120, 220, 255}, 12)) << At(sky, 948, 64).r;
   // Clouds drift over the upper half: white-ish pixels above the hills.
   std::size_t white = 0;
   for (int y = kSize.y / 2; y < kSize.y; ++y) {
