@@ -2,7 +2,7 @@
 // level-scripting component its shape and property overwrites. Whatever they
 // hold, the component is made or refused with an error, and a few frames of
 // its work (paths, triggers going off, clouds drifting, removals, scripted
-// moments, doors, parallax rows and groups) leave no position that is not a
+// moments, doors, parallax rows and groups, teleports) leave no position that is not a
 // number and end nothing but the process's fuzzing run.
 //
 // Input: the first byte picks the component; then lines "name value" give
@@ -21,6 +21,7 @@
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "game/components/behaviour/triggerevents.h"
+#include "game/components/functions/teleportcomponents.h"
 #include "game/components/functions/useevents.h"
 #include "game/components/graphics/sceneryevents.h"
 #include "game/components/physics/physicsevents.h"
@@ -28,6 +29,7 @@
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "game/valueparsing/enumtables.h"
 #include "graphics/scenegraph/transform.h"
 #include "headlesscore.h"
@@ -36,11 +38,18 @@ using namespace vantorq;
 
 namespace {
 
-const char* const kComponents[] = {"@FollowPathComponent",      "@TriggerComponent",
-                                   "@CloudComponent",           "@ParallaxLayerComponent",
-                                   "@ParallaxBuilderComponent", "@RemoveOnConditionComponent",
-                                   "@ActivateActionComponent",  "@DoorComponent",
-                                   "@ParallaxObjectComponent",  "@AmbientChangeComponent"};
+const char* const kComponents[] = {"@FollowPathComponent",
+                                   "@TriggerComponent",
+                                   "@CloudComponent",
+                                   "@ParallaxLayerComponent",
+                                   "@ParallaxBuilderComponent",
+                                   "@RemoveOnConditionComponent",
+                                   "@ActivateActionComponent",
+                                   "@DoorComponent",
+                                   "@ParallaxObjectComponent",
+                                   "@AmbientChangeComponent",
+                                   "@TeleportToTargetComponent",
+                                   "@TeleportTargetComponent"};
 
 const char* const kDefinitions =
     "[Piece] (layer=BackObjects10, updateGroup=Always)\n"
@@ -104,7 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   core.GetEntityFactory().LoadDefinitions(
       definitions, std::string(VANTORQ_SOURCE_DIR) + "/assets/config/entity/interfaces.vscm");
   // Objects the component may look for by name.
-  core.Spawn({}, {300.0f, 40.0f}, rendering::DrawLayer::Mobs, "target");
+  // "target" stands in for the player too, whom teleports move.
+  GameObject* player = core.Spawn({}, {300.0f, 40.0f}, rendering::DrawLayer::Mobs, "target");
+  GlobalObjectRegistry::Get().player.Watch(player);
+  struct Unregister {
+    ~Unregister() { GlobalObjectRegistry::Get().player.Reset(); }
+  } unregister;
   core.Spawn({}, {-200.0f, 10.0f}, rendering::DrawLayer::Mobs, "hills_far");
 
   GameObjectCreationInfo info;
@@ -138,6 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     subject->PostEvent(UseObjectEvent(nullptr, true));
     subject->PostEvent(CustomUserEvent("start_follow", ""));
     subject->PostEvent(CustomUserEvent("open_door", ""));
+    subject->PostEvent(CustomUserEvent("start_teleport", ""));
+    TeleportCompletedEvent arrived;
+    arrived.object = player;
+    subject->PostEvent(arrived);
     subject->PostEvent(ActivateParallaxLayerGroupEvent("outskirts"));
     subject->PostEvent(leave);
     core.Frame(dt);
