@@ -28,8 +28,10 @@ Layers of every map, bottom first:
 Blueprint names the maps use (the entity definitions that make them come with the
 gameplay): Brawler and DrHover (enemies), Guardian (the boss), Door, ArenaBound (the
 arena's end markers), Trigger (a contact area sending a user event), Teleporter and
-TeleportTarget, LevelGoal (a trigger sending "win_event" to the player). Per-object
-wiring goes into "@Component#property" overwrites.
+TeleportTarget, LevelGoal (a trigger sending "win_event" to the player), Lift (a
+platform riding its polyline), signposts, and the scenery: Sky, Clouds,
+ParallaxGroups with its ParallaxPlace placeholders, and the parallax rows HillsFar,
+HillsNear and Chimneys. Per-object wiring goes into "@Component#property" overwrites.
 
 Only the standard library is used. Run from anywhere; it writes into the repository it
 belongs to. --preview DIR also writes a small picture of every map with its objects.
@@ -557,16 +559,29 @@ class Level:
         return {"type": type_, "name": name, "x": x, "y": y, "w": w, "h": h,
                 "properties": properties or {}}
 
-    def polygon(self, type_, x, y, points):
+    def polygon(self, type_, x, y, points, name="", properties=None, kind="polygon"):
         """points relative to (x, y), in Tiled's frame: y grows downwards."""
-        return {"type": type_, "name": "", "x": x, "y": y, "w": 0, "h": 0, "properties": {},
-                "points": points}
+        return {"type": type_, "name": name, "x": x, "y": y, "w": 0, "h": 0,
+                "properties": properties or {}, "points": points, "kind": kind}
 
     def place(self, type_, x, y, w, h, name="", **properties):
         self.placements.append(self.rect(type_, x, y, w, h, name, properties))
 
     def entity(self, type_, x, y, w, h, name="", properties=None):
         self.entities.append(self.rect(type_, x, y, w, h, name, properties))
+
+    def lift(self, x, y, rise, name=""):
+        """A lift riding up `rise` px from (x, y), its deck's middle, and down again."""
+        self.entities.append(self.polygon("Lift", x, y, [(0, 0), (0, -rise)], name,
+                                          kind="polyline"))
+
+    def scenery(self, type_, column, row=GROUND, name=""):
+        """A scenery object (sky, clouds, parallax rows and places) at a cell's corner."""
+        self.entities.append(self.rect(type_, column * TILE, row * TILE, 16, 16, name))
+
+    def sign(self, type_, column, row=GROUND):
+        """A signpost standing on the ground with its post at the cell's middle."""
+        self.entities.append(self.rect(type_, column * TILE + TILE // 2, row * TILE, 16, 64))
 
     def actor(self, column, row=GROUND):
         self.place("Actor", column * TILE + 8, row * TILE, 48, 112, "player_start")
@@ -728,8 +743,8 @@ def object_xml(obj, object_id, map_height_px):
                 quoteattr(key), quoteattr(str(obj["properties"][key]))))
         children.append("   </properties>")
     if "points" in obj:
-        children.append("   <polygon points=%s/>" % quoteattr(
-            " ".join("%d,%d" % point for point in obj["points"])))
+        children.append("   <%s points=%s/>" % (obj.get("kind", "polygon"), quoteattr(
+            " ".join("%d,%d" % point for point in obj["points"]))))
     if not children:
         return text + "/>"
     return text + ">\n" + "\n".join(children) + "\n  </object>"
@@ -797,6 +812,9 @@ def entrance():
     m.deco(m.back, 10, GROUND, BACK_A)
     m.deco(m.back, 13, GROUND, SPECIAL)
     m.deco(m.back, 6, GROUND + 1, BACK_A)
+    m.scenery("Sky", 3)
+    m.scenery("Clouds", 4)
+    m.scenery("ParallaxGroups", 5)
     m.grass()
     return m
 
@@ -830,6 +848,9 @@ def start():
         m.deco(m.back, x, m.surface_row(x), slot)
     for x in range(43, 47):
         m.deco(m.back, x, GROUND, BACK)
+    # Where the outskirts' parallax group puts its rows.
+    m.scenery("ParallaxPlace", 0, GROUND, "hills_far")
+    m.scenery("ParallaxPlace", 2, GROUND, "hills_near")
     m.grass()
     return m
 
@@ -844,6 +865,9 @@ def outskirts_to(name, theme, ceiling_at):
     m.deco(m.back, 8, GROUND + 1, BACK_A)
     m.deco(m.back, 2, GROUND, BACK_A, "outskirts")
     m.hanging(6, 12, ceiling_at)
+    m.sign({"factory": "SignFactory", "caverns": "SignCaverns"}[theme], 3)
+    if theme == "factory":
+        m.scenery("Chimneys", 0)
     m.grass()
     return m
 
@@ -890,6 +914,15 @@ def factory_a():
     m.ground_area(31, 40)
     m.air_area(24, 38, 9, 15)
     m.deco(m.back, 22, GROUND + 2, SPECIAL)
+    # The way on is shut until the robot steps on the plate before the door.
+    m.entity("Door", 38 * TILE, GROUND * TILE, 64, 256, "factory_a_gate")
+    m.entity("Trigger", 32 * TILE, GROUND * TILE, 128, 128, "factory_a_plate", {
+        "@TriggerComponent#targetName": "factory_a_gate",
+        "@TriggerComponent#scope": "Global",
+        "@TriggerComponent#customUserEventEnter": "open_door",
+        "@TriggerComponent#executeOn": "Contact",
+        "@TriggerComponent#maxExecutes": "1",
+    })
     return factory_finish(m)
 
 
@@ -1030,6 +1063,8 @@ def caverns_c():
     m.brawler(16, GROUND + 3)
     m.brawler(33, chance="0.5")
     m.drhover(22, 12)
+    # Up to the ledge's height and down again, for ever.
+    m.lift(25 * TILE, GROUND * TILE + 12, (GROUND + 7) * TILE - GROUND * TILE, "caverns_c_lift")
     m.ground_area(0, 12)
     m.air_area(14, 26, 12, 16)
     return cavern_finish(m, [(0, 12, 10), (12, 26, 17), (26, 36, 11)])
@@ -1059,6 +1094,7 @@ def arena_gate():
     m.deco(m.back, 5, GROUND, BACK_B)
     m.deco(m.back, 12, GROUND, BACK_B)
     m.merchant(7)
+    m.sign("SignArena", 1)
     m.hanging(3, 14, 12, every=2)
     m.grass(every=2)
     return m
@@ -1085,8 +1121,10 @@ def arena():
     m.hanging(3, 37, top, every=3)
     m.grass(every=3)
     floor = GROUND * TILE
-    m.entity("Door", 1 * TILE, floor, 64, 256, "arena_door", {"@DoorComponent#isOpen": "true"})
-    m.entity("Door", 38 * TILE, floor, 64, 256, "arena_door", {"@DoorComponent#isOpen": "false"})
+    # Open until the guardian shuts them at its wake-up; it opens them when it dies.
+    for column in (1, 38):
+        m.entity("Door", column * TILE, floor, 64, 256, "arena_door",
+                 {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
     m.entity("ArenaBound", 2 * TILE, floor, 16, 16, "arena_bound_left")
     m.entity("ArenaBound", 38 * TILE - 16, floor, 16, 16, "arena_bound_right")
     m.entity("Trigger", 8 * TILE, floor, 128, 384, "arena_wakeup", {
@@ -1150,6 +1188,10 @@ def menu():
     for x in range(2, 5):
         m.deco(m.back, x, GROUND, BACK)
     m.deco(m.back, 10, GROUND + 3, BACK_A)
+    m.scenery("Sky", 2)
+    m.scenery("Clouds", 3)
+    m.scenery("HillsFar", 1)
+    m.scenery("Chimneys", 18)
     m.grass()
     return m
 

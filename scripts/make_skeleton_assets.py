@@ -9,6 +9,8 @@ skeleton test fixture's image. Only the standard library is used.
   assets/animations/useprompt/useprompt.anim, useprompt.atlas, useprompt.png
   assets/animations/<enemy>/<enemy>.anim, <enemy>.atlas, <enemy>.png for the brawler, drhover, hades
   assets/animations/enemyfx/enemyfx.anim, enemyfx.atlas, enemyfx.png: their dust, puffs, sparks and blast
+  assets/animations/door/door.anim, door.atlas, door.png
+  assets/animations/teleporter/teleporter.anim, teleporter.atlas, teleporter.png
   assets/textures/tilesets/demo_tiles.png
   tests/graphics/systems/spine/data/twobones.png
 """
@@ -532,6 +534,87 @@ def enemies():
     enemy("drhover", (60, 120, 150, 255), (50, 80, 110, 255), (120, 255, 120, 255), (30, 36))
     enemy("hades", (70, 70, 75, 255), (40, 40, 45, 255), (255, 60, 30, 255), (28, 24))
     enemyfx()
+def door():
+    # A door 64 wide and 256 high from its lower left corner: a panel that
+    # slides up into the ceiling ("open", 0.6 s) and down again ("close"),
+    # held by "opened" and "closed". Its hitbox moves with the panel.
+    folder = os.path.join(ROOT, "assets/animations/door")
+
+    def panel(image, x, y, w, h):
+        image.rect(x, y, w, h, (96, 100, 112, 255), border=(30, 32, 40, 255))
+        for row in range(8, h - 4, 16):
+            image.rect(x + 3, y + row, w - 6, 2, (70, 74, 84, 255))
+        image.rect(x + 4, y + h // 2 - 6, w - 8, 12, (200, 170, 60, 255))
+
+    write_sheet(folder, "door", (32, 128), [("panel", 0, 0, 32, 128, panel)])
+    held = lambda y: {"bones": {"panel": {"translate": [{"time": 0, "y": y}, {"time": 1, "y": y}]}}}
+    skeleton = {
+        "bones": [{"name": "root"}, {"name": "panel", "parent": "root", "x": 32, "y": 128}],
+        "slots": [{"name": "panel", "bone": "panel", "attachment": "panel"},
+                  {"name": "hitbox", "bone": "panel", "attachment": "hitbox"}],
+        "attachments": {
+            "panel": {"panel": {"scaleX": 2, "scaleY": 2}},
+            "hitbox": {"hitbox": {"type": "boundingbox",
+                                  "vertices": [-32, -128, 32, -128, 32, 128, -32, 128]}},
+        },
+        "animations": {
+            "open": {"bones": {"panel": {"translate": [{"time": 0, "y": 0}, {"time": 0.6, "y": 240}]}}},
+            "close": {"bones": {"panel": {"translate": [{"time": 0, "y": 240}, {"time": 0.6, "y": 0}]}}},
+            "opened": held(240),
+            "closed": held(0),
+        },
+    }
+    write_skeleton(os.path.join(folder, "door.anim"), skeleton)
+
+
+def teleporter():
+    # A pad 96 wide with a ring over it. "teleport" (0.8 s) lifts the ring and
+    # flashes the beam, with the "teleport" event at 0.5 s when the player is
+    # sent; "arrive" (0.6 s) lowers the ring at the arrival pad, with the
+    # "controls" event at 0.4 s when the player may move again.
+    folder = os.path.join(ROOT, "assets/animations/teleporter")
+
+    def pad(image, x, y, w, h):
+        image.rect(x, y, w, h, (70, 80, 100, 255), border=(30, 34, 44, 255))
+        image.rect(x + 8, y + 2, w - 16, 4, (120, 220, 255, 255))
+
+    def ring(image, x, y, w, h):
+        image.rect(x, y, w, h, (120, 220, 255, 255), border=(40, 120, 170, 255))
+
+    def beam(image, x, y, w, h):
+        image.rect(x, y, w, h, (200, 245, 255, 255))
+
+    write_sheet(folder, "teleporter", (128, 64),
+                [("pad", 0, 0, 96, 16, pad), ("ring", 0, 16, 80, 8, ring), ("beam", 96, 0, 16, 64, beam)])
+    skeleton = {
+        "bones": [{"name": "root"}, {"name": "pad", "parent": "root", "x": 48, "y": 8},
+                  {"name": "ring", "parent": "root", "x": 48, "y": 24},
+                  {"name": "beam", "parent": "root", "x": 48, "y": 64}],
+        "slots": [{"name": "beam", "bone": "beam", "attachment": "beam", "color": "ffffff00",
+                   "blend": "additive"},
+                  {"name": "pad", "bone": "pad", "attachment": "pad"},
+                  {"name": "ring", "bone": "ring", "attachment": "ring"}],
+        "attachments": {"pad": {"pad": {}}, "ring": {"ring": {}},
+                        "beam": {"beam": {"scaleX": 3, "scaleY": 2}}},
+        "events": {"teleport": {}, "controls": {}},
+        "animations": {
+            "idle": {"bones": {"ring": {"translate": [{"time": 0, "y": 0}, {"time": 0.75, "y": 6},
+                                                      {"time": 1.5, "y": 0}]}}},
+            "teleport": {
+                "bones": {"ring": {"translate": [{"time": 0, "y": 0}, {"time": 0.5, "y": 100},
+                                                 {"time": 0.8, "y": 0}]}},
+                "slots": {"beam": {"color": [{"time": 0, "color": "ffffff00"}, {"time": 0.5, "color": "ffffffff"},
+                                             {"time": 0.8, "color": "ffffff00"}]}},
+                "events": [{"time": 0.5, "name": "teleport"}],
+            },
+            "arrive": {
+                "bones": {"ring": {"translate": [{"time": 0, "y": 100}, {"time": 0.6, "y": 0}]}},
+                "slots": {"beam": {"color": [{"time": 0, "color": "ffffffff"}, {"time": 0.6, "color": "ffffff00"}]}},
+                "events": [{"time": 0.4, "name": "controls"}],
+            },
+        },
+    }
+    write_skeleton(os.path.join(folder, "teleporter.anim"), skeleton)
 
 
 def tileset():
@@ -564,5 +647,7 @@ if __name__ == "__main__":
     onearmbandit()
     useprompt()
     enemies()
+    door()
+    teleporter()
     tileset()
     fixture()

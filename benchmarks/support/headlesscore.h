@@ -11,6 +11,7 @@
 
 #include "core/coreinterface.h"
 #include "game/entityfactory/componentfactory.h"
+#include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "graphics/scenegraph/camera.h"
@@ -72,6 +73,7 @@ class HeadlessCore : public CoreInterface {
   ~HeadlessCore() {
     list_->Clear();
     list_.reset();
+    factory_.reset();
   }
 
   ResourceLists& GetResourceLists() override { std::abort(); }
@@ -93,7 +95,11 @@ class HeadlessCore : public CoreInterface {
   std::unique_ptr<AreaIndex>& GetAreaIndex() override { std::abort(); }
   glm::ivec2 GetWindowSize() override { return {1280, 720}; }
   eventsystem::GlobalEventQueue& GetEventQueue() override { std::abort(); }
-  EntityFactory& GetEntityFactory() override { std::abort(); }
+  // Made at the first call, without definitions until they are loaded.
+  EntityFactory& GetEntityFactory() override {
+    if (!factory_) factory_ = std::make_unique<EntityFactory>();
+    return *factory_;
+  }
   void SetTimeScale(float) override {}
   float GetTimeScale() const override { return 1.0f; }
   float GetGameTime() const override { return 0.0f; }
@@ -101,13 +107,13 @@ class HeadlessCore : public CoreInterface {
   // An object of these components, as the entity factory builds one (without
   // a shape); it joins the list with the next update or HandleObjectChanges.
   GameObject* Spawn(const std::vector<std::pair<std::string, PropertyMap>>& components,
-                    glm::vec2 position,
-                    rendering::DrawLayer drawLayer = rendering::DrawLayer::Mobs) {
+                    glm::vec2 position, rendering::DrawLayer drawLayer = rendering::DrawLayer::Mobs,
+                    const std::string& name = "thing") {
     GameObjectCreationInfo info;
     info.core = this;
     info.drawLayer = drawLayer;
     info.position = position;
-    auto object = std::make_unique<GameObject>("thing", "thing", info, 0);
+    auto object = std::make_unique<GameObject>(name, name, info, 0);
     for (const auto& [key, properties] : components) {
       ComponentCreationData data = object->MakeComponentCreationData();
       data.properties = &properties;
@@ -134,6 +140,7 @@ class HeadlessCore : public CoreInterface {
   rendering::Camera camera_;
   WorldInfo info_;
   std::unique_ptr<GameObjectList> list_;
+  std::unique_ptr<EntityFactory> factory_;
 };
 
 }  // namespace vantorq::bench

@@ -96,7 +96,7 @@ class ShippedSkeletonLoad {
 inline const std::vector<std::string>& WorldObjectSkeletonIds() {
   static const std::vector<std::string> ids = {
       "coin",           "gem",   "ammo_small",   "ammo_large", "heal_small", "heal_large",
-      "weapon_shotgun", "chest", "onearmbandit", "useprompt"};
+      "weapon_shotgun", "chest", "onearmbandit", "useprompt",  "door",       "teleporter"};
   return ids;
 }
 

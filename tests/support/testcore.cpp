@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "config/configloader.h"
 #include "eventsystem/eventqueue.h"
@@ -13,6 +15,7 @@
 #include "game/entityfactory/componentfactory.h"
 #include "physics/bodybuilders.h"
 #include "physics/bodyuserdata.h"
+#include "resources/batchloader.h"
 #include "resources/core/resourcelist.h"
 #include "soundtestsupport.h"
 
@@ -45,6 +48,32 @@ TestCore::~TestCore() {
   GetGameObjectList().Clear();
   for (b2Body* wall : walls_) physicsWorld_->DestroyBody(wall);
   physicsWorld_.reset();
+  resourceLists_.reset();
+}
+
+ResourceLists& TestCore::GetResourceLists() {
+  if (!resourceLists_) resourceLists_ = std::make_unique<ResourceLists>();
+  return *resourceLists_;
+}
+
+void TestCore::LoadAtlas(const std::string& id, const std::filesystem::path& path) {
+  BatchLoader batch(GetResourceLists());
+  bool done = false, loaded = false;
+  batch.SetFinishedCallback([&](bool success) {
+    done = true;
+    loaded = success;
+  });
+  batch.SetErrorCallback([](const std::string& item, const PathList&, const std::string& error) {
+    ADD_FAILURE() << item << ": " << error;
+  });
+  batch.Add(std::make_unique<LoadItem<TextureAtlas>>(id, PathList(path)));
+  batch.Start();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done && std::chrono::steady_clock::now() < end) {
+    DispatchGlobalEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(loaded) << "atlas " << id << " at " << path;
 }
 
 void TestCore::Frame(float dt) {
@@ -60,7 +89,8 @@ void TestCore::Frames(int count, float dt) {
 void TestCore::DispatchGlobalEvents() { eventsystem::GlobalEventQueue::DispatchQueuedEvents(); }
 
 GameObject* TestCore::Spawn(const std::string& name, const std::vector<ComponentSpec>& components,
-                            glm::vec2 position, float angle, GameObjectUpdateGroup group) {
+                            glm::vec2 position, float angle, GameObjectUpdateGroup group,
+                            const ObjectShape& shape) {
   GameObjectCreationInfo info;
   info.core = this;
   info.drawLayer = rendering::DrawLayer::Mobs;
@@ -68,12 +98,11 @@ GameObject* TestCore::Spawn(const std::string& name, const std::vector<Component
   info.position = position;
   info.angle = angle;
   auto object = std::make_unique<GameObject>(name, name, info, 0);
-  const ObjectShape noShape;
   for (const auto& [key, properties] : components) {
     ComponentCreationData data = object->MakeComponentCreationData();
     data.properties = &properties;
     data.componentName = &key;
-    data.shape = &noShape;
+    data.shape = &shape;
     object->AddComponent(ComponentFactory::CreateComponent_(data));
   }
   object->OnComponentsCreated();

@@ -24,6 +24,7 @@
 
 #include <box2d/b2_body.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -68,11 +69,12 @@ class TestCore : public FakeCore {
   void DispatchGlobalEvents();
 
   // An object with these components (created in order, as the entity factory
-  // does) at the position, put into the object list at once. Throws what a
-  // component's constructor throws.
+  // does) at the position, with the map shape given, put into the object
+  // list at once. Throws what a component's constructor throws.
   GameObject* Spawn(const std::string& name, const std::vector<ComponentSpec>& components,
                     glm::vec2 position = {0.0f, 0.0f}, float angle = 0.0f,
-                    GameObjectUpdateGroup group = GameObjectUpdateGroup::Always);
+                    GameObjectUpdateGroup group = GameObjectUpdateGroup::Always,
+                    const ObjectShape& shape = ObjectShape{});
   // An object of a loaded definition type (see LoadDefinitions) at the
   // position, put into the object list at once; null when the factory
   // cannot create it.
@@ -90,6 +92,13 @@ class TestCore : public FakeCore {
 
   TempWorkdir& Workdir() { return *workdir_; }
 
+  // Resource lists made at the first call (their loader threads with them).
+  ResourceLists& GetResourceLists() override;
+  // Loads a texture atlas (its image with it) from a file below the working
+  // folder under the id, dispatching the global queue until it is done; needs
+  // a current GL context. Fails the test when it does not load.
+  void LoadAtlas(const std::string& id, const std::filesystem::path& path);
+
   physics::PhysicsWorld& GetPhysicsWorld() override { return *physicsWorld_; }
   // Made at the first call; it loads the banks below the working folder's
   // bank folder, where an empty "Init.bnk" is written when there is none.
@@ -99,6 +108,7 @@ class TestCore : public FakeCore {
   std::unique_ptr<TempWorkdir> workdir_;
   std::unique_ptr<physics::PhysicsWorld> physicsWorld_;
   std::unique_ptr<WWiseSound> sound_;
+  std::unique_ptr<ResourceLists> resourceLists_;
   std::vector<b2Body*> walls_;
 };
 

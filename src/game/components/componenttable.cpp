@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "game/components/behaviour/triggercomponent.h"
 #include "game/components/fight/applyeffectcomponent.h"
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
@@ -10,13 +11,23 @@
 #include "game/components/fight/multiweaponcomponent.h"
 #include "game/components/fight/spineweaponcomponent.h"
 #include "game/components/fight/touchdamagecomponent.h"
+#include "game/components/functions/activateactioncomponent.h"
+#include "game/components/functions/followpathcomponent.h"
 #include "game/components/functions/lootspawning.h"
 #include "game/components/functions/objectusecomponents.h"
 #include "game/components/functions/onearmbanditcomponent.h"
 #include "game/components/functions/pickupcollectorcomponent.h"
 #include "game/components/functions/pickupgeneratorcomponent.h"
 #include "game/components/functions/pickupmagnetcomponent.h"
+#include "game/components/functions/removeonconditioncomponent.h"
+#include "game/components/functions/teleportcomponents.h"
+#include "game/components/graphics/atlasimagecomponent.h"
+#include "game/components/graphics/bgimagecomponent.h"
+#include "game/components/graphics/cloudcomponent.h"
+#include "game/components/graphics/doorcomponent.h"
 #include "game/components/graphics/gamefeedbackcomponent.h"
+#include "game/components/graphics/parallaxbuildercomponent.h"
+#include "game/components/graphics/parallaxcomponents.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/takedamagevisualizationcomponent.h"
@@ -127,6 +138,20 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<ObjectHoverComponent>("@ObjectHoverComponent"),
       BindComponent<LevelEndCoverComponent>("@LevelEndCoverComponent"),
       BindComponent<UseIndicatorComponent>("@UseIndicatorComponent"),
+      BindComponent<TriggerComponent>("@TriggerComponent"),
+      BindComponent<ActivateActionComponent>("@ActivateActionComponent"),
+      BindComponent<AmbientChangeComponent>("@AmbientChangeComponent"),
+      BindComponent<RemoveOnConditionComponent>("@RemoveOnConditionComponent"),
+      BindComponent<FollowPathComponent>("@FollowPathComponent"),
+      BindComponent<TeleportToTargetComponent>("@TeleportToTargetComponent"),
+      BindComponent<TeleportTargetComponent>("@TeleportTargetComponent"),
+      BindComponent<BgImageComponent>("@BgImageComponent"),
+      BindComponent<ParallaxBuilderComponent>("@ParallaxBuilderComponent"),
+      BindComponent<ParallaxLayerComponent>("@ParallaxLayerComponent"),
+      BindComponent<ParallaxObjectComponent>("@ParallaxObjectComponent"),
+      BindComponent<CloudComponent>("@CloudComponent"),
+      BindComponent<AtlasImageComponent>("@AtlasImageComponent"),
+      BindComponent<DoorComponent>("@DoorComponent"),
       BindComponent<DebugRenderComponent>("@DebugRenderComponent"),
       BindComponent<FollowedByCamera>("@FollowedByCamera"),
       BindComponent<OffsetCameraByMouseComponent>("@OffsetCameraByMouseComponent"),

@@ -232,6 +232,53 @@ void GameObjectList::InsertGameObject(std::unique_ptr<GameObject>& object) {
   }
   objectInfo_[raw] = ObjectListEntry{bounds, always};
   objects_.push_back(std::move(object));
+  Index_(raw);
+}
+
+void GameObjectList::Index_(GameObject* object) {
+  const std::uint64_t join = nextJoin_++;
+  joined_[object] = join;
+  byName_[object->GetName()].emplace(join, object);
+  byType_[object->GetType()].emplace(join, object);
+}
+
+void GameObjectList::Unindex_(GameObject* object) {
+  const auto join = joined_.find(object);
+  if (join == joined_.end()) return;
+  const std::pair<std::unordered_map<std::string, Ordered>*, const std::string*> indexes[] = {
+      {&byName_, &object->GetName()}, {&byType_, &object->GetType()}};
+  for (const auto& [index, key] : indexes) {
+    const auto entry = index->find(*key);
+    if (entry == index->end()) continue;
+    entry->second.erase(join->second);
+    if (entry->second.empty()) index->erase(entry);
+  }
+  joined_.erase(join);
+}
+
+void GameObjectList::CollectByNameOrType(const std::string& name, const std::string& type,
+                                         std::vector<GameObject*>& result) const {
+  static const Ordered kNone;
+  auto of = [](const std::unordered_map<std::string, Ordered>& index, const std::string& key) {
+    if (key.empty()) return &kNone;
+    const auto found = index.find(key);
+    return found == index.end() ? &kNone : &found->second;
+  };
+  const Ordered* named = of(byName_, name);
+  const Ordered* typed = of(byType_, type);
+  // Both are in the list's order: merged, an object in both comes once.
+  auto a = named->begin(), b = typed->begin();
+  while (a != named->end() || b != typed->end()) {
+    if (b == typed->end() || (a != named->end() && a->first < b->first)) {
+      result.push_back((a++)->second);
+    } else if (a == named->end() || b->first < a->first) {
+      result.push_back((b++)->second);
+    } else {
+      result.push_back(a->second);
+      ++a;
+      ++b;
+    }
+  }
 }
 
 std::unique_ptr<GameObject> GameObjectList::ReleaseGameObject(GameObject* object) {
@@ -257,6 +304,7 @@ std::unique_ptr<GameObject> GameObjectList::ReleaseGameObject(GameObject* object
                     [object](const auto& o) { return o.get() == object; });
   std::unique_ptr<GameObject> released = std::move(*it);
   objects_.erase(it);
+  Unindex_(object);
   return released;
 }
 
@@ -296,6 +344,7 @@ void GameObjectList::ReleaseNonPersistentGameObjects() {
     i = static_cast<std::size_t>(it - objects_.begin());
     std::unique_ptr<GameObject> released = std::move(*it);
     objects_.erase(it);
+    Unindex_(object);
     released.reset();
   }
   DestroyQueued_();
@@ -307,6 +356,7 @@ void GameObjectList::Clear() {
   while (!objects_.empty()) {
     std::unique_ptr<GameObject> last = std::move(objects_.back());
     objects_.pop_back();
+    Unindex_(last.get());
     last.reset();
   }
   DestroyQueued_();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,7 +33,7 @@ class GameObjectListInterface {
   ~GameObjectListInterface() = default;
 };
 
-class GameObjectList : public GameObjectListInterface {
+class GameObjectList final : public GameObjectListInterface {
  public:
   explicit GameObjectList(CoreInterface* core);
   ~GameObjectList();
@@ -57,6 +58,11 @@ class GameObjectList : public GameObjectListInterface {
   void Clear();
 
   GameObject* FindGameObjectByName(const std::string& name) const;
+  // Appends the objects of the list named `name` or of the type `type`, in
+  // the list's order; an empty text matches nothing. Looked up in an index,
+  // not by a walk over every object.
+  void CollectByNameOrType(const std::string& name, const std::string& type,
+                           std::vector<GameObject*>& result) const;
   void ForEachGameObjectWithName(const std::string& name,
                                  std::function<void(GameObject*)> function) const;
   AABB GetUpdateQueryBox() const;
@@ -95,6 +101,8 @@ class GameObjectList : public GameObjectListInterface {
   void Activate_(GameObject* object);
   void Deactivate_(GameObject* object);
   void DestroyQueued_();
+  void Index_(GameObject* object);
+  void Unindex_(GameObject* object);
 
   CoreInterface* core_;  // not owned
   std::vector<std::unique_ptr<GameObject>> objects_;
@@ -114,6 +122,13 @@ class GameObjectList : public GameObjectListInterface {
   glm::vec2 fixedQueryCenter_{0.0f, 0.0f};
   glm::vec2 fixedQuerySize_{6144.0f, 8192.0f};
   bool clearing_ = false;
+  // Objects by name and by type, each in the list's order (the order in which
+  // they joined it).
+  using Ordered = std::map<std::uint64_t, GameObject*>;
+  std::unordered_map<std::string, Ordered> byName_;
+  std::unordered_map<std::string, Ordered> byType_;
+  std::unordered_map<GameObject*, std::uint64_t> joined_;
+  std::uint64_t nextJoin_ = 0;
 };
 
 }  // namespace vantorq

@@ -4,8 +4,11 @@
 // animations, events and bones the components ask for, weapons and items.
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -21,6 +24,7 @@
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/valueparsing/valueconverter.h"
 #include "graphics/systems/spine/engine/skeletal.h"
+#include "graphics/util/textureatlas/textureatlas.h"
 #include "logcapture.h"
 #include "shippedskeleton.h"
 
@@ -180,6 +184,121 @@ TEST_F(ShippedNames, ChestsAndSlotMachinesFindTheirAnimationsEventsAndBones) {
     EXPECT_NE(skeleton->FindBone(text(properties, "spawnBone")), nullptr) << entity;
   }
   EXPECT_EQ(checked, 2u);
+}
+
+// Doors and teleports play animations and wait for events of their own
+// skeletons; a name the skeleton lacks would leave a door stuck or the player
+// waiting. Empty names play nothing.
+TEST_F(ShippedNames, DoorsAndTeleportsFindTheirAnimationsAndEvents) {
+  struct Uses {
+    const char* component;
+    std::vector<std::pair<std::string, std::string>> animations;  // key, interface default
+    std::vector<std::pair<std::string, std::string>> events;
+  };
+  const Uses table[] = {
+      {"@DoorComponent",
+       {{"openAnimation", "open"},
+        {"openLoop", ""},
+        {"closeAnimation", "close"},
+        {"closeLoop", ""}},
+       {}},
+      {"@TeleportToTargetComponent", {{"teleportAnimation", ""}}, {{"teleportEvent", ""}}},
+      {"@TeleportTargetComponent", {{"arriveAnimation", ""}}, {{"reactivateControlsEvent", ""}}},
+  };
+  std::size_t checked = 0;
+  for (const Uses& uses : table) {
+    for (const auto& [entity, blueprint] : factory.GetBlueprints()) {
+      const auto found = blueprint.components.find(uses.component);
+      if (found == blueprint.components.end()) continue;
+      const spine::SkeletonData* skeleton = Skeleton(entity);
+      ++checked;
+      auto text = [&](const std::pair<std::string, std::string>& key) {
+        const auto value = found->second.find(key.first);
+        return value == found->second.end() ? key.second
+                                            : ValueConverter<std::string>::Convert(value->second);
+      };
+      for (const auto& key : uses.animations) {
+        const std::string name = text(key);
+        if (name.empty()) continue;
+        EXPECT_NE(skeleton->FindAnimation(name), nullptr) << entity << " " << name;
+      }
+      for (const auto& key : uses.events) {
+        const std::string name = text(key);
+        if (name.empty()) continue;
+        EXPECT_NE(skeleton->FindEvent(name), nullptr) << entity << " " << name;
+      }
+    }
+  }
+  EXPECT_GE(checked, 3u);
+}
+
+// The atlas frames that images, backgrounds and scripted moments show are in
+// the atlases their resource groups name; the lists of scenery entities name
+// shipped entities.
+TEST_F(ShippedNames, SceneryNamesShippedAtlasFramesAndEntities) {
+  std::map<std::string, std::vector<std::string>> groups;  // id -> paths
+  {
+    std::ifstream in(test::SourceDir() / "assets/resourcegroups/game.txt");
+    std::string line, id;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      if (line[0] == '[') {
+        id = line.substr(1, line.find(']') - 1);
+      } else {
+        groups[id].push_back(line);
+      }
+    }
+  }
+  auto frameExists = [&](const std::string& atlasId, const std::string& frame) {
+    const auto paths = groups.find(atlasId);
+    if (paths == groups.end() || paths->second.empty()) return false;
+    const std::filesystem::path file = test::SourceDir() / paths->second.front();
+    rapidjson::Document json;
+    const rendering::TextureAtlasDocument document =
+        rendering::ReadTextureAtlasDocument(test::ReadWholeFile(file), file, json);
+    return document.page.frames.count(frame) != 0;
+  };
+  auto text = [](const std::string& value) { return ValueConverter<std::string>::Convert(value); };
+  std::size_t images = 0;
+  for (const char* component : {"@AtlasImageComponent", "@BgImageComponent"}) {
+    const auto atlases = Uses(component, "resourceId");
+    for (const auto& [entity, id] : atlases) {
+      const std::string frame =
+          text(factory.GetBlueprint(entity)->components.at(component).at("imageId"));
+      EXPECT_TRUE(frameExists(text(id), frame)) << entity << " " << text(id) << "/" << frame;
+      ++images;
+    }
+  }
+  for (const auto& [entity, id] : Uses("@ActivateActionComponent", "bgResourceId")) {
+    if (text(id).empty()) continue;
+    const std::string frame = text(
+        factory.GetBlueprint(entity)->components.at("@ActivateActionComponent").at("bgImageId"));
+    EXPECT_TRUE(frameExists(text(id), frame)) << entity << " " << text(id) << "/" << frame;
+    ++images;
+  }
+  EXPECT_GE(images, 10u);
+
+  std::size_t lists = 0;
+  for (const char* component : {"@CloudComponent", "@ParallaxLayerComponent"}) {
+    for (const auto& [entity, value] : Uses(component, "entityIds")) {
+      for (const GameObjectName& piece :
+           ValueConverter<std::vector<GameObjectName>>::Convert(value)) {
+        EXPECT_NE(factory.GetBlueprint(piece.name), nullptr) << entity << " " << piece.name;
+      }
+      ++lists;
+    }
+  }
+  for (const auto& [entity, value] :
+       Uses("@ParallaxBuilderComponent", "parallaxTargetObjectTypes")) {
+    for (const auto& [group, types] :
+         ValueConverter<std::map<std::string, std::vector<std::string>>>::Convert(value)) {
+      for (const std::string& type : types) {
+        EXPECT_NE(factory.GetBlueprint(type), nullptr) << entity << " " << group << " " << type;
+      }
+    }
+    ++lists;
+  }
+  EXPECT_GE(lists, 5u);
 }
 
 TEST_F(ShippedNames, PickupsGiveShippedWeaponsAndItems) {

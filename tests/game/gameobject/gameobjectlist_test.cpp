@@ -427,3 +427,72 @@ TEST(GameObjectList, ClearEmptiesEverythingAndRefusesAdditions) {
 
 }  // namespace
 }  // namespace vantorq::test
+
+namespace vantorq::test {
+namespace {
+
+// What a walk over every object finds, in the list's order.
+std::vector<GameObject*> Walk(const GameObjectList& list, const std::string& name,
+                              const std::string& type) {
+  std::vector<GameObject*> found;
+  for (const auto& object : list.GetObjects()) {
+    if ((!name.empty() && object->GetName() == name) ||
+        (!type.empty() && object->GetType() == type)) {
+      found.push_back(object.get());
+    }
+  }
+  return found;
+}
+
+TEST(GameObjectList, ObjectsAreFoundByNameOrTypeInTheListsOrder) {
+  FakeCore core;
+  GameObjectList& list = core.GetGameObjectList();
+  std::map<std::string, GameObject*> made;
+  auto add = [&](const std::string& id, const std::string& name, const std::string& type) {
+    GameObjectCreationInfo info;
+    info.core = &core;
+    info.drawLayer = rendering::DrawLayer::Actor;
+    auto object = std::make_unique<GameObject>(name, type, info, 0);
+    made[id] = object.get();
+    list.AddGameObject(std::move(object));
+  };
+  auto ids = [&](const std::string& name, const std::string& type) {
+    std::vector<GameObject*> found;
+    list.CollectByNameOrType(name, type, found);
+    EXPECT_EQ(found, Walk(list, name, type)) << name << " " << type;
+    std::string text;
+    for (GameObject* object : found) {
+      for (const auto& [id, pointer] : made) {
+        if (pointer == object) text += id;
+      }
+    }
+    return text;
+  };
+  add("1", "door", "gate");
+  add("2", "lamp", "gate");
+  add("3", "door", "crate");
+  add("4", "box", "crate");
+  add("5", "gate", "box");
+  EXPECT_EQ(ids("door", ""), "");  // not in the list before its change pass
+  list.HandleObjectChanges();
+  EXPECT_EQ(ids("door", ""), "13");
+  EXPECT_EQ(ids("", "gate"), "12");
+  EXPECT_EQ(ids("door", "gate"), "123");  // the first in both comes once
+  EXPECT_EQ(ids("gate", "crate"), "345");
+  EXPECT_EQ(ids("", ""), "");
+  EXPECT_EQ(ids("nobody", "nothing"), "");
+  list.RemoveGameObject(made["1"]);
+  made.erase("1");
+  add("6", "door", "gate");
+  list.HandleObjectChanges();
+  EXPECT_EQ(ids("door", "gate"), "236");
+  list.ReleaseNonPersistentGameObjects();
+  EXPECT_EQ(ids("door", "gate"), "");
+  add("7", "door", "gate");
+  list.HandleObjectChanges();
+  list.Clear();
+  EXPECT_EQ(ids("door", "gate"), "");
+}
+
+}  // namespace
+}  // namespace vantorq::test

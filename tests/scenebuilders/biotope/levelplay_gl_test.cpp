@@ -6,24 +6,32 @@
 // The physics bodies are outlined by the physics debug drawing over the
 // scene, so that the robot's body and the walls show against the tiles.
 // With VANTORQ_SCREENSHOT=<folder> the frames are written there as
-// level-start.ppm and level-run.ppm.
+// level-start.ppm and level-run.ppm. A world of the shipped maps that script
+// their levels is played too: a pressure plate opening a gate, a lift on its
+// path and a teleporter pair.
 
 #include <gtest/gtest.h>
 
 #include <box2d/box2d.h>
 
+#include <glm/geometric.hpp>
+
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../game/components/physics/recorder.h"
 #include "config/gamedata.h"
 #include "core/core.h"
 #include "coretestfixture.h"
 #include "eventsystem/eventqueue.h"
+#include "game/components/graphics/doorcomponent.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/components/physics/physicsevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
@@ -100,6 +108,18 @@ class LevelPlay : public test::CoreTest {
   void Act(GameAction action) {
     GlobalObjectRegistry::Get().player->PostEvent(
         GameActionEvent(static_cast<std::int32_t>(action)));
+  }
+  glm::vec2 PositionOf(const std::string& name) {
+    GameObject* object = GetCore().GetGameObjectList().FindGameObjectByName(name);
+    EXPECT_NE(object, nullptr) << name;
+    return object != nullptr ? object->GetTransform()->GetWorldPosition() : glm::vec2(0.0f);
+  }
+  // The robot put there at once, the camera with it, and left to settle.
+  void PutRobot(glm::vec2 at) {
+    SetObjecPositionEvent move;
+    move.position = at;
+    GlobalObjectRegistry::Get().player->PostEvent(move);
+    Step(20);
   }
   glm::vec2 RobotPosition() {
     return GlobalObjectRegistry::Get().player->GetTransform()->GetWorldPosition();
@@ -198,6 +218,108 @@ TEST_F(LevelPlay, TheRobotRunsThroughItsFirstMapWithTheCameraFollowing) {
   const std::vector<std::uint8_t> running = Render();
   Screenshot("level-run");
   EXPECT_GT(Drawn(running, {0, 0}, {kSize.x, kSize.y}), static_cast<std::size_t>(kSize.x * 100));
+}
+
+// A world of the shipped maps with level scripting: factory_a's plate opens
+// its gate, factory_c's teleporter sends the robot up to its ledge, and
+// caverns_c's lift rides its path; the robot is moved, runs and uses as a
+// player would.
+constexpr const char* kScriptedWorld = R"(
+[[biotope]]
+name = "scripted_factory"
+group = "factory"
+type = "linear"
+maps = ["assets/maps/factory_a.tmx", "assets/maps/factory_c.tmx"]
+
+[[biotope]]
+name = "scripted_caverns"
+group = "caverns"
+type = "linear"
+maps = ["assets/maps/caverns_c.tmx"]
+
+[scripted]
+seed = 1
+merchantMinDist = 100000
+merchantMaxDist = 100000
+[[scripted.poi]]
+biotope = "start"
+position = 0
+[[scripted.poi]]
+biotope = "scripted_factory"
+position = 0
+[[scripted.poi]]
+biotope = "scripted_caverns"
+position = 0
+)";
+
+TEST_F(LevelPlay, TheShippedMapsOpenTheGateRideTheLiftAndTeleport) {
+  const std::string world = workdir_->ReadFile("assets/config/world.toml");
+  workdir_->WriteFile("assets/config/world.toml", world + kScriptedWorld);
+  LoadAndBuild("scripted");
+  GameObject* robot = GlobalObjectRegistry::Get().player.Get();
+  ASSERT_NE(robot, nullptr);
+  test::EventRecorder<EnableUserControls> controls(robot);
+
+  // The gate holds the robot back until it steps on the plate.
+  GameObject* gate = GetCore().GetGameObjectList().FindGameObjectByName("factory_a_gate");
+  ASSERT_NE(gate, nullptr);
+  auto* door = gate->GetComponent<DoorComponent>();
+  ASSERT_NE(door, nullptr);
+  const glm::vec2 gateAt = PositionOf("factory_a_gate");
+  const glm::vec2 plate = PositionOf("factory_a_plate");
+  PutRobot({gateAt.x - 150.0f, gateAt.y + 4.0f});
+  Act(GameAction::MOVE_RIGHT_START);
+  Step(120);
+  Act(GameAction::MOVE_RIGHT_STOP);
+  EXPECT_LT(RobotPosition().x, gateAt.x);
+  EXPECT_GT(RobotPosition().x, gateAt.x - 100.0f) << "the robot did not run up to the gate";
+  auto closed = [&] {
+    return door->state == DoorState::Closed || door->state == DoorState::ClosedLooping;
+  };
+  EXPECT_TRUE(closed()) << static_cast<int>(door->state);
+  PutRobot({plate.x + 40.0f, plate.y + 4.0f});
+  EXPECT_FALSE(closed());
+  Step(60);
+  EXPECT_TRUE(door->state == DoorState::Open || door->state == DoorState::OpenLooping)
+      << static_cast<int>(door->state);
+  Act(GameAction::MOVE_RIGHT_START);
+  for (int frames = 0; frames < 300 && RobotPosition().x < gateAt.x + 100.0f; ++frames) Step(1);
+  Act(GameAction::MOVE_RIGHT_STOP);
+  EXPECT_GT(RobotPosition().x, gateAt.x + 100.0f) << "the open gate still holds the robot";
+
+  // The teleporter: use on its pad, and after its ring and the arrival's the
+  // robot stands on the ledge with its controls back, the camera there too.
+  const glm::vec2 ledge = PositionOf("factory_c_ledge");
+  const glm::vec2 pad = PositionOf("factory_c_teleporter");
+  PutRobot({pad.x + 30.0f, pad.y + 4.0f});
+  ASSERT_GT(glm::distance(RobotPosition(), ledge), 300.0f);
+  Act(GameAction::USE_START);
+  Step(2);
+  Act(GameAction::USE_STOP);
+  Step(20);
+  ASSERT_EQ(controls.events.size(), 1u);
+  EXPECT_FALSE(controls.events[0].enable);
+  Step(100);
+  EXPECT_NEAR(RobotPosition().x, ledge.x, 2.0f);
+  EXPECT_NEAR(RobotPosition().y, ledge.y, 8.0f);
+  ASSERT_EQ(controls.events.size(), 2u);
+  EXPECT_TRUE(controls.events[1].enable);
+  const glm::vec4 view = GetCore().GetCamera().GetViewRect();
+  EXPECT_GT(RobotPosition().x, view.x);
+  EXPECT_LT(RobotPosition().x, view.x + view.z);
+
+  // The lift rides up its path at 90 pixels a second and comes down again.
+  const glm::vec2 lift = PositionOf("caverns_c_lift");
+  PutRobot({lift.x - 300.0f, lift.y + 4.0f});
+  const glm::vec2 from = PositionOf("caverns_c_lift");
+  Step(60);
+  const glm::vec2 up = PositionOf("caverns_c_lift");
+  EXPECT_NEAR(up.x, from.x, 0.5f);
+  EXPECT_NEAR(std::abs(up.y - from.y), 90.0f, 10.0f);
+  Step(600);  // 448 pixels each way: back and forth within the path
+  const glm::vec2 later = PositionOf("caverns_c_lift");
+  EXPECT_NEAR(later.x, lift.x, 0.5f);
+  EXPECT_LE(std::abs(later.y - lift.y), 449.0f);
 }
 
 }  // namespace

@@ -228,14 +228,84 @@ TEST_F(ShippedGeometry, MapsJoinAtTheGroundHeightAndThingsStandOnTheGround) {
       }
     }
     const std::set<std::string> floating = {
-        "GenericSpawnAreaAir", "GenericSpawnAreaGround", "DrHover",
-        "physics_wall",        "npc_boundary",           "physics_ground_floor"};
+        "GenericSpawnAreaAir", "GenericSpawnAreaGround", "DrHover", "physics_wall",
+        "npc_boundary",        "physics_ground_floor",   "Lift"};
     for (const TMXObjectGroup& group : map.objectGroups) {
       for (const TMXObject& o : group.objects) {
         if (floating.count(o.type)) continue;
         const float middle = o.x + o.width / 2.0f;
         EXPECT_TRUE(CollisionAt(map, {middle, o.y - 4.0f})) << o.type << " " << o.name;
         EXPECT_FALSE(CollisionAt(map, {middle, o.y + o.height / 2.0f})) << o.type << " " << o.name;
+      }
+    }
+  }
+}
+
+// The objects of the map that the wiring of its objects names: the targets
+// of triggers that look for a name, teleporters' arrival objects and the
+// path objects of path followers; and the placeholders of the parallax
+// groups in some shipped map. Every map object's type is an entity of the
+// shipped definitions, except those whose definitions come with the enemies.
+TEST_F(ShippedLevels, MapObjectsNameObjectsOfTheirMapAndShippedEntities) {
+  LoadAll();
+  EntityFactory factory;
+  factory.LoadDefinitions(test::SourceDir() / "assets/config/entity/main.vscm",
+                          test::SourceDir() / "assets/config/entity/interfaces.vscm");
+  const std::set<std::string> later = {"Brawler",
+                                       "DrHover",
+                                       "Guardian",
+                                       "ArenaBound",
+                                       "Actor",
+                                       "Merchant",
+                                       "Spawn_Champion",
+                                       "GenericSpawnAreaGround",
+                                       "GenericSpawnAreaAir",
+                                       "physics_wall",
+                                       "npc_boundary",
+                                       "physics_ground_floor"};
+  std::set<std::string> everyName;
+  std::size_t checked = 0;
+  for (const auto& [path, expected] : record["maps"].items()) {
+    const TMXMap& map = *store.GetMap(path);
+    std::set<std::string> names;
+    for (const TMXObjectGroup& group : map.objectGroups) {
+      for (const TMXObject& o : group.objects) names.insert(o.name);
+    }
+    everyName.insert(names.begin(), names.end());
+    for (const TMXObjectGroup& group : map.objectGroups) {
+      for (const TMXObject& o : group.objects) {
+        if (!later.count(o.type)) {
+          EXPECT_NE(factory.GetBlueprint(o.type), nullptr) << path << ": " << o.type;
+        }
+        auto property = [&](const char* key) -> std::string {
+          const auto found = o.properties.find(key);
+          return found == o.properties.end() ? "" : found->second;
+        };
+        const std::string scope = property("@TriggerComponent#scope");
+        const std::string target = property("@TriggerComponent#targetName");
+        if (!target.empty() && scope != "Self" && scope != "User") {
+          EXPECT_TRUE(names.count(target)) << path << ": " << o.name << " -> " << target;
+          ++checked;
+        }
+        for (const char* key :
+             {"@TeleportToTargetComponent#targetName", "@FollowPathComponent#pathObjectName"}) {
+          const std::string named = property(key);
+          if (named.empty()) continue;
+          EXPECT_TRUE(names.count(named)) << path << ": " << o.name << " -> " << named;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GE(checked, 3u);
+  for (const auto& [name, blueprint] : factory.GetBlueprints()) {
+    const auto builder = blueprint.components.find("@ParallaxBuilderComponent");
+    if (builder == blueprint.components.end()) continue;
+    const auto groups = ValueConverter<std::map<std::string, std::vector<std::string>>>::Convert(
+        builder->second.at("parallaxTargetObjectNames"));
+    for (const auto& [group, placeholders] : groups) {
+      for (const std::string& placeholder : placeholders) {
+        EXPECT_TRUE(everyName.count(placeholder)) << name << " " << group << ": " << placeholder;
       }
     }
   }

@@ -1,11 +1,16 @@
 #pragma once
-// Global events that shake or flash the screen; the screen shake and screen
-// overlay handlers hear them.
+// Global events that shake, flash or fade the screen, zoom the camera and
+// change the ambient light; the screen shake, screen overlay, camera zoom and
+// ambient light handlers hear them.
+
+#include <optional>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "eventsystem/eventqueue.h"
+#include "game/valueparsing/namedenums.h"
 
 namespace vantorq {
 
@@ -23,5 +28,27 @@ struct ScreenFlashEvent : eventsystem::Event<ScreenFlashEvent> {
 // Shows the full-screen "damage taken" overlay once; heard by the screen
 // overlay handler.
 struct ShowDamageTakenOverlay : eventsystem::Event<ShowDamageTakenOverlay> {};
+
+// Fades the screen's overlay to `color` (RGBA 0 to 1), from `from` when given,
+// else from where it stands.
+struct ScreenFadeEvent : eventsystem::Event<ScreenFadeEvent> {
+  glm::vec4 color{0.0f, 0.0f, 0.0f, 0.0f};
+  float duration = 0.0f;
+  TweenEquation tween = TweenEquation::linear;
+  std::optional<glm::vec4> from;
+};
+
+struct SetCameraZoomEvent : eventsystem::Event<SetCameraZoomEvent> {
+  float zoom = 1.0f;
+  float duration = 0.0f;
+  TweenEquation tween = TweenEquation::linear;
+};
+
+// Fades the scene's ambient light to `color` over `duration` seconds.
+struct SetAmbientLightEvent : eventsystem::Event<SetAmbientLightEvent> {
+  glm::vec3 color{0.0f, 0.0f, 0.0f};
+  float duration = 0.0f;
+  TweenEquation tween = TweenEquation::linear;
+};
 
 }  // namespace vantorq

@@ -1,5 +1,6 @@
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 
+#include "graphics/opengl/samplercache.h"
 #include "graphics/scenegraph/transform.h"
 #include "graphics/scenegraph/visitor/renderinterface.h"
 
@@ -24,6 +25,8 @@ void DefaultVerticeRenderer::UpdateBounds() {
 
 void DefaultVerticeRenderer::Render(RenderInterface* renderInterface, RenderData data) {
   if (vertices.empty()) return;
+  // Looked up at every draw: the cache goes with the context that made it.
+  if (command.texture != nullptr && samplerFilter != 0) command.sampler = GetSampler(samplerFilter);
   command.vertexData = VerticeView(vertices);
   command.space = renderSpace;
   command.blend = blendState;

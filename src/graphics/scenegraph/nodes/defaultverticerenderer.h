@@ -1,6 +1,7 @@
 #pragma once
 // A render node that draws one list of vertices, optionally textured.
 
+#include <cstdint>
 #include <vector>
 
 #include "graphics/pipeline/rendercommand.h"
@@ -25,6 +26,10 @@ class DefaultVerticeRenderer : public RenderNode {
   std::vector<Vertice> vertices;
   RenderCommand command;  // kept between frames
   Transform* transform;   // not owned, may be null
+  // With a texture: the shared sampler of this filter (GL_NEAREST or
+  // GL_LINEAR), taken at each draw under the context that draws, so that the
+  // node itself can be made without a context.
+  std::uint32_t samplerFilter = 0;
 };
 
 }  // namespace vantorq::rendering

@@ -1,0 +1,105 @@
+// Shots end: a hundred shotgun blasts of the shipped robot, with their lines,
+// muzzle flashes and shells, and the shipped explosions, blasts, flashes and
+// bullets, leave no object behind a few seconds later.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/components/fight/spineweaponcomponent.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "gameplaytest.h"
+
+namespace vantorq {
+namespace {
+
+class Shots : public test::Gameplay {
+ protected:
+  // How many objects of each type the list holds now.
+  // Objects the effects make take the effect's layer: Mobs here.
+  GameObject* Make(const std::string& type, glm::vec2 at, float angle = 0.0f) {
+    EntityCreationData data;
+    data.core = &core;
+    data.type = type;
+    data.position = at;
+    data.angle = angle;
+    data.drawLayer = rendering::DrawLayer::Mobs;
+    return core.GetEntityFactory().CreateAndAddGameObject(data);
+  }
+  std::map<std::string, std::size_t> Census() {
+    std::map<std::string, std::size_t> census;
+    for (const auto& object : core.GetGameObjectList().GetObjects()) ++census[object->GetType()];
+    return census;
+  }
+  static constexpr float kStep = 0.05f;  // the longest frame the game lets through
+};
+
+TEST_F(Shots, AHundredShotgunBlastsLeaveNothingBehind) {
+  GameObject* robot = Robot({0.0f, 0.0f});
+  ASSERT_NE(robot, nullptr);
+  // Something to hit in front of the muzzle, and something far off.
+  for (const float x : {150.0f, 260.0f}) ASSERT_NE(Create("TargetDummy", {x, 0.0f}), nullptr);
+  auto* weapons = robot->GetComponent<SpineWeaponComponent>();
+  weapons->EnableWeaponLevel("shotgun", 0, false, false);
+  weapons->SetWeapon("shotgun", 0);
+  core.Frames(10, kStep);
+  const std::map<std::string, std::size_t> before = Census();
+
+  test::CreationRecorder made(core.GetEntityFactory());
+  auto blasts = [&] {
+    std::size_t n = 0;
+    for (const auto& entry : made.created) n += entry.type == "BulletShotgun";
+    return n;
+  };
+  weapons->PullTrigger();
+  std::size_t mostAlive = 0;
+  for (int frame = 0; frame < 4000 && blasts() < 100; ++frame) {
+    weapons->SetAmmoGroupCount("shells", 24);
+    core.Frame(kStep);
+    mostAlive = std::max(mostAlive, core.GetGameObjectList().GetObjects().size());
+  }
+  weapons->ReleaseTrigger();
+  ASSERT_EQ(blasts(), 100u);
+  std::map<std::string, std::size_t> kinds;
+  for (const auto& entry : made.created) ++kinds[entry.type];
+  // Each blast: its seven lines, a muzzle flash and a shell.
+  EXPECT_EQ(kinds["SHOTGUN_LINE"], 700u);
+  EXPECT_EQ(kinds["MuzzleLarge"], 100u);
+  EXPECT_EQ(kinds["ShellLarge"], 100u);
+  // While firing, only the last few seconds' shells and the blast of the
+  // moment are in the list.
+  EXPECT_LT(mostAlive, before.size() + 30u);
+
+  core.Frames(static_cast<int>(4.0f / kStep), kStep);
+  EXPECT_EQ(Census(), before);
+}
+
+// The other shipped objects that are made per hit or per effect end too;
+// flashes and shakes at their first update, explosions and blasts after
+// going off, bullets at what they hit or in the air.
+TEST_F(Shots, ExplosionsBlastsFlashesAndBulletsEndOnTheirOwn) {
+  core.Frames(2, kStep);
+  const std::map<std::string, std::size_t> before = Census();
+  for (int i = 0; i < 20; ++i) {
+    const float x = 100.0f * static_cast<float>(i);
+    for (const char* type : {"Explosion", "JudgmentBlast", "HitFlash", "HealFlash", "SmallShake",
+                             "BigShake", "ShotgunBlast", "PiercingRay", "CloverCoin"}) {
+      ASSERT_NE(Make(type, {x, 50.0f}), nullptr) << type;
+    }
+    // Bullets fired into the floor and into the air.
+    for (const char* type : {"Bullet", "BulletPistol", "Rocket"}) {
+      for (const float angle : {-1.5707964f, 1.5707964f}) {
+        ASSERT_NE(Make(type, {x, 200.0f}, angle), nullptr) << type;
+      }
+    }
+  }
+  core.Frame(kStep);
+  EXPECT_GT(core.GetGameObjectList().GetObjects().size(), before.size());
+  core.Frames(static_cast<int>(5.0f / kStep), kStep);
+  EXPECT_EQ(Census(), before);
+}
+
+}  // namespace
+}  // namespace vantorq
