@@ -104,8 +104,10 @@ Core::~Core() {
   coreBatchLoader_.reset();
   startupBarrier_.reset();
   camera_.reset();
-  globalGameState_.reset();
+  // The runners first: a world load's task may still run on one, and its
+  // screen goes with the game state.
   taskScheduler_.reset();
+  globalGameState_.reset();
   physicsWorld_.reset();
   resourceLists_.reset();
   sound_.reset();

@@ -17,6 +17,7 @@
 #include "game/components/functions/pickupgeneratorcomponent.h"
 #include "game/components/functions/pickupmagnetcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
+#include "game/components/graphics/screenhandlers.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
 #include "game/components/misc/cameracomponents.h"
@@ -36,6 +37,7 @@
 #include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/components/system/damagenumbersrendercomponent.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
+#include "game/components/system/gamegoalhandlercomponent.h"
 #include "game/components/system/gameguicomponent.h"
 #include "game/components/system/globalsoundhandlercomponent.h"
 #include "game/components/system/testcomponent.h"
@@ -57,11 +59,7 @@ class PendingSystemComponent : public GameComponent<PendingSystemComponent<N>> {
 };
 
 constexpr const char* kPendingSystemKeys[] = {
-    "@ScreenOverlayEffectHandlerComponent",
-    "@ScreenShakeHandlerComponent",
-    "@CameraZoomHandlerComponent",
     "@DebugGuiComponent",
-    "@AmbientLightHandlerComponent",
     "@GlobalHealthbarHandlerComponent",
     "@Box2DDebugComponent",
     "@InputIndicatorComponent",
@@ -124,6 +122,11 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<DebugRenderComponent>("@DebugRenderComponent"),
       BindComponent<FollowedByCamera>("@FollowedByCamera"),
       BindComponent<OffsetCameraByMouseComponent>("@OffsetCameraByMouseComponent"),
+      BindComponent<ScreenOverlayEffectHandlerComponent>("@ScreenOverlayEffectHandlerComponent"),
+      BindComponent<ScreenShakeHandlerComponent>("@ScreenShakeHandlerComponent"),
+      BindComponent<CameraZoomHandlerComponent>("@CameraZoomHandlerComponent"),
+      BindComponent<AmbientLightHandlerComponent>("@AmbientLightHandlerComponent"),
+      BindComponent<GameGoalHandlerComponent>("@GameGoalHandlerComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

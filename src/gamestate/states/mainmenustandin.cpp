@@ -21,6 +21,14 @@ namespace {
 using Id = GameStateActionId;
 }  // namespace
 
+void QueueMainMenuInit() {
+  eventsystem::QueueGlobalEvent(GuiInitGui{});
+  GuiInitMainMenu menu;
+  menu.selectedDifficulty = config::GetValue("game.cvar.difficulty.level.current").as<int>();
+  menu.availableDifficulty = config::GetValue("game.cvar.difficulty.level.available").as<int>();
+  eventsystem::QueueGlobalEvent(menu);
+}
+
 void ApplyDifficultyMessage(const rapidjson::Document& doc) {
   int level = 0;
   if (const rapidjson::Value* data = json::FindMemberValue(doc, "data")) {
@@ -50,11 +58,7 @@ void MainMenuStandInAction::OnActivated() {
   gameState.ShowView("MAIN_MENU");
   gameState.EnableHud(false);
   GetCore().GetCursorList().SetCursor(GetSharedData()->menuCursor);
-  eventsystem::QueueGlobalEvent(GuiInitGui{});
-  GuiInitMainMenu menu;
-  menu.selectedDifficulty = config::GetValue("game.cvar.difficulty.level.current").as<int>();
-  menu.availableDifficulty = config::GetValue("game.cvar.difficulty.level.available").as<int>();
-  eventsystem::QueueGlobalEvent(menu);
+  QueueMainMenuInit();
   busy = false;
 }
 
@@ -86,7 +90,7 @@ void MainMenuStandInAction::OnSystemEvent(SystemEvent& event) {
   ForwardMenuNavigation(event, GetCore());
 }
 
-GameStateScreens DefaultGameStateScreens() {
+GameStateScreens MenuOnlyGameStateScreens() {
   GameStateScreens screens;
   screens.pushMainMenu = [](GameStateList& list, GameStateData* data) -> MainMenuScreen* {
     return MainMenuStandInAction::Create(list, data);
