@@ -119,6 +119,12 @@ def main():
         "dash": chirp(0.16, 1200, 350, 0.35),
         "slide": noise_burst(0.3, 0.12, 0.35, rng),
         "wall_jump": chirp(0.14, 450, 1100),
+        # Enemies, drawn after the movement for the same reason.
+        "enemy_alert": blip([523, 784, 1047], 0.06, 0.35),
+        "enemy_servo": chirp(0.12, 180, 260, 0.25),
+        "enemy_charge": chirp(0.3, 120, 420, 0.4),
+        "enemy_stun": blip([880, 660, 880, 660], 0.05, 0.3),
+        "enemy_beep": blip([1400], 0.05, 0.25),
     }
     for name, samples in sounds.items():
         write_wav(os.path.join(media, name + ".wav"), samples)
@@ -192,6 +198,30 @@ event 0x6C526F17
   play slide bus=effects volume=0.6
 event 0xE8D3D2FD
   play step_b bus=effects volume=0.5
+
+# The enemies post their events by id: surprise, patrol start, chase start,
+# chase resumed, stun, the hades's idle beep and its chase (their jump is the
+# actor's jump above, their melee hit the weapon_muzzle_flash event).
+sound enemy_alert media/enemy_alert.wav
+sound enemy_servo media/enemy_servo.wav
+sound enemy_charge media/enemy_charge.wav
+sound enemy_stun media/enemy_stun.wav
+sound enemy_beep media/enemy_beep.wav
+
+event 0xE39A3060
+  play enemy_alert bus=effects volume=0.7
+event 0xA68F5B2E
+  play enemy_servo bus=effects volume=0.4 pitch_random=0.1
+event 0xDC236F58
+  play enemy_charge bus=effects volume=0.6 pitch_random=0.05
+event 0xFCFC520C
+  play enemy_charge bus=effects volume=0.5 pitch=1.2
+event 0xD29F7C7E
+  play enemy_stun bus=effects volume=0.6
+event 0x296572A5
+  play enemy_beep bus=effects volume=0.4
+event 0xC12A7AB2
+  play enemy_charge bus=effects volume=0.6 pitch=1.5
 """,
         "music.bnk": header + """# Streamed loops; a change of the state "Music" cross-fades between them.
 sound explore media/music_explore.wav stream

@@ -592,6 +592,10 @@ class Level:
         self.entity("DrHover", column * TILE, row * TILE, 64, 64, "",
                     {"spawn_chance": chance} if chance else None)
 
+    def hades(self, column, row=GROUND, chance=None):
+        self.entity("Hades", column * TILE, row * TILE, 48, 80, "",
+                    {"spawn_chance": chance} if chance else None)
+
     def pit(self, x0, x1, left_top=GROUND, right_top=GROUND):
         """A gap down to the world's floor, with boundaries on both edges."""
         self.ground(x0, x1, FLOOR)
@@ -818,6 +822,7 @@ def start():
     m.air_area(30, 46, GROUND + 4, GROUND + 10)
     m.brawler(36)
     m.brawler(25, chance="0.5")
+    m.hades(38)
     for x in range(1, 5):
         m.deco(m.back, x, GROUND, BACK)
     m.deco(m.back, 5, GROUND, SPECIAL)
@@ -880,6 +885,7 @@ def factory_a():
     m.brawler(15)
     m.brawler(35, chance="0.6")
     m.drhover(29, 10)
+    m.hades(38, chance="0.7")
     m.ground_area(11, 20)
     m.ground_area(31, 40)
     m.air_area(24, 38, 9, 15)
@@ -987,6 +993,7 @@ def caverns_a():
     m.champion(34)
     m.brawler(18)
     m.brawler(37, chance="0.7")
+    m.hades(30)
     m.ground_area(25, 40)
     m.air_area(26, 38, 10, 14)
     return cavern_finish(m, [(0, 16, 15), (16, 22, 12), (22, 40, 15)])

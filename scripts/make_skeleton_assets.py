@@ -7,6 +7,8 @@ skeleton test fixture's image. Only the standard library is used.
   assets/animations/chest/chest.anim, chest.atlas, chest.png
   assets/animations/onearmbandit/onearmbandit.anim, onearmbandit.atlas, onearmbandit.png
   assets/animations/useprompt/useprompt.anim, useprompt.atlas, useprompt.png
+  assets/animations/<enemy>/<enemy>.anim, <enemy>.atlas, <enemy>.png for the brawler, drhover, hades
+  assets/animations/enemyfx/enemyfx.anim, enemyfx.atlas, enemyfx.png: their dust, puffs, sparks and blast
   assets/textures/tilesets/demo_tiles.png
   tests/graphics/systems/spine/data/twobones.png
 """
@@ -371,6 +373,165 @@ def useprompt():
     write_skeleton(os.path.join(folder, "useprompt.anim"), skeleton)
 
 
+# The animations the enemies' behaviours ask for, and the timeline events
+# they compare against ("explode" sets the hades off).
+ENEMY_ANIMATIONS = {
+    "brawler": ["idle", "walk", "seen", "run", "chase", "jump", "attack", "stunned"],
+    "drhover": ["idle", "walk", "seen", "run", "chase", "jump", "attack", "stunned",
+                "gun_select", "gun_idle", "gun_shoot"],
+    "hades": ["idle", "walk", "seen", "chase", "jump", "explode", "stunned"],
+}
+
+
+def enemy(name, body, limb, eye, size):
+    """One enemy: a body on two legs with two arms (a gun arm for the drhover,
+    stubs for the hades), in the enemy's own colours."""
+    folder = os.path.join(ROOT, "assets/animations", name)
+    w, h = size
+    parts = [
+        ("body", 0, 0, w, h, box(body)),
+        ("arm", w, 0, 6, 16, box(limb)),
+        ("leg", w + 8, 0, 8, 18, box(limb)),
+        ("eye", w + 16, 0, 6, 4, box(eye, border=None)),
+        ("gun", w + 16, 8, 14, 6, box((60, 60, 70, 255))),
+    ]
+    write_sheet(folder, name, (64, 64), parts)
+    bones = [
+        {"name": "root"},
+        {"name": "hip", "parent": "root", "y": 18},
+        {"name": "body", "parent": "hip", "y": h // 2},
+        {"name": "eye", "parent": "body", "x": w // 4, "y": h // 4},
+        {"name": "arm_back", "parent": "body", "x": -w // 4, "rotation": -90, "length": 16},
+        {"name": "arm_front", "parent": "body", "x": w // 4, "rotation": -90, "length": 16},
+        # Where shots leave the drhover's gun.
+        {"name": "muzzle", "parent": "arm_front", "x": 16, "rotation": 90},
+        {"name": "leg_back", "parent": "hip", "x": -6, "rotation": -90, "length": 18},
+        {"name": "leg_front", "parent": "hip", "x": 6, "rotation": -90, "length": 18},
+    ]
+    slots = [
+        {"name": "arm_back", "bone": "arm_back", "attachment": "arm", "color": "c0c0c0ff"},
+        {"name": "leg_back", "bone": "leg_back", "attachment": "leg", "color": "c0c0c0ff"},
+        {"name": "body", "bone": "body", "attachment": "body"},
+        {"name": "leg_front", "bone": "leg_front", "attachment": "leg"},
+        {"name": "eye", "bone": "eye", "attachment": "eye", "blend": "additive"},
+        {"name": "arm_front", "bone": "arm_front", "attachment": "arm"},
+    ]
+    if name == "drhover":
+        slots.append({"name": "gun", "bone": "muzzle", "attachment": "gun"})
+    attachments = {
+        "arm_back": {"arm": {"x": 8, "rotation": 90}},
+        "arm_front": {"arm": {"x": 8, "rotation": 90}},
+        "leg_back": {"leg": {"x": 9, "rotation": 90}},
+        "leg_front": {"leg": {"x": 9, "rotation": 90}},
+        "body": {"body": {}},
+        "eye": {"eye": {}},
+    }
+    if name == "drhover":
+        attachments["gun"] = {"gun": {"x": -4}}
+
+    def swing(amplitude, sign, step=0.2):
+        angles = [0, sign * amplitude, 0, -sign * amplitude, 0]
+        return [{"time": round(i * step, 2), "angle": a} for i, a in enumerate(angles)]
+
+    def stride(amplitude, step):
+        return {"bones": {"leg_front": {"rotate": swing(amplitude, 1, step)},
+                          "leg_back": {"rotate": swing(amplitude, -1, step)},
+                          "arm_front": {"rotate": swing(amplitude - 10, -1, step)},
+                          "arm_back": {"rotate": swing(amplitude - 10, 1, step)}}}
+
+    def hold(seconds, **bones):
+        return {"bones": {bone: {"rotate": [{"time": 0, "angle": a}, {"time": seconds, "angle": a}]}
+                          for bone, a in bones.items()}}
+
+    flash = [{"time": round(t * 0.1, 1), "color": "ffffffff" if t % 2 else eye_hex(eye)} for t in range(7)]
+    library = {
+        "idle": {"bones": {"body": {"scale": [{"time": 0, "x": 1, "y": 1}, {"time": 1, "x": 1, "y": 1.05},
+                                              {"time": 2, "x": 1, "y": 1}]}}},
+        "walk": stride(25, 0.25),
+        "run": stride(40, 0.15),
+        "chase": stride(40, 0.15),
+        "seen": {"bones": {"body": {"translate": [{"time": 0, "y": 0}, {"time": 0.2, "y": 10},
+                                                  {"time": 0.5, "y": 0}]},
+                           "arm_front": {"rotate": [{"time": 0, "angle": 0}, {"time": 0.2, "angle": 150},
+                                                    {"time": 0.5, "angle": 0}]}}},
+        "jump": hold(0.4, leg_front=30, leg_back=-30),
+        "attack": {"bones": {"arm_front": {"rotate": [{"time": 0, "angle": 0}, {"time": 0.15, "angle": 140},
+                                                      {"time": 0.3, "angle": -30},
+                                                      {"time": 0.5, "angle": 0}]}}},
+        "stunned": {"bones": {"body": {"rotate": [{"time": 0, "angle": -8}, {"time": 0.25, "angle": 8},
+                                                  {"time": 0.5, "angle": -8}]}},
+                    "slots": {"eye": {"color": [{"time": 0, "color": "404040ff"}]}}},
+        "explode": {"bones": {"body": {"scale": [{"time": 0, "x": 1, "y": 1}, {"time": 0.6, "x": 1.6, "y": 1.6}]}},
+                    "slots": {"eye": {"color": flash}},
+                    "events": [{"time": 0.6, "name": "explode"}]},
+        # The drhover's gun, played by its weapon on tracks of their own.
+        "gun_select": hold(0.2, arm_front=90),
+        "gun_idle": hold(1.0, arm_front=90),
+        "gun_shoot": {"bones": {"arm_front": {"rotate": [{"time": 0, "angle": 100}, {"time": 0.1, "angle": 90}]}}},
+    }
+    skeleton = {
+        "bones": bones,
+        "slots": slots,
+        "attachments": attachments,
+        "events": {"explode": {}} if name == "hades" else {},
+        "animations": {a: library[a] for a in ENEMY_ANIMATIONS[name]},
+    }
+    write_skeleton(os.path.join(folder, f"{name}.anim"), skeleton)
+
+
+def eye_hex(rgba):
+    return "".join(f"{c:02x}" for c in rgba)
+
+
+def enemyfx():
+    """The enemies' effects: dust that loops under a walking or running enemy,
+    and puffs, sparks and a blast that play once and shrink to nothing."""
+    folder = os.path.join(ROOT, "assets/animations/enemyfx")
+
+    def blob(rgba, edge):
+        return lambda image, x, y, w, h: image.disc(x + w // 2, y + h // 2, w // 2 - 1, rgba, border=edge)
+
+    parts = [
+        ("dust", 0, 0, 16, 16, blob((180, 160, 120, 200), (120, 100, 70, 200))),
+        ("puff", 16, 0, 16, 16, blob((230, 230, 230, 220), (150, 150, 150, 220))),
+        ("spark", 32, 0, 16, 16, blob((255, 240, 120, 255), (255, 140, 20, 255))),
+        ("blast", 0, 16, 32, 32, blob((255, 150, 40, 230), (200, 40, 10, 230))),
+    ]
+    write_sheet(folder, "enemyfx", (64, 64), parts)
+
+    def once(seconds, grow):
+        return {"bones": {"fx": {"scale": [{"time": 0, "x": 1, "y": 1},
+                                           {"time": seconds * 0.6, "x": grow, "y": grow},
+                                           {"time": seconds, "x": 0, "y": 0}]}}}
+
+    def shown(attachment):
+        return {"slots": {"fx": {"attachment": [{"time": 0, "name": attachment}]}}}
+
+    def merge(a, b):
+        return dict(a, **b)
+
+    skeleton = {
+        "bones": [{"name": "root"}, {"name": "fx", "parent": "root", "y": 8}],
+        "slots": [{"name": "fx", "bone": "fx", "attachment": "dust"}],
+        "attachments": {"fx": {name: {} for name, *_ in parts}},
+        "animations": {
+            "dust": merge(shown("dust"), {"bones": {"fx": {"scale": [
+                {"time": 0, "x": 1, "y": 1}, {"time": 0.2, "x": 1.4, "y": 0.8}, {"time": 0.4, "x": 1, "y": 1}]}}}),
+            "puff": merge(shown("puff"), once(0.4, 2.0)),
+            "spark": merge(shown("spark"), once(0.25, 1.8)),
+            "blast": merge(shown("blast"), once(0.6, 5.0)),
+        },
+    }
+    write_skeleton(os.path.join(folder, "enemyfx.anim"), skeleton)
+
+
+def enemies():
+    enemy("brawler", (150, 70, 50, 255), (110, 60, 40, 255), (255, 220, 40, 255), (32, 40))
+    enemy("drhover", (60, 120, 150, 255), (50, 80, 110, 255), (120, 255, 120, 255), (30, 36))
+    enemy("hades", (70, 70, 75, 255), (40, 40, 45, 255), (255, 60, 30, 255), (28, 24))
+    enemyfx()
+
+
 def tileset():
     # 8 x 4 tiles of 16 x 16: ground, grass tops, bricks and a marker tile.
     image = Image(128, 64)
@@ -400,5 +561,6 @@ if __name__ == "__main__":
     chest()
     onearmbandit()
     useprompt()
+    enemies()
     tileset()
     fixture()

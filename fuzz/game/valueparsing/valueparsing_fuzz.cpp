@@ -71,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Convert([&] { ValueConverter<std::vector<std::pair<std::string, std::string>>>::Convert(text); });
   Convert([&] { ValueConverter<std::vector<std::pair<float, std::string>>>::Convert(text); });
   Convert([&] { ValueConverter<std::map<std::string, std::vector<std::string>>>::Convert(text); });
+  Convert([&] {
+    ValueConverter<std::map<std::string, std::pair<std::string, bool>>>::Convert(text);
+  });
   Convert([&] { ValueConverter<std::vector<FixtureID>>::Convert(text); });
   Convert([&] { ValueConverter<glm::vec2>::Convert(text); });
   Convert([&] { stdNumericConversionWrapper<int>(text); });

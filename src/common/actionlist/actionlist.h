@@ -191,17 +191,16 @@ class ActionList final : public ActionListActionInterface<T> {
     blocked_.clear();
     lastRun_.clear();
     currentRun_.clear();
-    removals_.clear();
-    inserts_.clear();  // never-inserted actions go without a hook
+    queued_.clear();   // never-inserted actions go without a hook
     actions_.clear();  // front to back
   }
 
   void PushFront(std::unique_ptr<T> action) override {
     if (deferred_) {
       if (actions_.empty())
-        inserts_.push_back({kAtBack, nullptr, std::move(action)});
+        Queue(kAtBack, nullptr, std::move(action));
       else
-        inserts_.push_back({kBefore, actions_.front().get(), std::move(action)});
+        Queue(kBefore, actions_.front().get(), std::move(action));
       return;
     }
     actions_.insert(actions_.begin(), std::move(action));
@@ -209,7 +208,7 @@ class ActionList final : public ActionListActionInterface<T> {
 
   void PushBack(std::unique_ptr<T> action) override {
     if (deferred_) {
-      inserts_.push_back({kAtBack, nullptr, std::move(action)});
+      Queue(kAtBack, nullptr, std::move(action));
       return;
     }
     actions_.push_back(std::move(action));
@@ -217,7 +216,7 @@ class ActionList final : public ActionListActionInterface<T> {
 
   void InsertAfter(std::unique_ptr<T> action, T* reference) override {
     if (deferred_) {
-      inserts_.push_back({kAfter, reference, std::move(action)});
+      Queue(kAfter, reference, std::move(action));
       return;
     }
     InsertNow(kAfter, reference, std::move(action));
@@ -225,7 +224,7 @@ class ActionList final : public ActionListActionInterface<T> {
 
   void InsertBefore(std::unique_ptr<T> action, T* reference) override {
     if (deferred_) {
-      inserts_.push_back({kBefore, reference, std::move(action)});
+      Queue(kBefore, reference, std::move(action));
       return;
     }
     InsertNow(kBefore, reference, std::move(action));
@@ -234,34 +233,32 @@ class ActionList final : public ActionListActionInterface<T> {
   void Remove(T* action) override {
     action->Remove();
     if (deferred_)
-      removals_.push_back(action);
+      Queue(kRemove, action, nullptr);
     else
       RemoveNow(action);
   }
 
+  // While deferred, the removal is queued behind the changes queued before it
+  // and matches the list as those changes leave it.
   void RemoveAllOfType(TypeId type) override {
-    std::vector<T*> matching;
-    for (const auto& action : actions_)
-      if (action->GetTypeId() == type) matching.push_back(action.get());
-    for (T* action : matching) {
-      if (deferred_)
-        removals_.push_back(action);
-      else
-        RemoveNow(action);
+    if (deferred_) {
+      queued_.push_back({kRemoveType, nullptr, nullptr, type});
+      return;
     }
+    RemoveAllOfTypeNow(type);
   }
 
-  void RemoveAll() override {
-    for (const auto& action : actions_) removals_.push_back(action.get());
-  }
+  // Waits for the next update, then removes every action in the list at that
+  // point of the queue: actions pushed before the call in the same frame go
+  // too, actions pushed after it stay.
+  void RemoveAll() override { Queue(kRemoveAll, nullptr, nullptr); }
 
   // Takes every action out at once, front to back: each one's Remove hook
   // runs, then it is destroyed. Queued insertions and removals go too: they
   // could only name actions that are gone now. Not during the list's update.
   void Clear() {
     while (!actions_.empty()) RemoveNow(actions_.front().get());
-    inserts_.clear();
-    removals_.clear();
+    queued_.clear();
     blocked_.clear();
     lastRun_.clear();
     currentRun_.clear();
@@ -306,12 +303,32 @@ class ActionList final : public ActionListActionInterface<T> {
   }
 
  private:
-  enum InsertKind : int { kBefore = 0, kAfter = 1, kAtBack = 2 };
-  struct InsertRequest {
-    int kind;
-    T* reference;  // may be null
-    std::unique_ptr<T> action;
+  enum ChangeKind : int {
+    kBefore = 0,
+    kAfter = 1,
+    kAtBack = 2,
+    kRemove = 3,
+    kRemoveType = 4,
+    kRemoveAll = 5
   };
+  // One queued change; all kinds wait in one queue, so they apply in call order.
+  struct QueuedChange {
+    int kind;
+    T* reference;               // the reference or removed action; may be null
+    std::unique_ptr<T> action;  // inserts only
+    TypeId type = nullptr;      // kRemoveType only
+  };
+
+  void Queue(int kind, T* reference, std::unique_ptr<T> action) {
+    queued_.push_back({kind, reference, std::move(action), nullptr});
+  }
+
+  void RemoveAllOfTypeNow(TypeId type) {
+    std::vector<T*> matching;
+    for (const auto& action : actions_)
+      if (action->GetTypeId() == type) matching.push_back(action.get());
+    for (T* action : matching) RemoveNow(action);
+  }
 
   void InsertNow(int kind, T* reference, std::unique_ptr<T> action) {
     auto at = std::find_if(actions_.begin(), actions_.end(),
@@ -340,13 +357,26 @@ class ActionList final : public ActionListActionInterface<T> {
 
   void ApplyQueuedChanges() {
     // Hooks run here may queue further changes; those wait for the next update.
-    std::deque<InsertRequest> inserts;
-    inserts.swap(inserts_);
-    for (auto& request : inserts)
-      InsertNow(request.kind, request.reference, std::move(request.action));
-    std::deque<T*> removals;
-    removals.swap(removals_);
-    for (T* action : removals) RemoveNow(action);
+    std::deque<QueuedChange> changes;
+    changes.swap(queued_);
+    for (auto& change : changes) {
+      switch (change.kind) {
+        case kRemove:
+          RemoveNow(change.reference);
+          break;
+        case kRemoveType:
+          RemoveAllOfTypeNow(change.type);
+          break;
+        case kRemoveAll: {
+          std::vector<T*> all;
+          for (const auto& action : actions_) all.push_back(action.get());
+          for (T* action : all) RemoveNow(action);
+          break;
+        }
+        default:
+          InsertNow(change.kind, change.reference, std::move(change.action));
+      }
+    }
   }
 
   void BlockStoppedActions() {
@@ -359,8 +389,7 @@ class ActionList final : public ActionListActionInterface<T> {
 
   bool deferred_ = false;
   std::vector<std::unique_ptr<T>> actions_;  // front first
-  std::deque<InsertRequest> inserts_;
-  std::deque<T*> removals_;
+  std::deque<QueuedChange> queued_;
   std::unordered_set<T*> blocked_;  // blocked and not run since
   std::set<T*> lastRun_;
   std::set<T*> currentRun_;

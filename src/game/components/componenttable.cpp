@@ -16,9 +16,11 @@
 #include "game/components/functions/pickupcollectorcomponent.h"
 #include "game/components/functions/pickupgeneratorcomponent.h"
 #include "game/components/functions/pickupmagnetcomponent.h"
+#include "game/components/graphics/gamefeedbackcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/screenhandlers.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/graphics/takedamagevisualizationcomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
 #include "game/components/misc/cameracomponents.h"
 #include "game/components/misc/debugrendercomponent.h"
@@ -29,6 +31,7 @@
 #include "game/components/misc/soundlistenercomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/actormovementcomponent.h"
+#include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
 #include "game/components/physics/knockbackawarecomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
@@ -104,6 +107,9 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<GlobalSoundEventComponent>("@GlobalSoundEventComponent"),
       BindComponent<GlobalSoundHandlerComponent>("@GlobalSoundHandlerComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
+      BindComponent<BrawlerBehaviourComponent>("@BrawlerBehaviourComponent"),
+      BindComponent<DrHoverBehaviourComponent>("@DrHoverBehaviourComponent"),
+      BindComponent<HadesBehaviourComponent>("@HadesBehaviourComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
       BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),
@@ -127,6 +133,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<CameraZoomHandlerComponent>("@CameraZoomHandlerComponent"),
       BindComponent<AmbientLightHandlerComponent>("@AmbientLightHandlerComponent"),
       BindComponent<GameGoalHandlerComponent>("@GameGoalHandlerComponent"),
+      BindComponent<GameFeedbackComponent>("@GameFeedbackComponent"),
+      BindComponent<TakeDamageVisualizationComponent>("@TakeDamageVisualizationComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

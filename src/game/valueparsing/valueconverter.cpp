@@ -126,6 +126,23 @@ std::map<std::string, float> ValueConverter<std::map<std::string, float>>::Conve
   return result;
 }
 
+std::map<std::string, std::pair<std::string, bool>> ValueConverter<
+    std::map<std::string, std::pair<std::string, bool>>>::Convert(const std::string& text) {
+  std::map<std::string, std::pair<std::string, bool>> result;
+  for (const auto& [key, pairText] :
+       ValueConverter<std::map<std::string, std::string>>::Convert(text)) {
+    const auto [first, flag] =
+        ValueConverter<std::pair<std::string, std::string>>::Convert(pairText);
+    const std::string word = ValueConverter<std::string>::Convert(flag);
+    if (word != "true" && word != "false") {
+      VANTORQ_THROW("invalid flag, want true or false [value: '" << flag << "']");
+    }
+    result[ValueConverter<std::string>::Convert(key)] = {
+        ValueConverter<std::string>::Convert(first), word == "true"};
+  }
+  return result;
+}
+
 template <>
 int stdNumericConversionWrapper<int>(const std::string& text) {
   return ReadInt(text, "int");

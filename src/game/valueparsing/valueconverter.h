@@ -48,6 +48,9 @@ VANTORQ_DECLARE_VALUE_CONVERTER(std::map<std::string, std::vector<std::string>>)
 // again; of two keys that read the same, the later in key order wins. A value
 // that is no number throws as stdNumericConversionWrapper<float> does.
 VANTORQ_DECLARE_VALUE_CONVERTER(std::map<std::string, float>);
+// Keys to (text, flag) pairs, each pair quoted: '{{hit, "{Spark, true}"}}'.
+// The flag reads "true" or "false"; anything else throws as a bad value.
+VANTORQ_DECLARE_VALUE_CONVERTER(std::map<std::string, std::pair<std::string, bool>>);
 
 // int, unsigned int (read as int and taken as unsigned) and float. Throws
 // "unable to convert string to number [...]" when the text starts with no

@@ -11,6 +11,7 @@
 #include "game/components/graphics/screeneffectevents.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/system/guievents.h"
+#include "game/components/system/sessionevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/progress/progress.h"
@@ -67,9 +68,13 @@ PlayAction::PlayAction(GameStateList* owner, GameStateData* data, std::unique_pt
       }
     }
   }
-  eventsystem::QueueGlobalEvent(ScreenFadeEvent({0.0f, 0.0f, 0.0f, 0.0f}, 1.5f,
-                                                TweenEquation::quadraticIn,
-                                                glm::vec4{0.0f, 0.0f, 0.0f, 1.0f}));
+  // In from opaque black.
+  ScreenFadeEvent fade;
+  fade.color = {0.0f, 0.0f, 0.0f, 0.0f};
+  fade.duration = 1.5f;
+  fade.tween = TweenEquation::quadraticIn;
+  fade.from = glm::vec4{0.0f, 0.0f, 0.0f, 1.0f};
+  eventsystem::QueueGlobalEvent(fade);
   eventsystem::QueueGlobalEvent(WorldLoadDone{});
   telemetry::data::CurrentGameSession = telemetry::data::GameSession(telemetry::data::kNewRecord);
   telemetry::data::CurrentGameSession.runDuration = StopwatchSeconds();

@@ -53,7 +53,7 @@ class OtherRecorder : public RecorderBase<OtherRecorder> {
 };
 
 class ActionListTest : public ::testing::Test {
- protected:
+ public:
   template <typename R = Recorder>
   std::unique_ptr<R> Make(const std::string& name, int lanes = 1, int blocking = 1) {
     return std::make_unique<R>(&list, name, &log, lanes, blocking);
@@ -267,6 +267,60 @@ TEST_F(ActionListTest, RemoveAllWaitsForTheNextUpdateAndRemovesEachOnce) {
   list.Update(0.016f);
   EXPECT_TRUE(list.Empty());
   EXPECT_EQ(Take(), (Log{"A:OnRemoved", "A:destroyed", "B:OnRemoved", "B:destroyed"}));
+}
+
+// A death clears the list and pushes itself in the same frame: pushes made
+// before the RemoveAll go with it, the push after it stays.
+TEST_F(ActionListTest, QueuedChangesApplyInCallOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(ActionListTest&)> changes;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"push, push, RemoveAll, push",
+       [](ActionListTest& t) {
+         t.list.PushBack(t.Make("A"));
+         t.list.PushBack(t.Make("B"));
+         t.list.RemoveAll();
+         t.list.PushBack(t.Make("Death"));
+       },
+       {"Death"}},
+      {"RemoveAll, push",
+       [](ActionListTest& t) {
+         t.list.RemoveAll();
+         t.list.PushBack(t.Make("Death"));
+       },
+       {"Death"}},
+      {"push, RemoveAllOfType, push",
+       [](ActionListTest& t) {
+         t.list.PushBack(t.Make<OtherRecorder>("o1"));
+         t.list.RemoveAllOfType(TypeIdOf<OtherRecorder>());
+         t.list.PushBack(t.Make<OtherRecorder>("o2"));
+       },
+       {"old", "o2"}},
+      {"insert after a queued push, then remove it",
+       [](ActionListTest& t) {
+         auto a = t.Make("A");
+         Recorder* raw = a.get();
+         t.list.PushBack(std::move(a));
+         t.list.InsertAfter(t.Make("B"), raw);
+         t.list.Remove(raw);
+       },
+       {"old", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list.Clear();
+    Back("old");
+    list.SetDeferred(true);
+    c.changes(*this);
+    list.SetDeferred(false);
+    list.Update(0.125f);
+    EXPECT_EQ(Names(), c.expected);
+  }
+  list.Clear();
+  log.clear();
 }
 
 TEST_F(ActionListTest, RemoveRunsItsHookAtOnceAndOnlyOnce) {

@@ -27,9 +27,6 @@
 namespace vantorq {
 namespace {
 
-// Spawn-table names that are enemies, whose definitions come with the enemies.
-const std::set<std::string> kEnemyTypes = {"Brawler", "DrHover"};
-
 TEST(DemoDefinitions, LoadCleanlyWithRegisteredComponentsOnly) {
   test::TempWorkdir dir;
   std::filesystem::copy(test::SourceDir() / "assets/config/entity", "entity",
@@ -93,19 +90,16 @@ class ShippedNames : public ::testing::Test {
   std::vector<std::unique_ptr<rendering::SpineAnimationLoadData>> skeletons;
 };
 
-TEST_F(ShippedNames, EverySpawnTableEntryButTheEnemiesIsAnEntity) {
+TEST_F(ShippedNames, EverySpawnTableEntryIsAnEntity) {
   std::set<std::string> names;
   for (const auto& [table, entries] : tables) {
     for (const std::string& name : GetSpawnTableItemNames(tables, table)) names.insert(name);
   }
   for (const char* expected : {"Coin", "Gem", "AmmoPackSmall", "AmmoPackLarge", "HealOrbSmall",
-                               "HealOrbLarge", "Nothing", "WeaponShotgun"}) {
+                               "HealOrbLarge", "Nothing", "WeaponShotgun", "Brawler", "DrHover"}) {
     EXPECT_TRUE(names.count(expected)) << expected;
   }
-  for (const std::string& name : names) {
-    if (kEnemyTypes.count(name)) continue;
-    EXPECT_NE(factory.GetBlueprint(name), nullptr) << name;
-  }
+  for (const std::string& name : names) EXPECT_NE(factory.GetBlueprint(name), nullptr) << name;
 }
 
 TEST_F(ShippedNames, EveryNamedSpawnTableExists) {
@@ -209,6 +203,64 @@ TEST_F(ShippedNames, PickupsGiveShippedWeaponsAndItems) {
   EXPECT_GE(checked, 1u);
   GlobalWeapons::ResetForTests();
   effects.ResetForTests();
+}
+
+// Every enemy's effects and explosion are entities, its skeleton has every
+// animation its behaviour asks for (and the hades's the "explode" event), and
+// the drhover's gun is a shipped weapon whose animations its skeleton has.
+TEST_F(ShippedNames, EnemiesFindTheirEffectsAnimationsAndWeapons) {
+  struct Enemy {
+    const char* component;
+    std::vector<const char*> effects;
+    std::vector<const char*> animations;
+  };
+  const std::vector<const char*> melee = {"idle",  "walk", "seen",   "run",
+                                          "chase", "jump", "attack", "stunned"};
+  const std::unordered_map<std::string, Enemy> kinds = {
+      {"@BrawlerBehaviourComponent",
+       {"@BrawlerBehaviourComponent",
+        {"walkeEffect", "runEffect", "jumpEffect", "hitEffect"},
+        melee}},
+      {"@DrHoverBehaviourComponent",
+       {"@DrHoverBehaviourComponent",
+        {"walkeEffect", "runEffect", "jumpEffect", "hitEffect"},
+        melee}},
+      {"@HadesBehaviourComponent",
+       {"@HadesBehaviourComponent",
+        {"explodeObject", "jumpEffect"},
+        {"idle", "walk", "seen", "chase", "jump", "explode", "stunned"}}}};
+  GlobalWeapons::ResetForTests();
+  std::set<std::string> checked;
+  for (const auto& [entity, blueprint] : factory.GetBlueprints()) {
+    for (const auto& [key, kind] : kinds) {
+      const auto found = blueprint.components.find(key);
+      if (found == blueprint.components.end() || IsIntermediate(blueprint.tags)) continue;
+      checked.insert(key);
+      for (const char* property : kind.effects) {
+        const std::string effect =
+            ValueConverter<GameObjectName>::Convert(found->second.at(property)).name;
+        EXPECT_NE(factory.GetBlueprint(effect), nullptr) << entity << " " << property;
+      }
+      const spine::SkeletonData* skeleton = Skeleton(entity);
+      for (const char* animation : kind.animations)
+        EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << entity << " " << animation;
+      if (key == "@HadesBehaviourComponent") {
+        EXPECT_NE(skeleton->FindEvent("explode"), nullptr) << entity;
+      }
+      const auto weapon = blueprint.components.find("@SpineWeaponComponent");
+      if (weapon == blueprint.components.end()) continue;
+      const std::string name =
+          ValueConverter<std::string>::Convert(weapon->second.at("initWeapon"));
+      ASSERT_TRUE(GlobalWeapons::Instance().weapons.count(name)) << entity << " " << name;
+      for (const auto& level : GlobalWeapons::Instance().weapons.at(name).levels) {
+        for (const std::string& animation : {level.onSelect, level.onIdle, level.onBullet})
+          EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << entity << " " << animation;
+        EXPECT_NE(factory.GetBlueprint(level.ammoType), nullptr) << name;
+      }
+    }
+  }
+  EXPECT_EQ(checked.size(), kinds.size());
+  GlobalWeapons::ResetForTests();
 }
 
 }  // namespace

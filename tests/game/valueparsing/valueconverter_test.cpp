@@ -78,6 +78,17 @@ TEST(GrammarConverters, ReadTheirTypes) {
       (std::unordered_map<std::string, std::string>{{"k", "xy"}}));
 }
 
+TEST(GrammarConverters, ReadKeysToTextAndFlagPairs) {
+  using Mapping = std::map<std::string, std::pair<std::string, bool>>;
+  EXPECT_EQ(
+      ValueConverter<Mapping>::Convert(R"({{hit, "{Spark, true}"}, {step, "{Dust, false}"}})"),
+      (Mapping{{"hit", {"Spark", true}}, {"step", {"Dust", false}}}));
+  EXPECT_EQ(ValueConverter<Mapping>::Convert("{}"), Mapping{});
+  EXPECT_EQ(
+      FirstLine(ErrorOf([] { ValueConverter<Mapping>::Convert(R"({{hit, "{Spark, yes}"}})"); })),
+      "invalid flag, want true or false [value: 'yes']");
+}
+
 TEST(GrammarConverters, ReportSyntaxErrorsAndWarnAboutLeftOvers) {
   EXPECT_EQ(FirstLine(ErrorOf([] { ValueConverter<GameObjectName>::Convert("[ Boss ]"); })),
             "unable to parse string, error at line 1 column 2:");

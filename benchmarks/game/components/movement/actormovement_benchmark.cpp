@@ -6,11 +6,15 @@
 // and the hand-over of the frame's sound commands, as the game runs them.
 //
 // BM_RobotsFrame: one frame (target: at most 0.3 ms).
+// BM_BrawlersFrame: one frame of 200 demo brawlers chasing a robot (target:
+// at most 1.5 ms), with its ratio to the robots' frame measured in the same run.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstddef>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,9 +23,12 @@
 
 #include "benchmarktargets.h"
 #include "config/configloader.h"
+#include "game/components/fight/targetevents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/userinputevents.h"
 #include "graphics/systems/spine/spineanimation.h"
 #include "headlesscore.h"
@@ -43,29 +50,31 @@ std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
-// The demo robot's skeleton, without textures.
-std::unique_ptr<rendering::SpineAnimationLoadData> ReadRobotSkeleton() {
+// The demo skeleton of the id, without textures.
+std::unique_ptr<rendering::SpineAnimationLoadData> ReadShippedSkeleton(const std::string& id) {
   spine::AtlasHooks hooks;
   hooks.createTexture = [](spine::AtlasPage&, const std::string&) {};
   hooks.disposeTexture = [](spine::AtlasPage&) {};
-  const std::string folder = "assets/animations/robot";
+  const std::string folder = "assets/animations/" + id;
   auto data = std::make_unique<rendering::SpineAnimationLoadData>();
   data->atlas =
-      spine::Atlas::Read(ReadWhole(folder + "/robot.atlas"), "robot.atlas", folder, hooks);
+      spine::Atlas::Read(ReadWhole(folder + "/" + id + ".atlas"), id + ".atlas", folder, hooks);
   data->skeletonData =
-      spine::SkeletonData::Read(ReadWhole(folder + "/robot.anim"), "robot.anim", *data->atlas);
+      spine::SkeletonData::Read(ReadWhole(folder + "/" + id + ".anim"), id + ".anim", *data->atlas);
   data->stateData = std::make_unique<spine::AnimationStateData>(*data->skeletonData);
   return data;
 }
 
 // The headless core with the sound layer that the robots' sound objects play
-// through, and the resource lists holding the robot's skeleton.
+// through.
 class SoundCore : public bench::HeadlessCore {
  public:
-  SoundCore() : lists_(std::make_unique<ResourceLists>()) {
-    lists_->spineAnimations.Add("robot", ReadRobotSkeleton());
+  // The resource lists hold the skeletons of the given ids.
+  explicit SoundCore(std::initializer_list<const char*> skeletons)
+      : lists_(std::make_unique<ResourceLists>()) {
+    for (const char* id : skeletons) lists_->spineAnimations.Add(id, ReadShippedSkeleton(id));
   }
-  // The objects go before the sound layer and the skeleton.
+  // The objects go before the sound layer and the skeletons.
   ~SoundCore() { GetGameObjectList().Clear(); }
   WWiseSound& GetSound() override {
     if (!sound_) sound_ = std::make_unique<WWiseSound>();
@@ -91,49 +100,68 @@ PropertyMap RobotMovement() {
           {"dashDistance", "320"}, {"dashCooldown", "1"}};
 }
 
-const auto kRobotsFrame = bench::Target::TimeAtMostMs("robots_frame", 0.3);
-
-void BM_RobotsFrame(benchmark::State& state) {
-  // The game's own backend; without an audio device it runs silent.
-  auto backend = std::make_unique<soundengine::OpenALBackend>();
-  for (soundengine::Module module :
-       {soundengine::Module::kMemoryManager, soundengine::Module::kStreamManager,
-        soundengine::Module::kStreamDevice, soundengine::Module::kSoundEngine}) {
-    backend->Start(module);
+// The game's own sound backend for the run; without an audio device it runs silent.
+class GameSoundBackend {
+ public:
+  GameSoundBackend() {
+    auto backend = std::make_unique<soundengine::OpenALBackend>();
+    for (soundengine::Module module :
+         {soundengine::Module::kMemoryManager, soundengine::Module::kStreamManager,
+          soundengine::Module::kStreamDevice, soundengine::Module::kSoundEngine}) {
+      backend->Start(module);
+    }
+    previous_ = soundengine::ReplaceBackend(std::move(backend));
   }
-  auto previous = soundengine::ReplaceBackend(std::move(backend));
-  {
+  ~GameSoundBackend() { soundengine::ReplaceBackend(std::move(previous_)); }
+
+ private:
+  std::unique_ptr<soundengine::SoundBackend> previous_;
+};
+
+PropertyMap Graphics(const std::string& id) {
+  return {{"skin", "default"},
+          {"animation", "idle"},
+          {"resourceId", id},
+          {"loop", "true"},
+          {"color", "(255, 255, 255, 255)"},
+          {"lightInfluence", "1"},
+          {"drawBones", "false"},
+          {"skipMixList", "<>"},
+          {"defaultMix", "0.1"}};
+}
+
+PropertyMap SoundObject() {
+  return {{"createEvent", ""},
+          {"destroyEvent", ""},
+          {"setSwitches", "{}"},
+          {"entityType", ""},
+          {"stopAllOnDestroy", "false"}};
+}
+
+// A room 40 x 12 m with the given core's walls.
+void BuildRoom(SoundCore& core) {
+  core.AddWall({-64.0f, -64.0f, 2688.0f, 64.0f});
+  core.AddWall({-64.0f, 768.0f, 2688.0f, 64.0f});
+  core.AddWall({-64.0f, 0.0f, 64.0f, 768.0f});
+  core.AddWall({2560.0f, 0.0f, 64.0f, 768.0f});
+}
+
+// 100 player robots in a room, half of them running, all landed.
+class RobotRoom {
+ public:
+  RobotRoom() {
     // Bodies that set their own gravity read the world's from the config.
     config::GetValue("game.cvar.gravity") = DataValue(-43.0f);
-    SoundCore core;
-    // A room 40 x 12 m.
-    core.AddWall({-64.0f, -64.0f, 2688.0f, 64.0f});
-    core.AddWall({-64.0f, 768.0f, 2688.0f, 64.0f});
-    core.AddWall({-64.0f, 0.0f, 64.0f, 768.0f});
-    core.AddWall({2560.0f, 0.0f, 64.0f, 768.0f});
+    BuildRoom(core);
     const std::vector<std::pair<std::string, PropertyMap>> components = {
         {"@PhysicsBodyComponent", RobotBody()},
         {"@PhysicsContactHandler", {}},
         {"@BodyMovementEventGeneratorComponent", {}},
         {"@WallSensorEventComponent", {}},
         {"@UserInputComponent", {}},
-        {"@SpineGraphicsComponent",
-         {{"skin", "default"},
-          {"animation", "idle"},
-          {"resourceId", "robot"},
-          {"loop", "true"},
-          {"color", "(255, 255, 255, 255)"},
-          {"lightInfluence", "1"},
-          {"drawBones", "false"},
-          {"skipMixList", "<>"},
-          {"defaultMix", "0.1"}}},
+        {"@SpineGraphicsComponent", Graphics("robot")},
         {"@GamePadAimComponent", {{"shoulderBone", "arm_front"}}},
-        {"@SoundObjectComponent",
-         {{"createEvent", ""},
-          {"destroyEvent", ""},
-          {"setSwitches", "{}"},
-          {"entityType", ""},
-          {"stopAllOnDestroy", "false"}}},
+        {"@SoundObjectComponent", SoundObject()},
         {"@ActorMovementComponent", RobotMovement()}};
     std::vector<GameObject*> robots;
     for (int i = 0; i < kRobots; ++i) {
@@ -147,21 +175,178 @@ void BM_RobotsFrame(benchmark::State& state) {
     for (int i = 0; i < kRobots; i += 2) {
       robots[static_cast<std::size_t>(i)]->PostEvent(GameActionEvent(i % 4 == 0 ? 0 : 2));
     }
-    // One frame as the game runs it: the core's frame, then the hand-over of
-    // the frame's sound commands.
-    const auto frame = [&core] {
-      core.Frame(kFrameTime);
-      soundengine::GetBackend().RenderAudio(false);
-    };
-    for (int i = 0; i < 60; ++i) frame();
-
-    for (auto _ : state) frame();
+    for (int i = 0; i < 60; ++i) Frame();
   }
-  soundengine::ReplaceBackend(std::move(previous));
+
+  // One frame as the game runs it: the core's frame, then the hand-over of
+  // the frame's sound commands.
+  void Frame() {
+    core.Frame(kFrameTime);
+    soundengine::GetBackend().RenderAudio(false);
+  }
+
+ private:
+  SoundCore core{"robot"};
+};
+
+const auto kRobotsFrame = bench::Target::TimeAtMostMs("robots_frame", 0.3);
+
+void BM_RobotsFrame(benchmark::State& state) {
+  GameSoundBackend sound;
+  {
+    RobotRoom room;
+    for (auto _ : state) room.Frame();
+  }
   // bench.sh takes the figure from the run's real time.
   kRobotsFrame.ReportTime(state);
 }
 BENCHMARK(BM_RobotsFrame)->Unit(benchmark::kMillisecond);
+
+const auto kBrawlersFrame = bench::Target::AtMost("brawlers_frame_ms", 1.5);
+
+PropertyMap BrawlerBehaviour() {
+  return {{"moveSpeed", "4.5"},
+          {"patrolSpeed", "1.5"},
+          {"damage", "12"},
+          {"attackTimer", "1.2"},
+          {"attackCooldown", "0"},
+          {"knockbackVector", "(2, 1)"},
+          {"walkeEffect", "[EnemyWalkDust]"},
+          {"runEffect", "[EnemyRunDust]"},
+          {"jumpEffect", "[EnemyJumpPuff]"},
+          {"hitEffect", "[EnemyHitSpark]"},
+          {"jumpPower", "2.5"},
+          {"jumpTimer", "2"},
+          {"maxJumps", "2"},
+          {"damageDelay", "0.2"}};
+}
+
+// 200 brawlers of the demo (body with side sensors, contacts, wall sensor,
+// knock-back, sound object, router, stats, skeleton, behaviour) chasing one
+// robot across a room with a few walls to jump.
+class BrawlerRoom {
+ public:
+  BrawlerRoom() {
+    config::GetValue("game.cvar.gravity") = DataValue(-43.0f);
+    BuildRoom(core);
+    for (float x : {600.0f, 1200.0f, 1800.0f}) core.AddWall({x, 0.0f, 32.0f, 64.0f});
+    const PropertyMap router = {{"scaleByPosition", "false"}, {"scaleFactor", "1"}};
+    PropertyMap stats = {{"hp", "60"},
+                         {"maxHp", "0"},
+                         {"isActor", "false"},
+                         {"fakeDeath", "false"},
+                         {"allowKillEvent", "true"},
+                         {"scaleByPosition", "false"},
+                         {"scaleFactor", "1"},
+                         {"armor", "0"},
+                         {"piercingReduction", "0"},
+                         {"critChanceReduction", "0"},
+                         {"critDamageReduction", "0"},
+                         {"damageMultiplier", "1"}};
+    robot = core.Spawn({{"@PhysicsBodyComponent", RobotBody()},
+                        {"@PhysicsContactHandler", {}},
+                        {"@WallSensorEventComponent", {}},
+                        {"@DamageRouterComponent", router},
+                        {"@EntityStatsComponent",
+                         [&] {
+                           PropertyMap p = stats;
+                           p["hp"] = "1000000";
+                           p["isActor"] = "true";
+                           return p;
+                         }()}},
+                       {1280.0f, 0.0f}, rendering::DrawLayer::Actor);
+    core.GetGameObjectList().HandleObjectChanges();
+    GlobalObjectRegistry::Get().player.Watch(robot);
+    const std::vector<std::pair<std::string, PropertyMap>> components = {
+        {"@PhysicsBodyComponent",
+         bench::BodyProperties("Enemy", "<(0, 0), (0, 80), (40, 80), (40, 0)>", "NPC", "Npc")},
+        {"@PhysicsContactHandler", {}},
+        {"@WallSensorEventComponent", {}},
+        {"@KnockbackAwareComponent", {{"knockbackMultiplier", "(1, 1)"}, {"timeout", "0.3"}}},
+        {"@SoundObjectComponent", SoundObject()},
+        {"@DamageRouterComponent", router},
+        {"@EntityStatsComponent", stats},
+        {"@SpineGraphicsComponent", Graphics("brawler")},
+        {"@BrawlerBehaviourComponent", BrawlerBehaviour()}};
+    for (int i = 0; i < kBrawlers; ++i) {
+      GameObject* brawler = core.Spawn(components, {64.0f + static_cast<float>(i % 40) * 60.0f,
+                                                    8.0f + static_cast<float>(i / 40) * 100.0f});
+      core.GetGameObjectList().HandleObjectChanges();
+      brawler->PostEvent(SetTargetEvent(robot));
+    }
+    // Past the surprise: every brawler chases.
+    for (int i = 0; i < 90; ++i) Frame();
+  }
+  ~BrawlerRoom() { GlobalObjectRegistry::Get().player.Reset(); }
+
+  // The core's frame in its two parts, each timed: the world's step, then
+  // the object list's update (and the frame's sound commands).
+  void Frame() {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    core.GetPhysicsWorld().Step(kFrameTime, 8, 3);
+    const auto stepped = Clock::now();
+    core.GetGameObjectList().Update(kFrameTime);
+    soundengine::GetBackend().RenderAudio(false);
+    physicsSeconds += std::chrono::duration<double>(stepped - start).count();
+    objectSeconds += std::chrono::duration<double>(Clock::now() - stepped).count();
+  }
+  int Chasing() {
+    int chasing = 0;
+    for (const auto& object : core.GetGameObjectList().GetObjects()) {
+      auto* behaviour = object->GetComponent<BrawlerBehaviourComponent>();
+      if (behaviour == nullptr) continue;
+      for (const auto& action : behaviour->GetActionList().GetActions())
+        chasing += action->GetActionName() == "Move" ? 1 : 0;
+    }
+    return chasing;
+  }
+
+  static constexpr int kBrawlers = 200;
+  double physicsSeconds = 0.0;
+  double objectSeconds = 0.0;
+
+ private:
+  SoundCore core{"robot", "brawler"};
+  GameObject* robot = nullptr;
+};
+
+// One frame of the brawler room, timed against one frame of the robot room
+// in the same run: the figure is the brawlers' frame, the ratio is reported
+// beside it.
+void BM_BrawlersFrame(benchmark::State& state) {
+  GameSoundBackend sound;
+  {
+    RobotRoom robots;
+    BrawlerRoom brawlers;
+    if (brawlers.Chasing() != BrawlerRoom::kBrawlers) {
+      state.SkipWithError("not every brawler chases the robot");
+      return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double brawlerSeconds = 0.0;
+    double robotSeconds = 0.0;
+    brawlers.physicsSeconds = brawlers.objectSeconds = 0.0;
+    for (auto _ : state) {
+      const auto start = Clock::now();
+      brawlers.Frame();
+      const auto middle = Clock::now();
+      robots.Frame();
+      const auto end = Clock::now();
+      const double brawlerFrame = std::chrono::duration<double>(middle - start).count();
+      brawlerSeconds += brawlerFrame;
+      robotSeconds += std::chrono::duration<double>(end - middle).count();
+      state.SetIterationTime(brawlerFrame);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    kBrawlersFrame.Report(state, brawlerSeconds / frames * 1000.0);
+    state.counters["robots_frame_ms"] = robotSeconds / frames * 1000.0;
+    state.counters["ratio_to_100_robots"] = brawlerSeconds / robotSeconds;
+    state.counters["brawlers_physics_ms"] = brawlers.physicsSeconds / frames * 1000.0;
+    state.counters["brawlers_objects_ms"] = brawlers.objectSeconds / frames * 1000.0;
+  }
+}
+BENCHMARK(BM_BrawlersFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantorq

@@ -88,8 +88,8 @@ void ScreenOverlayEffectHandlerComponent::HandleShowDamageTakenOverlay(
 }
 
 void ScreenOverlayEffectHandlerComponent::HandleScreenFadeEvent(const ScreenFadeEvent& event) {
-  const glm::vec4 start = event.start ? *event.start : fade.Value();
-  fade = TimedEase<glm::vec4>{GetEasingFunction<glm::vec4>(event.equation), start, event.target,
+  const glm::vec4 start = event.from ? *event.from : fade.Value();
+  fade = TimedEase<glm::vec4>{GetEasingFunction<glm::vec4>(event.tween), start, event.color,
                               event.duration, 0.0f};
   fadeQuad->visible = true;
 }
@@ -199,7 +199,7 @@ AmbientLightHandlerComponent::AmbientLightHandlerComponent(const ComponentCreati
 void AmbientLightHandlerComponent::HandleSetAmbientLightEvent(const SetAmbientLightEvent& event) {
   tween_ = Tween<glm::vec3>::Create(config::globalGamedata.ambientLight, event.color,
                                     event.duration,
-                                    GetEasingFunction<glm::vec3>(event.equation));
+                                    GetEasingFunction<glm::vec3>(event.tween));
   if (tween_.GetTotalTicks() == 0) {
     // No time to ease over: the colour is there at once.
     config::globalGamedata.ambientLight = event.color;
@@ -225,7 +225,7 @@ CameraZoomHandlerComponent::CameraZoomHandlerComponent(const ComponentCreationDa
 void CameraZoomHandlerComponent::HandleSetCameraZoomEvent(const SetCameraZoomEvent& event) {
   rendering::Camera& camera = core->GetCamera();
   tween_ = Tween<float>::Create(camera.GetView().GetZoom(), event.zoom, event.duration,
-                                GetEasingFunction<float>(event.equation));
+                                GetEasingFunction<float>(event.tween));
   if (tween_.GetTotalTicks() == 0) {
     // No time to ease over: the zoom is there at once.
     camera.GetView().SetZoom(event.zoom);

@@ -3,9 +3,8 @@
 // the level, it reports the object's death as a lost level and a win sent to
 // the object as a won level. It hears the object's own queue only.
 
-#include <string>
-
 #include "eventsystem/eventqueue.h"
+#include "game/components/behaviour/triggerevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {
@@ -14,16 +13,6 @@ struct EntityDiedEvent;
 
 // The level is won; sent to the object that decides it.
 struct GameWinEvent : eventsystem::Event<GameWinEvent> {};
-
-// A named signal with a parameter, sent to objects by triggers and scripted
-// actions; "win_event" wins the level.
-struct CustomUserEvent : eventsystem::Event<CustomUserEvent> {
-  CustomUserEvent() = default;
-  CustomUserEvent(std::string name, std::string parameter)
-      : name(std::move(name)), parameter(std::move(parameter)) {}
-  std::string name;
-  std::string parameter;
-};
 
 class GameGoalHandlerComponent : public GameComponent<GameGoalHandlerComponent> {
  public:

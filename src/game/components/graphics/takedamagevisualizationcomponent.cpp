@@ -1,0 +1,126 @@
+#include "game/components/graphics/takedamagevisualizationcomponent.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/log/log.h"
+#include "game/components/graphics/feedbackevents.h"
+#include "game/components/graphics/screeneffectevents.h"
+#include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/entityfactory/propertyget.h"
+#include "game/gameobject/gameobject.h"
+#include "graphics/scenegraph/scenegraph.h"
+#include "graphics/scenegraph/transform.h"
+#include "util/random/easyrandom.h"
+
+namespace vantorq {
+
+namespace {
+// The theme's entries these texts use.
+constexpr std::size_t kCritDamageNumber = 0;
+constexpr std::size_t kHealText = 1;
+constexpr std::size_t kDamageNumber = 2;
+constexpr float kLifetime = 1.0f;
+
+glm::vec4 ColorOf(const OverlayTextStyle& style) {
+  return {style.red, style.green, style.blue, style.alpha};
+}
+}  // namespace
+
+TakeDamageVisualizationComponent::TakeDamageVisualizationComponent(
+    const ComponentCreationData& data)
+    : GameComponent<TakeDamageVisualizationComponent>(data) {
+  blinkColor = PropertyGet::as<glm::vec4>(data, "blinkColor") / 255.0f;
+  blinkDuration = PropertyGet::as<float>(data, "blinkDuration");
+  damageNumberOffset = PropertyGet::as<glm::vec2>(data, "damageNumberOffset");
+  // A negative spread would give the random range a minimum above its
+  // maximum: the spread is a half-width, so its size counts.
+  damageNumberRandomDist = glm::abs(PropertyGet::as<glm::vec2>(data, "damageNumberRandomDist"));
+  const std::string themeName = PropertyGet::as<std::string>(data, "overlayTextTheme");
+  postDamageOverlayMessage = PropertyGet::as<bool>(data, "postDamageOverlayMessage");
+  shakeStrength = PropertyGet::as<float>(data, "shakeStrength");
+  shakeDuration = PropertyGet::as<float>(data, "shakeDuration");
+
+  const auto found = overlayTextThemes.find(themeName);
+  if (found != overlayTextThemes.end())
+    theme = &found->second;
+  else
+    VANTORQ_LOG_WARN("invalid overlay text theme '" << themeName << "'");
+  // The graphics draw under the object's node, which passes its overlay
+  // colour and light influence on to them.
+  if (gameObject->GetComponent<SpineGraphicsComponent>() != nullptr)
+    graphicsNode = gameObject->GetObjectNode();
+
+  eventsystem::EventQueue& queue = gameObject->GetEventQueue();
+  connections.push_back(
+      queue.Connect(this, &TakeDamageVisualizationComponent::HandleHitpointsChange));
+  connections.push_back(
+      queue.Connect(this, &TakeDamageVisualizationComponent::HandleReceivedDamage));
+  connections.push_back(queue.Connect(this, &TakeDamageVisualizationComponent::HandleReceivedHeal));
+}
+
+void TakeDamageVisualizationComponent::Update(float dt) { timer.Update(dt); }
+
+void TakeDamageVisualizationComponent::Show(const glm::vec4& overlay, float lightInfluence) {
+  if (graphicsNode == nullptr) return;
+  graphicsNode->overlayColor = overlay;
+  graphicsNode->lightInfluence = lightInfluence;
+}
+
+void TakeDamageVisualizationComponent::HandleHitpointsChange(const HitpointsChangeEvent& event) {
+  if (blinking || std::fabs(event.hp - event.oldHp) == 0.0f || event.isHeal) return;
+  blinking = true;
+  Show(blinkColor, 0.0f);
+  timer.AddCallback(EventAction::OnceSimple(blinkDuration, [this] { Show({0, 0, 0, 0}, 1.0f); }));
+  timer.AddCallback(EventAction::OnceSimple(2.0f * blinkDuration, [this] { blinking = false; }));
+}
+
+glm::vec2 TakeDamageVisualizationComponent::BasePoint() {
+  random::Engine& engine = random::GetThreadEngine();
+  const float y = random::Range<float>(-damageNumberRandomDist.y, damageNumberRandomDist.y)(engine);
+  const float x = random::Range<float>(-damageNumberRandomDist.x, damageNumberRandomDist.x)(engine);
+  return gameObject->GetTransform()->GetWorldPosition() + damageNumberOffset + glm::vec2(x, y);
+}
+
+void TakeDamageVisualizationComponent::HandleReceivedDamage(const ReceivedDamageEvent& event) {
+  if (theme == nullptr) return;
+  const long rounded = std::lround(event.damage);
+  if (rounded == 0) return;
+  const OverlayTextStyle& style =
+      (*theme)[event.parts.critDamage > 0.0f ? kCritDamageNumber : kDamageNumber];
+  AddDamageOverlayNumber number;
+  number.damage = static_cast<std::int32_t>(std::max(rounded, 1L));
+  number.position = BasePoint();
+  number.color = {style.red, style.green, style.blue, style.alpha};
+  number.fontSize = style.fontSize;
+  number.duration = kLifetime;
+  eventsystem::QueueGlobalEvent(number);
+  if (!postDamageOverlayMessage) return;
+  eventsystem::QueueGlobalEvent(ShowDamageTakenOverlay{});
+  if (shakeStrength > 0.0f && shakeDuration > 0.0f && event.maxHp > 0.0f) {
+    ScreenShakeEvent shake;
+    shake.position = gameObject->GetTransform()->GetWorldPosition();
+    shake.strength = std::fabs(event.hp - event.oldHp) / event.maxHp * shakeStrength;
+    shake.duration = shakeDuration;
+    eventsystem::QueueGlobalEvent(shake);
+  }
+}
+
+void TakeDamageVisualizationComponent::HandleReceivedHeal(const ReceivedHealEvent& event) {
+  if (theme == nullptr) return;
+  const long amount = std::max(std::lround(event.amount), 1L);
+  const OverlayTextStyle& style = (*theme)[kHealText];
+  AddDamageOverlayText text;
+  // Appended rather than concatenated: g++ 12 at -O3 warns falsely about
+  // "+" + std::to_string.
+  text.text = "+";
+  text.text += std::to_string(amount);
+  text.position = BasePoint();
+  text.travel = {0.0f, 100.0f};
+  text.color = ColorOf(style);
+  text.fontSize = style.fontSize;
+  text.duration = kLifetime;
+  eventsystem::QueueGlobalEvent(text);
+}
+
+}  // namespace vantorq

@@ -1,0 +1,132 @@
+#include "game/components/movement/enemybehaviourcomponents.h"
+
+#include <memory>
+
+#include "common/platform/runtimeerror.h"
+#include "core/coreinterface.h"
+#include "game/components/fight/damagerouter.h"
+#include "game/components/misc/soundevents.h"
+#include "game/components/physics/physicsbodycomponent.h"
+#include "game/components/physics/requirecomponent.h"
+#include "game/components/physics/wallsensoreventcomponent.h"
+#include "game/entityfactory/propertyget.h"
+#include "game/valueparsing/grammars.h"
+
+namespace vantorq {
+
+namespace {
+
+// The required siblings, in the order they are checked; fills the context's
+// object part.
+void FillFrame(const ComponentCreationData& data, const char* requester,
+               enemy::BaseContext& context) {
+  RequireExactComponent<DamageRouterComponent>(data.gameObject, requester, "DamageRouterComponent");
+  auto* body =
+      RequireComponent<PhysicsBodyComponent>(data.gameObject, requester, "PhysicsBodyComponent");
+  auto* sensor = RequireComponent<WallSensorEventComponent>(data.gameObject, requester,
+                                                            "WallSensorEventComponent");
+  context.core = data.core;
+  context.gameObject = data.gameObject;
+  context.body = body->GetBody();
+  context.eventQueue = &data.gameObject->GetEventQueue();
+  context.gameObjectList = &data.core->GetGameObjectList();
+  context.wallSensor = sensor;
+}
+
+std::string ObjectName(const ComponentCreationData& data, const char* property) {
+  return PropertyGet::as<GameObjectName>(data, property).name;
+}
+
+// The brawler's fourteen properties, in their order.
+void ReadMelee(const ComponentCreationData& data, enemy::MeleeContext& context) {
+  context.moveSpeed = PropertyGet::as<float>(data, "moveSpeed");
+  context.patrolSpeed = PropertyGet::as<float>(data, "patrolSpeed");
+  context.damage = PropertyGet::as<float>(data, "damage");
+  context.attackTimer = PropertyGet::as<float>(data, "attackTimer");
+  context.attackCooldown = PropertyGet::as<float>(data, "attackCooldown");
+  context.knockbackVector = PropertyGet::as<glm::vec2>(data, "knockbackVector");
+  context.walkEffect = ObjectName(data, "walkeEffect");
+  context.runEffect = ObjectName(data, "runEffect");
+  context.jumpEffect = ObjectName(data, "jumpEffect");
+  context.hitEffect = ObjectName(data, "hitEffect");
+  context.jumpPower = PropertyGet::as<float>(data, "jumpPower");
+  context.jumpTimer = PropertyGet::as<float>(data, "jumpTimer");
+  context.maxJumps = PropertyGet::as<int>(data, "maxJumps");
+  context.damageDelay = PropertyGet::as<float>(data, "damageDelay");
+}
+
+// [Idle, Patrol, WaitBehaviour]: the WaitBehaviour pushes its sub-actions.
+template <typename Tr>
+void PushWaiting(actionlist::ActionList<typename Tr::ActionBase>& list,
+                 typename Tr::Context& context) {
+  list.PushBack(std::make_unique<enemy::WaitBehaviour<Tr>>(&list, &context));
+}
+
+}  // namespace
+
+BrawlerBehaviourComponent::BrawlerBehaviourComponent(const ComponentCreationData& data)
+    : EnemyBehaviourComponent(data),
+      ClassIdOverwriteBase<BrawlerBehaviourComponent, BaseMovementComponent>(this) {
+  enemy::brawler::ContextData context;
+  FillFrame(data, "vantorq::BrawlerBehaviourComponent::BrawlerBehaviourComponent", context);
+  ReadMelee(data, context);
+  StartBehaviour(std::move(context));
+  PushWaiting<enemy::BrawlerTraits>(behaviour->list, behaviour->context);
+  behaviour->context.Send(WWiseSetSwitch(enemy::Sounds::kSwitchGroup, enemy::Sounds::kSwitchState));
+  SubscribeFrame(this);
+}
+
+DrHoverBehaviourComponent::DrHoverBehaviourComponent(const ComponentCreationData& data)
+    : EnemyBehaviourComponent(data),
+      ClassIdOverwriteBase<DrHoverBehaviourComponent, BaseMovementComponent>(this) {
+  enemy::drhover::ContextData context;
+  FillFrame(data, "vantorq::DrHoverBehaviourComponent::DrHoverBehaviourComponent", context);
+  ReadMelee(data, context);
+  context.rangeAttackPattern = PropertyGet::as<std::vector<glm::vec2>>(data, "rangeAttackPattern");
+  // The pattern is indexed and wrapped by its length: it cannot be empty.
+  if (context.rangeAttackPattern.empty()) {
+    VANTORQ_THROW("invalid property convertion [property: 'rangeAttackPattern', value: '"
+                  << data.properties->at("rangeAttackPattern")
+                  << "'] (the pattern needs at least one interval)");
+  }
+  StartBehaviour(std::move(context));
+  PushWaiting<enemy::DrHoverTraits>(behaviour->list, behaviour->context);
+  behaviour->context.Send(WWiseSetSwitch(enemy::Sounds::kSwitchGroup, enemy::Sounds::kSwitchState));
+  SubscribeFrame(this);
+}
+
+HadesBehaviourComponent::HadesBehaviourComponent(const ComponentCreationData& data)
+    : EnemyBehaviourComponent(data),
+      ClassIdOverwriteBase<HadesBehaviourComponent, BaseMovementComponent>(this) {
+  enemy::hades::ContextData context;
+  FillFrame(data, "vantorq::HadesBehaviourComponent::HadesBehaviourComponent", context);
+  context.moveSpeed = PropertyGet::as<float>(data, "moveSpeed");
+  context.patrolSpeed = PropertyGet::as<float>(data, "patrolSpeed");
+  context.jumpPower = PropertyGet::as<float>(data, "jumpPower");
+  context.jumpTimer = PropertyGet::as<float>(data, "jumpTimer");
+  context.maxJumps = PropertyGet::as<int>(data, "maxJumps");
+  context.explosionDistance = PropertyGet::as<float>(data, "explosionDistance");
+  context.explodeObject = ObjectName(data, "explodeObject");
+  context.jumpEffect = ObjectName(data, "jumpEffect");
+  StartBehaviour(std::move(context));
+  PushWaiting<enemy::HadesTraits>(behaviour->list, behaviour->context);
+  SubscribeFrame(this);
+}
+
+void HadesBehaviourComponent::OnStunCreated(Stun& stun) {
+  auto* list = &behaviour->list;
+  auto* context = &behaviour->context;
+  stun.afterActivated = [list, context] {
+    const auto explodeType = actionlist::TypeIdOf<enemy::hades::ExplodeAction>();
+    bool exploding = false;
+    for (const auto& action : list->GetActions())
+      exploding = exploding || action->GetTypeId() == explodeType;
+    list->RemoveAllOfType(explodeType);
+    // The chase had ended when the explosion began; with the target kept the
+    // hades would ignore the player for good. Forgetting it lets the waiting
+    // look find the player again once the stun is over.
+    if (exploding) context->target.Reset();
+  };
+}
+
+}  // namespace vantorq

@@ -1,0 +1,43 @@
+#pragma once
+// The behaviour components of the simple enemies: the brawler (waits,
+// patrols, chases and hits), the drhover (the brawler with a gun) and the
+// hades (chases and blows itself up). Each answers to BaseMovementComponent's
+// class id as well, so that effects find its movement stats. Each requires a
+// DamageRouterComponent, a PhysicsBodyComponent and a WallSensorEventComponent
+// before it on its object. Main thread only.
+
+#include "game/mechanics/enemies/brawler.h"
+#include "game/mechanics/enemies/enemycomponent.h"
+#include "game/mechanics/enemies/hades.h"
+
+namespace vantorq {
+
+class BrawlerBehaviourComponent
+    : public enemy::EnemyBehaviourComponent<enemy::brawler::BrawlerActionBase,
+                                            enemy::brawler::ContextData>,
+      private ClassIdOverwriteBase<BrawlerBehaviourComponent, BaseMovementComponent> {
+ public:
+  explicit BrawlerBehaviourComponent(const ComponentCreationData& data);
+};
+
+class DrHoverBehaviourComponent
+    : public enemy::EnemyBehaviourComponent<enemy::drhover::DrHoverActionBase,
+                                            enemy::drhover::ContextData>,
+      private ClassIdOverwriteBase<DrHoverBehaviourComponent, BaseMovementComponent> {
+ public:
+  explicit DrHoverBehaviourComponent(const ComponentCreationData& data);
+};
+
+class HadesBehaviourComponent
+    : public enemy::EnemyBehaviourComponent<enemy::hades::HadesActionBase,
+                                            enemy::hades::ContextData>,
+      private ClassIdOverwriteBase<HadesBehaviourComponent, BaseMovementComponent> {
+ public:
+  explicit HadesBehaviourComponent(const ComponentCreationData& data);
+
+ protected:
+  // A stun cancels a pending explosion.
+  void OnStunCreated(Stun& stun) override;
+};
+
+}  // namespace vantorq

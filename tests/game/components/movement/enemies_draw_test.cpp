@@ -1,0 +1,177 @@
+// The shipped brawler, drhover and hades meet the robot in a room built by
+// hand on the running core, drawn by its render pipeline and read back: the
+// enemies notice the robot, chase it, the drhover shoots, the hades goes off
+// at its "explode" event (played by the skeleton itself), and the robot's
+// hits show as numbers over the brawler. The skeletons are not drawn by the
+// engine yet: bodies and shots are shown by the physics debug drawing. With
+// VANTORQ_SCREENSHOT=<file.ppm> the picture is written there.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "config/gamedata.h"
+#include "core/core.h"
+#include "coretestfixture.h"
+#include "game/components/fight/fightevents.h"
+#include "game/components/movement/enemybehaviourcomponents.h"
+#include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
+#include "gltestenvironment.h"
+#include "graphics/scenegraph/camera.h"
+#include "graphics/systems/box2ddebug/box2ddebugrenderer.h"
+#include "physics/bodybuilders.h"
+#include "physics/collisionlayers.h"
+#include "physics/physicsworld.h"
+#include "shippedskeleton.h"
+
+namespace vantorq {
+namespace {
+
+[[maybe_unused]] auto* const glEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
+
+constexpr glm::ivec2 kSize{640, 360};
+constexpr glm::vec2 kViewOrigin{0.0f, -40.0f};
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+class EnemiesDraw : public test::CoreTest {
+ protected:
+  void SetUp() override {
+    test::CoreTest::SetUp();
+    std::filesystem::copy_file(test::SourceDir() / "assets/config/collisiontable.csv",
+                               "assets/config/collisiontable.csv",
+                               std::filesystem::copy_options::overwrite_existing);
+    CollisionFilters::ResetForTests();
+    config::globalGamedata.ambientLight = glm::vec3(1.0f);
+    mainLoop_->window.size = kSize;
+    target_ = std::make_unique<test::ReadbackTarget>(kSize);
+    skeletons_ = std::make_unique<test::ShippedSkeletons>(
+        std::vector<std::string>{"robot", "brawler", "drhover", "hades", "enemyfx"});
+    StartCore();
+    rendering::CameraView& view = GetCore().GetCamera().GetView();
+    view.SetPosition(kViewOrigin + (view.GetPosition() - view.GetScaledOrigin()));
+    GetCore().GetCamera().UpdateViewMatrix();
+  }
+  void TearDown() override {
+    GlobalObjectRegistry::Get().player.Reset();
+    core_.reset();
+    skeletons_.reset();
+    target_.reset();
+    config::globalGamedata.ambientLight = glm::vec3(0.0f);
+    CollisionFilters::ResetForTests();
+    test::CoreTest::TearDown();
+  }
+
+  GameObject* Create(const std::string& type, glm::vec2 at) {
+    EntityCreationData data;
+    data.core = &GetCore();
+    data.type = type;
+    data.position = at;
+    return GetCore().GetEntityFactory().CreateAndAddGameObject(data);
+  }
+  void AddWall(glm::vec2 at, glm::vec2 size) {
+    physics::PhysicsBodySetupData data;
+    data.position = at;
+    data.shapeData = {{0.0f, 0.0f}, {0.0f, size.y}, {size.x, size.y}, {size.x, 0.0f}};
+    data.fixture = FixtureID::WALL;
+    data.collisionLayer = CollisionLayers::Wall;
+    b2Body* body = nullptr;
+    physics::detail::BuildPolygonBody(GetCore().GetPhysicsWorld(), &body, data);
+  }
+  void Step() {
+    eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+    GetCore().GetPhysicsWorld().Step(kFrameTime, 8, 3);
+    GetCore().GetGameObjectList().Update(kFrameTime);
+  }
+  static bool Has(GameObject* enemy, const std::string& action) {
+    auto names = [&](auto* behaviour) { return enemy::ActionNames(behaviour->GetActionList()); };
+    std::vector<std::string> list;
+    if (auto* b = enemy->GetComponent<BrawlerBehaviourComponent>()) list = names(b);
+    if (auto* d = enemy->GetComponent<DrHoverBehaviourComponent>()) list = names(d);
+    if (auto* h = enemy->GetComponent<HadesBehaviourComponent>()) list = names(h);
+    return std::find(list.begin(), list.end(), action) != list.end();
+  }
+  std::size_t CountColour(const std::vector<std::uint8_t>& rgba, glm::ivec3 colour, int tolerance) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      n += std::abs(rgba[i] - colour.r) <= tolerance &&
+           std::abs(rgba[i + 1] - colour.g) <= tolerance &&
+           std::abs(rgba[i + 2] - colour.b) <= tolerance;
+    }
+    return n;
+  }
+
+  std::unique_ptr<test::ReadbackTarget> target_;
+  std::unique_ptr<test::ShippedSkeletons> skeletons_;
+};
+
+TEST_F(EnemiesDraw, TheRobotMeetsABrawlerADrHoverAndAHades) {
+  AddWall({-200.0f, -100.0f}, {1200.0f, 100.0f});
+  AddWall({-40.0f, 0.0f}, {40.0f, 400.0f});
+  GameObject* robot = Create("PlayerRobot", {60.0f, 0.0f});
+  ASSERT_NE(robot, nullptr);
+  GlobalObjectRegistry::Get().player.Watch(robot);
+  GameObject* brawler = Create("Brawler", {420.0f, 0.0f});
+  GameObject* drhover = Create("DrHover", {520.0f, 0.0f});
+  GameObject* hades = Create("Hades", {600.0f, 0.0f});
+  ASSERT_NE(brawler, nullptr);
+  ASSERT_NE(drhover, nullptr);
+  ASSERT_NE(hades, nullptr);
+  SafeGameObjectPtr brawlerWatch(brawler);
+  SafeGameObjectPtr hadesWatch(hades);
+
+  GameObjectCreationInfo info;
+  info.core = &GetCore();
+  info.drawLayer = rendering::DrawLayer::SceneOverlay;
+  info.updateGroup = GameObjectUpdateGroup::Always;
+  auto shapes = std::make_unique<GameObject>("shapes", "shapes", info, 0);
+  auto* debug = shapes->GetObjectNode()->AddChild<rendering::Box2dDebugRenderer>();
+  debug->SetFlags(b2Draw::e_shapeBit);
+  GetCore().GetGameObjectList().AddGameObject(std::move(shapes));
+
+  // They notice the robot within half a second of waiting and chase it; the
+  // robot's shots hit the brawler twice a second.
+  bool chased = false;
+  bool shot = false;
+  bool exploded = false;
+  std::vector<std::uint8_t> picture;
+  for (int frame = 0; frame < 300 && !exploded; ++frame) {
+    if (frame % 30 == 0 && brawlerWatch) {
+      RequestAttackEvent hit;
+      hit.target = brawlerWatch.Get();
+      hit.damage = 7.0f;
+      robot->PostEvent(hit);
+    }
+    Step();
+    chased = chased || (brawlerWatch && Has(brawlerWatch.Get(), "Move"));
+    for (const auto& object : GetCore().GetGameObjectList().GetObjects()) {
+      shot = shot || object->GetType() == "BulletDrHover";
+      exploded = exploded || object->GetType() == "HadesExplosion";
+    }
+    // The picture: the hades about to go off next to the robot.
+    if (picture.empty() && hadesWatch && Has(hades, "ExplodeAttack")) {
+      debug->DrawWorld(GetCore().GetPhysicsWorld().GetWorld(), true);
+      GetCore().Render();
+      picture = target_->Pixels();
+      if (const char* path = std::getenv("VANTORQ_SCREENSHOT")) target_->WritePpm(path);
+    }
+  }
+  EXPECT_TRUE(chased) << "the brawler chases the robot";
+  EXPECT_TRUE(shot) << "the drhover fires at the robot";
+
+  EXPECT_TRUE(exploded) << "the hades went off at its animation's event";
+  for (int i = 0; i < 8; ++i) Step();
+  EXPECT_FALSE(hadesWatch) << "the hades is gone with its blast";
+
+  ASSERT_FALSE(picture.empty());
+  // The brawler's damage numbers: the bot theme's white.
+  EXPECT_GT(CountColour(picture, {255, 255, 255}, 8), 20u);
+}
+
+}  // namespace
+}  // namespace vantorq
