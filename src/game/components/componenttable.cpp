@@ -62,11 +62,8 @@ class PendingSystemComponent : public GameComponent<PendingSystemComponent<N>> {
 };
 
 constexpr const char* kPendingSystemKeys[] = {
-    "@DebugGuiComponent",
-    "@GlobalHealthbarHandlerComponent",
-    "@Box2DDebugComponent",
-    "@InputIndicatorComponent",
-    "@GameDebugControlsComponent",
+    "@DebugGuiComponent",       "@GlobalHealthbarHandlerComponent", "@Box2DDebugComponent",
+    "@InputIndicatorComponent", "@GameDebugControlsComponent",
 };
 
 template <int... N>

@@ -127,8 +127,8 @@ bool PlayAction::HandleGameAction(int id) {
       SetFinished();
       return true;
     case Id::Win:
-      list->PushBack(std::make_unique<SessionEndViewAction>(list, GetSharedData(),
-                                                            "WinViewAction", "WIN"));
+      list->PushBack(
+          std::make_unique<SessionEndViewAction>(list, GetSharedData(), "WinViewAction", "WIN"));
       return true;
     case Id::PlayerDied:
       list->PushBack(std::make_unique<SessionEndViewAction>(list, GetSharedData(),
@@ -150,6 +150,7 @@ void SessionEndViewAction::OnActivated() {
 }
 
 bool SessionEndViewAction::HandleGameAction(int id) {
+  // Finished, it waits for its removal: the run below takes the id.
   if (IsFinished()) return false;
   if (id != static_cast<int>(Id::LeaveSession) && id != static_cast<int>(Id::Back)) return true;
   SetFinished();

@@ -26,7 +26,8 @@ constexpr std::uint32_t kLinearFilter = 0x2601;  // GL_LINEAR
 rendering::DefaultVerticeRenderer* AddScreenQuad(GameObject& object, const vertice::Quad& quad,
                                                  const glow::Texture* texture,
                                                  rendering::DrawLayer layer) {
-  const glow::Sampler* sampler = texture != nullptr ? rendering::GetSampler(kLinearFilter) : nullptr;
+  const glow::Sampler* sampler =
+      texture != nullptr ? rendering::GetSampler(kLinearFilter) : nullptr;
   auto* node = object.GetObjectNode()->AddChild<rendering::DefaultVerticeRenderer>(
       nullptr, texture, sampler, VerticeView(quad.data(), quad.data() + quad.size()), layer);
   node->renderSpace = rendering::VerticeSpace::NDC;
@@ -198,8 +199,7 @@ AmbientLightHandlerComponent::AmbientLightHandlerComponent(const ComponentCreati
 
 void AmbientLightHandlerComponent::HandleSetAmbientLightEvent(const SetAmbientLightEvent& event) {
   tween_ = Tween<glm::vec3>::Create(config::globalGamedata.ambientLight, event.color,
-                                    event.duration,
-                                    GetEasingFunction<glm::vec3>(event.tween));
+                                    event.duration, GetEasingFunction<glm::vec3>(event.tween));
   if (tween_.GetTotalTicks() == 0) {
     // No time to ease over: the colour is there at once.
     config::globalGamedata.ambientLight = event.color;
