@@ -69,8 +69,10 @@ def robot():
         out.write("\n".join(atlas) + "\n")
 
     bones = [
-        {"name": "root"},
-        {"name": "hip", "parent": "root", "y": 36},
+        # Drawn at almost twice its pictures' size, to fill the robot's body
+        # (48 x 112 pixels) from its feet on the ground.
+        {"name": "root", "scaleX": 1.9, "scaleY": 1.9},
+        {"name": "hip", "parent": "root", "y": 18},
         {"name": "torso", "parent": "hip", "rotation": 90, "length": 24},
         {"name": "head", "parent": "torso", "x": 24, "rotation": -90},
         {"name": "arm_back", "parent": "torso", "x": 20, "rotation": 180, "length": 16},
@@ -102,7 +104,7 @@ def robot():
         "torso": {"torso": {"x": 12, "rotation": -90}},
         "head": {"head": {"y": 8}},
         "eye": {"eye": {"x": 3, "y": 10}, "eye_closed": {"path": "eye", "x": 3, "y": 10, "scaleY": 0.25}},
-        "hitbox": {"hitbox": {"type": "boundingbox", "vertices": [-10, 0, 10, 0, 10, 76, -10, 76]}},
+        "hitbox": {"hitbox": {"type": "boundingbox", "vertices": [-10, 0, 10, 0, 10, 58, -10, 58]}},
     }
 
     def swing(amplitude, sign):

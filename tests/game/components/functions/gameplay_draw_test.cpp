@@ -114,7 +114,7 @@ class GameplayDraw : public test::CoreTest {
 TEST_F(GameplayDraw, TheChestItsPromptOutlineThePickupsAndFloatingTexts) {
   AddFloor();
   GameObject* chest = Create("Chest", {300.0f, 0.0f});
-  GameObject* robot = Create("PlayerRobot", {230.0f, 0.0f});
+  GameObject* robot = Create("PlayerRobot", {254.0f, 0.0f});
   ASSERT_NE(chest, nullptr);
   ASSERT_NE(robot, nullptr);
   GlobalObjectRegistry::Get().player.Watch(robot);

@@ -340,7 +340,7 @@ TEST_F(Loot, TheShippedChestOpensAndTheRobotCollectsItsLoot) {
   test::LogCapture log;
   random::GetThreadEngine().seed(11);
   GameObject* chest = Create("Chest", {300.0f, 0.0f});
-  GameObject* robot = Robot({250.0f, 0.0f});
+  GameObject* robot = Robot({274.0f, 0.0f});  // its body's right side at the chest
   ASSERT_NE(chest, nullptr);
   ASSERT_NE(robot, nullptr);
   core.Frames(10);

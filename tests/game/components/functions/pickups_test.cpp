@@ -219,7 +219,7 @@ TEST_F(Pickups, TextsRiseFromThePlayerInTheThemesPickupStyle) {
   ASSERT_EQ(texts.events.size(), 1u);
   const AddDamageOverlayText& text = texts.events[0];
   const glm::vec2 at = robot->GetTransform()->GetWorldPosition();
-  EXPECT_EQ(text.position, at + glm::vec2(24.0f, 128.0f));
+  EXPECT_EQ(text.position, at + glm::vec2(0.0f, 128.0f));
   EXPECT_EQ(text.travel, glm::vec2(0.0f, collector->scrollupDistance));
   EXPECT_EQ(text.color, glm::vec4(255.0f, 255.0f, 255.0f, 255.0f));
   EXPECT_EQ(text.fontSize, 18);

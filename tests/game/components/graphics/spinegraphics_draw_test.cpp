@@ -150,12 +150,15 @@ TEST_F(SpineGraphicsDraw, TheRobotIsDrawnInsideItsBoundsAndMirroredWhenItFacesLe
   if (const char* path = std::getenv("VANTORQ_SCREENSHOT")) target_->WritePpm(path);
   // Its box is the skeleton's hitbox polygon at the object's place.
   const AABB box = robot->GetAABB();
-  EXPECT_EQ(box.min, kAt + glm::vec2(-10.0f, 0.0f));
-  EXPECT_EQ(box.max, kAt + glm::vec2(10.0f, 76.0f));
+  // The polygon is 20 x 58 in the skeleton, drawn 1.9 times as large.
+  EXPECT_NEAR(box.min.x, kAt.x - 19.0f, 1e-3f);
+  EXPECT_NEAR(box.min.y, kAt.y, 1e-3f);
+  EXPECT_NEAR(box.max.x, kAt.x + 19.0f, 1e-3f);
+  EXPECT_NEAR(box.max.y, kAt.y + 110.2f, 1e-3f);
   const auto [inside, outside] = right.CountAround(box);
   // Head, torso, legs and arms: most of the box is covered, and nothing lies
   // beyond the arms' width around it.
-  EXPECT_GT(inside, 20 * 76 / 2);
+  EXPECT_GT(inside, 38 * 110 / 2);
   AABB wider = box;
   wider.min -= glm::vec2(8.0f, 0.0f);
   wider.max += glm::vec2(8.0f, 0.0f);
@@ -201,7 +204,7 @@ TEST_F(SpineGraphicsDraw, ColourTintsAndLightInfluenceLetsTheAmbientLightIn) {
   Step(1);
   const int unlitPixels = Draw().CountDrawn();
   EXPECT_LT(litPixels, unlitPixels / 20);
-  EXPECT_GT(unlitPixels, 20 * 76 / 2);
+  EXPECT_GT(unlitPixels, 38 * 110 / 2);
 }
 
 TEST_F(SpineGraphicsDraw, DrawBonesPutsAWhiteSquareOnEveryBone) {
@@ -220,10 +223,16 @@ TEST_F(SpineGraphicsDraw, DrawBonesPutsAWhiteSquareOnEveryBone) {
   }
   EXPECT_EQ(white, static_cast<int>(instance.skeleton->bones.size()));
   Remove(robot);
-  Spawn();
+  GameObject* plainRobot = Spawn();
   Step(1);
-  // Without them the root's place (between the feet) is empty.
-  EXPECT_FALSE(Draw().Drawn(static_cast<int>(kAt.x), static_cast<int>(kAt.y)));
+  // Without them no bone's place is white.
+  const Picture plain = Draw();
+  for (const spine::Bone& bone :
+       plainRobot->GetComponent<SpineGraphicsComponent>()->GetAnimationInstance().skeleton->bones) {
+    const glm::ivec4 c =
+        plain.At(static_cast<int>(kAt.x + bone.worldX), static_cast<int>(kAt.y + bone.worldY));
+    EXPECT_FALSE(c.r > 240 && c.g > 240 && c.b > 240) << bone.data->name;
+  }
 }
 
 }  // namespace

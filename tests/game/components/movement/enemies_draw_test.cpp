@@ -50,9 +50,11 @@ class EnemiesDraw : public test::CoreTest {
     config::globalGamedata.ambientLight = glm::vec3(1.0f);
     mainLoop_->window.size = kSize;
     target_ = std::make_unique<test::ReadbackTarget>(kSize);
-    skeletons_ = std::make_unique<test::ShippedSkeletons>(
-        std::vector<std::string>{"robot", "brawler", "drhover", "hades", "enemyfx"});
     StartCore();
+    test::ShippedSkeletonLoad load(GetCore().GetResourceLists(),
+                                   {"robot", "brawler", "drhover", "hades", "enemyfx"});
+    ASSERT_TRUE(RunUntil([&] { return load.Finished(); }));
+    ASSERT_TRUE(load.Succeeded()) << ::testing::PrintToString(load.Errors());
     rendering::CameraView& view = GetCore().GetCamera().GetView();
     view.SetPosition(kViewOrigin + (view.GetPosition() - view.GetScaledOrigin()));
     GetCore().GetCamera().UpdateViewMatrix();
@@ -60,7 +62,6 @@ class EnemiesDraw : public test::CoreTest {
   void TearDown() override {
     GlobalObjectRegistry::Get().player.Reset();
     core_.reset();
-    skeletons_.reset();
     target_.reset();
     config::globalGamedata.ambientLight = glm::vec3(0.0f);
     CollisionFilters::ResetForTests();
@@ -107,7 +108,6 @@ class EnemiesDraw : public test::CoreTest {
   }
 
   std::unique_ptr<test::ReadbackTarget> target_;
-  std::unique_ptr<test::ShippedSkeletons> skeletons_;
 };
 
 TEST_F(EnemiesDraw, TheRobotMeetsABrawlerADrHoverAndAHades) {
