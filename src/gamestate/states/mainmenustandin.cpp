@@ -21,6 +21,20 @@ namespace {
 using Id = GameStateActionId;
 }  // namespace
 
+bool HandleCreditsAndExit(int id, GameStateList& list, GameStateData* data, bool& opened) {
+  switch (static_cast<Id>(id)) {
+    case Id::OpenCredits:
+      list.PushBack(std::make_unique<CreditsViewAction>(&list, data));
+      opened = true;
+      return true;
+    case Id::Exit:
+      if (MainLoopInterface* loop = data->core->GetMainLoop()) loop->RequestHalt();
+      return true;
+    default:
+      return false;
+  }
+}
+
 void QueueMainMenuInit() {
   eventsystem::QueueGlobalEvent(GuiInitGui{});
   GuiInitMainMenu menu;
@@ -64,19 +78,7 @@ void MainMenuStandInAction::OnActivated() {
 
 bool MainMenuStandInAction::HandleGameAction(int id) {
   if (busy) return false;
-  switch (static_cast<Id>(id)) {
-    case Id::OpenCredits: {
-      GameStateList* list = GetOwner();
-      list->PushBack(std::make_unique<CreditsViewAction>(list, GetSharedData()));
-      busy = true;
-      return true;
-    }
-    case Id::Exit:
-      if (MainLoopInterface* loop = GetCore().GetMainLoop()) loop->RequestHalt();
-      return true;
-    default:
-      return false;
-  }
+  return HandleCreditsAndExit(id, *GetOwner(), GetSharedData(), busy);
 }
 
 bool MainMenuStandInAction::HandleBrowserMessage(const std::string& id,

@@ -107,16 +107,9 @@ bool MainMenuViewAction::HandleGameAction(int id) {
       list->PushBack(std::make_unique<LoadAction>(list, GetSharedData(), SelectStartWorld(), true));
       busy = true;
       return true;
-    case Id::OpenCredits:
-      list->PushBack(std::make_unique<CreditsViewAction>(list, GetSharedData()));
-      busy = true;
-      return true;
-    case Id::Exit:
-      if (MainLoopInterface* loop = GetCore().GetMainLoop()) loop->RequestHalt();
-      return true;
     default:
       // The options screen comes with its own part of the game.
-      return false;
+      return HandleCreditsAndExit(id, *list, GetSharedData(), busy);
   }
 }
 
