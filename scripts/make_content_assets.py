@@ -34,10 +34,34 @@ def write_atlas(name, width, height, pixels, frames):
 
 
 def common_atlas():
-    """The core's atlas: a 16 x 16 sheet with one opaque white frame "white"."""
-    write_atlas("common", 16, 16, [255] * (16 * 16 * 4), {
+    """The core's atlas, a 144 x 128 sheet: "white" (16 x 16, opaque white) and
+    "dmg_overlay.png" (128 x 128), the full-screen image of damage taken: red
+    that thickens from a clear middle to the edges. Colours are premultiplied
+    by their alpha, as the game blends."""
+    width, height = 144, 128
+    pixels = [0] * (width * height * 4)
+    for y in range(16):
+        for x in range(16):
+            i = (y * width + x) * 4
+            pixels[i:i + 4] = [255, 255, 255, 255]
+    size = 128
+    for y in range(size):
+        for x in range(size):
+            # 0 in the middle, 1 at the corners' inscribed circle and beyond.
+            dx = (x + 0.5) / size * 2.0 - 1.0
+            dy = (y + 0.5) / size * 2.0 - 1.0
+            r = min(1.0, (dx * dx + dy * dy) ** 0.5)
+            a = max(0.0, (r - 0.45) / 0.55) ** 1.6 * 0.85
+            i = (y * width + 16 + x) * 4
+            pixels[i:i + 4] = [round(200 * a), round(16 * a), round(16 * a), round(255 * a)]
+    write_atlas("common", width, height, pixels, {
         "white": {
             "frame": {"x": 0, "y": 0, "w": 16, "h": 16},
+            "rotated": False,
+            "pivot": {"x": 0.5, "y": 0.5},
+        },
+        "dmg_overlay.png": {
+            "frame": {"x": 16, "y": 0, "w": size, "h": size},
             "rotated": False,
             "pivot": {"x": 0.5, "y": 0.5},
         },

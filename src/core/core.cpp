@@ -95,6 +95,10 @@ Core::Core(MainLoopInterface* owner)
 
 Core::~Core() {
   statsChanged_.Reset();
+  // The runners first: a world load's task may still run on one. Then the
+  // screens, whose ends tear their worlds down while every part is there.
+  taskScheduler_.reset();
+  globalGameState_.reset();
   // Every object goes while all other parts still exist.
   gameObjectList_->Clear();
   areaIndex_.reset();
@@ -104,8 +108,6 @@ Core::~Core() {
   coreBatchLoader_.reset();
   startupBarrier_.reset();
   camera_.reset();
-  globalGameState_.reset();
-  taskScheduler_.reset();
   physicsWorld_.reset();
   resourceLists_.reset();
   sound_.reset();

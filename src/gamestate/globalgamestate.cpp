@@ -201,6 +201,7 @@ void GlobalGameState::StartNewWorldLoad() {
 }
 
 void GlobalGameState::EnableHud(bool enable) {
+  hudEnabled_ = enable;
   core_.GetGui().ExecuteJavaScript(FormatEnableHudScript(enable));
 }
 

@@ -77,6 +77,8 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   void EnableHud(bool enable) override;
   void ShowView(const std::string& view) override;
   const std::string& GetCurrentView() override { return currentView_; }
+  // The last HUD state sent to the page; true before any.
+  bool IsHudEnabled() const { return hudEnabled_; }
   eventsystem::EventQueue& GetEventDispatcher() override { return dispatcher_; }
   void BackToMainMenu() override;
 
@@ -108,6 +110,7 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   std::unordered_map<int, int> menuActionTable_;           // MenuAction -> GameStateActionId
   std::unordered_map<std::string, int> browserMessageTable_;
   std::string currentView_ = "NONE";
+  bool hudEnabled_ = true;
   PageMessageHandler* router_ = nullptr;  // owned by the browser instance
   std::function<void(const std::string&)> linkOpener_;
   int startCount_ = 0;

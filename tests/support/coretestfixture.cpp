@@ -39,6 +39,18 @@ void CopyCoreAssets() {
   fs::create_directories("assets/common/gui");
   fs::copy(SourceDir() / "assets/common/gui", "assets/common/gui",
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  // The worlds with their maps, tilesets and what the maps' entities show:
+  // the main menu builds its world as soon as it runs.
+  for (const char* folder :
+       {"assets/maps", "assets/textures/tilesets", "assets/resourcegroups", "assets/animations"}) {
+    fs::create_directories(folder);
+    fs::copy(SourceDir() / folder, folder,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  fs::copy_file(SourceDir() / "assets/config/world.toml", "assets/config/world.toml",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(SourceDir() / "assets/config/collisiontable.csv",
+                "assets/config/collisiontable.csv", fs::copy_options::overwrite_existing);
   // The entity definitions with every file they require.
   fs::create_directories("assets/config/entity");
   fs::copy(SourceDir() / "assets/config/entity", "assets/config/entity",

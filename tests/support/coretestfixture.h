@@ -82,8 +82,9 @@ class FrameStageRecorder : public SystemEventHandler {
   std::function<void(std::int32_t)> onStage;
 };
 
-// Copies the files the core loads at start (and the entity definition files)
-// from the repository into the current folder.
+// Copies the files the core loads at start (and the entity definition files,
+// the worlds with their maps and what those show) from the repository into
+// the current folder.
 void CopyCoreAssets();
 
 class CoreTest : public ::testing::Test {

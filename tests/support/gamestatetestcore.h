@@ -21,6 +21,7 @@
 
 #include "fakecore.h"
 #include "gamestate/globalgamestate.h"
+#include "gamestate/states/mainmenustandin.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/mapping/gameactions.h"
 #include "mainloop/mainloopinterface.h"
@@ -64,8 +65,9 @@ class GameStateTestCore : public FakeCore {
   GameStateTestCore();
   ~GameStateTestCore();
 
-  // The game state over these screens; it takes the page's messages from now on.
-  void CreateGameState(GameStateScreens screens = DefaultGameStateScreens());
+  // The game state over these screens (by default the main menu without its
+  // world); it takes the page's messages from now on.
+  void CreateGameState(GameStateScreens screens = MenuOnlyGameStateScreens());
 
   // The list's update with the unscaled frame time, then the global queue.
   void Frame(float dt = 1.0f / 60.0f);

@@ -29,6 +29,7 @@
 #include "game/components/graphics/parallaxbuildercomponent.h"
 #include "game/components/graphics/parallaxcomponents.h"
 #include "game/components/graphics/screeneffectcomponents.h"
+#include "game/components/graphics/screenhandlers.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/takedamagevisualizationcomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
@@ -50,6 +51,7 @@
 #include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/components/system/damagenumbersrendercomponent.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
+#include "game/components/system/gamegoalhandlercomponent.h"
 #include "game/components/system/gameguicomponent.h"
 #include "game/components/system/globalsoundhandlercomponent.h"
 #include "game/components/system/testcomponent.h"
@@ -71,15 +73,8 @@ class PendingSystemComponent : public GameComponent<PendingSystemComponent<N>> {
 };
 
 constexpr const char* kPendingSystemKeys[] = {
-    "@ScreenOverlayEffectHandlerComponent",
-    "@ScreenShakeHandlerComponent",
-    "@CameraZoomHandlerComponent",
-    "@DebugGuiComponent",
-    "@AmbientLightHandlerComponent",
-    "@GlobalHealthbarHandlerComponent",
-    "@Box2DDebugComponent",
-    "@InputIndicatorComponent",
-    "@GameDebugControlsComponent",
+    "@DebugGuiComponent",       "@GlobalHealthbarHandlerComponent", "@Box2DDebugComponent",
+    "@InputIndicatorComponent", "@GameDebugControlsComponent",
 };
 
 template <int... N>
@@ -155,6 +150,11 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<DebugRenderComponent>("@DebugRenderComponent"),
       BindComponent<FollowedByCamera>("@FollowedByCamera"),
       BindComponent<OffsetCameraByMouseComponent>("@OffsetCameraByMouseComponent"),
+      BindComponent<ScreenOverlayEffectHandlerComponent>("@ScreenOverlayEffectHandlerComponent"),
+      BindComponent<ScreenShakeHandlerComponent>("@ScreenShakeHandlerComponent"),
+      BindComponent<CameraZoomHandlerComponent>("@CameraZoomHandlerComponent"),
+      BindComponent<AmbientLightHandlerComponent>("@AmbientLightHandlerComponent"),
+      BindComponent<GameGoalHandlerComponent>("@GameGoalHandlerComponent"),
       BindComponent<GameFeedbackComponent>("@GameFeedbackComponent"),
       BindComponent<TakeDamageVisualizationComponent>("@TakeDamageVisualizationComponent"),
   };

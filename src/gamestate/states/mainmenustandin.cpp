@@ -21,6 +21,28 @@ namespace {
 using Id = GameStateActionId;
 }  // namespace
 
+bool HandleCreditsAndExit(int id, GameStateList& list, GameStateData* data, bool& opened) {
+  switch (static_cast<Id>(id)) {
+    case Id::OpenCredits:
+      list.PushBack(std::make_unique<CreditsViewAction>(&list, data));
+      opened = true;
+      return true;
+    case Id::Exit:
+      if (MainLoopInterface* loop = data->core->GetMainLoop()) loop->RequestHalt();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void QueueMainMenuInit() {
+  eventsystem::QueueGlobalEvent(GuiInitGui{});
+  GuiInitMainMenu menu;
+  menu.selectedDifficulty = config::GetValue("game.cvar.difficulty.level.current").as<int>();
+  menu.availableDifficulty = config::GetValue("game.cvar.difficulty.level.available").as<int>();
+  eventsystem::QueueGlobalEvent(menu);
+}
+
 void ApplyDifficultyMessage(const rapidjson::Document& doc) {
   int level = 0;
   if (const rapidjson::Value* data = json::FindMemberValue(doc, "data")) {
@@ -50,29 +72,13 @@ void MainMenuStandInAction::OnActivated() {
   gameState.ShowView("MAIN_MENU");
   gameState.EnableHud(false);
   GetCore().GetCursorList().SetCursor(GetSharedData()->menuCursor);
-  eventsystem::QueueGlobalEvent(GuiInitGui{});
-  GuiInitMainMenu menu;
-  menu.selectedDifficulty = config::GetValue("game.cvar.difficulty.level.current").as<int>();
-  menu.availableDifficulty = config::GetValue("game.cvar.difficulty.level.available").as<int>();
-  eventsystem::QueueGlobalEvent(menu);
+  QueueMainMenuInit();
   busy = false;
 }
 
 bool MainMenuStandInAction::HandleGameAction(int id) {
   if (busy) return false;
-  switch (static_cast<Id>(id)) {
-    case Id::OpenCredits: {
-      GameStateList* list = GetOwner();
-      list->PushBack(std::make_unique<CreditsViewAction>(list, GetSharedData()));
-      busy = true;
-      return true;
-    }
-    case Id::Exit:
-      if (MainLoopInterface* loop = GetCore().GetMainLoop()) loop->RequestHalt();
-      return true;
-    default:
-      return false;
-  }
+  return HandleCreditsAndExit(id, *GetOwner(), GetSharedData(), busy);
 }
 
 bool MainMenuStandInAction::HandleBrowserMessage(const std::string& id,
@@ -86,7 +92,7 @@ void MainMenuStandInAction::OnSystemEvent(SystemEvent& event) {
   ForwardMenuNavigation(event, GetCore());
 }
 
-GameStateScreens DefaultGameStateScreens() {
+GameStateScreens MenuOnlyGameStateScreens() {
   GameStateScreens screens;
   screens.pushMainMenu = [](GameStateList& list, GameStateData* data) -> MainMenuScreen* {
     return MainMenuStandInAction::Create(list, data);

@@ -1,12 +1,12 @@
 #pragma once
-// Stands in for the main menu until the game can build the menu's background
-// world and start sessions: the bottom screen of the list, which shows the
+// The main menu without its background world, for the game states' own tests
+// (which run without levels): the bottom screen of the list, which shows the
 // page's "MAIN_MENU" view (with the difficulty choice, read from the
 // settings), opens the credits, takes the chosen difficulty and ends the
-// game. Starting a session and the options screen are not offered here; the
-// page's buttons for them reach no screen.
+// game. Starting a session and the options screen are not offered here.
 
 #include "gamestate/gamestateinterface.h"
+#include "gamestate/globalgamestate.h"
 #include "input/systemeventqueue.h"
 
 namespace vantorq {
@@ -27,6 +27,17 @@ class MainMenuStandInAction : public DefaultGameStateAction<MainMenuStandInActio
   // The menu has no music of its own yet.
   void PlayMenuMusic() override {}
 };
+
+// Screens of that menu alone: no world load, no play screen.
+GameStateScreens MenuOnlyGameStateScreens();
+
+// What every main menu does with the credits (pushed on top; `opened` set)
+// and the end of the game (the main loop asked to halt). False for other ids.
+bool HandleCreditsAndExit(int id, GameStateList& list, GameStateData* data, bool& opened);
+
+// The page's settings and user data ("gui.init"), then "mainMenu.init" with
+// the current and the available difficulty, queued on the global queue.
+void QueueMainMenuInit();
 
 // "mainMenu.difficultyChanged" {"level": int}: stores the level as the
 // current difficulty and applies its factors. A missing "data" or "level"

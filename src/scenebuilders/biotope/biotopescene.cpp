@@ -61,10 +61,13 @@ void BiotopeScene::StartResourceLoad() {
           progress(fraction);
         }
       });
-  batchLoader_->SetErrorCallback([](const std::string&, const PathList&, const std::string& error) {
-    VANTORQ_LOG_ERROR("Error: " << error);
-    VANTORQ_THROW(error);
-  });
+  batchLoader_->SetErrorCallback(
+      [this](const std::string&, const PathList&, const std::string& error) {
+        VANTORQ_LOG_ERROR("Error: " << error);
+        if (!error_) VANTORQ_THROW(error);
+        const auto callback = error_;  // it may end the scene
+        callback(error);
+      });
   batchLoader_->SetFinishedCallback([this](bool) {
     if (loaded_) {
       const LoadedCallback loaded = loaded_;  // it may end the scene

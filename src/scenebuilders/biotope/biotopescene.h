@@ -51,9 +51,15 @@ class BiotopeScene {
   // of the given kinds (see BiotopeResourceLoadAdder). Throws RuntimeError.
   void PrepareResourceLoad(std::int32_t flags);
   // Main thread. Progress and completion go to the callbacks; a failed item
-  // is logged and thrown (as RuntimeError with its error text) out of the
-  // batch's report. An empty batch completes before this returns.
+  // is logged and, without an error callback, thrown (as RuntimeError with
+  // its error text) out of the batch's report. An empty batch completes
+  // before this returns.
   void StartResourceLoad();
+  // Takes the error text of each item that fails to load instead of the
+  // throw; the loaded callback still follows once the batch has finished.
+  void SetErrorCallback(std::function<void(const std::string& error)> callback) {
+    error_ = std::move(callback);
+  }
   // Main thread, once the resources have loaded: registers the maps'
   // tilesets in a new tileset store (replacing the scene's: the tile layers
   // of an earlier build must be gone by then) and builds the level (see
@@ -74,6 +80,7 @@ class BiotopeScene {
   // TMX store, the world, the callbacks.
   ProgressCallback progress_;
   LoadedCallback loaded_;
+  std::function<void(const std::string& error)> error_;
   biotope::layout::World world_;
   std::unique_ptr<TmxStore> tmxStore_;
   std::unique_ptr<TilesetStore> tilesetStore_;

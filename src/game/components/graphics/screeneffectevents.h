@@ -25,10 +25,6 @@ struct ScreenFlashEvent : eventsystem::Event<ScreenFlashEvent> {
   glm::vec4 color{0.0f, 0.0f, 0.0f, 0.0f};  // components 0 to 1
 };
 
-// Shows the full-screen "damage taken" overlay once; heard by the screen
-// overlay handler.
-struct ShowDamageTakenOverlay : eventsystem::Event<ShowDamageTakenOverlay> {};
-
 // Fades the screen's overlay to `color` (RGBA 0 to 1), from `from` when given,
 // else from where it stands.
 struct ScreenFadeEvent : eventsystem::Event<ScreenFadeEvent> {
@@ -50,5 +46,12 @@ struct SetAmbientLightEvent : eventsystem::Event<SetAmbientLightEvent> {
   float duration = 0.0f;
   TweenEquation tween = TweenEquation::linear;
 };
+
+// Shows the full-screen "damage taken" overlay once; heard by the screen
+// overlay handler.
+struct ShowDamageTakenOverlay : eventsystem::Event<ShowDamageTakenOverlay> {};
+
+// Ends every shake at once; the view is back in place in the same frame.
+struct StopScreenShakeEvent : eventsystem::Event<StopScreenShakeEvent> {};
 
 }  // namespace vantorq
