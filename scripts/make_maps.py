@@ -909,7 +909,7 @@ def factory_a():
     m.brawler(15)
     m.brawler(35, chance="0.6")
     m.drhover(29, 10)
-    m.hades(38, chance="0.7")
+    m.hades(22, GROUND + 2, chance="0.7")
     m.ground_area(11, 20)
     m.ground_area(31, 40)
     m.air_area(24, 38, 9, 15)

@@ -17,6 +17,7 @@
 #include "core/coreinterface.h"
 #include "eventsystem/eventqueue.h"
 #include "gamestate/globalgamestate.h"
+#include "gamestate/states/mainmenustandin.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/systemeventqueue.h"
 #include "mainloop/mainloopinterface.h"
@@ -77,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (start != 0) config::commandLineSwitches[config::option::kSkipLogos] = true;
 
   static FuzzCore core;
-  GlobalGameState gameState(core);
+  // The menu without its live world: the messages' handling is the same,
+  // and this core has no level to build one in.
+  GlobalGameState gameState(core, MenuOnlyGameStateScreens());
   gameState.SetLinkOpener([](const std::string&) {});
   gameState.Start();
   if (start == 2) gameState.HandleGameAction(GameStateActionId::OpenCredits);

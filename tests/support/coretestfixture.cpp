@@ -42,7 +42,7 @@ void CopyCoreAssets() {
   // The worlds with their maps, tilesets and what the maps' entities show:
   // the main menu builds its world as soon as it runs.
   for (const char* folder :
-       {"assets/maps", "assets/textures/tilesets", "assets/resourcegroups", "assets/animations"}) {
+       {"assets/maps", "assets/textures", "assets/resourcegroups", "assets/animations"}) {
     fs::create_directories(folder);
     fs::copy(SourceDir() / folder, folder,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);

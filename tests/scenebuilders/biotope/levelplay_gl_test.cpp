@@ -256,6 +256,13 @@ TEST_F(LevelPlay, TheShippedMapsOpenTheGateRideTheLiftAndTeleport) {
   const std::string world = workdir_->ReadFile("assets/config/world.toml");
   workdir_->WriteFile("assets/config/world.toml", world + kScriptedWorld);
   LoadAndBuild("scripted");
+  // The maps' enemies (some placed by chance) would fight the robot on its
+  // way: the scripted pieces are tested without them.
+  for (const auto& object : GetCore().GetGameObjectList().GetObjects()) {
+    const std::string& type = object->GetType();
+    if (type == "Brawler" || type == "DrHover" || type == "Hades") object->Remove();
+  }
+  GetCore().GetGameObjectList().HandleObjectChanges();
   GameObject* robot = GlobalObjectRegistry::Get().player.Get();
   ASSERT_NE(robot, nullptr);
   test::EventRecorder<EnableUserControls> controls(robot);

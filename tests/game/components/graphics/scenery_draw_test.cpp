@@ -26,6 +26,7 @@
 #include "resources/batchloader.h"
 #include "resources/core/resourcelist.h"
 #include "shippedskeleton.h"
+#include "util/random/easyrandom.h"
 
 namespace vantorq {
 namespace {
@@ -111,6 +112,8 @@ class SceneryDraw : public test::CoreTest {
 };
 
 TEST_F(SceneryDraw, TheSkyHillsCloudsASignALiftAGateAndAPad) {
+  // Where the clouds start is drawn at random: a fixed seed puts some in view.
+  random::GetThreadEngine().seed(5);
   Create("Sky", {0.0f, 0.0f});
   Create("HillsFar", {0.0f, 0.0f});
   Create("HillsNear", {0.0f, 0.0f});
