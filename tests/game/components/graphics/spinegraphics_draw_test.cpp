@@ -210,29 +210,26 @@ TEST_F(SpineGraphicsDraw, ColourTintsAndLightInfluenceLetsTheAmbientLightIn) {
 TEST_F(SpineGraphicsDraw, DrawBonesPutsAWhiteSquareOnEveryBone) {
   GameObject* robot = Spawn({{"drawBones", "true"}});
   Step(1);
-  const Picture withBones = Draw();
-  const rendering::SpineAnimationInstanceData& instance =
-      robot->GetComponent<SpineGraphicsComponent>()->GetAnimationInstance();
-  int white = 0;
-  for (const spine::Bone& bone : instance.skeleton->bones) {
-    // The square's centre pixel: 5 x 5 from 2 left of and below the bone.
-    const int x = static_cast<int>(kAt.x + bone.worldX);
-    const int y = static_cast<int>(kAt.y + bone.worldY);
-    const glm::ivec4 c = withBones.At(x, y);
-    white += c.r > 240 && c.g > 240 && c.b > 240;
-  }
-  EXPECT_EQ(white, static_cast<int>(instance.skeleton->bones.size()));
+  // How many of the object's bones have a white pixel at their place: the
+  // square's centre, 5 x 5 from 2 left of and below the bone.
+  const auto whiteBones = [](const Picture& picture, GameObject* object) {
+    int white = 0;
+    for (const spine::Bone& bone :
+         object->GetComponent<SpineGraphicsComponent>()->GetAnimationInstance().skeleton->bones) {
+      const glm::ivec4 c =
+          picture.At(static_cast<int>(kAt.x + bone.worldX), static_cast<int>(kAt.y + bone.worldY));
+      white += c.r > 240 && c.g > 240 && c.b > 240;
+    }
+    return white;
+  };
+  const std::size_t bones =
+      robot->GetComponent<SpineGraphicsComponent>()->GetAnimationInstance().skeleton->bones.size();
+  EXPECT_EQ(whiteBones(Draw(), robot), static_cast<int>(bones));
   Remove(robot);
   GameObject* plainRobot = Spawn();
   Step(1);
   // Without them no bone's place is white.
-  const Picture plain = Draw();
-  for (const spine::Bone& bone :
-       plainRobot->GetComponent<SpineGraphicsComponent>()->GetAnimationInstance().skeleton->bones) {
-    const glm::ivec4 c =
-        plain.At(static_cast<int>(kAt.x + bone.worldX), static_cast<int>(kAt.y + bone.worldY));
-    EXPECT_FALSE(c.r > 240 && c.g > 240 && c.b > 240) << bone.data->name;
-  }
+  EXPECT_EQ(whiteBones(Draw(), plainRobot), 0);
 }
 
 }  // namespace
