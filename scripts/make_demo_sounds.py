@@ -125,6 +125,8 @@ def main():
         "enemy_charge": chirp(0.3, 120, 420, 0.4),
         "enemy_stun": blip([880, 660, 880, 660], 0.05, 0.3),
         "enemy_beep": blip([1400], 0.05, 0.25),
+        # The main menu's calm loop.
+        "music_menu": music(72, 4, [146.83, 174.61, 130.81, 164.81], [1.0, 1.5, 1.25, 2.0], 0.2, 9),
     }
     for name, samples in sounds.items():
         write_wav(os.path.join(media, name + ".wav"), samples)
@@ -227,11 +229,28 @@ event 0xC12A7AB2
 sound explore media/music_explore.wav stream
 sound combat media/music_combat.wav stream
 
+sound menu media/music_menu.wav stream
+
 event Play_Music
   play explore bus=music volume=0.7 loop state=Music fade=2
   when combat combat
 event Stop_Music
   stop Play_Music
+
+# The game names its music by id: the main menu's event and the session's
+# event both follow the state group 0xF3E1B942 (menu 0x778C9DFC, session
+# 0x3AB133BA), so that setting the state cross-fades; each one stops the
+# other, so that only one loop ever plays.
+event 0xDE14C7BF
+  stop 0x57488108
+  play bus=music volume=0.7 loop state=0xF3E1B942 fade=2
+  when 0x778C9DFC menu
+  when 0x3AB133BA explore
+event 0x57488108
+  stop 0xDE14C7BF
+  play bus=music volume=0.7 loop state=0xF3E1B942 fade=2
+  when 0x3AB133BA explore
+  when 0x778C9DFC menu
 """,
     }
     for name, text in banks.items():

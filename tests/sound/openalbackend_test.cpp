@@ -507,5 +507,38 @@ TEST_F(OpenALBackendTest, TheShippedBanksLoadAndTheirEventsPlay) {
   EXPECT_GT(backend.Finish().Peak(), 0.1f);
 }
 
+// The game starts its music by id: the main menu's loop, then the session's
+// on the state it sets first. One loop plays at a time, and it follows the
+// state the game sets.
+TEST_F(OpenALBackendTest, TheMenuAndSessionMusicEventsPlayOneLoopByTheirState) {
+  fs::remove_all(dir.Path() / kBankFolder);
+  dir.CopyFromSource(kBankFolder);
+  constexpr soundengine::UniqueId kGroup = 0xF3E1B942, kMenu = 0x778C9DFC, kSession = 0x3AB133BA;
+  WWisePlatform::Init();
+  {
+    WWiseSound sound;
+    backend->RegisterGameObj(kPlayer, "player", 1);
+    backend->SetState(kGroup, kMenu);
+    PlayingId menu = sound.PostEvent(0xDE14C7BF, kPlayer);
+    ASSERT_NE(menu, kInvalidPlayingId);
+    Pump(*backend, 0.3);
+    EXPECT_EQ(backend->PlayingCount(), 1u);
+    backend->SetState(kGroup, kSession);
+    PlayingId session = sound.PostEvent(0x57488108, kPlayer);
+    ASSERT_NE(session, kInvalidPlayingId);
+    EXPECT_FALSE(backend->IsPlaying(menu));
+    Pump(*backend, 0.3);
+    EXPECT_EQ(backend->PlayingCount(), 1u);
+    // Back to the menu: its event stops the session's loop.
+    backend->SetState(kGroup, kMenu);
+    EXPECT_NE(sound.PostEvent(0xDE14C7BF, kPlayer), kInvalidPlayingId);
+    EXPECT_FALSE(backend->IsPlaying(session));
+    EXPECT_EQ(backend->PlayingCount(), 1u);
+    Pump(*backend, 0.2);
+  }
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty()) << log.AtLevel(logging::kWarn)[0].message;
+  EXPECT_GT(backend.Finish().Peak(), 0.1f);
+}
+
 }  // namespace
 }  // namespace vantorq
