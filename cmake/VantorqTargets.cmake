@@ -20,6 +20,9 @@ endfunction()
 # Leak checking in every test and in the programs it starts: only the
 # third-party allocations listed in the suppressions file are forgiven.
 set(VANTORQ_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan.supp:print_suppressions=0")
+# No record of dynamic thread-local blocks: with this glibc it goes stale and
+# crashes the leak check at exit (see scripts/test.sh).
+set(VANTORQ_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0")
 # The same for races inside uninstrumented libraries in a ThreadSanitizer build.
 set(VANTORQ_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/tsan.supp")
 # Undefined behaviour fails a test at its first report, also when ctest runs
@@ -53,7 +56,7 @@ function(vantorq_test name)
   string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${labels}")
   # Message boxes would wait for a click nobody makes.
   set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}"
-      "VANTORQ_NO_DIALOGS=1" "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}"
+      "VANTORQ_NO_DIALOGS=1" "ASAN_OPTIONS=${VANTORQ_ASAN_OPTIONS}" "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}"
       "TSAN_OPTIONS=${VANTORQ_TSAN_OPTIONS}" "UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
   string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
   # CTest names are the GoogleTest names: parameterised cases carry their own
@@ -93,7 +96,7 @@ function(vantorq_fuzzer name)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replaydriver.cpp)
     add_test(NAME ${name}.replay COMMAND ${name} ${corpus})
     set_tests_properties(${name}.replay PROPERTIES LABELS "unit;fuzzreplay" TIMEOUT 300
-                         ENVIRONMENT "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS};UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
+                         ENVIRONMENT "ASAN_OPTIONS=${VANTORQ_ASAN_OPTIONS};LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS};UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
   endif()
 endfunction()
 

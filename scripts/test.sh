@@ -11,7 +11,11 @@ cmake --build "$BUILD" -j "$JOBS"
 # Leaks fail a test; CTest hands every test the suppressions of third-party
 # allocations (scripts/sanitizers/lsan.supp) and halts at undefined behaviour
 # (also when ctest is run by hand).
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# The sanitizer's own record of dynamic thread-local blocks (kept by watching
+# __tls_get_addr) goes stale with this glibc, and the leak check then reads a
+# bogus range and crashes at exit ("Tracer caught signal 11"): it is left off.
+# Static thread-local storage, stacks and globals are still scanned.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A filter that matches nothing must fail, not pass with nothing run.
 (cd "$BUILD" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" "$@")

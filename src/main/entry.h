@@ -3,6 +3,8 @@
 // thread's name, early logging, the command line, then the game inside the
 // global exception wrapper.
 
+#include "window/window.h"
+
 namespace vantorq {
 
 // Returns the exit code of a run that ended without an exception.
@@ -20,6 +22,10 @@ int RunEntry(int argc, char* argv[], InternalMainFunction internalMain);
 // browser or the window could not be started (the shutdown still runs in
 // order).
 int InternalMain(int argc, char* argv[]);
+
+// InternalMain with the frame loop's main loop made by the given factory
+// (a benchmark times the frames with its own).
+int RunGame(const Window::MainLoopFactory& mainLoopFactory);
 
 namespace bootstrap {
 void BuildCommandline(int argc, char* argv[]);

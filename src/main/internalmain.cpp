@@ -92,7 +92,9 @@ void ConnectConfiguration() {
 }
 }  // namespace
 
-int InternalMain(int, char*[]) {
+int InternalMain(int, char*[]) { return RunGame(&MainLoop::Create); }
+
+int RunGame(const Window::MainLoopFactory& mainLoopFactory) {
   config::LoadGameConfig();
   config::UpdateGlobalGamedata();
   ConnectConfiguration();
@@ -143,7 +145,7 @@ int InternalMain(int, char*[]) {
     VANTORQ_LOG_DEBUG("[main] Starting Game");
     std::unique_ptr<Window> window;
     try {
-      window = std::make_unique<Window>(&MainLoop::Create);
+      window = std::make_unique<Window>(mainLoopFactory);
     } catch (const RuntimeError& e) {
       VANTORQ_LOG_FATAL(e.GetMessage());
       // The shutdown below still runs, but the run did not succeed.

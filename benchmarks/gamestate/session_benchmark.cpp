@@ -1,0 +1,138 @@
+// The whole game in Release, from the main menu's "session.start" to the
+// first frame of play in the shipped "default" world: how long the player
+// waits, and the longest frame of the main thread meanwhile (the loading view
+// must keep moving).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "benchmarktargets.h"
+#include "core/core.h"
+#include "gamestate/globalgamestate.h"
+#include "gamestate/states/playaction.h"
+#include "main/entry.h"
+#include "mainloop/mainloop.h"
+
+namespace vantorq {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const auto kLoadTarget = bench::Target::AtMost("session_start_to_play_s", 3.0);
+const auto kFrameTarget = bench::Target::AtMost("session_load_longest_frame_ms", 50.0);
+// A game that never reaches its menu or its level ends the run.
+constexpr auto kGiveUp = std::chrono::seconds(120);
+
+struct Figures {
+  bool reachedPlay = false;
+  double startToPlaySeconds = 0.0;
+  double longestFrameMs = 0.0;
+  int loadFrames = 0;
+  std::string failure;
+} figures;
+
+// The game's own main loop, watched: it starts the session once the main
+// menu shows and ends the game after the first frame of play.
+class TimedMainLoop : public MainLoop {
+ public:
+  using MainLoop::MainLoop;
+  static std::unique_ptr<WindowMainLoop> Create(WindowInterface* window) {
+    return std::make_unique<TimedMainLoop>(window);
+  }
+
+  void OnFrameBegin() override {
+    const auto now = Clock::now();
+    if (started_ && !ended_) {
+      const double ms = std::chrono::duration<double, std::milli>(now - lastBegin_).count();
+      figures.longestFrameMs = std::max(figures.longestFrameMs, ms);
+      ++figures.loadFrames;
+    }
+    lastBegin_ = now;
+    MainLoop::OnFrameBegin();
+  }
+
+  void OnFrameEnd() override {
+    MainLoop::OnFrameEnd();
+    if (ended_) return;
+    const auto now = Clock::now();
+    GlobalGameState& state = GetCore().GetGlobalGameState();
+    if (!started_) {
+      if (state.GetCurrentView() == "MAIN_MENU") {
+        started_ = true;
+        sessionStart_ = Clock::now();
+        state.HandleBrowserMessage(0, R"({"messageId":"session.start"})");
+      } else if (now - created_ > kGiveUp) {
+        End("the main menu never showed");
+      }
+      return;
+    }
+    const auto& actions = state.GetActionList().GetActions();
+    if (!actions.empty() && dynamic_cast<PlayAction*>(actions.back().get()) != nullptr) {
+      figures.reachedPlay = true;
+      figures.startToPlaySeconds = std::chrono::duration<double>(now - sessionStart_).count();
+      End("");
+    } else if (now - sessionStart_ > kGiveUp) {
+      End("the level never started");
+    }
+  }
+
+ private:
+  void End(const char* failure) {
+    figures.failure = failure;
+    ended_ = true;
+    RequestHalt();
+  }
+
+  Clock::time_point created_ = Clock::now();
+  Clock::time_point lastBegin_;
+  Clock::time_point sessionStart_;
+  bool started_ = false;
+  bool ended_ = false;
+};
+
+int TimedGame(int, char*[]) { return RunGame(&TimedMainLoop::Create); }
+
+// The game runs in a folder of its own with a copy of the shipped assets, so
+// that the configuration it saves changes nothing of the repository's.
+void BM_SessionStartToFirstPlayFrame(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path start = fs::current_path();
+  const fs::path folder =
+      fs::temp_directory_path() / ("vantorq-session-bench-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  fs::copy(fs::path(VANTORQ_SOURCE_DIR) / "assets", folder / "assets", fs::copy_options::recursive);
+  fs::current_path(folder);
+  int exitCode = -1;
+  for (auto _ : state) {
+    char name[] = "vantorq";
+    char skipLogos[] = "--skip-logos";
+    char noTelemetry[] = "--disable-telemetry";
+    char noCrashReport[] = "--disable-crash-report";
+    char* argv[] = {name, skipLogos, noTelemetry, noCrashReport, nullptr};
+    exitCode = RunEntry(4, argv, &TimedGame);
+  }
+  std::error_code ignored;
+  fs::current_path(start, ignored);
+  fs::remove_all(folder, ignored);
+  if (exitCode != 0 || !figures.reachedPlay) {
+    state.SkipWithError(
+        ("the game did not reach play: " +
+         (figures.failure.empty() ? "exit code " + std::to_string(exitCode) : figures.failure))
+            .c_str());
+    return;
+  }
+  kLoadTarget.Report(state, figures.startToPlaySeconds);
+  kFrameTarget.Report(state, figures.longestFrameMs);
+  state.counters["load_frames"] = figures.loadFrames;
+}
+// The game starts once per process: one run, no repetitions.
+BENCHMARK(BM_SessionStartToFirstPlayFrame)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace vantorq
