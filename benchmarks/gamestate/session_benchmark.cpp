@@ -1,7 +1,8 @@
 // The whole game in Release, from the main menu's "session.start" to the
 // first frame of play in the shipped "default" world: how long the player
 // waits, and the longest frame of the main thread meanwhile (the loading view
-// must keep moving).
+// must keep moving). The typical frame of the main menu before the start is
+// reported beside it: with a software renderer the frame itself is the cost.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,8 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "benchmarktargets.h"
 #include "core/core.h"
@@ -28,12 +31,15 @@ const auto kLoadTarget = bench::Target::AtMost("session_start_to_play_s", 3.0);
 const auto kFrameTarget = bench::Target::AtMost("session_load_longest_frame_ms", 50.0);
 // A game that never reaches its menu or its level ends the run.
 constexpr auto kGiveUp = std::chrono::seconds(120);
+// Frames of the shown main menu measured before the start.
+constexpr std::size_t kMenuFrames = 30;
 
 struct Figures {
   bool reachedPlay = false;
   double startToPlaySeconds = 0.0;
   double longestFrameMs = 0.0;
   int loadFrames = 0;
+  std::vector<double> menuFramesMs;
   std::string failure;
 } figures;
 
@@ -48,10 +54,12 @@ class TimedMainLoop : public MainLoop {
 
   void OnFrameBegin() override {
     const auto now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - lastBegin_).count();
     if (started_ && !ended_) {
-      const double ms = std::chrono::duration<double, std::milli>(now - lastBegin_).count();
       figures.longestFrameMs = std::max(figures.longestFrameMs, ms);
       ++figures.loadFrames;
+    } else if (menuShown_ && !started_) {
+      figures.menuFramesMs.push_back(ms);
     }
     lastBegin_ = now;
     MainLoop::OnFrameBegin();
@@ -63,7 +71,8 @@ class TimedMainLoop : public MainLoop {
     const auto now = Clock::now();
     GlobalGameState& state = GetCore().GetGlobalGameState();
     if (!started_) {
-      if (state.GetCurrentView() == "MAIN_MENU") {
+      if (state.GetCurrentView() == "MAIN_MENU") menuShown_ = true;
+      if (figures.menuFramesMs.size() >= kMenuFrames) {
         started_ = true;
         sessionStart_ = Clock::now();
         state.HandleBrowserMessage(0, R"({"messageId":"session.start"})");
@@ -92,6 +101,7 @@ class TimedMainLoop : public MainLoop {
   Clock::time_point created_ = Clock::now();
   Clock::time_point lastBegin_;
   Clock::time_point sessionStart_;
+  bool menuShown_ = false;
   bool started_ = false;
   bool ended_ = false;
 };
@@ -107,6 +117,9 @@ void BM_SessionStartToFirstPlayFrame(benchmark::State& state) {
       fs::temp_directory_path() / ("vantorq-session-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
   fs::copy(fs::path(VANTORQ_SOURCE_DIR) / "assets", folder / "assets", fs::copy_options::recursive);
+  // A window of the common size, not the shipped full screen.
+  std::ofstream(folder / "assets/config/userconfig.json")
+      << R"([{"window.mode": "Windowed"}, {"window.size": "1280 720"}])";
   fs::current_path(folder);
   int exitCode = -1;
   for (auto _ : state) {
@@ -130,6 +143,9 @@ void BM_SessionStartToFirstPlayFrame(benchmark::State& state) {
   kLoadTarget.Report(state, figures.startToPlaySeconds);
   kFrameTarget.Report(state, figures.longestFrameMs);
   state.counters["load_frames"] = figures.loadFrames;
+  auto& menu = figures.menuFramesMs;
+  std::nth_element(menu.begin(), menu.begin() + menu.size() / 2, menu.end());
+  state.counters["menu_frame_median_ms"] = menu[menu.size() / 2];
 }
 // The game starts once per process: one run, no repetitions.
 BENCHMARK(BM_SessionStartToFirstPlayFrame)->Iterations(1)->Unit(benchmark::kSecond);
