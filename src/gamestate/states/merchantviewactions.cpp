@@ -130,7 +130,12 @@ void MerchantScreen<T>::OnSystemEvent(SystemEvent& event) {
 
 template <typename T>
 void MerchantScreen<T>::Open(const SafeGameObjectPtr& merchant) {
-  merchant_.Watch(merchant.Get());
+  // An empty pointer watches nothing, not the merchant of an earlier opening.
+  if (GameObject* object = merchant.Get()) {
+    merchant_.Watch(object);
+  } else {
+    merchant_.Reset();
+  }
   if (GameObject* object = merchant_.Get()) object->PostEvent(WWisePlayEvent(kOpenSound));
 }
 
