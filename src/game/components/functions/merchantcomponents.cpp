@@ -95,6 +95,10 @@ const ProgressDefinitions* Upgrades() {
 
 void Play(GameObject* object, std::uint32_t id) { object->PostEvent(WWisePlayEvent(id)); }
 
+// Through the interface only: the game state's own type lives in a library
+// the components do not link.
+GameStateInterface& GameState(CoreInterface* core) { return core->GetGlobalGameState(); }
+
 }  // namespace
 
 MerchantComponent::MerchantComponent(const ComponentCreationData& data)
@@ -232,7 +236,7 @@ void MerchantComponent::UpgradeStore() {
 
 void MerchantComponent::HandleObjectUse(const ExecuteObjectUseEvent&) {
   PrepareStore();
-  GameStateInterface& state = core->GetGlobalGameState();
+  GameStateInterface& state = GameState(core);
   state.HandleGameAction(GameStateActionId::OpenMerchant);
   GamestateInitializeMerchant init;
   init.offers = store_;
@@ -308,7 +312,7 @@ void MerchantComponent::HandleItemBought(const GamestateMerchantBoughtItem& even
   const bool affordable = std::any_of(store_.begin(), store_.end(), [](const auto& entry) {
     return !entry.bought && entry.price <= config::globalGamedata.coins;
   });
-  if (!affordable) core->GetGlobalGameState().HandleGameAction(GameStateActionId::Back);
+  if (!affordable) GameState(core).HandleGameAction(GameStateActionId::Back);
 }
 
 void MerchantComponent::HandleStatsChanged(const StatsChangedEvent& event) {
@@ -363,7 +367,7 @@ void UpgradeMerchantComponent::BuildUpgradeEntries() {
 
 void UpgradeMerchantComponent::HandleObjectUse(const ExecuteObjectUseEvent&) {
   BuildUpgradeEntries();
-  GameStateInterface& state = core->GetGlobalGameState();
+  GameStateInterface& state = GameState(core);
   state.HandleGameAction(GameStateActionId::OpenUpgradeMerchant);
   GamestateInitializeUpgradeMerchant init;
   init.offers = entries_;
@@ -416,7 +420,7 @@ void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBu
 
   GamestateUpgradeMerchantUpdateItems update;
   update.offers.push_back(MakeUpgradeEntry(upgrade, level + 1, circuits));
-  core->GetGlobalGameState().GetEventDispatcher().Dispatch(update);
+  GameState(core).GetEventDispatcher().Dispatch(update);
   Play(gameObject, kPurchaseSound);
 }
 
