@@ -23,8 +23,9 @@
 #include "game/gameobject/globalobjectregistry.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/states/merchantviewactions.h"
-#include "gamestatetestcore.h"
+#include "gui/cefgui/cefgui.h"
 #include "headlesscore.h"
+#include "window/cursorlist.h"
 
 namespace vantorq {
 namespace {
@@ -49,7 +50,8 @@ class ShopCore : public bench::HeadlessCore {
   CursorList& GetCursorList() override { return cursors; }
   GlobalGameState& GetGlobalGameState() override { return *state; }
 
-  test::RecordingGui gui;
+  // The interface without its page: the scripts for it go nowhere.
+  CefGui gui{glm::ivec2(64, 64), std::make_unique<DefaultMessageRouter>()};
   CursorList cursors;
   std::unique_ptr<GlobalGameState> state;
 };
