@@ -99,6 +99,18 @@ void Play(GameObject* object, std::uint32_t id) { object->PostEvent(WWisePlayEve
 // the components do not link.
 GameStateInterface& GameState(CoreInterface* core) { return core->GetGlobalGameState(); }
 
+// Asks for the shop's screen and hands it the offers and the merchant.
+template <typename Init, typename Offers>
+void OpenShop(CoreInterface* core, GameObject* merchant, GameStateActionId screen,
+              const Offers& offers) {
+  GameStateInterface& state = GameState(core);
+  state.HandleGameAction(screen);
+  Init init;
+  init.offers = offers;
+  init.merchant.Watch(merchant);
+  state.GetEventDispatcher().Dispatch(init);
+}
+
 }  // namespace
 
 MerchantComponent::MerchantComponent(const ComponentCreationData& data)
@@ -236,12 +248,7 @@ void MerchantComponent::UpgradeStore() {
 
 void MerchantComponent::HandleObjectUse(const ExecuteObjectUseEvent&) {
   PrepareStore();
-  GameStateInterface& state = GameState(core);
-  state.HandleGameAction(GameStateActionId::OpenMerchant);
-  GamestateInitializeMerchant init;
-  init.offers = store_;
-  init.merchant.Watch(gameObject);
-  state.GetEventDispatcher().Dispatch(init);
+  OpenShop<GamestateInitializeMerchant>(core, gameObject, GameStateActionId::OpenMerchant, store_);
   if (GameObject* actor = GlobalObjectRegistry::Get().player.Get()) {
     // Held inputs let go; the controls stay on.
     actor->PostEvent(EnableUserControls(false, true));
@@ -367,12 +374,8 @@ void UpgradeMerchantComponent::BuildUpgradeEntries() {
 
 void UpgradeMerchantComponent::HandleObjectUse(const ExecuteObjectUseEvent&) {
   BuildUpgradeEntries();
-  GameStateInterface& state = GameState(core);
-  state.HandleGameAction(GameStateActionId::OpenUpgradeMerchant);
-  GamestateInitializeUpgradeMerchant init;
-  init.offers = entries_;
-  init.merchant.Watch(gameObject);
-  state.GetEventDispatcher().Dispatch(init);
+  OpenShop<GamestateInitializeUpgradeMerchant>(core, gameObject,
+                                               GameStateActionId::OpenUpgradeMerchant, entries_);
 }
 
 void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBuyItem& event) {
