@@ -29,13 +29,15 @@ var MerchantViews = (function () {
     }
     return displayId;
   }
-  // "game.cvar.progress.utility.max_health" is "Max health".
+  // "game.cvar.progress.utility.max_health" is "Utility \u00b7 max health".
   function upgradeName(id) {
     var parts = String(id).split(".");
-    var last = parts[parts.length - 1] === "chance" || parts[parts.length - 1] === "multiplier"
-                   ? parts.slice(-2).join(" ") : parts[parts.length - 1];
-    var text = last.replace(/_/g, " ");
-    return text.charAt(0).toUpperCase() + text.slice(1);
+    var at = parts.indexOf("progress");
+    if (at >= 0) parts = parts.slice(at + 1);
+    var group = parts.length > 1 ? parts.shift() : "";
+    var text = parts.join(" ").replace(/_/g, " ");
+    if (!group) return text.charAt(0).toUpperCase() + text.slice(1);
+    return group.charAt(0).toUpperCase() + group.slice(1) + " \u00b7 " + text;
   }
 
   function build() {
@@ -68,6 +70,7 @@ var MerchantViews = (function () {
   function render() {
     if (!shop.view) return;
     var el = root();
+    el.classList.toggle("upgrades", shop.view === "UPGRADE_MERCHANT");
     el.querySelector(".shop-money").textContent =
         (currency() === 0 ? "Coins " : "Circuits ") + money[currency()];
     var list = el.querySelector(".shop-offers");
@@ -103,6 +106,7 @@ var MerchantViews = (function () {
     var rows = root().querySelectorAll(".item");
     Array.prototype.forEach.call(rows, function (row, i) {
       row.classList.toggle("selected", i === shop.index);
+      if (i === shop.index) row.scrollIntoView({ block: "nearest" });
     });
   }
 
