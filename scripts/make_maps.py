@@ -835,6 +835,8 @@ def start():
     # A wedge at the hill's edge: enemies on the hill stay there.
     m.boundary(15 * TILE - 32, (GROUND + 3) * TILE, points=[(0, 0), (32, 0), (32, -96)])
     m.actor(2)
+    # Circuits of earlier runs buy upgrades before the way starts.
+    m.entity("UpgradeMerchant", 4 * TILE, GROUND * TILE, 72, 112, "upgrade_terminal")
     m.merchant(33)
     m.ground_area(21, 30)
     m.air_area(30, 46, GROUND + 4, GROUND + 10)

@@ -7,6 +7,8 @@ skeleton test fixture's image. Only the standard library is used.
   assets/animations/chest/chest.anim, chest.atlas, chest.png
   assets/animations/onearmbandit/onearmbandit.anim, onearmbandit.atlas, onearmbandit.png
   assets/animations/useprompt/useprompt.anim, useprompt.atlas, useprompt.png
+  assets/animations/merchant/merchant.anim, merchant.atlas, merchant.png
+  assets/animations/upgrademerchant/upgrademerchant.anim, upgrademerchant.atlas, upgrademerchant.png
   assets/animations/<enemy>/<enemy>.anim, <enemy>.atlas, <enemy>.png for the brawler, drhover, hades
   assets/animations/enemyfx/enemyfx.anim, enemyfx.atlas, enemyfx.png: their dust, puffs, sparks and blast
   assets/animations/door/door.anim, door.atlas, door.png
@@ -377,6 +379,116 @@ def useprompt():
     write_skeleton(os.path.join(folder, "useprompt.anim"), skeleton)
 
 
+def merchant():
+    # The trader behind a counter with an awning over it: idle, it nods and
+    # sways; the awning's sign blinks.
+    folder = os.path.join(ROOT, "assets/animations/merchant")
+
+    def head(image, x, y, w, h):
+        image.disc(x + w // 2, y + h // 2, w // 2 - 1, (120, 90, 150, 255), border=(50, 30, 70, 255))
+        image.rect(x + 6, y + h // 2 - 2, w - 12, 4, (255, 210, 90, 255))
+
+    def awning(image, x, y, w, h):
+        for stripe in range(0, w, 12):
+            colour = (200, 70, 60, 255) if (stripe // 12) % 2 == 0 else (240, 230, 210, 255)
+            image.rect(x + stripe, y, min(12, w - stripe), h, colour)
+
+    def coin_sign(image, x, y, w, h):
+        image.disc(x + w // 2, y + h // 2, w // 2 - 1, (250, 200, 40, 255), border=(150, 100, 10, 255))
+        image.rect(x + w // 2 - 1, y + 4, 2, h - 8, (255, 240, 150, 255))
+
+    parts = [
+        ("counter", 0, 0, 96, 40, box((120, 80, 45, 255), (60, 35, 15, 255))),
+        ("body", 0, 40, 40, 48, box((90, 60, 120, 255), (40, 25, 60, 255))),
+        ("head", 40, 40, 28, 28, head),
+        ("awning", 0, 96, 96, 16, awning),
+        ("post", 96, 0, 8, 112, box((90, 60, 35, 255), (50, 30, 15, 255))),
+        ("sign", 104, 0, 24, 24, coin_sign),
+    ]
+    write_sheet(folder, "merchant", (128, 128), parts)
+    skeleton = {
+        "bones": [
+            {"name": "root"},
+            {"name": "counter", "parent": "root", "y": 20},
+            {"name": "body", "parent": "root", "y": 60},
+            {"name": "head", "parent": "body", "y": 36},
+            {"name": "post_left", "parent": "root", "x": -44, "y": 72},
+            {"name": "post_right", "parent": "root", "x": 44, "y": 72},
+            {"name": "awning", "parent": "root", "y": 134},
+            {"name": "sign", "parent": "awning", "y": 20},
+        ],
+        "slots": [
+            {"name": "post_left", "bone": "post_left", "attachment": "post"},
+            {"name": "post_right", "bone": "post_right", "attachment": "post"},
+            {"name": "body", "bone": "body", "attachment": "body"},
+            {"name": "head", "bone": "head", "attachment": "head"},
+            {"name": "counter", "bone": "counter", "attachment": "counter"},
+            {"name": "awning", "bone": "awning", "attachment": "awning"},
+            {"name": "sign", "bone": "sign", "attachment": "sign"},
+        ],
+        "attachments": {"post_left": {"post": {}}, "post_right": {"post": {}}, "body": {"body": {}},
+                        "head": {"head": {}}, "counter": {"counter": {}}, "awning": {"awning": {}},
+                        "sign": {"sign": {}}},
+        "animations": {
+            "idle": {"bones": {
+                "head": {"rotate": [{"time": 0, "angle": 0}, {"time": 0.8, "angle": 6},
+                                    {"time": 1.6, "angle": 0}]},
+                "body": {"translate": [{"time": 0, "y": 0}, {"time": 0.8, "y": 2},
+                                       {"time": 1.6, "y": 0}]},
+                "sign": {"scale": [{"time": 0, "x": 1, "y": 1}, {"time": 0.8, "x": 1.15, "y": 1.15},
+                                   {"time": 1.6, "x": 1, "y": 1}]}}},
+        },
+    }
+    write_skeleton(os.path.join(folder, "merchant.anim"), skeleton)
+
+
+def upgrademerchant():
+    # A terminal that sells upgrades for circuits: a cabinet with a screen
+    # whose bars rise and an antenna that turns.
+    folder = os.path.join(ROOT, "assets/animations/upgrademerchant")
+
+    def screen(image, x, y, w, h):
+        image.rect(x, y, w, h, (10, 40, 50, 255), border=(80, 200, 220, 255))
+        for i, height in enumerate((10, 18, 26, 34)):
+            image.rect(x + 6 + i * 12, y + h - 6 - height, 8, height, (90, 230, 160, 255))
+
+    def tip(image, x, y, w, h):
+        image.disc(x + w // 2, y + h // 2, w // 2 - 1, (80, 200, 255, 255), border=(20, 90, 140, 255))
+
+    parts = [
+        ("cabinet", 0, 0, 72, 112, box((70, 80, 95, 255), (30, 35, 45, 255))),
+        ("screen", 72, 0, 56, 48, screen),
+        ("antenna", 72, 48, 6, 40, box((150, 150, 160, 255), (70, 70, 80, 255))),
+        ("tip", 80, 48, 16, 16, tip),
+    ]
+    write_sheet(folder, "upgrademerchant", (128, 128), parts)
+    skeleton = {
+        "bones": [
+            {"name": "root"},
+            {"name": "cabinet", "parent": "root", "y": 56},
+            {"name": "screen", "parent": "cabinet", "y": 16},
+            {"name": "antenna", "parent": "cabinet", "x": 20, "y": 76},
+            {"name": "tip", "parent": "antenna", "y": 20},
+        ],
+        "slots": [
+            {"name": "antenna", "bone": "antenna", "attachment": "antenna"},
+            {"name": "tip", "bone": "tip", "attachment": "tip"},
+            {"name": "cabinet", "bone": "cabinet", "attachment": "cabinet"},
+            {"name": "screen", "bone": "screen", "attachment": "screen"},
+        ],
+        "attachments": {"antenna": {"antenna": {}}, "tip": {"tip": {}}, "cabinet": {"cabinet": {}},
+                        "screen": {"screen": {}}},
+        "animations": {
+            "idle": {"bones": {
+                "antenna": {"rotate": [{"time": 0, "angle": -10}, {"time": 1, "angle": 10},
+                                       {"time": 2, "angle": -10}]},
+                "screen": {"scale": [{"time": 0, "x": 1, "y": 1}, {"time": 1, "x": 1, "y": 1.05},
+                                     {"time": 2, "x": 1, "y": 1}]}}},
+        },
+    }
+    write_skeleton(os.path.join(folder, "upgrademerchant.anim"), skeleton)
+
+
 # The animations the enemies' behaviours ask for, and the timeline events
 # they compare against ("explode" sets the hades off).
 ENEMY_ANIMATIONS = {
@@ -646,6 +758,8 @@ if __name__ == "__main__":
     chest()
     onearmbandit()
     useprompt()
+    merchant()
+    upgrademerchant()
     enemies()
     door()
     teleporter()

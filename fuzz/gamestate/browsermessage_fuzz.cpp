@@ -1,10 +1,11 @@
 // What the page sends the game state: arbitrary bytes as page messages, with
 // the game's screens on the list. The first byte picks the start (the logos
-// over the main menu, the main menu alone, the credits over it); the rest is
+// over the main menu, the main menu alone, the credits over it, the merchant's
+// shop or the upgrade merchant's shop over it, with a player); the rest is
 // one message after another, separated by NUL bytes, with one list update
 // between two messages. Nothing may crash or hang, no link may be opened
 // for real, and the list must keep the main menu at its bottom with at most
-// the logos and the credits above it.
+// two screens above it.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -16,8 +17,11 @@
 #include "config/defaultconfig.h"
 #include "core/coreinterface.h"
 #include "eventsystem/eventqueue.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/states/mainmenustandin.h"
+#include "gamestate/states/merchantviewactions.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/systemeventqueue.h"
 #include "mainloop/mainloopinterface.h"
@@ -74,10 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   config::detail::ResetToDefaults(config::LiveConfig);
   config::commandLineSwitches.clear();
-  const int start = data[0] % 3;
+  const int start = data[0] % 5;
   if (start != 0) config::commandLineSwitches[config::option::kSkipLogos] = true;
 
   static FuzzCore core;
+  // The merchant the shops talk to, and the player who buys.
+  static GameObject merchant(
+      "merchant", "merchant",
+      [] {
+        GameObjectCreationInfo info;
+        info.core = &core;
+        return info;
+      }(),
+      0);
+  GlobalObjectRegistry::Get().player.Watch(&merchant);
   // The menu without its live world: the messages' handling is the same,
   // and this core has no level to build one in.
   GlobalGameState gameState(core, MenuOnlyGameStateScreens());
@@ -85,6 +99,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gameState.Start();
   if (start == 2) gameState.HandleGameAction(GameStateActionId::OpenCredits);
   auto& list = gameState.GetActionList();
+  GameStateData* shared = &gameState.GetSharedData();
+  if (start == 3) {
+    list.PushBack(std::make_unique<MerchantViewAction>(&list, shared));
+    GamestateInitializeMerchant init;
+    init.offers.resize(3);
+    init.merchant.Watch(&merchant);
+    gameState.GetEventDispatcher().Dispatch(init);
+  } else if (start == 4) {
+    list.PushBack(std::make_unique<UpgradeMerchantViewAction>(&list, shared));
+    GamestateInitializeUpgradeMerchant init;
+    init.offers.resize(2);
+    init.merchant.Watch(&merchant);
+    gameState.GetEventDispatcher().Dispatch(init);
+  }
   list.Update(1.0f / 60.0f);
 
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);

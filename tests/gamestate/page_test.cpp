@@ -103,7 +103,7 @@ TEST(PageFiles, EveryFileThePageNamesIsShipped) {
     EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
     ++count;
   }
-  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(count, 4u);
 }
 
 TEST_F(Page, TheLogosPlayOnceAndThenLetTheGameGoOn) {
@@ -244,6 +244,45 @@ TEST_F(Page, WithoutAViewOnlyTheHudShowsAndKeysDoNothing) {
   EXPECT_TRUE(Settle().empty());
   ShowView("LOGOS");
   ASSERT_TRUE(ViewPainted([&] { return red() == 0; })) << "no HUD under a view";
+}
+
+// The shops: an offer is bought by its index, once, and only while the coins
+// cover it; the upgrades by their id until their highest level; Leave goes back.
+TEST_F(Page, TheShopsSellWhatTheMoneyCovers) {
+  Run(R"(GameState.injectMessage("money.changed", { amount: 100, type: 0 });)");
+  ShowView("MERCHANT");
+  Run(R"(GameState.injectMessage("merchant.init", [{"displayid":"pistol.1","price":50,)"
+      R"("bought":false},{"displayid":"ammo.small","price":300,"bought":false},)"
+      R"({"displayid":"rustyknuckles","price":10,"bought":true}]);)");
+  const std::string buy = "merchant.item.buy";
+  struct Step {
+    const char* action;
+    std::vector<std::string> sent;
+  } steps[] = {
+      {"MENU_SELECT", {Request(buy, R"({"idx":0})")}},
+      {"MENU_SELECT", {}},  // sold
+      {"MENU_DOWN", {}},
+      {"MENU_SELECT", {}},  // beyond the coins
+      {"MENU_DOWN", {}},
+      {"MENU_SELECT", {}},  // sold before
+      {"MENU_DOWN", {}},
+      {"MENU_SELECT", {Request("game.menu.back")}},
+  };
+  for (const Step& step : steps) {
+    Navigate(step.action);
+    EXPECT_EQ(Settle(), step.sent) << step.action;
+  }
+
+  Run(R"(GameState.injectMessage("money.changed", { amount: 150, type: 1 });)");
+  ShowView("UPGRADE_MERCHANT");
+  const std::string entry = R"({"id":"game.cvar.progress.a","price":100,"tier":0,"maxLevel":1,)"
+                            R"("buyable":true,"progress":0,"level":)";
+  Run("GameState.injectMessage(\"merchant.init\", [" + entry + "0}]);");
+  Navigate("MENU_SELECT");
+  EXPECT_EQ(Settle(), std::vector<std::string>{Request(buy, R"({"id":"game.cvar.progress.a"})")});
+  Run("GameState.injectMessage(\"merchant.item.update\", [" + entry + "1}]);");
+  Navigate("MENU_SELECT");
+  EXPECT_EQ(Settle(), std::vector<std::string>{}) << "at its highest level";
 }
 
 }  // namespace

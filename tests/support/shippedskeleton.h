@@ -94,9 +94,13 @@ class ShippedSkeletonLoad {
 
 // The skeletons of the shipped world objects: pickups, chest, slot machine, prompt.
 inline const std::vector<std::string>& WorldObjectSkeletonIds() {
-  static const std::vector<std::string> ids = {
-      "coin",           "gem",   "ammo_small",   "ammo_large", "heal_small", "heal_large",
-      "weapon_shotgun", "chest", "onearmbandit", "useprompt",  "door",       "teleporter"};
+  static const std::vector<std::string> ids = {"coin",           "gem",
+                                               "ammo_small",     "ammo_large",
+                                               "heal_small",     "heal_large",
+                                               "weapon_shotgun", "chest",
+                                               "onearmbandit",   "useprompt",
+                                               "door",           "teleporter",
+                                               "merchant",       "upgrademerchant"};
   return ids;
 }
 

@@ -14,6 +14,7 @@
 #include "game/components/functions/activateactioncomponent.h"
 #include "game/components/functions/followpathcomponent.h"
 #include "game/components/functions/lootspawning.h"
+#include "game/components/functions/merchantcomponents.h"
 #include "game/components/functions/objectusecomponents.h"
 #include "game/components/functions/onearmbanditcomponent.h"
 #include "game/components/functions/pickupcollectorcomponent.h"
@@ -129,6 +130,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<SpawnLootComponent>("@SpawnLootComponent"),
       BindComponent<ChestSpawnLootComponent>("@ChestSpawnLootComponent"),
       BindComponent<OneArmBanditComponent>("@OneArmBanditComponent"),
+      BindComponent<MerchantComponent>("@MerchantComponent"),
+      BindComponent<UpgradeMerchantComponent>("@UpgradeMerchantComponent"),
       BindComponent<FadeComponent>("@FadeComponent"),
       BindComponent<ObjectHoverComponent>("@ObjectHoverComponent"),
       BindComponent<LevelEndCoverComponent>("@LevelEndCoverComponent"),

@@ -16,6 +16,7 @@
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/progress/progress.h"
 #include "gamestate/states/mainmenuviewaction.h"
+#include "gamestate/states/merchantviewactions.h"
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "scenebuilders/biotope/helper/tmxstore.h"
 #include "scenebuilders/biotope/worldinfo.h"
@@ -134,8 +135,14 @@ bool PlayAction::HandleGameAction(int id) {
       list->PushBack(std::make_unique<SessionEndViewAction>(list, GetSharedData(),
                                                             "LooseViewAction", "DEATH"));
       return true;
+    case Id::OpenMerchant:
+      list->PushBack(std::make_unique<MerchantViewAction>(list, GetSharedData()));
+      return true;
+    case Id::OpenUpgradeMerchant:
+      list->PushBack(std::make_unique<UpgradeMerchantViewAction>(list, GetSharedData()));
+      return true;
     default:
-      // The in-game menu, merchants and inventory come with their own parts.
+      // The in-game menu and inventory come with their own parts.
       return false;
   }
 }

@@ -324,6 +324,29 @@ TEST_F(ShippedNames, PickupsGiveShippedWeaponsAndItems) {
   effects.ResetForTests();
 }
 
+// The maps' merchant placements build the "Merchant" blueprint; a merchant's
+// manual offers name shipped weapons, items or the pickups merchants sell.
+TEST_F(ShippedNames, MerchantsAndTheirOffersAreShipped) {
+  for (const char* entity : {"Merchant", "UpgradeMerchant"}) {
+    EXPECT_NE(factory.GetBlueprint(entity), nullptr) << entity;
+  }
+  EXPECT_GE(Uses("@MerchantComponent", "ammoPacksPerWeaponBuy").size(), 1u);
+  GlobalWeapons::ResetForTests();
+  auto& effects = effectsystem::EffectFactory::Instance();
+  effects.ResetForTests();
+  const std::set<std::string> pickups = {"ammo.small",    "ammo.medium",    "ammo.large",
+                                         "healorb.small", "healorb.medium", "healorb.large"};
+  for (const auto& [entity, text] : Uses("@MerchantComponent", "initialItems")) {
+    for (const std::string& id : ValueConverter<std::vector<std::string>>::Convert(text)) {
+      EXPECT_TRUE(pickups.count(id) || GlobalWeapons::Instance().weapons.count(id) ||
+                  effects.FindDefinition(id) != nullptr)
+          << entity << " " << id;
+    }
+  }
+  GlobalWeapons::ResetForTests();
+  effects.ResetForTests();
+}
+
 // Every enemy's effects and explosion are entities, its skeleton has every
 // animation its behaviour asks for (and the hades's the "explode" event), and
 // the drhover's gun is a shipped weapon whose animations its skeleton has.

@@ -70,9 +70,11 @@ class CreationRecorder {
   EntityFactory::CallbackId id_{};
 };
 
-class Gameplay : public ::testing::Test {
+// On the test core, or on a core of the test's own made from it.
+template <typename Core = TestCore>
+class GameplayOn : public ::testing::Test {
  protected:
-  Gameplay() {
+  GameplayOn() {
     for (const char* file : {"assets/config/entity", "assets/config/weapons.toml",
                              "assets/config/effects.toml", "assets/config/progress.toml",
                              "assets/config/spawntable.toml", "assets/config/collisiontable.csv"}) {
@@ -92,7 +94,7 @@ class Gameplay : public ::testing::Test {
     config::globalGamedata.circuits = 0;
     eventsystem::GlobalEventQueue::DispatchQueuedEvents();
   }
-  ~Gameplay() override {
+  ~GameplayOn() override {
     GlobalObjectRegistry::Get().player.Reset();
     ResetTables();
   }
@@ -132,7 +134,7 @@ class Gameplay : public ::testing::Test {
   }
 
   RecordedSound sound;
-  TestCore core;
+  Core core;
 
  private:
   static std::vector<std::string> Ids() {
@@ -142,5 +144,7 @@ class Gameplay : public ::testing::Test {
   }
   ShippedSkeletons skeletons_{core, Ids()};
 };
+
+using Gameplay = GameplayOn<>;
 
 }  // namespace vantorq::test
