@@ -224,6 +224,13 @@ event 0x296572A5
   play enemy_beep bus=effects volume=0.4
 event 0xC12A7AB2
   play enemy_charge bus=effects volume=0.6 pitch=1.5
+# The merchants, by id: the shop opening and closing, a purchase.
+event 0xB3ACB1EE
+  play weapon_switch bus=effects volume=0.6 pitch=0.8
+event 0x0EEF5714
+  play weapon_switch bus=effects volume=0.6 pitch=0.6
+event 0xC7AC44F4
+  play coin bus=effects volume=0.8 pitch=1.2
 """,
         "music.bnk": header + """# Streamed loops; a change of the state "Music" cross-fades between them.
 sound explore media/music_explore.wav stream

@@ -491,10 +491,12 @@ TEST_F(OpenALBackendTest, TheShippedBanksLoadAndTheirEventsPlay) {
                               "weapon_attack_stop", "weapon_muzzle_flash", "weapon_out_of_ammo"}) {
       EXPECT_NE(sound.PostEvent(GetIDFromString(event), kPlayer), kInvalidPlayingId) << event;
     }
-    // The actor's movement posts these by id: land, jump, double jump, wall
-    // jump, dash, slide start and end.
-    for (soundengine::UniqueId id : {0x42E1F7A9u, 0xB47A5309u, 0xB47A530Au, 0x0F788CA6u,
-                                     0x80218C2Bu, 0x6C526F17u, 0xE8D3D2FDu}) {
+    // These are posted by id. The actor's movement: land, jump, double jump,
+    // wall jump, dash, slide start and end.
+    for (soundengine::UniqueId id :
+         {0x42E1F7A9u, 0xB47A5309u, 0xB47A530Au, 0x0F788CA6u, 0x80218C2Bu, 0x6C526F17u, 0xE8D3D2FDu,
+          // The merchants: open, close, purchase.
+          0xB3ACB1EEu, 0x0EEF5714u, 0xC7AC44F4u}) {
       EXPECT_NE(sound.PostEvent(id, kPlayer), kInvalidPlayingId) << std::hex << id;
     }
     Pump(*backend, 0.3);
