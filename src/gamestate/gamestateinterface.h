@@ -73,6 +73,8 @@ class GameStateInterface {
   virtual eventsystem::EventQueue& GetEventDispatcher() = 0;
   // Clears the list at once and shows the main menu.
   virtual void BackToMainMenu() = 0;
+  // Whether a play screen is on the list (a run is going on under the top).
+  virtual bool IsSessionRunning() const = 0;
 
   void HandleGameAction(GameStateActionId id) { HandleGameAction(static_cast<int>(id)); }
 };

@@ -108,7 +108,6 @@ bool MainMenuViewAction::HandleGameAction(int id) {
       busy = true;
       return true;
     default:
-      // The options screen comes with its own part of the game.
       return HandleCreditsAndExit(id, *list, GetSharedData(), busy);
   }
 }
