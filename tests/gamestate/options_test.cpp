@@ -69,6 +69,8 @@ class Options : public ::testing::Test {
     screens.playType = actionlist::TypeIdOf<test::TestPlay>();
     core.CreateGameState(std::move(screens));
     config::commandLineSwitches[config::option::kSkipLogos] = true;
+    // Saving starts or stops telemetry; this process sends nothing.
+    config::commandLineSwitches[config::option::kDisableTelemetry] = true;
     State().Start();
     core.Frame();
   }
