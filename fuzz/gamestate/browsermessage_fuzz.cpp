@@ -21,12 +21,12 @@
 #include "gamestate/states/mainmenustandin.h"
 #include "gamestate/states/optionsviewaction.h"
 #include "gamestate/states/sessionscreens.h"
-#include "sound/engine/recordingbackend.h"
-#include "sound/engine/soundengine.h"
-#include "sound/wwisesound.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/systemeventqueue.h"
 #include "mainloop/mainloopinterface.h"
+#include "sound/engine/recordingbackend.h"
+#include "sound/engine/soundengine.h"
+#include "sound/wwisesound.h"
 #include "window/cursorlist.h"
 
 namespace {
@@ -141,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.PushBack(std::make_unique<PlayStandIn>(&list, &gameState.GetSharedData()));
     list.Update(1.0f / 60.0f);
     const Id over[] = {Id::OpenIngameMenu, Id::OpenInventory, Id::PlayerDied, Id::Win};
-    if (start < 8) gameState.HandleGameAction(over[start - 4]);
+    if (start < 8)
+      gameState.HandleGameAction(over[start - 4]);
     else {
       gameState.HandleGameAction(Id::OpenIngameMenu);
       list.Update(1.0f / 60.0f);

@@ -66,10 +66,7 @@ MainMenuStandInAction::MainMenuStandInAction(GameStateList* owner, GameStateData
       SystemEventHandler(data->core->GetSystemEventQueue(), 0) {}
 
 MainMenuStandInAction* MainMenuStandInAction::Create(GameStateList& list, GameStateData* data) {
-  auto action = std::make_unique<MainMenuStandInAction>(&list, data);
-  MainMenuStandInAction* menu = action.get();
-  list.PushBack(std::move(action));
-  return menu;
+  return PushNewScreen<MainMenuStandInAction>(list, data);
 }
 
 void MainMenuStandInAction::OnActivated() {

@@ -32,7 +32,6 @@ namespace vantorq {
 namespace {
 using Id = GameStateActionId;
 
-constexpr float kMenuTimeScale = 0.005f;
 constexpr std::uint32_t kScreenShakeObject = 6;
 constexpr std::string_view kControlsPrefix = "game.controls.";
 constexpr const char* kScrollUp = "MOUSE_SCROLL_UP";
@@ -248,10 +247,7 @@ OptionsViewAction::OptionsViewAction(GameStateList* owner, GameStateData* data)
 }
 
 OptionsViewAction* OptionsViewAction::Create(GameStateList& list, GameStateData* data) {
-  auto action = std::make_unique<OptionsViewAction>(&list, data);
-  OptionsViewAction* options = action.get();
-  list.PushBack(std::move(action));
-  return options;
+  return PushNewScreen<OptionsViewAction>(list, data);
 }
 
 void OptionsViewAction::OnActivated() {

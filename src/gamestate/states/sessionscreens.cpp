@@ -29,29 +29,25 @@ namespace vantorq {
 
 namespace {
 using Id = GameStateActionId;
-constexpr float kMenuTimeScale = 0.005f;
 }  // namespace
 
 bool OpenSessionScreen(int id, GameStateList& list, GameStateData* data) {
-  std::unique_ptr<GameStateActionBase> screen;
   switch (static_cast<Id>(id)) {
     case Id::Win:
-      screen = std::make_unique<WinViewAction>(&list, data);
-      break;
+      PushNewScreen<WinViewAction>(list, data);
+      return true;
     case Id::PlayerDied:
-      screen = std::make_unique<LooseViewAction>(&list, data);
-      break;
+      PushNewScreen<LooseViewAction>(list, data);
+      return true;
     case Id::OpenIngameMenu:
-      screen = std::make_unique<IngameMenuViewAction>(&list, data);
-      break;
+      PushNewScreen<IngameMenuViewAction>(list, data);
+      return true;
     case Id::OpenInventory:
-      screen = std::make_unique<InventoryViewAction>(&list, data);
-      break;
+      PushNewScreen<InventoryViewAction>(list, data);
+      return true;
     default:
       return false;
   }
-  list.PushBack(std::move(screen));
-  return true;
 }
 
 // ---- in-game menu ----

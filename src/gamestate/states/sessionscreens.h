@@ -21,6 +21,8 @@ namespace vantorq {
 
 // The sound of a menu opening over a running game.
 inline constexpr std::uint32_t kIngameMenuOpenSound = 0xA53E13A8;
+// How fast the world runs behind a menu over it.
+inline constexpr float kMenuTimeScale = 0.005f;
 
 // A screen over a slowed game: takes the system events at priority 0 and
 // holds a time-scale override (off until the screen enables it).
