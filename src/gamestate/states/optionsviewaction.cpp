@@ -127,11 +127,11 @@ bool IsKnownInputName(const std::string& name) {
 const rapidjson::Value& Member(const rapidjson::Value& object, const std::string& path,
                                std::string_view name) {
   if (!object.IsObject()) VANTORQ_THROW("'" << path << "' is no object");
-  auto it = object.FindMember(rapidjson::Value(rapidjson::StringRef(name.data(), name.size())));
-  if (it == object.MemberEnd()) {
+  const rapidjson::Value* member = json::FindMemberValue(object, name);
+  if (member == nullptr) {
     VANTORQ_THROW("member '" << path << (path.empty() ? "" : ".") << name << "' is missing");
   }
-  return it->value;
+  return *member;
 }
 
 const rapidjson::Value& AtPath(const rapidjson::Value& root, const std::string& group,

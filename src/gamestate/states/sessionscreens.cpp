@@ -133,9 +133,9 @@ std::string BuildInventoryJson(const std::vector<EffectQuery::Info>& effects) {
   for (const EffectQuery::Info& effect : effects) {
     std::string name = effect.name;
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (auto held = doc.FindMember(name.c_str()); held != doc.MemberEnd()) {
+    if (doc.HasMember(name.c_str())) {
       // One entry per name the page can tell apart.
-      rapidjson::Value& count = held->value["count"];
+      rapidjson::Value& count = doc[name.c_str()]["count"];
       count.SetInt64(count.GetInt64() + effect.stacks);
       continue;
     }

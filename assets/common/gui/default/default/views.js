@@ -224,16 +224,14 @@ var GameViews = (function () {
     item.appendChild(makeEl("span", "option-label", label));
     var chooser = makeEl("span", "chooser");
     var value = makeEl("span", "option-value");
-    if (changes) {
-      var down = makeEl("span", "arrow", "\u25c0"), up = makeEl("span", "arrow", "\u25b6");
-      down.setAttribute("data-step", "-1");
-      up.setAttribute("data-step", "1");
-      chooser.appendChild(down);
-      chooser.appendChild(value);
-      chooser.appendChild(up);
-    } else {
-      chooser.appendChild(value);
-    }
+    // Rows without arrows keep their place, so the values stand in one column.
+    var down = makeEl("span", changes ? "arrow" : "arrow none", "\u25c0");
+    var up = makeEl("span", changes ? "arrow" : "arrow none", "\u25b6");
+    down.setAttribute("data-step", "-1");
+    up.setAttribute("data-step", "1");
+    chooser.appendChild(down);
+    chooser.appendChild(value);
+    chooser.appendChild(up);
     item.appendChild(chooser);
     list.appendChild(item);
     options.rows.push({ value: value, text: text });
@@ -249,7 +247,7 @@ var GameViews = (function () {
                            "setting" + i, setting.kind !== "flag");
       actions["setting" + i] = { activate: function () { changeSetting(setting, 1); },
                                  change: function (step) { changeSetting(setting, step); } };
-      item.querySelectorAll(".arrow").forEach(function (arrow) {
+      item.querySelectorAll(".arrow:not(.none)").forEach(function (arrow) {
         arrow.addEventListener("click", function () {
           changeSetting(setting, Number(arrow.getAttribute("data-step")));
         });
