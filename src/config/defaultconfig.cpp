@@ -78,7 +78,8 @@ DataStore BuildDefaultConfig() {
   add("game.cvar.disable_gamepad", DataValue(false));
   add("game.cvar.allow_crashdumps", DataValue(true));
   add("game.cvar.allow_telemetry", DataValue(true));
-  add("game.cvar.gamma_correction", DataValue(true));
+  // A factor the options page shows as a number.
+  add("game.cvar.gamma_correction", DataValue(1.0f));
   add("game.cvar.cursor.menu", "Menu1");
   add("game.cvar.cursor.ingame", "Aim1");
   add("game.cvar.screenshake_intensity", DataValue(2));

@@ -22,6 +22,7 @@
 //   list->PushBack(std::make_unique<PauseScreen>(list, data));
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <rapidjson/fwd.h>
@@ -73,6 +74,8 @@ class GameStateInterface {
   virtual eventsystem::EventQueue& GetEventDispatcher() = 0;
   // Clears the list at once and shows the main menu.
   virtual void BackToMainMenu() = 0;
+  // Whether a play screen is on the list (a run is going on under the top).
+  virtual bool IsSessionRunning() const = 0;
 
   void HandleGameAction(GameStateActionId id) { HandleGameAction(static_cast<int>(id)); }
 };
@@ -120,6 +123,15 @@ class DefaultGameStateAction
   // Set by a screen that has started something (a load, a screen above it).
   bool busy = false;
 };
+
+// Constructs a screen of type T and pushes it at the back (top) of the list.
+template <typename T>
+T* PushNewScreen(GameStateList& list, GameStateData* data) {
+  auto screen = std::make_unique<T>(&list, data);
+  T* pushed = screen.get();
+  list.PushBack(std::move(screen));
+  return pushed;
+}
 
 // The screen at the bottom of the list for the whole run.
 class MainMenuScreen {

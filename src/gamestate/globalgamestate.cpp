@@ -200,6 +200,14 @@ void GlobalGameState::StartNewWorldLoad() {
   // No play screen: the new load goes unused.
 }
 
+bool GlobalGameState::IsSessionRunning() const {
+  if (screens_.playType == nullptr) return false;
+  for (const auto& action : actions_.GetActions()) {
+    if (action->GetTypeId() == screens_.playType) return true;
+  }
+  return false;
+}
+
 void GlobalGameState::EnableHud(bool enable) {
   hudEnabled_ = enable;
   core_.GetGui().ExecuteJavaScript(FormatEnableHudScript(enable));

@@ -81,6 +81,7 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   bool IsHudEnabled() const { return hudEnabled_; }
   eventsystem::EventQueue& GetEventDispatcher() override { return dispatcher_; }
   void BackToMainMenu() override;
+  bool IsSessionRunning() const override;
 
   // Menu actions through the menu table.
   void OnSystemEvent(SystemEvent& event) override;

@@ -133,7 +133,7 @@ TEST_F(MainMenu, ExitEndsTheGameAndOtherIdsPass) {
   GameState().Start();
   core.Frame();
   core.TakeScripts();
-  for (const char* id : {"session.start", "game.menu.options", "game.menu.back", "session.pause"}) {
+  for (const char* id : {"session.start", "game.menu.back", "session.pause"}) {
     core.PageMessage(std::string(R"({"messageId":")") + id + "\"}");
   }
   core.Frames(2);

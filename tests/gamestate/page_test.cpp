@@ -227,6 +227,99 @@ TEST_F(Page, TheCreditsOfferTheLinksAndBack) {
   }
 }
 
+TEST_F(Page, TheScreensOverARunAnswerTheMenuKeys) {
+  struct Step {
+    const char* action;
+    std::vector<std::string> sent;
+  };
+  struct Screen {
+    const char* view;
+    std::vector<Step> steps;
+  };
+  const Screen screens[] = {
+      {"INGAME_MENU",
+       {{"MENU_SELECT", {Request("game.menu.back")}},  // it opens on Resume
+        {"MENU_DOWN", {}},
+        {"MENU_SELECT", {Request("game.menu.inventory")}},
+        {"MENU_DOWN", {}},
+        {"MENU_SELECT", {Request("game.menu.options")}},
+        {"MENU_DOWN", {}},
+        {"MENU_SELECT", {Request("session.leaveSession")}},
+        {"MENU_DOWN", {}},
+        {"MENU_SELECT", {Request("game.exit")}},
+        {"MENU_BACK", {}}}},
+      {"INVENTORY", {{"MENU_SELECT", {Request("game.menu.back")}}, {"MENU_BACK", {}}}},
+      {"WIN", {{"MENU_SELECT", {Request("session.leaveSession")}}, {"MENU_BACK", {}}}},
+      {"DEATH",
+       {{"MENU_SELECT", {Request("session.start")}},
+        {"MENU_SELECT", {}},  // one restart per death
+        {"MENU_RIGHT", {}},
+        {"MENU_SELECT", {Request("session.leaveSession")}}}},
+  };
+  for (const Screen& screen : screens) {
+    ShowView("NONE");
+    ShowView(screen.view);
+    for (const Step& step : screen.steps) {
+      Navigate(step.action);
+      EXPECT_EQ(Settle(), step.sent) << screen.view << " " << step.action;
+    }
+  }
+}
+
+TEST_F(Page, TheInventoryShowsEachEffectWithItsParameters) {
+  ShowView("INVENTORY");
+  Run(R"(GameState.injectMessage("inventory.init", {"fire":{"count":2,"props":{"damage":1.5,"rate":2}},)"
+      R"("ice":{"count":1,"props":{}}});)");
+  Run(R"js(window.cefQuery({ request: JSON.stringify({ messageId: "test.inventory",
+        data: Array.prototype.map.call(document.querySelectorAll("#inventory-list .effect"),
+          function (e) { return e.textContent; }) }) });)js");
+  EXPECT_TRUE(Received(Request("test.inventory", R"(["Firex2Damage1.5Rate2","Icex1"])")));
+}
+
+TEST_F(Page, OptionsChangesAreSentWholeAndAKeyIsCaughtForABinding) {
+  ShowView("OPTIONS");
+  Run(R"(GameState.injectMessage("game.options.init", { dataObject: {"controls":{"input_devices":[)"
+      R"({"bindings":{"jump":["GLFW_KEY_W","GLFW_KEY_SPACE"],"left":["GLFW_KEY_A"]},"id":"keyboard",)"
+      R"("name":"Keyboard","type":"keyboard"},{"bindings":{"jump":["GAMEPAD_A"]},"id":"gamepad",)"
+      R"("name":"Gamepad","type":"gamepad"}],"selected":"keyboard"},"general":{"audio":{)"
+      R"("music_volume":1,"mute":false,"sfx_volume":1,"volume":1},"main":{)"
+      R"("allow_crashdump_reports":true,"allow_telemetry_sends":true,"language":"en-UK",)"
+      R"("lock_cursor":false}},"video":{"cursor_ingame":"Aim1","cursor_menu":"Menu1","gamma":1,)"
+      R"("screnshake_intensity":2}}, isIngame:true });)");
+  const std::string devices =
+      R"("controls":{"input_devices":[{"bindings":{"jump":["GLFW_KEY_W","GLFW_KEY_SPACE"],)"
+      R"("left":["GLFW_KEY_A"]},"id":"keyboard","name":"Keyboard","type":"keyboard"},)"
+      R"({"bindings":{"jump":["GAMEPAD_A"]},"id":"gamepad","name":"Gamepad","type":"gamepad"}],)"
+      R"("selected":"keyboard"})";
+  const std::string rest =
+      R"("main":{"allow_crashdump_reports":true,"allow_telemetry_sends":true,"language":"en-UK",)"
+      R"("lock_cursor":false}},"video":{"cursor_ingame":"Aim1","cursor_menu":"Menu1","gamma":1,)"
+      R"("screnshake_intensity":2}})";
+  // The master volume is the first row: down a tenth, sent whole at once.
+  Navigate("MENU_LEFT");
+  EXPECT_EQ(Settle(), std::vector<std::string>{Request(
+                          "game.options.save",
+                          "{" + devices + R"(,"general":{"audio":{"music_volume":1,"mute":false,)" +
+                              R"("sfx_volume":1,"volume":0.9},)" + rest)});
+  // Past the eleven settings and the device row to the first binding, "jump".
+  for (int row = 0; row < 12; ++row) Navigate("MENU_DOWN");
+  Navigate("MENU_SELECT");
+  EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.options.controls.request_key")});
+  // While a key is awaited the menu keys are not the page's.
+  Navigate("MENU_DOWN");
+  Navigate("MENU_SELECT");
+  EXPECT_TRUE(Settle().empty());
+  Run(R"(GameState.injectMessage("game.options.controls.request_key", { keyId: "GLFW_KEY_J", keyCode: 74 });)");
+  const std::vector<std::string> sent = Settle();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find(R"("jump":["GLFW_KEY_J"],"left":["GLFW_KEY_A"])"), std::string::npos)
+      << sent[0];
+  Navigate("MENU_DOWN");
+  Navigate("MENU_DOWN");  // past "left" to Back
+  Navigate("MENU_SELECT");
+  EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.menu.back")});
+}
+
 TEST_F(Page, WithoutAViewOnlyTheHudShowsAndKeysDoNothing) {
   auto red = [&] {
     std::size_t count = 0;

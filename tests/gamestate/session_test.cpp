@@ -178,8 +178,9 @@ TEST_F(Session, TheRoadFromTheMenuIntoPlayAndBack) {
        {"MainMenuAction", "LoadAction"},
        "NONE",
        true},
-      {"the goal is reached: the win screen goes on top",
+      {"the goal is reached on the highest open difficulty: the win screen goes on top",
        [this] {
+         config::GetValue("game.cvar.difficulty.level.current") = DataValue(2);
          GameObject* player = GlobalObjectRegistry::Get().player.Get();
          ASSERT_NE(player, nullptr);
          player->GetEventQueue().Dispatch(CustomUserEvent("win_event", ""));
@@ -193,6 +194,10 @@ TEST_F(Session, TheRoadFromTheMenuIntoPlayAndBack) {
          Message("session.leaveSession");
          ASSERT_TRUE(RunUntil([&] { return State().GetCurrentView() == "MAIN_MENU"; }));
          Frame(0.0f);
+         // The next level is open, and kept by the end of the run's save.
+         EXPECT_NE(workdir_->ReadFile("assets/config/userconfig.json")
+                       .find(R"({"game.cvar.difficulty.level.available": "3"})"),
+                   std::string::npos);
        },
        {"MainMenuAction"},
        "MAIN_MENU",
@@ -202,9 +207,22 @@ TEST_F(Session, TheRoadFromTheMenuIntoPlayAndBack) {
          ToPlay();
          State().HandleGameAction(Id::PlayerDied);
          Frame(0.0f);
+         EXPECT_EQ(State().GetCurrentView(), "NONE");
+         // The death view comes after three seconds of slow motion.
+         for (int frame = 0; frame < 31; ++frame) Frame(0.1f);
        },
        {"MainMenuAction", "LoadAction", "LooseViewAction"},
        "DEATH",
+       true},
+      {"a restart loads the start world again and plays it",
+       [this] {
+         Message("session.start");
+         Message("session.start");
+         ASSERT_TRUE(RunUntil([&] { return TopIs<PlayAction>(); })) << Warnings();
+         Frame(0.0f);
+       },
+       {"MainMenuAction", "LoadAction"},
+       "NONE",
        true},
   };
   for (const RoadStep& step : road) {

@@ -41,8 +41,8 @@ TEST(SystemOpener, TheAddressIsTheOpenersOnlyArgumentAndNoShellSeesIt) {
   test::TempWorkdir dir;
   const fs::path out = dir.Path() / "args";
   dir.WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + out.string() +
-                                    ".part\"\n/bin/mv \"" + out.string() + ".part\" \"" + out.string() +
-                                    "\"\n");
+                                    ".part\"\n/bin/mv \"" + out.string() + ".part\" \"" +
+                                    out.string() + "\"\n");
   fs::permissions(dir.Path() / "bin/xdg-open", fs::perms::owner_all);
   const std::string address = "https://vantorq.example/a b;touch pwned$(touch pwned2)'\"";
   {

@@ -90,6 +90,9 @@ class GameStateTestCore : public FakeCore {
   std::vector<std::string> ScreenNames();
   GameStateActionBase* Top();
 
+  // The sound layer the screens apply volumes to; none (an error) unless set.
+  void SetSound(WWiseSound* sound) { sound_ = sound; }
+  WWiseSound& GetSound() override { return sound_ != nullptr ? *sound_ : FakeCore::GetSound(); }
   CefGuiInterface& GetGui() override { return gui_; }
   CursorList& GetCursorList() override { return cursors_; }
   MainLoopInterface* GetMainLoop() override { return &mainLoop_; }
@@ -104,6 +107,7 @@ class GameStateTestCore : public FakeCore {
   RecordingGui gui_;
   CursorList cursors_;
   RecordingMainLoop mainLoop_;
+  WWiseSound* sound_ = nullptr;
   std::unique_ptr<EventRecorder> recorder_;
   std::unique_ptr<GlobalGameState> gameState_;
 };

@@ -12,6 +12,7 @@
 #include "gamestate/jsondatahelper.h"
 #include "gamestate/menuinput.h"
 #include "gamestate/states/logosandcredits.h"
+#include "gamestate/states/optionsviewaction.h"
 #include "mainloop/mainloopinterface.h"
 #include "window/cursorlist.h"
 
@@ -25,6 +26,10 @@ bool HandleCreditsAndExit(int id, GameStateList& list, GameStateData* data, bool
   switch (static_cast<Id>(id)) {
     case Id::OpenCredits:
       list.PushBack(std::make_unique<CreditsViewAction>(&list, data));
+      opened = true;
+      return true;
+    case Id::OpenOptions:
+      OptionsViewAction::Create(list, data);
       opened = true;
       return true;
     case Id::Exit:
@@ -61,10 +66,7 @@ MainMenuStandInAction::MainMenuStandInAction(GameStateList* owner, GameStateData
       SystemEventHandler(data->core->GetSystemEventQueue(), 0) {}
 
 MainMenuStandInAction* MainMenuStandInAction::Create(GameStateList& list, GameStateData* data) {
-  auto action = std::make_unique<MainMenuStandInAction>(&list, data);
-  MainMenuStandInAction* menu = action.get();
-  list.PushBack(std::move(action));
-  return menu;
+  return PushNewScreen<MainMenuStandInAction>(list, data);
 }
 
 void MainMenuStandInAction::OnActivated() {

@@ -2,8 +2,8 @@
 // The main menu without its background world, for the game states' own tests
 // (which run without levels): the bottom screen of the list, which shows the
 // page's "MAIN_MENU" view (with the difficulty choice, read from the
-// settings), opens the credits, takes the chosen difficulty and ends the
-// game. Starting a session and the options screen are not offered here.
+// settings), opens the credits and the options, takes the chosen difficulty
+// and ends the game. Starting a session is not offered here.
 
 #include "gamestate/gamestateinterface.h"
 #include "gamestate/globalgamestate.h"
@@ -31,8 +31,8 @@ class MainMenuStandInAction : public DefaultGameStateAction<MainMenuStandInActio
 // Screens of that menu alone: no world load, no play screen.
 GameStateScreens MenuOnlyGameStateScreens();
 
-// What every main menu does with the credits (pushed on top; `opened` set)
-// and the end of the game (the main loop asked to halt). False for other ids.
+// What every main menu does with the credits and the options (pushed on top;
+// `opened` set) and the end of the game (the main loop asked to halt). False for other ids.
 bool HandleCreditsAndExit(int id, GameStateList& list, GameStateData* data, bool& opened);
 
 // The page's settings and user data ("gui.init"), then "mainMenu.init" with

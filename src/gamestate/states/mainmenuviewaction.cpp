@@ -44,10 +44,7 @@ MainMenuViewAction::MainMenuViewAction(GameStateList* owner, GameStateData* data
 MainMenuViewAction::~MainMenuViewAction() = default;
 
 MainMenuViewAction* MainMenuViewAction::Create(GameStateList& list, GameStateData* data) {
-  auto action = std::make_unique<MainMenuViewAction>(&list, data);
-  MainMenuViewAction* menu = action.get();
-  list.PushBack(std::move(action));
-  return menu;
+  return PushNewScreen<MainMenuViewAction>(list, data);
 }
 
 void MainMenuViewAction::OnActivated() {
@@ -108,7 +105,6 @@ bool MainMenuViewAction::HandleGameAction(int id) {
       busy = true;
       return true;
     default:
-      // The options screen comes with its own part of the game.
       return HandleCreditsAndExit(id, *list, GetSharedData(), busy);
   }
 }

@@ -17,6 +17,7 @@
 #include "game/mechanics/progress/progress.h"
 #include "gamestate/states/mainmenuviewaction.h"
 #include "gamestate/states/merchantviewactions.h"
+#include "gamestate/states/sessionscreens.h"
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "scenebuilders/biotope/helper/tmxstore.h"
 #include "scenebuilders/biotope/worldinfo.h"
@@ -121,19 +122,10 @@ void PlayAction::OnRemoved() {
 }
 
 bool PlayAction::HandleGameAction(int id) {
-  GameStateList* list = GetOwner();
   switch (static_cast<Id>(id)) {
     case Id::StartSession:
     case Id::LeaveSession:
       SetFinished();
-      return true;
-    case Id::Win:
-      list->PushBack(
-          std::make_unique<SessionEndViewAction>(list, GetSharedData(), "WinViewAction", "WIN"));
-      return true;
-    case Id::PlayerDied:
-      list->PushBack(std::make_unique<SessionEndViewAction>(list, GetSharedData(),
-                                                            "LooseViewAction", "DEATH"));
       return true;
     case Id::OpenMerchant:
       list->PushBack(std::make_unique<MerchantViewAction>(list, GetSharedData()));
@@ -142,28 +134,9 @@ bool PlayAction::HandleGameAction(int id) {
       list->PushBack(std::make_unique<UpgradeMerchantViewAction>(list, GetSharedData()));
       return true;
     default:
-      // The in-game menu and inventory come with their own parts.
-      return false;
+      // Win, death, the in-game menu and the inventory.
+      return OpenSessionScreen(id, *GetOwner(), GetSharedData());
   }
-}
-
-SessionEndViewAction::SessionEndViewAction(GameStateList* owner, GameStateData* data,
-                                           const char* name, const char* view)
-    : DefaultGameStateAction(owner, name, data), view_(view) {}
-
-void SessionEndViewAction::OnActivated() {
-  GetGameState().ShowView(view_);
-  GetCore().GetCursorList().SetCursor(GetSharedData()->menuCursor);
-}
-
-bool SessionEndViewAction::HandleGameAction(int id) {
-  // Finished, it waits for its removal: the run below takes the id.
-  if (IsFinished()) return false;
-  if (id != static_cast<int>(Id::LeaveSession) && id != static_cast<int>(Id::Back)) return true;
-  SetFinished();
-  // The run below ends with this screen.
-  GetGameState().HandleGameAction(Id::LeaveSession);
-  return true;
 }
 
 }  // namespace vantorq

@@ -40,18 +40,4 @@ class PlayAction : public DefaultGameStateAction<PlayAction> {
 // The coins a run keeps: coins x trunc(keep x 100) / 100, in int arithmetic.
 int KeptCoins(int coins, float keep);
 
-// The end of a run as the player sees it until the win and death screens
-// have their own parts: the view, and leaving the session (the page's
-// "session.leaveSession", or Back) ends this screen and the run below it.
-class SessionEndViewAction : public DefaultGameStateAction<SessionEndViewAction> {
- public:
-  SessionEndViewAction(GameStateList* owner, GameStateData* data, const char* name,
-                       const char* view);
-  void OnActivated() override;
-  bool HandleGameAction(int id) override;
-
- private:
-  const char* view_;
-};
-
 }  // namespace vantorq

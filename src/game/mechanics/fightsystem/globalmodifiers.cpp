@@ -88,6 +88,11 @@ void TimeScaleOverride::SetEnabled(bool enabled) {
   GlobalModifiers::commonStats.UpdateModifier(id_, MakeModifier_(), 0);
 }
 
+void TimeScaleOverride::SetValue(float value) {
+  value_ = value;
+  if (enabled_) GlobalModifiers::commonStats.UpdateModifier(id_, MakeModifier_(), 0);
+}
+
 ModifiableStats<GlobalCommonStats>::Function TimeScaleOverride::MakeModifier_() const {
   const float scale = enabled_ ? value_ : 1.0f;
   return [scale](GlobalCommonStats stats) {

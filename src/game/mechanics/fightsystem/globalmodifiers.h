@@ -44,6 +44,9 @@ class TimeScaleOverride {
 
   void SetEnabled(bool enabled);
   bool IsEnabled() const { return enabled_; }
+  // The scale set while enabled; takes effect at once when enabled.
+  void SetValue(float value);
+  float GetValue() const { return value_; }
 
  private:
   ModifiableStats<GlobalCommonStats>::Function MakeModifier_() const;

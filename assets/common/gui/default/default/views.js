@@ -9,9 +9,27 @@ var GameViews = (function () {
                           "Meltdown"];
 
   var current = "";
+  var retrySent = false;  // one restart per death view
   var logos = { timers: [], done: true };
   var difficulty = { selected: 0, available: 0 };
   var menus = {};
+  var options = { data: null, device: 0, waiting: null, rows: [] };
+  var CURSORS_MENU = ["Menu1", "Menu2", "Menu3", "Menu4", "Menu5", "Default", "Hand"];
+  var CURSORS_AIM = ["Aim1", "Aim2", "Aim3", "Aim4", "Default"];
+  var SETTINGS = [
+    { label: "Master volume", path: ["general", "audio", "volume"], kind: "volume" },
+    { label: "Effects volume", path: ["general", "audio", "sfx_volume"], kind: "volume" },
+    { label: "Music volume", path: ["general", "audio", "music_volume"], kind: "volume" },
+    { label: "Mute", path: ["general", "audio", "mute"], kind: "flag" },
+    { label: "Screen shake", path: ["video", "screnshake_intensity"], kind: "choice",
+      values: [0, 1, 2], names: ["Low", "Medium", "Strong"] },
+    { label: "Gamma", path: ["video", "gamma"], kind: "number", step: 0.1, min: 0.5, max: 3 },
+    { label: "Menu cursor", path: ["video", "cursor_menu"], kind: "choice", values: CURSORS_MENU },
+    { label: "Aiming cursor", path: ["video", "cursor_ingame"], kind: "choice", values: CURSORS_AIM },
+    { label: "Keep the cursor in the window", path: ["general", "main", "lock_cursor"], kind: "flag" },
+    { label: "Send telemetry", path: ["general", "main", "allow_telemetry_sends"], kind: "flag" },
+    { label: "Keep crash reports", path: ["general", "main", "allow_crashdump_reports"], kind: "flag" }
+  ];
 
   function byId(id) { return document.getElementById(id); }
   function send(messageId, data) { GameState.send(messageId, data); }
@@ -23,6 +41,9 @@ var GameViews = (function () {
     menu.select = function (index) {
       menu.index = (index + items.length) % items.length;
       items.forEach(function (item, i) { item.classList.toggle("selected", i === menu.index); });
+      if (items[menu.index] && items[menu.index].scrollIntoView) {
+        items[menu.index].scrollIntoView({ block: "nearest" });
+      }
     };
     menu.activate = function () {
       var action = actions[items[menu.index].getAttribute("data-action")];
@@ -100,6 +121,180 @@ var GameViews = (function () {
     logos.timers.push(setTimeout(endLogos, at));
   }
 
+  function makeEl(tag, className, text) {
+    var el = document.createElement(tag);
+    if (className) el.className = className;
+    if (text !== undefined) el.textContent = text;
+    return el;
+  }
+  function numberText(n) {
+    var v = Number(n) || 0;
+    return String(Math.round(v * 100) / 100);
+  }
+  function titleCase(name) {
+    return String(name).replace(/[._]/g, " ").replace(/\b\w/g, function (c) { return c.toUpperCase(); });
+  }
+
+  // Inventory: one card per held effect with its stacks and parameters.
+  function showInventory(effects) {
+    var list = byId("inventory-list");
+    list.textContent = "";
+    var names = Object.keys(effects || {});
+    if (names.length === 0) list.appendChild(makeEl("div", "inventory-empty", "Nothing held yet"));
+    names.forEach(function (name) {
+      var effect = effects[name] || {};
+      var card = makeEl("div", "effect");
+      var head = makeEl("div", "effect-head");
+      head.appendChild(makeEl("span", "effect-name", titleCase(name)));
+      head.appendChild(makeEl("span", "effect-count", "x" + (Number(effect.count) || 0)));
+      card.appendChild(head);
+      var props = effect.props || {};
+      Object.keys(props).sort().forEach(function (param) {
+        var row = makeEl("div", "effect-prop");
+        row.appendChild(makeEl("span", "", titleCase(param)));
+        row.appendChild(makeEl("span", "", numberText(props[param])));
+        card.appendChild(row);
+      });
+      list.appendChild(card);
+    });
+  }
+
+  // Options: every change is sent whole at once, so the game applies it now.
+  function getAt(path) {
+    var v = options.data;
+    path.forEach(function (name) { v = v ? v[name] : undefined; });
+    return v;
+  }
+  function setAt(path, value) {
+    var v = options.data;
+    for (var i = 0; i < path.length - 1; ++i) v = v[path[i]];
+    v[path[path.length - 1]] = value;
+  }
+  function saveOptions() { send("game.options.save", options.data); }
+  function settingText(setting) {
+    var value = getAt(setting.path);
+    switch (setting.kind) {
+      case "volume": return Math.round((Number(value) || 0) * 100) + " %";
+      case "flag": return value ? "On" : "Off";
+      case "number": return numberText(value);
+      default:
+        var at = setting.values.indexOf(value);
+        return setting.names && at >= 0 ? setting.names[at] : String(value);
+    }
+  }
+  function changeSetting(setting, step) {
+    var value = getAt(setting.path);
+    switch (setting.kind) {
+      case "volume":
+        value = Math.max(0, Math.min(1, Math.round((Number(value) || 0) * 10 + step) / 10));
+        break;
+      case "number":
+        value = Math.max(setting.min, Math.min(setting.max,
+                         Math.round(((Number(value) || 0) + step * setting.step) * 10) / 10));
+        break;
+      case "flag": value = !value; break;
+      default:
+        var at = setting.values.indexOf(value);
+        value = setting.values[(at + step + setting.values.length) % setting.values.length];
+    }
+    setAt(setting.path, value);
+    saveOptions();
+    refreshOptions();
+  }
+  function inputText(name) {
+    if (!name) return "-";
+    return String(name).replace(/^GLFW_KEY_/, "").replace(/^GLFW_MOUSE_BUTTON_/, "Mouse ")
+      .replace(/^MOUSE_SCROLL_/, "Wheel ").replace(/^GAMEPAD_VBTN_/, "Pad ")
+      .replace(/^GAMEPAD_/, "Pad ").replace(/_/g, " ");
+  }
+  function devices() { return (options.data.controls || {}).input_devices || []; }
+  function bindingText(action) {
+    if (options.waiting === action) return "press a key or button";
+    var names = devices()[options.device].bindings[action] || [];
+    return names.map(inputText).join(", ");
+  }
+  function refreshOptions() {
+    options.rows.forEach(function (row) { row.value.textContent = row.text(); });
+    byId("options-note").textContent = options.waiting !== null ?
+        "Press the key, mouse button, wheel or pad button to bind" : "";
+  }
+  function optionRow(list, label, text, action, changes) {
+    var item = makeEl("div", "item option");
+    item.setAttribute("data-action", action);
+    item.appendChild(makeEl("span", "option-label", label));
+    var chooser = makeEl("span", "chooser");
+    var value = makeEl("span", "option-value");
+    // Rows without arrows keep their place, so the values stand in one column.
+    var down = makeEl("span", changes ? "arrow" : "arrow none", "\u25c0");
+    var up = makeEl("span", changes ? "arrow" : "arrow none", "\u25b6");
+    down.setAttribute("data-step", "-1");
+    up.setAttribute("data-step", "1");
+    chooser.appendChild(down);
+    chooser.appendChild(value);
+    chooser.appendChild(up);
+    item.appendChild(chooser);
+    list.appendChild(item);
+    options.rows.push({ value: value, text: text });
+    return item;
+  }
+  function buildOptions() {
+    var list = byId("options-list");
+    list.textContent = "";
+    options.rows = [];
+    var actions = {};
+    SETTINGS.forEach(function (setting, i) {
+      var item = optionRow(list, setting.label, function () { return settingText(setting); },
+                           "setting" + i, setting.kind !== "flag");
+      actions["setting" + i] = { activate: function () { changeSetting(setting, 1); },
+                                 change: function (step) { changeSetting(setting, step); } };
+      item.querySelectorAll(".arrow:not(.none)").forEach(function (arrow) {
+        arrow.addEventListener("click", function () {
+          changeSetting(setting, Number(arrow.getAttribute("data-step")));
+        });
+      });
+    });
+    var deviceList = devices();
+    var switchDevice = function (step) {
+      options.device = (options.device + step + deviceList.length) % deviceList.length;
+      options.waiting = null;
+      buildOptions();
+    };
+    var deviceItem = optionRow(list, "Controls of", function () {
+      return deviceList[options.device] ? deviceList[options.device].name : "";
+    }, "device", true);
+    actions.device = { activate: function () { switchDevice(1); }, change: switchDevice };
+    deviceItem.querySelectorAll(".arrow").forEach(function (arrow) {
+      arrow.addEventListener("click", function () { switchDevice(Number(arrow.getAttribute("data-step"))); });
+    });
+    var bindings = deviceList[options.device] ? deviceList[options.device].bindings : {};
+    Object.keys(bindings).sort().forEach(function (action) {
+      optionRow(list, titleCase(action), function () { return bindingText(action); },
+                "bind:" + action, false);
+      actions["bind:" + action] = { activate: function () {
+        options.waiting = action;
+        refreshOptions();
+        send("game.options.controls.request_key");
+      } };
+    });
+    var back = makeEl("div", "item", "Back");
+    back.setAttribute("data-action", "back");
+    list.appendChild(back);
+    actions.back = message("game.menu.back");
+    var index = menus.OPTIONS ? menus.OPTIONS.index : 0;
+    menus.OPTIONS = Menu("view-options", actions);
+    menus.OPTIONS.vertical = true;
+    menus.OPTIONS.select(Math.min(index, menus.OPTIONS.items.length - 1));
+    refreshOptions();
+  }
+  function keyCaught(keyId) {
+    if (options.waiting === null || !options.data) return;
+    var device = devices()[options.device];
+    if (device && keyId) device.bindings[options.waiting] = [String(keyId)];
+    options.waiting = null;
+    saveOptions();
+    refreshOptions();
+  }
+
   function showView(view) {
     if (view === current) return;
     if (current === "LOGOS") stopLogos();
@@ -109,6 +304,11 @@ var GameViews = (function () {
     if (view === "LOGOS") startLogos();
     if (view === "MAIN_MENU") menus.MAIN_MENU.select(menus.MAIN_MENU.index);
     if (view === "CREDITS") menus.CREDITS.select(menus.CREDITS.items.length - 1);
+    if (view !== "OPTIONS") options.waiting = null;
+    ["INGAME_MENU", "INVENTORY", "WIN", "DEATH"].forEach(function (name) {
+      if (view === name) menus[name].select(0);
+    });
+    retrySent = false;
   }
 
   function navigate(action) {
@@ -116,6 +316,8 @@ var GameViews = (function () {
       if (action === "MENU_SELECT") endLogos();
       return;
     }
+    // The key that is being caught is the binding's, not a menu key.
+    if (current === "OPTIONS" && options.waiting !== null) return;
     var menu = menus[current];
     if (!menu) return;  // "NONE" and views without items
     // The back key is the game's: it closes what it closes by itself.
@@ -149,6 +351,27 @@ var GameViews = (function () {
       back: message("game.menu.back")
     });
     menus.CREDITS.vertical = false;
+    menus.INGAME_MENU = Menu("view-ingame-menu", {
+      resume: message("game.menu.back"),
+      inventory: message("game.menu.inventory"),
+      options: message("game.menu.options"),
+      leave: message("session.leaveSession"),
+      exit: message("game.exit")
+    });
+    menus.INGAME_MENU.vertical = true;
+    menus.INVENTORY = Menu("view-inventory", { back: message("game.menu.back") });
+    menus.INVENTORY.vertical = true;
+    menus.WIN = Menu("view-win", { "continue": message("session.leaveSession") });
+    menus.WIN.vertical = false;
+    menus.DEATH = Menu("view-death", {
+      retry: { activate: function () {
+        if (retrySent) return;
+        retrySent = true;
+        send("session.start");
+      } },
+      leave: message("session.leaveSession")
+    });
+    menus.DEATH.vertical = false;
     byId("difficulty-down").addEventListener("click", function () { changeDifficulty(-1); });
     byId("difficulty-up").addEventListener("click", function () { changeDifficulty(1); });
     byId("view-logos").addEventListener("click", endLogos);
@@ -158,6 +381,15 @@ var GameViews = (function () {
   var handlers = {
     "interface.showView": function (p) { showView(String(p.view)); },
     "input.menu.navigation": function (p) { navigate(String(p.action)); },
+    "inventory.init": function (p) { showInventory(p); },
+    "game.options.init": function (p) {
+      if (!p.dataObject || typeof p.dataObject !== "object") return;
+      options.data = p.dataObject;
+      options.device = 0;
+      options.waiting = null;
+      buildOptions();
+    },
+    "game.options.controls.request_key": function (p) { keyCaught(p.keyId); },
     "mainMenu.init": function (p) {
       difficulty.available = Math.max(0, Math.floor(Number(p.availableDifficulty) || 0));
       var selected = Math.floor(Number(p.selectedDifficulty) || 0);

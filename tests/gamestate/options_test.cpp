@@ -1,0 +1,336 @@
+// The options screen on the real game state, configuration files, sound layer
+// (over a recording engine) and input mapping: what the page is sent, saving
+// and applying, refused saves, and catching an input for a binding.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/commandline.h"
+#include "config/configloader.h"
+#include "eventsystem/eventqueue.h"
+#include "game/components/system/guievents.h"
+#include "game/mechanics/fightsystem/globalmodifiers.h"
+#include "gamestate/states/mainmenustandin.h"
+#include "gamestate/states/optionsviewaction.h"
+#include "gamestatetestcore.h"
+#include "input/mapping/usercontrolsmapping.h"
+#include "logcapture.h"
+#include "sound/wwisesound.h"
+#include "soundtestsupport.h"
+#include "testscreens.h"
+
+namespace vantorq {
+namespace {
+
+using Id = GameStateActionId;
+using nlohmann::json;
+
+// What the options screen queues for the page.
+struct OptionsRecorder {
+  OptionsRecorder() {
+    using Q = eventsystem::GlobalEventQueue;
+    connections.push_back(Q::Connect(this, &OptionsRecorder::OnInit));
+    connections.push_back(Q::Connect(this, &OptionsRecorder::OnKey));
+  }
+  void OnInit(const GuiInitOptions& e) { inits.push_back(e); }
+  void OnKey(const GuiOptionsSendKey& e) { keys.emplace_back(e.keyId, e.keyCode); }
+
+  std::vector<GuiInitOptions> inits;
+  std::vector<std::pair<std::string, int>> keys;
+  std::vector<eventsystem::ScopedConnection> connections;
+};
+
+// The game actions the bindings make of raw input, seen before any screen.
+struct GameActionSpy : SystemEventHandler {
+  explicit GameActionSpy(SystemEventQueue& queue) : SystemEventHandler(queue, -100) {}
+  void OnSystemEvent(SystemEvent& event) override {
+    if (event.Is(SystemEventType::GameActionInput)) actions.push_back(event.code);
+  }
+  std::vector<int> actions;
+};
+
+class Options : public ::testing::Test {
+ protected:
+  Options() {
+    workdir.CopyFromSource("assets/config/config.json");
+    workdir.WriteFile(test::kBankFolder / "Init.bnk", "");
+    config::LoadGameConfig();
+    sound.emplace();
+    core.SetSound(&*sound);
+    core.GetSystemEventQueue().AddTransformer(
+        std::make_unique<UserControlsMapping>(&core.GetSystemEventQueue()));
+    GameStateScreens screens = MenuOnlyGameStateScreens();
+    screens.playType = actionlist::TypeIdOf<test::TestPlay>();
+    core.CreateGameState(std::move(screens));
+    config::commandLineSwitches[config::option::kSkipLogos] = true;
+    // Saving starts or stops telemetry; this process sends nothing.
+    config::commandLineSwitches[config::option::kDisableTelemetry] = true;
+    State().Start();
+    core.Frame();
+  }
+  ~Options() override { core.SetSound(nullptr); }
+
+  GlobalGameState& State() { return core.GetGlobalGameState(); }
+  void OpenFromMainMenu() {
+    core.PageMessage(R"({"messageId":"game.menu.options"})");
+    core.Frame();
+  }
+  void Save(const json& data) {
+    core.PageMessage(json{{"messageId", "game.options.save"}, {"data", data}}.dump());
+  }
+  json SentData() {
+    EXPECT_FALSE(recorder.inits.empty());
+    return recorder.inits.empty() ? json() : json::parse(recorder.inits.back().dataObject);
+  }
+  void Key(int key, int action) {
+    SystemEvent event(SystemEventType::Key);
+    event.key = key;
+    event.keyAction = action;
+    core.GetSystemEventQueue().PostSystemEvent(event);
+  }
+
+  test::TempWorkdir workdir;
+  test::LogCapture log;
+  test::RecordedSound engine;
+  std::optional<WWiseSound> sound;
+  OptionsRecorder recorder;
+  test::ScreenLog screens;  // outlives the screens, which write into it
+  test::GameStateTestCore core;
+};
+
+TEST_F(Options, ThePageGetsEverySettingAndBothDevicesBindings) {
+  config::GetValue("game.controls.fire.keyboard") = "";
+  OpenFromMainMenu();
+  EXPECT_EQ(State().GetCurrentView(), "OPTIONS");
+  ASSERT_EQ(recorder.inits.size(), 1u);
+  EXPECT_FALSE(recorder.inits[0].inGame);
+  const json data = SentData();
+  EXPECT_EQ(data["general"]["main"], (json{{"language", "en-UK"},
+                                           {"allow_crashdump_reports", true},
+                                           {"allow_telemetry_sends", true},
+                                           {"lock_cursor", false}}));
+  EXPECT_EQ(data["general"]["audio"],
+            (json{{"volume", 1.0}, {"sfx_volume", 1.0}, {"music_volume", 1.0}, {"mute", false}}));
+  EXPECT_EQ(data["video"], (json{{"gamma", 1.0},
+                                 {"screnshake_intensity", 2},
+                                 {"cursor_ingame", "Aim1"},
+                                 {"cursor_menu", "Menu1"}}));
+  EXPECT_EQ(data["controls"]["selected"], "keyboard");
+  const json& devices = data["controls"]["input_devices"];
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0]["name"], "Keyboard");
+  EXPECT_EQ(devices[1]["type"], "gamepad");
+  const json& keyboard = devices[0]["bindings"];
+  EXPECT_EQ(keyboard["jump"], (json{"GLFW_KEY_W", "GLFW_KEY_SPACE"}));
+  EXPECT_EQ(keyboard["menu.up"], (json{"GLFW_KEY_W", "GLFW_KEY_UP"}));
+  EXPECT_EQ(keyboard["fire"], json{""});
+  EXPECT_EQ(devices[1]["bindings"]["jump"], (json{"GAMEPAD_A", "GAMEPAD_VBTN_LT"}));
+  // No slow-down and no sound without a run.
+  EXPECT_EQ(statsystem::GlobalModifiers::commonStats.Get().timeScale, 1.0f);
+  EXPECT_TRUE(core.TakeSounds().played.empty());
+}
+
+TEST_F(Options, InARunTheyPlayTheMenuSoundAndSlowTheWorld) {
+  GameStateList& list = State().GetActionList();
+  list.PushBack(
+      std::make_unique<test::TestPlay>(&list, &State().GetSharedData(), "play", &screens));
+  core.Frame();
+  core.TakeSounds();
+  list.PushBack(std::make_unique<OptionsViewAction>(&list, &State().GetSharedData()));
+  core.Frame();
+  ASSERT_EQ(recorder.inits.size(), 1u);
+  EXPECT_TRUE(recorder.inits[0].inGame);
+  EXPECT_EQ(core.TakeSounds().played, std::vector<std::uint32_t>{kIngameMenuOpenSound});
+  EXPECT_EQ(statsystem::GlobalModifiers::commonStats.Get().timeScale, 0.005f);
+  State().HandleGameAction(Id::Back);
+  core.Frames(2);
+  EXPECT_EQ(statsystem::GlobalModifiers::commonStats.Get().timeScale, 1.0f);
+}
+
+TEST_F(Options, ASaveIsAppliedAtOnceAndKeptThroughTheFilesAfterARestart) {
+  GameActionSpy spy(core.GetSystemEventQueue());
+  OpenFromMainMenu();
+  json data = SentData();
+  data["general"]["audio"]["volume"] = 0.25;
+  data["general"]["audio"]["sfx_volume"] = 0.5;
+  data["general"]["audio"]["music_volume"] = 7.5;  // beyond full: full
+  data["general"]["audio"]["mute"] = true;
+  data["general"]["main"]["lock_cursor"] = true;
+  data["video"]["cursor_menu"] = "Menu3";
+  data["video"]["gamma"] = 1.8;
+  json& keyboard = data["controls"]["input_devices"][0]["bindings"];
+  keyboard["jump"] = json{"GLFW_KEY_J", "MOUSE_SCROLL_UP"};
+  keyboard["left"] = json::array();  // nothing given: the binding stays
+  Save(data);
+  EXPECT_FALSE(log.Contains("[options]"));
+
+  // Applied now.
+  EXPECT_EQ(sound->GetMasterVolume(), 0.25f);
+  EXPECT_EQ(engine->RTPCValue(WWiseSound::kSfxVolumeRtpc), 0.5f);
+  EXPECT_EQ(engine->RTPCValue(WWiseSound::kMusicVolumeRtpc), 1.0f);
+  EXPECT_TRUE(sound->IsMuted());
+  EXPECT_EQ(State().GetSharedData().menuCursor, CursorID::Menu3);
+  State().HandleGameAction(Id::Back);
+  core.Frames(2);
+  Key(74, 1);  // J
+  Key(65, 1);  // A: still left
+  EXPECT_EQ(spy.actions, (std::vector<int>{4, 0}));
+
+  // Written with the next save of the configuration, read at the next start.
+  config::SaveGameConfig();
+  config::LoadGameConfig();
+  EXPECT_EQ(config::GetValue("game.controls.jump.keyboard").GetText(),
+            "GLFW_KEY_J, MOUSE_SCROLL_UP");
+  EXPECT_EQ(config::GetValue("game.controls.left.keyboard").GetText(), "GLFW_KEY_A");
+  EXPECT_EQ(config::GetValue("game.cvar.volume.master").as<float>(), 0.25f);
+  EXPECT_EQ(config::GetValue("game.cvar.volume.music").as<float>(), 1.0f);
+  EXPECT_TRUE(config::GetValue("game.cvar.volume.mute").as<bool>());
+  EXPECT_TRUE(config::GetValue("game.cvar.lock_cursor").as<bool>());
+  EXPECT_EQ(config::GetValue("game.cvar.cursor.menu").GetText(), "Menu3");
+  recorder.inits.clear();
+  OpenFromMainMenu();
+  const json again = SentData();
+  EXPECT_EQ(again["general"]["audio"]["volume"], 0.25);
+  EXPECT_EQ(again["video"]["gamma"], 1.8);
+  EXPECT_EQ(again["controls"]["input_devices"][0]["bindings"]["jump"],
+            (json{"GLFW_KEY_J", "MOUSE_SCROLL_UP"}));
+  // Unchanged bindings go back as they came.
+  EXPECT_EQ(again["controls"]["input_devices"][1], data["controls"]["input_devices"][1]);
+}
+
+TEST_F(Options, ABrokenSaveChangesNothingAndSaysWhy) {
+  OpenFromMainMenu();
+  const json sent = SentData();
+  struct Case {
+    const char* what;
+    json::json_pointer at;
+    std::optional<json> value;  // none: the member is removed
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no video", json::json_pointer("/video"), std::nullopt, "'video' is missing"},
+      {"volume as text", json::json_pointer("/general/audio/volume"), json("0.5"),
+       "'general.audio.volume' is no number"},
+      {"mute as number", json::json_pointer("/general/audio/mute"), json(1),
+       "'general.audio.mute' is no boolean"},
+      {"intensity not whole", json::json_pointer("/video/screnshake_intensity"), json(1.5),
+       "is no integer"},
+      {"unknown cursor", json::json_pointer("/video/cursor_menu"), json("Arrow"),
+       "no cursor 'Arrow'"},
+      {"unknown key name", json::json_pointer("/controls/input_devices/0/bindings/jump"),
+       json{"GLFW_KEY_SPACE", "GLFW_KEY_WHATEVER"}, "no key or button 'GLFW_KEY_WHATEVER'"},
+      {"a binding holding a number", json::json_pointer("/controls/input_devices/0/bindings/jump"),
+       json{32}, "holds a value of no string"},
+      {"unknown action", json::json_pointer("/controls/input_devices/0/bindings/debug.cheat"),
+       json{"GLFW_KEY_F1"}, "no binding 'game.controls.debug.cheat.keyboard'"},
+      {"unknown device", json::json_pointer("/controls/input_devices/1/type"), json("wheel"),
+       "no input device 'wheel'"},
+      {"devices not a list", json::json_pointer("/controls/input_devices"), json("keyboard"),
+       "is no array"},
+      {"data not an object", json::json_pointer(""), json(42), "is no object"},
+  };
+  const DataStore before = config::LiveConfig;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json data = sent;
+    // A change that is not a broken one, so a partial save would show.
+    data["general"]["audio"]["volume"] = 0.5;
+    if (!c.value) {
+      data.erase(c.at.back());
+    } else if (c.at.empty()) {
+      data = *c.value;
+    } else {
+      data[c.at] = *c.value;
+    }
+    log.Clear();
+    Save(data);
+    EXPECT_TRUE(config::LiveConfig == before);
+    const auto warnings = log.MessagesAtLevel(logging::kWarn);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("[options] not saved"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(c.reason), std::string::npos) << warnings[0];
+  }
+  EXPECT_EQ(sound->GetMasterVolume(), 1.0f);
+  log.Clear();
+  core.PageMessage(R"({"messageId":"game.options.save"})");
+  EXPECT_TRUE(log.Contains("[options] not saved: the message has no 'data'"));
+  EXPECT_TRUE(config::LiveConfig == before);
+}
+
+TEST_F(Options, CatchesTheNextInputOfEachKindForABinding) {
+  struct Case {
+    const char* what;
+    SystemEvent event;
+    std::optional<std::pair<std::string, int>> sent;  // none: nothing sent
+    bool stillCatching;
+  };
+  const auto event = [](SystemEventType type, auto fill) {
+    SystemEvent e(type);
+    fill(e);
+    return e;
+  };
+  using T = SystemEventType;
+  const Case cases[] = {
+      {"key press", event(T::Key, [](SystemEvent& e) { e.key = 69, e.keyAction = 1; }),
+       std::pair<std::string, int>{"GLFW_KEY_E", 69}, false},
+      {"key release", event(T::Key, [](SystemEvent& e) { e.key = 69, e.keyAction = 0; }),
+       std::nullopt, true},
+      {"mouse button", event(T::MouseButton, [](SystemEvent& e) { e.mouseAction = 1; }),
+       std::pair<std::string, int>{"GLFW_MOUSE_BUTTON_1", 0}, false},
+      {"mouse release",
+       event(T::MouseButton, [](SystemEvent& e) { e.mouseButton = 1, e.mouseAction = 0; }),
+       std::nullopt, true},
+      {"wheel up", event(T::Scroll, [](SystemEvent& e) { e.y = 2; }),
+       std::pair<std::string, int>{"MOUSE_SCROLL_UP", 1}, false},
+      {"wheel down", event(T::Scroll, [](SystemEvent& e) { e.y = -1; }),
+       std::pair<std::string, int>{"MOUSE_SCROLL_DOWN", -1}, false},
+      {"wheel without a step", event(T::Scroll, [](SystemEvent&) {}), std::nullopt, false},
+      {"pad button",
+       event(T::JoystickButton,
+             [](SystemEvent& e) { e.joystickButton = 3, e.joystickButtonAction = 1; }),
+       std::pair<std::string, int>{"GAMEPAD_Y", 3}, false},
+      {"right stick",
+       event(T::JoystickButton,
+             [](SystemEvent& e) { e.joystickButton = 105, e.joystickButtonAction = 1; }),
+       std::pair<std::string, int>{"GAMEPAD_MENU", 7}, false},
+      {"pad release",
+       event(T::JoystickButton,
+             [](SystemEvent& e) { e.joystickButton = 3, e.joystickButtonAction = 0; }),
+       std::nullopt, true},
+  };
+  OpenFromMainMenu();
+  auto* options = dynamic_cast<OptionsViewAction*>(core.Top());
+  ASSERT_NE(options, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder.keys.clear();
+    core.PageMessage(R"({"messageId":"game.options.controls.request_key"})");
+    ASSERT_TRUE(options->IsCapturingKey());
+    SystemEvent e = c.event;
+    core.GetSystemEventQueue().PostSystemEvent(e);
+    eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+    if (c.sent) {
+      EXPECT_EQ(recorder.keys, (std::vector<std::pair<std::string, int>>{*c.sent}));
+    } else {
+      EXPECT_TRUE(recorder.keys.empty());
+    }
+    EXPECT_EQ(options->IsCapturingKey(), c.stillCatching);
+  }
+  // Without a request no input is caught.
+  Key(69, 1);
+  eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+  ASSERT_FALSE(options->IsCapturingKey());
+  recorder.keys.clear();
+  Key(70, 1);
+  eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+  EXPECT_TRUE(recorder.keys.empty());
+}
+
+}  // namespace
+}  // namespace vantorq
