@@ -26,7 +26,9 @@ Layers of every map, bottom first:
   "front <FrontObjects>"         grass, chains and stalactites in front of the action
 
 Blueprint names the maps use (the entity definitions that make them come with the
-gameplay): Brawler and DrHover (enemies), Guardian (the boss), Door, ArenaBound (the
+gameplay): Brawler and DrHover (enemies), Guardian (the boss), Tower (a turret),
+EnemySpawnPoint and DroneSpawnPoint (started by a trigger's "spawn_start"), JumpPad,
+SceneryGate<Biotope> (where a transition switches the scenery), Door, ArenaBound (the
 arena's end markers), Trigger (a contact area sending a user event), Teleporter and
 TeleportTarget, LevelGoal (a trigger sending "win_event" to the player), Lift (a
 platform riding its polyline), signposts, and the scenery: Sky, Clouds,
@@ -579,6 +581,12 @@ class Level:
         """A scenery object (sky, clouds, parallax rows and places) at a cell's corner."""
         self.entities.append(self.rect(type_, column * TILE, row * TILE, 16, 16, name))
 
+    def scenery_gate(self, biotope, column, ceiling):
+        """Where the biotope begins: the robot passing the column, anywhere from the
+        ground to the ceiling row, switches the sky (and parallax) to the biotope's."""
+        self.entity("SceneryGate" + biotope.capitalize(), column * TILE, GROUND * TILE, 64,
+                    (ceiling - GROUND) * TILE)
+
     def sign(self, type_, column, row=GROUND):
         """A signpost standing on the ground with its post at the cell's middle."""
         self.entities.append(self.rect(type_, column * TILE + TILE // 2, row * TILE, 16, 64))
@@ -866,6 +874,7 @@ def outskirts_to(name, theme, ceiling_at):
     m.deco(m.back, 2, GROUND, BACK_A, "outskirts")
     m.hanging(6, 12, ceiling_at)
     m.sign({"factory": "SignFactory", "caverns": "SignCaverns"}[theme], 3)
+    m.scenery_gate(theme, 5, ceiling_at)
     if theme == "factory":
         m.scenery("Chimneys", 0)
     m.grass()
@@ -986,7 +995,21 @@ def factory_d():
     m.brawler(16)
     m.brawler(35, chance="0.6")
     m.drhover(28, 11)
+    # Past the pit the robot wakes a spawner that fills the ground beyond the
+    # steps; a tower at the far end shoots homing missiles; a jump pad on the
+    # raised block helps over the pit.
+    m.entity("Trigger", 15 * TILE, GROUND * TILE, 128, 256, "factory_d_ambush", {
+        "@TriggerComponent#targetName": "factory_d_spawner",
+        "@TriggerComponent#scope": "Global",
+        "@TriggerComponent#customUserEventEnter": "spawn_start",
+        "@TriggerComponent#executeOn": "Contact",
+        "@TriggerComponent#maxExecutes": "1",
+    })
+    m.entity("EnemySpawnPoint", 27 * TILE, GROUND * TILE, 16, 16, "factory_d_spawner")
+    m.entity("Tower", 36 * TILE, GROUND * TILE, 64, 96, "factory_d_tower")
+    m.entity("JumpPad", 10 * TILE, (GROUND + 2) * TILE, 128, 16, "factory_d_pad")
     m.ground_area(24, 30)
+    m.ground_area(33, 38)
     m.air_area(24, 36, 10, 15)
     m.deco(m.back, 21, GROUND + 4, SPECIAL)
     return factory_finish(m)
@@ -1046,6 +1069,15 @@ def caverns_b():
     m.brawler(38)
     m.air_area(8, 20, 8, 14)
     m.ground_area(20, 28)
+    # Drones come out over the chasm once the robot nears its edge.
+    m.entity("Trigger", 5 * TILE, GROUND * TILE, 128, 256, "caverns_b_edge", {
+        "@TriggerComponent#targetName": "caverns_b_drones",
+        "@TriggerComponent#scope": "Global",
+        "@TriggerComponent#customUserEventEnter": "spawn_start",
+        "@TriggerComponent#executeOn": "Contact",
+        "@TriggerComponent#maxExecutes": "1",
+    })
+    m.entity("DroneSpawnPoint", 14 * TILE, (GROUND + 6) * TILE, 16, 16, "caverns_b_drones")
     return cavern_finish(m, [(0, 44, 16)])
 
 
@@ -1080,6 +1112,7 @@ def between(name, left, right, left_ceiling, right_ceiling):
         m.back_span(x0, x1, GROUND, row)
         m.hanging(x0, x1, row, every=3)
     m.deco(m.back, 4, GROUND + 2, BACK_A)
+    m.scenery_gate(right, 5, right_ceiling)
     m.grass(every=3)
     return m
 
@@ -1095,6 +1128,7 @@ def arena_gate():
     m.deco(m.back, 12, GROUND, BACK_B)
     m.merchant(7)
     m.sign("SignArena", 1)
+    m.scenery_gate("arena", 3, 12)
     m.hanging(3, 14, 12, every=2)
     m.grass(every=2)
     return m

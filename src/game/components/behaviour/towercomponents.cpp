@@ -219,6 +219,8 @@ void BoneAimComponent::Update(float) {
   rendering::SpineAnimationInstanceData& instance = graphics->GetAnimationInstance();
   instance.skeleton->UpdateWorldTransform();
   instance.bounds->Update(*instance.skeleton, true);
+  // What follows a bone (a weapon's muzzle) follows the aimed pose.
+  graphics->UpdateBoneTransformObjects();
 }
 
 }  // namespace vantorq
