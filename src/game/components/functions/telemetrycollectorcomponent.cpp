@@ -13,9 +13,9 @@ telemetry::data::GameSession& Record() { return telemetry::data::CurrentGameSess
 constexpr double kSampleInterval = 1.0;
 }  // namespace
 
-std::function<double()> TelemetryCollectorComponent::clock = [] {
-  return GetGlobalStopwatch().GetElapsedSeconds();
-};
+double TelemetryCollectorComponent::RealTime() { return GetGlobalStopwatch().GetElapsedSeconds(); }
+
+std::function<double()> TelemetryCollectorComponent::clock = &TelemetryCollectorComponent::RealTime;
 
 TelemetryCollectorComponent::TelemetryCollectorComponent(const ComponentCreationData& data)
     : GameComponent<TelemetryCollectorComponent>(data) {

@@ -21,7 +21,9 @@ namespace vantorq {
 
 class TelemetryCollectorComponent : public GameComponent<TelemetryCollectorComponent> {
  public:
-  // Seconds of real time; the process stopwatch unless a test sets another.
+  // Seconds of the process stopwatch.
+  static double RealTime();
+  // Seconds of real time: RealTime unless a test sets another.
   static std::function<double()> clock;
 
   explicit TelemetryCollectorComponent(const ComponentCreationData& data);

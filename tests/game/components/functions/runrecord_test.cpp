@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/platform.h"
 #include "common/telemetry/telemetrydata.h"
 #include "game/components/functions/telemetrycollectorcomponent.h"
+#include "gameplaytest.h"
 #include "graphics/scenegraph/transform.h"
 #include "testcore.h"
 
@@ -27,7 +27,7 @@ class RunRecord : public ::testing::Test {
         "[Coin] (layer=Loot, updateGroup=Always)\n[Imp] (layer=Mobs, updateGroup=Always)\n");
   }
   ~RunRecord() override {
-    TelemetryCollectorComponent::clock = [] { return GetGlobalStopwatch().GetElapsedSeconds(); };
+    TelemetryCollectorComponent::clock = &TelemetryCollectorComponent::RealTime;
     data::CurrentGameSession = data::GameSession();
   }
   data::GameSession& record = data::CurrentGameSession;
@@ -114,6 +114,39 @@ TEST_F(RunRecord, KillsPickupsMoneyUpgradesAndTheWin) {
   EXPECT_TRUE(record.runCompleted);
   EXPECT_EQ(record.progressBought,
             (std::vector<std::pair<std::string, std::int32_t>>{{"game.progress.magnet", 2}}));
+}
+
+}  // namespace
+}  // namespace vantorq
+
+namespace vantorq {
+namespace {
+
+// The shipped robot keeps the record: what it picks up arrives there.
+class ShippedRunRecord : public test::Gameplay {
+ protected:
+  ShippedRunRecord() {
+    telemetry::data::CurrentGameSession = telemetry::data::GameSession(telemetry::data::kNewRecord);
+    TelemetryCollectorComponent::clock = [] { return 10.0; };
+  }
+  ~ShippedRunRecord() override {
+    TelemetryCollectorComponent::clock = &TelemetryCollectorComponent::RealTime;
+    telemetry::data::CurrentGameSession = telemetry::data::GameSession();
+  }
+};
+
+TEST_F(ShippedRunRecord, TheRobotsPickupsAndSamplesFillTheRecord) {
+  ASSERT_NE(Robot({0.0f, 0.0f}), nullptr);
+  core.Frames(10);
+  for (int i = 0; i < 3; ++i) ASSERT_NE(Create("Coin", {24.0f, 40.0f}), nullptr);
+  core.Frames(30);
+  const telemetry::data::GameSession& record = telemetry::data::CurrentGameSession;
+  std::size_t coins = 0;
+  for (const auto& entry : record.pickups) coins += entry.v == "Coin";
+  EXPECT_EQ(coins, 3u);
+  EXPECT_EQ(record.moneyCollected.size(), 3u);
+  EXPECT_EQ(record.positions.size(), 1u);  // the clock stands still
+  EXPECT_EQ(record.health.size(), record.positions.size());
 }
 
 }  // namespace
