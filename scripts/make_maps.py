@@ -572,6 +572,19 @@ class Level:
     def entity(self, type_, x, y, w, h, name="", properties=None):
         self.entities.append(self.rect(type_, x, y, w, h, name, properties))
 
+    def trigger(self, x, w, h, name, target, event, **extra):
+        """A contact area (lower left at x on the ground) sending the user event once
+        to the object of this name, wherever it is."""
+        properties = {
+            "@TriggerComponent#targetName": target,
+            "@TriggerComponent#scope": "Global",
+            "@TriggerComponent#customUserEventEnter": event,
+            "@TriggerComponent#executeOn": "Contact",
+            "@TriggerComponent#maxExecutes": "1",
+        }
+        properties.update({"@TriggerComponent#" + key: value for key, value in extra.items()})
+        self.entity("Trigger", x, GROUND * TILE, w, h, name, properties)
+
     def lift(self, x, y, rise, name=""):
         """A lift riding up `rise` px from (x, y), its deck's middle, and down again."""
         self.entities.append(self.polygon("Lift", x, y, [(0, 0), (0, -rise)], name,
@@ -925,13 +938,7 @@ def factory_a():
     m.deco(m.back, 22, GROUND + 2, SPECIAL)
     # The way on is shut until the robot steps on the plate before the door.
     m.entity("Door", 38 * TILE, GROUND * TILE, 64, 256, "factory_a_gate")
-    m.entity("Trigger", 32 * TILE, GROUND * TILE, 128, 128, "factory_a_plate", {
-        "@TriggerComponent#targetName": "factory_a_gate",
-        "@TriggerComponent#scope": "Global",
-        "@TriggerComponent#customUserEventEnter": "open_door",
-        "@TriggerComponent#executeOn": "Contact",
-        "@TriggerComponent#maxExecutes": "1",
-    })
+    m.trigger(32 * TILE, 128, 128, "factory_a_plate", "factory_a_gate", "open_door")
     return factory_finish(m)
 
 
@@ -998,13 +1005,7 @@ def factory_d():
     # Past the pit the robot wakes a spawner that fills the ground beyond the
     # steps; a tower at the far end shoots homing missiles; a jump pad on the
     # raised block helps over the pit.
-    m.entity("Trigger", 15 * TILE, GROUND * TILE, 128, 256, "factory_d_ambush", {
-        "@TriggerComponent#targetName": "factory_d_spawner",
-        "@TriggerComponent#scope": "Global",
-        "@TriggerComponent#customUserEventEnter": "spawn_start",
-        "@TriggerComponent#executeOn": "Contact",
-        "@TriggerComponent#maxExecutes": "1",
-    })
+    m.trigger(15 * TILE, 128, 256, "factory_d_ambush", "factory_d_spawner", "spawn_start")
     m.entity("EnemySpawnPoint", 27 * TILE, GROUND * TILE, 16, 16, "factory_d_spawner")
     m.entity("Tower", 36 * TILE, GROUND * TILE, 64, 96, "factory_d_tower")
     m.entity("JumpPad", 10 * TILE, (GROUND + 2) * TILE, 128, 16, "factory_d_pad")
@@ -1070,13 +1071,7 @@ def caverns_b():
     m.air_area(8, 20, 8, 14)
     m.ground_area(20, 28)
     # Drones come out over the chasm once the robot nears its edge.
-    m.entity("Trigger", 5 * TILE, GROUND * TILE, 128, 256, "caverns_b_edge", {
-        "@TriggerComponent#targetName": "caverns_b_drones",
-        "@TriggerComponent#scope": "Global",
-        "@TriggerComponent#customUserEventEnter": "spawn_start",
-        "@TriggerComponent#executeOn": "Contact",
-        "@TriggerComponent#maxExecutes": "1",
-    })
+    m.trigger(5 * TILE, 128, 256, "caverns_b_edge", "caverns_b_drones", "spawn_start")
     m.entity("DroneSpawnPoint", 14 * TILE, (GROUND + 6) * TILE, 16, 16, "caverns_b_drones")
     return cavern_finish(m, [(0, 44, 16)])
 
@@ -1161,14 +1156,7 @@ def arena():
                  {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
     m.entity("ArenaBound", 2 * TILE, floor, 16, 16, "arena_bound_left")
     m.entity("ArenaBound", 38 * TILE - 16, floor, 16, 16, "arena_bound_right")
-    m.entity("Trigger", 8 * TILE, floor, 128, 384, "arena_wakeup", {
-        "@TriggerComponent#targetName": "guardian",
-        "@TriggerComponent#scope": "Global",
-        "@TriggerComponent#customUserEventEnter": "wakeup",
-        "@TriggerComponent#executeOn": "Contact",
-        "@TriggerComponent#allowedFixtures": "<ACTOR>",
-        "@TriggerComponent#maxExecutes": "1",
-    })
+    m.trigger(8 * TILE, 128, 384, "arena_wakeup", "guardian", "wakeup", allowedFixtures="<ACTOR>")
     m.entity("Guardian", 26 * TILE, floor, 192, 256, "guardian", {
         "@GuardianBehaviourComponent#leftAreaBoundaryObject": "arena_bound_left",
         "@GuardianBehaviourComponent#rightAreaBoundaryObject": "arena_bound_right",
