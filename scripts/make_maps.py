@@ -26,7 +26,9 @@ Layers of every map, bottom first:
   "front <FrontObjects>"         grass, chains and stalactites in front of the action
 
 Blueprint names the maps use (the entity definitions that make them come with the
-gameplay): Brawler and DrHover (enemies), Guardian (the boss), Door, ArenaBound (the
+gameplay): Brawler and DrHover (enemies), Guardian (the boss), Tower (a turret),
+EnemySpawnPoint and DroneSpawnPoint (started by a trigger's "spawn_start"), JumpPad,
+SceneryGate<Biotope> (where a transition switches the scenery), Door, ArenaBound (the
 arena's end markers), Trigger (a contact area sending a user event), Teleporter and
 TeleportTarget, LevelGoal (a trigger sending "win_event" to the player), Lift (a
 platform riding its polyline), signposts, and the scenery: Sky, Clouds,
@@ -570,6 +572,19 @@ class Level:
     def entity(self, type_, x, y, w, h, name="", properties=None):
         self.entities.append(self.rect(type_, x, y, w, h, name, properties))
 
+    def trigger(self, x, w, h, name, target, event, **extra):
+        """A contact area (lower left at x on the ground) sending the user event once
+        to the object of this name, wherever it is."""
+        properties = {
+            "@TriggerComponent#targetName": target,
+            "@TriggerComponent#scope": "Global",
+            "@TriggerComponent#customUserEventEnter": event,
+            "@TriggerComponent#executeOn": "Contact",
+            "@TriggerComponent#maxExecutes": "1",
+        }
+        properties.update({"@TriggerComponent#" + key: value for key, value in extra.items()})
+        self.entity("Trigger", x, GROUND * TILE, w, h, name, properties)
+
     def lift(self, x, y, rise, name=""):
         """A lift riding up `rise` px from (x, y), its deck's middle, and down again."""
         self.entities.append(self.polygon("Lift", x, y, [(0, 0), (0, -rise)], name,
@@ -578,6 +593,12 @@ class Level:
     def scenery(self, type_, column, row=GROUND, name=""):
         """A scenery object (sky, clouds, parallax rows and places) at a cell's corner."""
         self.entities.append(self.rect(type_, column * TILE, row * TILE, 16, 16, name))
+
+    def scenery_gate(self, biotope, column, ceiling):
+        """Where the biotope begins: the robot passing the column, anywhere from the
+        ground to the ceiling row, switches the sky (and parallax) to the biotope's."""
+        self.entity("SceneryGate" + biotope.capitalize(), column * TILE, GROUND * TILE, 64,
+                    (ceiling - GROUND) * TILE)
 
     def sign(self, type_, column, row=GROUND):
         """A signpost standing on the ground with its post at the cell's middle."""
@@ -868,6 +889,7 @@ def outskirts_to(name, theme, ceiling_at):
     m.deco(m.back, 2, GROUND, BACK_A, "outskirts")
     m.hanging(6, 12, ceiling_at)
     m.sign({"factory": "SignFactory", "caverns": "SignCaverns"}[theme], 3)
+    m.scenery_gate(theme, 5, ceiling_at)
     if theme == "factory":
         m.scenery("Chimneys", 0)
     m.grass()
@@ -918,13 +940,7 @@ def factory_a():
     m.deco(m.back, 22, GROUND + 2, SPECIAL)
     # The way on is shut until the robot steps on the plate before the door.
     m.entity("Door", 38 * TILE, GROUND * TILE, 64, 256, "factory_a_gate")
-    m.entity("Trigger", 32 * TILE, GROUND * TILE, 128, 128, "factory_a_plate", {
-        "@TriggerComponent#targetName": "factory_a_gate",
-        "@TriggerComponent#scope": "Global",
-        "@TriggerComponent#customUserEventEnter": "open_door",
-        "@TriggerComponent#executeOn": "Contact",
-        "@TriggerComponent#maxExecutes": "1",
-    })
+    m.trigger(32 * TILE, 128, 128, "factory_a_plate", "factory_a_gate", "open_door")
     return factory_finish(m)
 
 
@@ -988,7 +1004,15 @@ def factory_d():
     m.brawler(16)
     m.brawler(35, chance="0.6")
     m.drhover(28, 11)
+    # Past the pit the robot wakes a spawner that fills the ground beyond the
+    # steps; a tower at the far end shoots homing missiles; a jump pad on the
+    # raised block helps over the pit.
+    m.trigger(15 * TILE, 128, 256, "factory_d_ambush", "factory_d_spawner", "spawn_start")
+    m.entity("EnemySpawnPoint", 27 * TILE, GROUND * TILE, 16, 16, "factory_d_spawner")
+    m.entity("Tower", 36 * TILE, GROUND * TILE, 64, 96, "factory_d_tower")
+    m.entity("JumpPad", 10 * TILE, (GROUND + 2) * TILE, 128, 16, "factory_d_pad")
     m.ground_area(24, 30)
+    m.ground_area(33, 38)
     m.air_area(24, 36, 10, 15)
     m.deco(m.back, 21, GROUND + 4, SPECIAL)
     return factory_finish(m)
@@ -1048,6 +1072,9 @@ def caverns_b():
     m.brawler(38)
     m.air_area(8, 20, 8, 14)
     m.ground_area(20, 28)
+    # Drones come out over the chasm once the robot nears its edge.
+    m.trigger(5 * TILE, 128, 256, "caverns_b_edge", "caverns_b_drones", "spawn_start")
+    m.entity("DroneSpawnPoint", 14 * TILE, (GROUND + 6) * TILE, 16, 16, "caverns_b_drones")
     return cavern_finish(m, [(0, 44, 16)])
 
 
@@ -1082,6 +1109,7 @@ def between(name, left, right, left_ceiling, right_ceiling):
         m.back_span(x0, x1, GROUND, row)
         m.hanging(x0, x1, row, every=3)
     m.deco(m.back, 4, GROUND + 2, BACK_A)
+    m.scenery_gate(right, 5, right_ceiling)
     m.grass(every=3)
     return m
 
@@ -1097,6 +1125,7 @@ def arena_gate():
     m.deco(m.back, 12, GROUND, BACK_B)
     m.merchant(7)
     m.sign("SignArena", 1)
+    m.scenery_gate("arena", 3, 12)
     m.hanging(3, 14, 12, every=2)
     m.grass(every=2)
     return m
@@ -1129,14 +1158,7 @@ def arena():
                  {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
     m.entity("ArenaBound", 2 * TILE, floor, 16, 16, "arena_bound_left")
     m.entity("ArenaBound", 38 * TILE - 16, floor, 16, 16, "arena_bound_right")
-    m.entity("Trigger", 8 * TILE, floor, 128, 384, "arena_wakeup", {
-        "@TriggerComponent#targetName": "guardian",
-        "@TriggerComponent#scope": "Global",
-        "@TriggerComponent#customUserEventEnter": "wakeup",
-        "@TriggerComponent#executeOn": "Contact",
-        "@TriggerComponent#allowedFixtures": "<ACTOR>",
-        "@TriggerComponent#maxExecutes": "1",
-    })
+    m.trigger(8 * TILE, 128, 384, "arena_wakeup", "guardian", "wakeup", allowedFixtures="<ACTOR>")
     m.entity("Guardian", 26 * TILE, floor, 192, 256, "guardian", {
         "@GuardianBehaviourComponent#leftAreaBoundaryObject": "arena_bound_left",
         "@GuardianBehaviourComponent#rightAreaBoundaryObject": "arena_bound_right",

@@ -13,6 +13,7 @@ skeleton test fixture's image. Only the standard library is used.
   assets/animations/enemyfx/enemyfx.anim, enemyfx.atlas, enemyfx.png: their dust, puffs, sparks and blast
   assets/animations/door/door.anim, door.atlas, door.png
   assets/animations/teleporter/teleporter.anim, teleporter.atlas, teleporter.png
+  assets/animations/tower/tower.anim, tower.atlas, tower.png: the turret
   assets/textures/tilesets/demo_tiles.png
   tests/graphics/systems/spine/data/twobones.png
 """
@@ -646,6 +647,65 @@ def enemies():
     enemy("drhover", (60, 120, 150, 255), (50, 80, 110, 255), (120, 255, 120, 255), (30, 36))
     enemy("hades", (70, 70, 75, 255), (40, 40, 45, 255), (255, 60, 30, 255), (28, 24))
     enemyfx()
+def tower():
+    """A turret: a squat base, a head that rises out of it when the tower wakes
+    ("activate", then "active") and sinks back ("deactivate", then "idle"),
+    turned at its target by its "shoulder" bone, and a launcher barrel whose
+    "muzzle" bone is where missiles leave. The launcher's own animations move
+    only the barrel."""
+    folder = os.path.join(ROOT, "assets/animations/tower")
+    parts = [
+        ("base", 0, 0, 48, 40, box((90, 96, 110, 255))),
+        ("head", 0, 40, 34, 22, box((150, 60, 60, 255))),
+        ("barrel", 48, 0, 16, 8, box((50, 50, 58, 255))),
+        ("lamp", 48, 8, 6, 6, box((255, 210, 60, 255), border=None)),
+    ]
+    write_sheet(folder, "tower", (64, 64), parts)
+    low, high = 24, 52
+    bones = [
+        {"name": "root"},
+        {"name": "base", "parent": "root", "y": 20},
+        {"name": "shoulder", "parent": "root", "y": low},
+        {"name": "barrel", "parent": "shoulder", "x": 20},
+        {"name": "muzzle", "parent": "shoulder", "x": 30},
+        {"name": "lamp", "parent": "shoulder", "x": -6, "y": 6},
+    ]
+    slots = [
+        {"name": "barrel", "bone": "barrel", "attachment": "barrel"},
+        {"name": "head", "bone": "shoulder", "attachment": "head"},
+        {"name": "lamp", "bone": "lamp", "attachment": "lamp", "blend": "additive"},
+        {"name": "base", "bone": "base", "attachment": "base"},
+    ]
+    attachments = {
+        "base": {"base": {}},
+        "head": {"head": {}},
+        "barrel": {"barrel": {}},
+        "lamp": {"lamp": {}},
+    }
+
+    def rise(y0, y1, seconds):
+        return {"bones": {"shoulder": {"translate": [{"time": 0, "y": y0 - low}, {"time": seconds, "y": y1 - low}]}}}
+
+    def lamp(color):
+        return {"lamp": {"color": [{"time": 0, "color": color}]}}
+
+    skeleton = {
+        "bones": bones,
+        "slots": slots,
+        "attachments": attachments,
+        "animations": {
+            "idle": dict(rise(low, low, 1.0), slots=lamp("404040ff")),
+            "activate": dict(rise(low, high, 0.5), slots=lamp("ffd23cff")),
+            "active": dict(rise(high, high, 1.0), slots=lamp("ff3c3cff")),
+            "deactivate": dict(rise(high, low, 0.5), slots=lamp("ffd23cff")),
+            "launcher_select": {"bones": {"barrel": {"translate": [{"time": 0, "x": -6}, {"time": 0.2, "x": 0}]}}},
+            "launcher_idle": {"bones": {"barrel": {"translate": [{"time": 0, "x": 0}, {"time": 1.0, "x": 0}]}}},
+            "launcher_shoot": {"bones": {"barrel": {"translate": [{"time": 0, "x": -8}, {"time": 0.25, "x": 0}]}}},
+        },
+    }
+    write_skeleton(os.path.join(folder, "tower.anim"), skeleton)
+
+
 def door():
     # A door 64 wide and 256 high from its lower left corner: a panel that
     # slides up into the ceiling ("open", 0.6 s) and down again ("close"),
@@ -762,6 +822,7 @@ if __name__ == "__main__":
     upgrademerchant()
     enemies()
     door()
+    tower()
     teleporter()
     tileset()
     fixture()

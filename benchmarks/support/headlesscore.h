@@ -18,6 +18,7 @@
 #include "input/systemeventqueue.h"
 #include "physics/bodybuilders.h"
 #include "physics/physicsworld.h"
+#include "scenebuilders/biotope/areaindex.h"
 #include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq::bench {
@@ -92,7 +93,8 @@ class HeadlessCore : public CoreInterface {
   void SetWorldInfo(const WorldInfo& info) override { info_ = info; }
   GlobalGameState& GetGlobalGameState() override { std::abort(); }
   tasksystem::TaskScheduler& GetTaskScheduler() override { std::abort(); }
-  std::unique_ptr<AreaIndex>& GetAreaIndex() override { std::abort(); }
+  // Empty until a benchmark fills it.
+  std::unique_ptr<AreaIndex>& GetAreaIndex() override { return areaIndex_; }
   glm::ivec2 GetWindowSize() override { return {1280, 720}; }
   eventsystem::GlobalEventQueue& GetEventQueue() override { std::abort(); }
   // Made at the first call, without definitions until they are loaded.
@@ -141,6 +143,7 @@ class HeadlessCore : public CoreInterface {
   WorldInfo info_;
   std::unique_ptr<GameObjectList> list_;
   std::unique_ptr<EntityFactory> factory_;
+  std::unique_ptr<AreaIndex> areaIndex_;
 };
 
 }  // namespace vantorq::bench

@@ -3,8 +3,10 @@
 
 #include <utility>
 
+#include "game/components/behaviour/towercomponents.h"
 #include "game/components/behaviour/triggercomponent.h"
 #include "game/components/fight/applyeffectcomponent.h"
+#include "game/components/fight/championeffectselectorcomponent.h"
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
@@ -12,6 +14,7 @@
 #include "game/components/fight/spineweaponcomponent.h"
 #include "game/components/fight/touchdamagecomponent.h"
 #include "game/components/functions/activateactioncomponent.h"
+#include "game/components/functions/entityspawnpointcomponent.h"
 #include "game/components/functions/followpathcomponent.h"
 #include "game/components/functions/lootspawning.h"
 #include "game/components/functions/merchantcomponents.h"
@@ -21,6 +24,8 @@
 #include "game/components/functions/pickupgeneratorcomponent.h"
 #include "game/components/functions/pickupmagnetcomponent.h"
 #include "game/components/functions/removeonconditioncomponent.h"
+#include "game/components/functions/spawncomponents.h"
+#include "game/components/functions/telemetrycollectorcomponent.h"
 #include "game/components/functions/teleportcomponents.h"
 #include "game/components/graphics/atlasimagecomponent.h"
 #include "game/components/graphics/bgimagecomponent.h"
@@ -45,6 +50,7 @@
 #include "game/components/movement/actormovementcomponent.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
+#include "game/components/physics/kickhomingcomponents.h"
 #include "game/components/physics/knockbackawarecomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/physicscontacthandler.h"
@@ -160,6 +166,16 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<GameGoalHandlerComponent>("@GameGoalHandlerComponent"),
       BindComponent<GameFeedbackComponent>("@GameFeedbackComponent"),
       BindComponent<TakeDamageVisualizationComponent>("@TakeDamageVisualizationComponent"),
+      BindComponent<SpawnOnContactComponent>("@SpawnOnContactComponent"),
+      BindComponent<SpawnOnDeathComponent>("@SpawnOnDeathComponent"),
+      BindComponent<EntityCreatorComponent>("@EntityCreatorComponent"),
+      BindComponent<EntitySpawnPointComponent>("@EntitySpawnPointComponent"),
+      BindComponent<TowerComponent>("@TowerComponent"),
+      BindComponent<BoneAimComponent>("@BoneAimComponent"),
+      BindComponent<ApplyKickOnContactComponent>("@ApplyKickOnContactComponent"),
+      BindComponent<HomingComponent>("@HomingComponent"),
+      BindComponent<ChampionEffectSelectorComponent>("@ChampionEffectSelectorComponent"),
+      BindComponent<TelemetryCollectorComponent>("@TelemetryCollectorComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

@@ -20,6 +20,7 @@
 #include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/mechanics/drops/spawntable.h"
+#include "game/mechanics/fightsystem/effectsystem/effectbase.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/valueparsing/valueconverter.h"
@@ -350,6 +351,81 @@ TEST_F(ShippedNames, MerchantsAndTheirOffersAreShipped) {
 // Every enemy's effects and explosion are entities, its skeleton has every
 // animation its behaviour asks for (and the hades's the "explode" event), and
 // the drhover's gun is a shipped weapon whose animations its skeleton has.
+TEST_F(ShippedNames, SpawnersTowersAndPadsFindWhatTheyName) {
+  // Entity types named by spawners, pads and missiles.
+  struct Reference {
+    const char* component;
+    const char* property;
+  };
+  const Reference references[] = {
+      {"@SpawnOnContactComponent", "entityId"},
+      {"@SpawnOnDeathComponent", "entityIds"},
+      {"@EntityCreatorComponent", "entityId"},
+      {"@EntitySpawnPointComponent", "spawnEntity"},
+      {"@ApplyKickOnContactComponent", "activateEffect"},
+  };
+  std::set<std::string> kinds;
+  for (const Reference& reference : references) {
+    for (const auto& [entity, text] : Uses(reference.component, reference.property)) {
+      for (const GameObjectName& name : ValueConverter<std::vector<GameObjectName>>::Convert(
+               text.front() == '<' ? text : "<" + text + ">")) {
+        if (name.name.empty()) continue;
+        kinds.insert(reference.component);
+        EXPECT_NE(factory.GetBlueprint(name.name), nullptr) << entity << " " << name.name;
+      }
+    }
+  }
+  EXPECT_EQ(kinds.size(), 4u);  // all but the creator are shipped
+  for (const auto& [entity, text] : Uses("@EntitySpawnPointComponent", "spawnTable")) {
+    const std::string table = ValueConverter<std::string>::Convert(text);
+    if (!table.empty()) {
+      EXPECT_TRUE(tables.count(table)) << entity << " " << table;
+    }
+  }
+  // Towers: their animations and aimed bones, their weapon's animations and shot.
+  GlobalWeapons::ResetForTests();
+  std::size_t towers = 0;
+  for (const auto& [entity, blueprint] : factory.GetBlueprints()) {
+    const auto tower = blueprint.components.find("@TowerComponent");
+    if (tower == blueprint.components.end() || IsIntermediate(blueprint.tags)) continue;
+    ++towers;
+    const spine::SkeletonData* skeleton = Skeleton(entity);
+    for (const char* property :
+         {"idleAnimation", "activeAnimation", "activateAnimation", "deactivateAnimation"}) {
+      const std::string animation =
+          ValueConverter<std::string>::Convert(tower->second.at(property));
+      if (!animation.empty()) {
+        EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << entity << " " << animation;
+      }
+    }
+    for (const std::string& bone : ValueConverter<std::vector<std::string>>::Convert(
+             blueprint.components.at("@BoneAimComponent").at("shoulderBones"))) {
+      EXPECT_NE(skeleton->FindBone(bone), nullptr) << entity << " " << bone;
+    }
+    const std::string weapon = ValueConverter<std::string>::Convert(
+        blueprint.components.at("@SpineWeaponComponent").at("initWeapon"));
+    ASSERT_TRUE(GlobalWeapons::Instance().weapons.count(weapon)) << entity << " " << weapon;
+    for (const auto& level : GlobalWeapons::Instance().weapons.at(weapon).levels) {
+      for (const std::string& animation : {level.onSelect, level.onIdle, level.onBullet})
+        EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << entity << " " << animation;
+      EXPECT_NE(factory.GetBlueprint(level.ammoType), nullptr) << weapon;
+    }
+  }
+  EXPECT_GE(towers, 1u);
+  // Champions have more champion effects to draw from than they take.
+  auto& effects = effectsystem::EffectFactory::Instance();
+  effects.ResetForTests();
+  std::size_t champions = 0;
+  for (const auto& [name, definition] : effects.Definitions()) {
+    champions += (definition.flags & effectsystem::EffectFlag::Champion) != 0;
+  }
+  effects.ResetForTests();
+  GlobalWeapons::ResetForTests();
+  for (const auto& [entity, text] : Uses("@ChampionEffectSelectorComponent", "maxAmount")) {
+    EXPECT_GT(champions, static_cast<std::size_t>(std::stoi(text))) << entity;
+  }
+}
+
 TEST_F(ShippedNames, EnemiesFindTheirEffectsAnimationsAndWeapons) {
   struct Enemy {
     const char* component;

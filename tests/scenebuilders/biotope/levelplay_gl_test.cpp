@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "core/core.h"
 #include "coretestfixture.h"
 #include "eventsystem/eventqueue.h"
+#include "game/components/functions/entityspawnpointcomponent.h"
 #include "game/components/graphics/doorcomponent.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
@@ -260,7 +262,9 @@ TEST_F(LevelPlay, TheShippedMapsOpenTheGateRideTheLiftAndTeleport) {
   // way: the scripted pieces are tested without them.
   for (const auto& object : GetCore().GetGameObjectList().GetObjects()) {
     const std::string& type = object->GetType();
-    if (type == "Brawler" || type == "DrHover" || type == "Hades") object->Remove();
+    if (type == "Brawler" || type == "DrHover" || type == "Hades" || type == "Spawn_Champion") {
+      object->Remove();
+    }
   }
   GetCore().GetGameObjectList().HandleObjectChanges();
   GameObject* robot = GlobalObjectRegistry::Get().player.Get();
@@ -327,6 +331,113 @@ TEST_F(LevelPlay, TheShippedMapsOpenTheGateRideTheLiftAndTeleport) {
   const glm::vec2 later = PositionOf("caverns_c_lift");
   EXPECT_NEAR(later.x, lift.x, 0.5f);
   EXPECT_LE(std::abs(later.y - lift.y), 449.0f);
+}
+
+// factory_d's ambush: past the pit a trigger starts the spawn point, which
+// fills the ground area beyond the steps with brawlers; the tower at the
+// map's end wakes as the robot comes near and launches missiles that turn
+// after it. The pad on the raised block throws the robot up; champions get
+// their effects.
+constexpr const char* kAmbushWorld = R"(
+[[biotope]]
+name = "ambush_factory"
+group = "factory"
+type = "linear"
+maps = ["assets/maps/factory_d.tmx"]
+
+[ambush]
+seed = 1
+merchantMinDist = 100000
+merchantMaxDist = 100000
+[[ambush.poi]]
+biotope = "start"
+position = 0
+[[ambush.poi]]
+biotope = "ambush_factory"
+position = 0
+)";
+
+TEST_F(LevelPlay, FactoryDsTriggerStartsItsSpawnerAndItsTowerFiresHomingMissiles) {
+  const std::string world = workdir_->ReadFile("assets/config/world.toml");
+  workdir_->WriteFile("assets/config/world.toml", world + kAmbushWorld);
+  // The difficulty as the game's start reads it from the configuration.
+  const config::GlobalGamedata saved = config::globalGamedata;
+  config::UpdateGlobalGamedata();
+  LoadAndBuild("ambush");
+  GameObjectList& objects = GetCore().GetGameObjectList();
+  auto count = [&](const std::string& type) {
+    std::size_t n = 0;
+    for (const auto& object : objects.GetObjects()) n += object->GetType() == type;
+    return n;
+  };
+  // The enemies the map places by itself are taken away: what comes now is
+  // the spawner's.
+  for (const auto& object : objects.GetObjects()) {
+    const std::string& type = object->GetType();
+    if (type == "Brawler" || type == "DrHover" || type == "Hades" || type == "Spawn_Champion") {
+      object->Remove();
+    }
+  }
+  objects.HandleObjectChanges();
+  ASSERT_EQ(count("Brawler"), 0u);
+  GameObject* robot = GlobalObjectRegistry::Get().player.Get();
+  ASSERT_NE(robot, nullptr);
+
+  // Before the trigger nothing spawns (the robot is at its start); the robot
+  // on it starts the spawner.
+  const glm::vec2 ambush = PositionOf("factory_d_ambush");
+  const glm::vec2 spawner = PositionOf("factory_d_spawner");
+  Step(120);
+  EXPECT_EQ(count("Brawler"), 0u);
+  // Put there, it walks on (a body at rest meets no sensor).
+  PutRobot({ambush.x + 32.0f, ambush.y + 4.0f});
+  Act(GameAction::MOVE_RIGHT_START);
+  Step(10);
+  Act(GameAction::MOVE_RIGHT_STOP);
+  // They come out in the map's two ground areas beyond the steps (columns 24
+  // to 30 and 33 to 38), no more alive at once than the spawner's cap (two,
+  // scaled by difficulty).
+  std::map<const GameObject*, glm::vec2> cameOut;
+  for (int frame = 0; frame < 290; ++frame) {
+    Step(1);
+    for (const auto& object : objects.GetObjects()) {
+      if (object->GetType() == "Brawler") {
+        cameOut.emplace(object.get(), object->GetTransform()->GetWorldPosition());
+      }
+    }
+  }
+  const auto* point =
+      objects.FindGameObjectByName("factory_d_spawner")->GetComponent<EntitySpawnPointComponent>();
+  ASSERT_NE(point, nullptr);
+  EXPECT_GE(cameOut.size(), 2u);
+  EXPECT_LE(count("Brawler"), static_cast<std::size_t>(point->aliveCap));
+  for (const auto& [brawler, at] : cameOut) {
+    EXPECT_GE(at.x, spawner.x - 3 * 64.0f - 16.0f);
+    EXPECT_LE(at.x, spawner.x + 11 * 64.0f + 16.0f);
+  }
+
+  // The tower: asleep while the robot is far, awake and firing when near.
+  GameObject* tower = objects.FindGameObjectByName("factory_d_tower");
+  ASSERT_NE(tower, nullptr);
+  const glm::vec2 towerAt = tower->GetTransform()->GetWorldPosition();
+  EXPECT_EQ(count("HomingMissile"), 0u);
+  PutRobot({towerAt.x - 500.0f, towerAt.y + 4.0f});
+  std::size_t seen = 0;
+  float nearest = 1e9f;
+  for (int frame = 0; frame < 360; ++frame) {
+    Step(1);
+    for (const auto& object : objects.GetObjects()) {
+      if (object->GetType() != "HomingMissile") continue;
+      ++seen;
+      nearest = std::min(nearest, glm::distance(object->GetTransform()->GetWorldPosition(),
+                                                RobotPosition() + glm::vec2(0.0f, 56.0f)));
+    }
+  }
+  EXPECT_GT(seen, 0u) << "no missile left the tower";
+  EXPECT_LT(nearest, 80.0f) << "the missiles never came near the robot";
+  Render();
+  Screenshot("tower-firing");
+  config::globalGamedata = saved;
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ TEST_F(ShippedGeometry, MapsJoinAtTheGroundHeightAndThingsStandOnTheGround) {
     }
     const std::set<std::string> floating = {
         "GenericSpawnAreaAir", "GenericSpawnAreaGround", "DrHover", "physics_wall",
-        "npc_boundary",        "physics_ground_floor",   "Lift"};
+        "npc_boundary",        "physics_ground_floor",   "Lift",    "DroneSpawnPoint"};
     for (const TMXObjectGroup& group : map.objectGroups) {
       for (const TMXObject& o : group.objects) {
         if (floating.count(o.type)) continue;
@@ -257,7 +257,6 @@ TEST_F(ShippedLevels, MapObjectsNameObjectsOfTheirMapAndShippedEntities) {
                                        "ArenaBound",
                                        "Actor",
                                        "Merchant",
-                                       "Spawn_Champion",
                                        "GenericSpawnAreaGround",
                                        "GenericSpawnAreaAir",
                                        "physics_wall",

@@ -91,15 +91,10 @@ SpawnLootComponent::SpawnLootComponent(const ComponentCreationData& data)
   dropSlots = ReadSlots(data, "dropSlots");
   spawnTables = PropertyGet::as<std::vector<std::string>>(data, "spawnTables");
   kick.Read(data);
-  propagateStats = PropertyGet::as<bool>(data, "propagateStats");
-  propagateAttackHandler = PropertyGet::as<bool>(data, "propagateAttackHandler");
+  inheritance.Read(data);
 
   eventsystem::EventQueue& queue = gameObject->GetEventQueue();
-  if (propagateStats)
-    connections.push_back(queue.Connect(this, &SpawnLootComponent::OnSetBaseStats));
-  if (propagateAttackHandler) {
-    connections.push_back(queue.Connect(this, &SpawnLootComponent::OnSetAttackResultReceiver));
-  }
+  inheritance.Connect(queue, connections);
   if (spawnOnDeath || spawnOnRemove) {
     connections.push_back(queue.Connect(this, &SpawnLootComponent::OnEntityDied));
   }
@@ -110,16 +105,6 @@ SpawnLootComponent::SpawnLootComponent(const ComponentCreationData& data)
   if (!spawnOnDeath && !spawnOnRemove) {
     VANTORQ_THROW("neither 'spawnOnDeath' or 'spawnOnRemove' was set, never spawning");
   }
-}
-
-void SpawnLootComponent::OnSetBaseStats(const SetBaseStatsEvent& event) {
-  if (event.kind != static_cast<std::int32_t>(statsystem::StatsKind::Attack)) return;
-  baseStats = event.As<statsystem::AttackStats>();
-}
-
-void SpawnLootComponent::OnSetAttackResultReceiver(const SetAttackResultReceiverObject& event) {
-  receiver.Reset();
-  if (event.object != nullptr) receiver.Watch(event.object);
 }
 
 void SpawnLootComponent::OnEntityDied(const EntityDiedEvent&) {
@@ -142,14 +127,7 @@ void SpawnLootComponent::SpawnLoot() {
 void SpawnLootComponent::SpawnTable_(const std::string& table) {
   SpawnFromTable(core, *tables, table, kick.PlacementAt(gameObject), [this](GameObject* object) {
     kick.Apply(object);
-    if (propagateStats) {
-      object->PostEvent(SetBaseStatsEvent::Make(statsystem::StatsKind::Attack, baseStats, false));
-    }
-    if (propagateAttackHandler && receiver) {
-      SetAttackResultReceiverObject event;
-      event.object = receiver.Get();
-      object->PostEvent(event);
-    }
+    inheritance.PassOn(object);
   });
 }
 

@@ -15,6 +15,7 @@
 #include <glm/vec4.hpp>
 
 #include "game/components/fight/fightevents.h"
+#include "game/components/functions/spawncomponents.h"
 #include "game/components/functions/useevents.h"
 #include "game/components/graphics/spineevents.h"
 #include "game/components/physics/physicsevents.h"
@@ -61,8 +62,6 @@ class SpawnLootComponent : public GameComponent<SpawnLootComponent> {
   explicit SpawnLootComponent(const ComponentCreationData& data);
 
   void OnRelease() override;
-  void OnSetBaseStats(const SetBaseStatsEvent& event);
-  void OnSetAttackResultReceiver(const SetAttackResultReceiverObject& event);
   void OnEntityDied(const EntityDiedEvent& event);
   // Once: the loot slots, the drop slots, then every listed table.
   void SpawnLoot();
@@ -74,11 +73,8 @@ class SpawnLootComponent : public GameComponent<SpawnLootComponent> {
   std::vector<LootSlot> dropSlots;
   std::vector<std::string> spawnTables;
   LootKick kick;
-  bool propagateStats = false;
-  bool propagateAttackHandler = false;
+  SpawnInheritance inheritance;
   bool spawned = false;
-  statsystem::AttackStats baseStats;
-  SafeGameObjectPtr receiver;
 
  private:
   void SpawnTable_(const std::string& table);

@@ -118,6 +118,10 @@ void SpineGraphicsComponent::AdvanceSkeleton(float dt) {
 void SpineGraphicsComponent::Update(float dt) {
   AdvanceSkeleton(dt);
   renderer->UpdateVertices();
+  UpdateBoneTransformObjects();
+}
+
+void SpineGraphicsComponent::UpdateBoneTransformObjects() {
   for (auto& [key, object] : boneTransforms) {
     const rendering::SpineAnimationBoneTransform bone =
         instance->GetBoneTransform(key.boneName, key.mirrorAngle);

@@ -46,6 +46,9 @@ class SpineGraphicsComponent : public GameComponent<SpineGraphicsComponent> {
   rendering::Transform* AcquireBoneTransformObject(const std::string& bone, bool mirrorAngle,
                                                    rendering::Transform* reference);
   void ReleaseBoneTransformObject(rendering::Transform* transform);
+  // Moves the handed-out bone transforms to their bones' present world pose;
+  // components that pose bones after the animations call it once they are done.
+  void UpdateBoneTransformObjects();
 
   void HandleAnimationFlip(const SetAnimationFlipEvent& event);
   void HandleAnimationChange(const SetAnimationEvent& event);

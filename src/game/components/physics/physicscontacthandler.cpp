@@ -2,8 +2,11 @@
 
 #include <box2d/box2d.h>
 
+#include <type_traits>
+
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
+#include "physics/physicsworld.h"
 
 namespace vantorq {
 
@@ -22,6 +25,24 @@ ContactSide SideOf(b2Fixture* fixture) {
           body->GetAngularVelocity()};
 }
 
+// The first world point of the contact's manifold, computed from the two
+// fixtures when the contact has none (sensors get no manifold from Box2D).
+void TakeContactPoint(b2Contact* contact, BeginContactEvent& event) {
+  const b2Fixture* a = contact->GetFixtureA();
+  const b2Fixture* b = contact->GetFixtureB();
+  b2Manifold manifold = *contact->GetManifold();
+  if (manifold.pointCount == 0) {
+    event.manifoldEvaluated = true;
+    contact->Evaluate(&manifold, a->GetBody()->GetTransform(), b->GetBody()->GetTransform());
+    if (manifold.pointCount == 0) return;
+  }
+  b2WorldManifold world;
+  world.Initialize(&manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius,
+                   b->GetBody()->GetTransform(), b->GetShape()->m_radius);
+  event.point = glm::vec2(world.points[0].x, world.points[0].y) * physics::kPixelsPerMetre;
+  event.hasPoint = true;
+}
+
 template <typename Plain, typename Detail>
 void QueueContact(GameObject* object, b2Contact* contact, b2Fixture* own, b2Fixture* other,
                   GameObject* otherObject) {
@@ -31,6 +52,9 @@ void QueueContact(GameObject* object, b2Contact* contact, b2Fixture* own, b2Fixt
   plain.ownFixture = physics::GetFixtureRole(own);
   plain.otherFixture = physics::GetFixtureRole(other);
   plain.contact = contact;
+  if constexpr (std::is_same_v<Plain, BeginContactEvent>) {
+    if (contact != nullptr) TakeContactPoint(contact, plain);
+  }
   object->QueueEvent(plain);
   Detail detail;
   detail.otherObject = watched;

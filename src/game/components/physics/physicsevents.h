@@ -71,6 +71,14 @@ struct BeginContactEvent : eventsystem::Event<BeginContactEvent> {
   FixtureID ownFixture = FixtureID::UNUSED;
   FixtureID otherFixture = FixtureID::UNUSED;
   b2Contact* contact = nullptr;
+  // The first point where the two touched, in pixels, taken during the step
+  // (the contact itself may be gone when the event is handled). A contact
+  // with no point of its own (a sensor's) has its manifold computed from the
+  // two fixtures then: `manifoldEvaluated`. `hasPoint` is false when even
+  // that gave none.
+  glm::vec2 point{0.0f, 0.0f};
+  bool hasPoint = false;
+  bool manifoldEvaluated = false;
 };
 
 struct EndContactEvent : eventsystem::Event<EndContactEvent> {
