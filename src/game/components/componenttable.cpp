@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "game/components/behaviour/triggercomponent.h"
+#include "game/components/debug/box2ddebugcomponent.h"
+#include "game/components/debug/gameobjectdebugtext.h"
+#include "game/components/debug/inputindicatorcomponent.h"
 #include "game/components/fight/applyeffectcomponent.h"
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
@@ -30,6 +33,7 @@
 #include "game/components/graphics/parallaxcomponents.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/screenhandlers.h"
+#include "game/components/graphics/shapecomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/takedamagevisualizationcomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
@@ -73,8 +77,9 @@ class PendingSystemComponent : public GameComponent<PendingSystemComponent<N>> {
 };
 
 constexpr const char* kPendingSystemKeys[] = {
-    "@DebugGuiComponent",       "@GlobalHealthbarHandlerComponent", "@Box2DDebugComponent",
-    "@InputIndicatorComponent", "@GameDebugControlsComponent",
+    "@DebugGuiComponent",
+    "@GlobalHealthbarHandlerComponent",
+    "@GameDebugControlsComponent",
 };
 
 template <int... N>
@@ -157,6 +162,12 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<GameGoalHandlerComponent>("@GameGoalHandlerComponent"),
       BindComponent<GameFeedbackComponent>("@GameFeedbackComponent"),
       BindComponent<TakeDamageVisualizationComponent>("@TakeDamageVisualizationComponent"),
+      BindComponent<ShapeComponent>("@ShapeComponent"),
+      BindComponent<LightShapeComponent>("@LightShapeComponent"),
+      BindComponent<ShapeFromBoundsComponent>("@ShapeFromBoundsComponent"),
+      BindComponent<Box2DDebugComponent>("@Box2DDebugComponent"),
+      BindComponent<InputIndicatorComponent>("@InputIndicatorComponent"),
+      BindComponent<GameObjectDebugText>("@GameObjectDebugText"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;
