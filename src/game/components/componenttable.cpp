@@ -5,6 +5,8 @@
 
 #include "game/components/behaviour/triggercomponent.h"
 #include "game/components/debug/box2ddebugcomponent.h"
+#include "game/components/debug/debuggui.h"
+#include "game/components/debug/gamedebugcontrols.h"
 #include "game/components/debug/gameobjectdebugtext.h"
 #include "game/components/debug/inputindicatorcomponent.h"
 #include "game/components/fight/applyeffectcomponent.h"
@@ -77,9 +79,7 @@ class PendingSystemComponent : public GameComponent<PendingSystemComponent<N>> {
 };
 
 constexpr const char* kPendingSystemKeys[] = {
-    "@DebugGuiComponent",
     "@GlobalHealthbarHandlerComponent",
-    "@GameDebugControlsComponent",
 };
 
 template <int... N>
@@ -168,6 +168,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<Box2DDebugComponent>("@Box2DDebugComponent"),
       BindComponent<InputIndicatorComponent>("@InputIndicatorComponent"),
       BindComponent<GameObjectDebugText>("@GameObjectDebugText"),
+      BindComponent<DebugGuiComponent>("@DebugGuiComponent"),
+      BindComponent<GameDebugControlsComponent>("@GameDebugControlsComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;
