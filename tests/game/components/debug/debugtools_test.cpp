@@ -7,6 +7,8 @@
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 
@@ -28,6 +30,7 @@
 #include "graphics/scenegraph/nodes/bitmapfontrenderer.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/systems/box2ddebug/box2ddebugrenderer.h"
+#include "logcapture.h"
 #include "physics/physicsworld.h"
 #include "testcore.h"
 
@@ -335,6 +338,54 @@ TEST_F(DebugTools, AResizeFitsTheStatisticsTextToTheWindow) {
   resize.y = 600;
   Send(resize);
   EXPECT_EQ(gui.textNode->size, glm::vec2(790.0f, 590.0f));
+}
+
+// A frame of a real ImGui context (fonts built, no drawing backend).
+class ImGuiFrame {
+ public:
+  ImGuiFrame() {
+    context_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(320.0f, 180.0f);
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  }
+  ~ImGuiFrame() { ImGui::DestroyContext(context_); }
+  void Begin() { ImGui::NewFrame(); }
+  void End() { ImGui::Render(); }
+
+ private:
+  ImGuiContext* context_;
+};
+
+TEST_F(DebugTools, TheWindowIsBuiltInsideAnImGuiFrameWhileShown) {
+  auto& gui = SystemComponent<DebugGuiComponent>("<debug_gui>");
+  SetConfig("window.mode", "Sideways");
+  test::LogCapture log;
+  ImGuiFrame imgui;
+  imgui.Begin();
+  gui.LateUpdate(kFrameTime);
+  imgui.End();
+  EXPECT_EQ(ImGui::FindWindowByName("Debug Window"), nullptr);
+  EXPECT_FALSE(gui.window.initialised);
+
+  gui.showWindow = true;
+  for (int frame = 0; frame < 2; ++frame) {
+    imgui.Begin();
+    gui.LateUpdate(kFrameTime);
+    imgui.End();
+  }
+  const ImGuiWindow* window = ImGui::FindWindowByName("Debug Window");
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->WasActive);
+  // An unknown mode shows "Windowed", with one warning at the first build.
+  EXPECT_EQ(gui.window.windowMode, 0);
+  EXPECT_EQ(log.Count("unable to map enum value 'Sideways' to type 'enum vantorq::WindowMode'"),
+            1u);
+  // Outside a frame nothing is built and nothing fails.
+  gui.LateUpdate(kFrameTime);
 }
 
 // --- debug controls ---------------------------------------------------------
