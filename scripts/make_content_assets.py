@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the demo 2D content of the game: the common and the background
-texture atlases (assets/textures/atlantes/common.atlas and background.atlas,
-JSON documents, with their sheets common.png and background.png) and the debug bitmap font (assets/common/fonts/bitmap/TEST.fnt,
+texture atlases (assets/textures/atlantes/common.atlas with the key sheet,
+and background.atlas, JSON documents, with their sheets common.png and
+background.png) and the debug bitmap font (assets/common/fonts/bitmap/TEST.fnt,
 binary BMFont version 3, with its page TEST_0.png). Every pixel is drawn here;
 only the standard library is used. Run from anywhere; it writes into the
 repository it belongs to.
@@ -33,12 +34,42 @@ def write_atlas(name, width, height, pixels, frames):
         out.write("\n")
 
 
+KEY_SHEET_LINES = [
+    "CONTROLS",
+    "",
+    "A / D          MOVE",
+    "W / SPACE      JUMP",
+    "S              DOWN",
+    "LEFT MOUSE     SHOOT",
+    "RIGHT MOUSE    DASH",
+    "E              USE",
+    "1 - 0 / WHEEL  WEAPON",
+    "I              INVENTORY",
+    "ESC            MENU",
+    "",
+    "F1             CLOSE",
+]
+
+
+def draw_text(pixels, width, left, top, text, rgba):
+    """Writes the text in the debug font's 5 x 7 glyphs, 6 pixels apart."""
+    for n, char in enumerate(text):
+        shape = GLYPHS.get(char) or GLYPHS.get(char.upper()) or GLYPHS[" "]
+        for y, row in enumerate(shape):
+            for x, ink in enumerate(row):
+                if ink == "#":
+                    i = ((top + y) * width + left + n * 6 + x) * 4
+                    pixels[i:i + 4] = rgba
+
+
 def common_atlas():
-    """The core's atlas, a 144 x 128 sheet: "white" (16 x 16, opaque white) and
+    """The core's atlas, a 256 x 272 sheet: "white" (16 x 16, opaque white),
     "dmg_overlay.png" (128 x 128), the full-screen image of damage taken: red
-    that thickens from a clear middle to the edges. Colours are premultiplied
-    by their alpha, as the game blends."""
-    width, height = 144, 128
+    that thickens from a clear middle to the edges, and "key_sheet_ingame.png"
+    (256 x 144 at y 128), the full-screen sheet of the game's keys: light text
+    on a dark, slightly clear panel with a frame. Colours are premultiplied by
+    their alpha, as the game blends."""
+    width, height = 256, 272
     pixels = [0] * (width * height * 4)
     for y in range(16):
         for x in range(16):
@@ -54,6 +85,16 @@ def common_atlas():
             a = max(0.0, (r - 0.45) / 0.55) ** 1.6 * 0.85
             i = (y * width + 16 + x) * 4
             pixels[i:i + 4] = [round(200 * a), round(16 * a), round(16 * a), round(255 * a)]
+    sheet_top, sheet_w, sheet_h = 128, 256, 144
+    for y in range(sheet_h):
+        for x in range(sheet_w):
+            edge = x < 2 or y < 2 or x >= sheet_w - 2 or y >= sheet_h - 2
+            rgba = [180, 140, 60, 255] if edge else [14, 16, 22, 230]
+            i = ((sheet_top + y) * width + x) * 4
+            pixels[i:i + 4] = rgba
+    for line, text in enumerate(KEY_SHEET_LINES):
+        colour = [240, 200, 90, 255] if line == 0 else [230, 230, 230, 255]
+        draw_text(pixels, width, 40, sheet_top + 12 + line * 10, text, colour)
     write_atlas("common", width, height, pixels, {
         "white": {
             "frame": {"x": 0, "y": 0, "w": 16, "h": 16},
@@ -62,6 +103,11 @@ def common_atlas():
         },
         "dmg_overlay.png": {
             "frame": {"x": 16, "y": 0, "w": size, "h": size},
+            "rotated": False,
+            "pivot": {"x": 0.5, "y": 0.5},
+        },
+        "key_sheet_ingame.png": {
+            "frame": {"x": 0, "y": sheet_top, "w": sheet_w, "h": sheet_h},
             "rotated": False,
             "pivot": {"x": 0.5, "y": 0.5},
         },
@@ -147,6 +193,8 @@ GLYPHS = {
     ";": ["     ", " ##  ", " ##  ", "     ", " ##  ", "  #  ", " #   "],
     "!": ["  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "     ", "  #  "],
     "?": [" ### ", "#   #", "    #", "   # ", "  #  ", "     ", "  #  "],
+    "@": [" ### ", "#   #", "# ###", "# # #", "# ###", "#    ", " ####"],
+    "|": ["  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
     "-": ["     ", "     ", "     ", "#####", "     ", "     ", "     "],
     "+": ["     ", "  #  ", "  #  ", "#####", "  #  ", "  #  ", "     "],
     "=": ["     ", "     ", "#####", "     ", "#####", "     ", "     "],

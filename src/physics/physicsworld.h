@@ -39,12 +39,17 @@ class PhysicsWorld {
   void DestroyBody(b2Body* body);
   bool IsLocked() const;
 
+  // Whether the world's debug drawing is wanted this frame; off when made.
+  bool GetDebugDrawEnabled() const { return debugDrawEnabled_; }
+  void SetDebugDrawEnabled(bool on) { debugDrawEnabled_ = on; }
+
  private:
   void DestroyDeferred_();
 
   std::unique_ptr<GameObjectContactListener> contactListener_;
   std::unique_ptr<b2World> world_;
   std::vector<b2Body*> deferredDestroys_;
+  bool debugDrawEnabled_ = false;
 };
 
 }  // namespace vantorq::physics

@@ -383,10 +383,13 @@ TEST_F(CoreUpdate, CoreResourcesAreInTheirLists) {
   const TextureAtlas& atlas = lists.atlases.GetId("texture.atlas.common");
   ASSERT_EQ(atlas.pages.size(), 1u);
   EXPECT_EQ(atlas.pages[0].texture, &lists.textures.GetId("assets/textures/atlantes/common.png"));
-  EXPECT_EQ(atlas.pages[0].texture->size, glm::ivec2(144, 128));
+  EXPECT_EQ(atlas.pages[0].texture->size, glm::ivec2(256, 272));
   EXPECT_EQ(TextureAtlas::GetFrame(atlas.pages[0], "white").size, glm::ivec2(16, 16));
   // The image of damage taken, for the screen overlays.
   EXPECT_EQ(TextureAtlas::GetFrame(atlas.pages[0], "dmg_overlay.png").size, glm::ivec2(128, 128));
+  // The key sheet the game's F1 shows over the whole screen.
+  EXPECT_EQ(TextureAtlas::GetFrame(atlas.pages[0], "key_sheet_ingame.png").size,
+            glm::ivec2(256, 144));
   EXPECT_EQ(lists.ActiveRunnerCount(), 0u);
   // Progress of the two items in the log, the last one at 100 %.
   EXPECT_EQ(log.Count("[core] loaded: 50% ("), 1u);

@@ -20,6 +20,7 @@
 #include "config/commandline.h"
 #include "exception/crashreporter.h"
 #include "exception/firstchanceexceptioncatcher.h"
+#include "game/components/debug/forcecrash.h"
 #include "main/entry.h"
 
 namespace {
@@ -213,6 +214,10 @@ int ProbeMain(int, char*[]) {
   if (kind == "library_then_null_write") {
     InstallLibraryHandler();
     ProbeWriteThroughNull();
+  }
+  // The debug window's crash buttons, by label.
+  for (const auto& button : vantorq::debug::CrashButtons()) {
+    if (kind == std::string("debug_button:") + button.label) button.crash();
   }
   if (kind == "library_recovers") {
     InstallLibraryHandler();

@@ -182,6 +182,35 @@ TEST_F(CrashProbeTest, EachWayOfFailingIsLoggedWithItsStackAndReported) {
   }
 }
 
+TEST_F(CrashProbeTest, TheDebugWindowsCrashButtonsEndTheRunWithAReport) {
+  const struct {
+    const char* label;
+    const char* function;  // named by the stack trace
+    const char* signal;    // in the dump
+  } buttons[] = {
+      {"Access violation", "WriteThroughNull", "signal: SIGSEGV (11)"},
+      {"Divide by zero", "DivideByZero", "signal: SIGFPE (8)"},
+      {"Abort", "Abort", "signal: SIGABRT (6)"},
+  };
+  for (const auto& button : buttons) {
+    SCOPED_TRACE(button.label);
+    fs::remove_all(workdir_.Path() / "tmp");
+    fs::create_directories(workdir_.Path() / "tmp");
+    fs::remove_all(workdir_.Path() / "logs");
+    workdir_.WriteFile("logs/last_cef_run.log", "browser log\n");
+    auto run = Run(std::string("debug_button:") + button.label);
+    EXPECT_EQ(run.result.exitCode, 255) << Describe(run);
+    const auto fatal = run.log.find("--- seh exception ---");
+    ASSERT_NE(fatal, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("forcecrash.cpp:", fatal), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(button.function, fatal), std::string::npos) << run.log;
+    ASSERT_EQ(run.reportFolders.size(), 1u) << Describe(run);
+    const std::string dump = test::ReadWholeFile(run.reportFolders.front() / "crashdump.dmp");
+    EXPECT_NE(dump.find(button.signal), std::string::npos) << dump.substr(0, 2000);
+    EXPECT_TRUE(fs::exists(run.reportFolders.front() / "crashreport.txt"));
+  }
+}
+
 TEST_F(CrashProbeTest, WithoutTheReporterTheDumpIsStillWritten) {
   auto run = Run("runtime_error", {"--disable-crash-report"});
   EXPECT_EQ(run.result.exitCode, 255) << Describe(run);

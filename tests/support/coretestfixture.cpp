@@ -28,7 +28,8 @@ FakeWindow::FakeWindow()
 
 void CopyCoreAssets() {
   for (const char* file :
-       {"assets/common/fonts/vector/cubicfive10.ttf", "assets/textures/atlantes/common.atlas",
+       {"assets/common/fonts/vector/cubicfive10.ttf", "assets/common/fonts/bitmap/TEST.fnt",
+        "assets/common/fonts/bitmap/TEST_0.png", "assets/textures/atlantes/common.atlas",
         "assets/textures/atlantes/common.png", "assets/common/shader/default.glsl",
         "assets/config/weapons.toml", "assets/config/progress.toml",
         "assets/config/spawntable.toml", "assets/config/effects.toml"}) {

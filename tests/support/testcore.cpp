@@ -88,12 +88,13 @@ void TestCore::Frames(int count, float dt) {
 
 void TestCore::DispatchGlobalEvents() { eventsystem::GlobalEventQueue::DispatchQueuedEvents(); }
 
-GameObject* TestCore::Spawn(const std::string& name, const std::vector<ComponentSpec>& components,
-                            glm::vec2 position, float angle, GameObjectUpdateGroup group,
-                            const ObjectShape& shape) {
+GameObject* SpawnOn(CoreInterface& core, const std::string& name,
+                    const std::vector<ComponentSpec>& components, glm::vec2 position, float angle,
+                    GameObjectUpdateGroup group, const ObjectShape& shape,
+                    rendering::DrawLayer layer) {
   GameObjectCreationInfo info;
-  info.core = this;
-  info.drawLayer = rendering::DrawLayer::Mobs;
+  info.core = &core;
+  info.drawLayer = layer;
   info.updateGroup = group;
   info.position = position;
   info.angle = angle;
@@ -107,9 +108,15 @@ GameObject* TestCore::Spawn(const std::string& name, const std::vector<Component
   }
   object->OnComponentsCreated();
   GameObject* raw = object.get();
-  GetGameObjectList().AddGameObject(std::move(object));
-  GetGameObjectList().HandleObjectChanges();
+  core.GetGameObjectList().AddGameObject(std::move(object));
+  core.GetGameObjectList().HandleObjectChanges();
   return raw;
+}
+
+GameObject* TestCore::Spawn(const std::string& name, const std::vector<ComponentSpec>& components,
+                            glm::vec2 position, float angle, GameObjectUpdateGroup group,
+                            const ObjectShape& shape) {
+  return SpawnOn(*this, name, components, position, angle, group, shape);
 }
 
 GameObject* TestCore::Create(const std::string& type, glm::vec2 position) {

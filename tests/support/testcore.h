@@ -112,6 +112,13 @@ class TestCore : public FakeCore {
   std::vector<b2Body*> walls_;
 };
 
+// What TestCore::Spawn does, on any core (a started Core, for instance).
+GameObject* SpawnOn(CoreInterface& core, const std::string& name,
+                    const std::vector<ComponentSpec>& components, glm::vec2 position = {0.0f, 0.0f},
+                    float angle = 0.0f, GameObjectUpdateGroup group = GameObjectUpdateGroup::Always,
+                    const ObjectShape& shape = ObjectShape{},
+                    rendering::DrawLayer layer = rendering::DrawLayer::Mobs);
+
 // Property maps of the physics components, with every property set.
 namespace fixtures {
 // A clockwise box outline of the size, lower left corner at the origin.

@@ -5,6 +5,11 @@
 
 #include "game/components/behaviour/towercomponents.h"
 #include "game/components/behaviour/triggercomponent.h"
+#include "game/components/debug/box2ddebugcomponent.h"
+#include "game/components/debug/debuggui.h"
+#include "game/components/debug/gamedebugcontrols.h"
+#include "game/components/debug/gameobjectdebugtext.h"
+#include "game/components/debug/inputindicatorcomponent.h"
 #include "game/components/fight/applyeffectcomponent.h"
 #include "game/components/fight/championeffectselectorcomponent.h"
 #include "game/components/fight/damagecomponents.h"
@@ -36,6 +41,7 @@
 #include "game/components/graphics/parallaxcomponents.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/screenhandlers.h"
+#include "game/components/graphics/shapecomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/takedamagevisualizationcomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
@@ -80,8 +86,7 @@ class PendingSystemComponent : public GameComponent<PendingSystemComponent<N>> {
 };
 
 constexpr const char* kPendingSystemKeys[] = {
-    "@DebugGuiComponent",       "@GlobalHealthbarHandlerComponent", "@Box2DDebugComponent",
-    "@InputIndicatorComponent", "@GameDebugControlsComponent",
+    "@GlobalHealthbarHandlerComponent",
 };
 
 template <int... N>
@@ -176,6 +181,14 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<HomingComponent>("@HomingComponent"),
       BindComponent<ChampionEffectSelectorComponent>("@ChampionEffectSelectorComponent"),
       BindComponent<TelemetryCollectorComponent>("@TelemetryCollectorComponent"),
+      BindComponent<ShapeComponent>("@ShapeComponent"),
+      BindComponent<LightShapeComponent>("@LightShapeComponent"),
+      BindComponent<ShapeFromBoundsComponent>("@ShapeFromBoundsComponent"),
+      BindComponent<Box2DDebugComponent>("@Box2DDebugComponent"),
+      BindComponent<InputIndicatorComponent>("@InputIndicatorComponent"),
+      BindComponent<GameObjectDebugText>("@GameObjectDebugText"),
+      BindComponent<DebugGuiComponent>("@DebugGuiComponent"),
+      BindComponent<GameDebugControlsComponent>("@GameDebugControlsComponent"),
   };
   AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;

@@ -1,6 +1,8 @@
 #pragma once
-// Draws the outlines of game objects for debugging. It owns a drawing node on
-// the scene overlay layer and hears system events with priority 0.
+// Draws, while the AABB flag is set, the bounds and the origin of every
+// object in view whose draw layer lies in the configured range, refilled just
+// before each frame is rendered. It owns a drawing node on the scene overlay
+// layer and hears system events with priority 0.
 
 #include <vector>
 
@@ -22,8 +24,11 @@ class DebugGameObjectRendererComponent : public GameComponent<DebugGameObjectRen
   void OnSystemEvent(SystemEvent& event) override;
 
   rendering::DefaultVerticeRenderer* GetNode() const { return node_; }
+  const std::vector<GameObject*>& GetCandidates() const { return objects_; }
 
  private:
+  void Clear_();
+
   rendering::DefaultVerticeRenderer* node_;  // owned by the object's node
   std::vector<GameObject*> objects_;         // whose outlines are drawn; not owned
 };

@@ -22,10 +22,14 @@ Box2dDebugRenderer::Box2dDebugRenderer()
 
 void Box2dDebugRenderer::DrawWorld(b2World& world, bool colorizeShapes) {
   colorize = colorizeShapes;
-  vertices.clear();
-  randomEngine.seed(0);
+  Clear();
   world.SetDebugDraw(this);
   world.DebugDraw();
+}
+
+void Box2dDebugRenderer::Clear() {
+  vertices.clear();
+  randomEngine.seed(0);
 }
 
 glm::u8vec4 Box2dDebugRenderer::ColorOf(const b2Color& color) {

@@ -25,6 +25,8 @@ class Box2dDebugRenderer : public RenderNode, public b2Draw {
   // colours reseeded so that every shape keeps its colour, then the world's
   // debug drawing.
   void DrawWorld(b2World& world, bool colorizeShapes);
+  // Drops the last frame's vertices and reseeds the random colours.
+  void Clear();
 
   void DrawPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color) override;
   void DrawSolidPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color) override;

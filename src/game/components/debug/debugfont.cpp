@@ -1,0 +1,12 @@
+#include "game/components/debug/debugfont.h"
+
+#include "config/paths.h"
+
+namespace vantorq {
+
+rendering::BitmapFont& DebugFont() {
+  const std::filesystem::path path = config::GetCommonAssetPath() / "fonts" / "bitmap" / "TEST.fnt";
+  return rendering::BitmapFontCache::Instance().Get(path.wstring());
+}
+
+}  // namespace vantorq

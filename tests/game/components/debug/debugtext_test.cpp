@@ -1,0 +1,111 @@
+// The debug text of an enemy in the enemy test world: its name, type,
+// velocity, hit points, the actions of its behaviour and the upright layout,
+// in the shipped debug font under a real GL context.
+
+#include "game/components/debug/gameobjectdebugtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "enemytestworld.h"
+#include "game/entityfactory/componentfactory.h"
+#include "game/mechanics/fightsystem/effects/statuseffects.h"
+#include "gltestenvironment.h"
+#include "graphics/scenegraph/nodes/bitmapfontrenderer.h"
+#include "graphics/scenegraph/transform.h"
+#include "graphics/systems/bitmapfont/bitmapfont.h"
+
+namespace vantorq {
+namespace {
+
+[[maybe_unused]] auto* const glEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
+
+class DebugText : public test::GlTest {
+ protected:
+  void SetUp() override {
+    test::GlTest::SetUp();
+    world = std::make_unique<test::EnemyTestWorld>();
+    world->Workdir().CopyFromSource("assets/common/fonts/bitmap");
+    world->AddFloor();
+  }
+  void TearDown() override {
+    world.reset();
+    test::GlTest::TearDown();
+  }
+  GameObjectDebugText& AddText(GameObject* object, const PropertyMap& properties) {
+    const std::string key = "@GameObjectDebugText";
+    ComponentCreationData data = object->MakeComponentCreationData();
+    data.properties = &properties;
+    data.componentName = &key;
+    auto component = ComponentFactory::CreateComponent_(data);
+    auto* text = static_cast<GameObjectDebugText*>(component.get());
+    object->AddComponent(std::move(component));
+    return *text;
+  }
+
+  std::unique_ptr<test::EnemyTestWorld> world;
+};
+
+TEST_F(DebugText, ABrawlerShowsItsNameHitPointsAndEveryActionOfItsList) {
+  GameObject* brawler = world->SpawnEnemy("Brawler", {300, 0});
+  GameObjectDebugText& text =
+      AddText(brawler, {{"textOffset", "(0, 120)"}, {"showVelocity", "false"}, {"showHp", "true"}});
+  world->Frame();
+  text.Update(0.0f);
+  const std::string expected = "name: Brawler (" + std::to_string(brawler->GetObjectId()) +
+                               ")\n"
+                               "type: Brawler\n"
+                               "HP: 60 (60)\n"
+                               "Action: Idle, Lanes:00000001, BlockedBy:00000001 \n"
+                               "Action: Patrol, Lanes:00000001, BlockedBy:00000001 \n"
+                               "Action: WaitBehaviour, Lanes:00000001, BlockedBy:00000000 \n";
+  EXPECT_EQ(text.node->text, expected);
+  // The box fits the text and is centred over the offset point.
+  const glm::vec2 measured = text.node->font->MeasureText(expected, 1024, 0);
+  EXPECT_GT(measured.y, 5.0f * text.node->font->lineHeight);
+  EXPECT_EQ(text.node->size, measured);
+  EXPECT_EQ(text.textTransform->GetPosition(), glm::vec2(-measured.x / 2.0f, 120.0f));
+  EXPECT_EQ(text.node->lightInfluence, 0.0f);
+
+  // A stun joins the end of the list; the list then marks what waits.
+  brawler->PostEvent(StunEntityEvent{});
+  world->Frame();
+  text.Update(0.0f);
+  const std::string actions = text.node->text.substr(text.node->text.find("Action: "));
+  // Which of idle and patrol runs is the waiting behaviour's random choice.
+  const std::string idle = "Action: Idle, Lanes:00000001, BlockedBy:00000001 ";
+  const std::string patrol = "Action: Patrol, Lanes:00000001, BlockedBy:00000001 ";
+  const std::string rest =
+      "Action: WaitBehaviour, Lanes:00000001, BlockedBy:00000000 (blocked)\n"
+      "Action: Stunned, Lanes:11111111, BlockedBy:11111111 \n";
+  EXPECT_TRUE(actions == idle + "(blocked)\n" + patrol + "\n" + rest ||
+              actions == idle + "\n" + patrol + "(blocked)\n" + rest)
+      << actions;
+}
+
+TEST_F(DebugText, TheVelocityLineFollowsTheBodyAndTheTextStaysUpright) {
+  GameObject* hades = world->SpawnEnemy("Hades", {0, 200});
+  GameObjectDebugText& text =
+      AddText(hades, {{"textOffset", "(0, 0)"}, {"showVelocity", "true"}, {"showHp", "false"}});
+  world->Frame();
+  text.Update(0.0f);
+  // Falling, in Box2D's metres per second, signed, two decimals; the walk's
+  // direction is the patrol's own choice.
+  EXPECT_TRUE(std::regex_search(text.node->text,
+                                std::regex("\ntype: Hades\nvelocity: [+-][0-9]\\.[0-9]{2},-[0-9]+"
+                                           "\\.[0-9]{2} \\(\\+0\\.00\\)\nAction: ")))
+      << text.node->text;
+  EXPECT_EQ(text.node->text.find("HP: "), std::string::npos);
+  hades->GetTransform()->SetAngle(0.5f);
+  text.Update(0.0f);
+  EXPECT_FLOAT_EQ(text.counterRotation->GetAngle(), -0.5f);
+  EXPECT_NEAR(text.textTransform->GetWorldAngle(), 0.0f, 1e-6f);
+}
+
+}  // namespace
+}  // namespace vantorq
