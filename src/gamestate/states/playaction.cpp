@@ -128,10 +128,10 @@ bool PlayAction::HandleGameAction(int id) {
       SetFinished();
       return true;
     case Id::OpenMerchant:
-      list->PushBack(std::make_unique<MerchantViewAction>(list, GetSharedData()));
+      PushNewScreen<MerchantViewAction>(*GetOwner(), GetSharedData());
       return true;
     case Id::OpenUpgradeMerchant:
-      list->PushBack(std::make_unique<UpgradeMerchantViewAction>(list, GetSharedData()));
+      PushNewScreen<UpgradeMerchantViewAction>(*GetOwner(), GetSharedData());
       return true;
     default:
       // Win, death, the in-game menu and the inventory.
