@@ -118,6 +118,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<BrawlerBehaviourComponent>("@BrawlerBehaviourComponent"),
       BindComponent<DrHoverBehaviourComponent>("@DrHoverBehaviourComponent"),
       BindComponent<HadesBehaviourComponent>("@HadesBehaviourComponent"),
+      BindComponent<HerculesBehaviourComponent>("@HerculesBehaviourComponent"),
+      BindComponent<OdinBehaviourComponent>("@OdinBehaviourComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
       BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),
