@@ -28,9 +28,11 @@
 #include "game/components/graphics/gamefeedbackcomponent.h"
 #include "game/components/graphics/parallaxbuildercomponent.h"
 #include "game/components/graphics/parallaxcomponents.h"
+#include "game/components/graphics/particlesystemcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/screenhandlers.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/graphics/tailrendercomponent.h"
 #include "game/components/graphics/takedamagevisualizationcomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
 #include "game/components/misc/cameracomponents.h"
@@ -149,6 +151,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<CloudComponent>("@CloudComponent"),
       BindComponent<AtlasImageComponent>("@AtlasImageComponent"),
       BindComponent<DoorComponent>("@DoorComponent"),
+      BindComponent<ParticleSystemComponent>("@ParticleSystemComponent"),
+      BindComponent<TailRenderComponent>("@TailRenderComponent"),
       BindComponent<DebugRenderComponent>("@DebugRenderComponent"),
       BindComponent<FollowedByCamera>("@FollowedByCamera"),
       BindComponent<OffsetCameraByMouseComponent>("@OffsetCameraByMouseComponent"),
