@@ -26,11 +26,13 @@
 #include "game/components/graphics/cloudcomponent.h"
 #include "game/components/graphics/doorcomponent.h"
 #include "game/components/graphics/gamefeedbackcomponent.h"
+#include "game/components/graphics/hitraylinecomponent.h"
 #include "game/components/graphics/parallaxbuildercomponent.h"
 #include "game/components/graphics/parallaxcomponents.h"
 #include "game/components/graphics/particlesystemcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/screenhandlers.h"
+#include "game/components/graphics/shadowcomponent.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/tailrendercomponent.h"
 #include "game/components/graphics/takedamagevisualizationcomponent.h"
@@ -153,6 +155,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<DoorComponent>("@DoorComponent"),
       BindComponent<ParticleSystemComponent>("@ParticleSystemComponent"),
       BindComponent<TailRenderComponent>("@TailRenderComponent"),
+      BindComponent<HitRayBulletLineComponent>("@HitRayBulletLineComponent"),
+      BindComponent<ShadowComponent>("@ShadowComponent"),
       BindComponent<DebugRenderComponent>("@DebugRenderComponent"),
       BindComponent<FollowedByCamera>("@FollowedByCamera"),
       BindComponent<OffsetCameraByMouseComponent>("@OffsetCameraByMouseComponent"),

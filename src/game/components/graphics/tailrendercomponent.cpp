@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/coreinterface.h"
+#include "game/components/graphics/atlasimagecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
@@ -41,14 +42,9 @@ TailRenderComponent::TailRenderComponent(const ComponentCreationData& data)
   const auto resourceId = PropertyGet::as<std::string>(data, "resourceId");
   const auto imageId = PropertyGet::as<std::string>(data, "imageId");
 
-  const TextureAtlas& atlas = core->GetResourceLists().Get<TextureAtlas>().GetId(resourceId);
-  const glow::Texture* texture = nullptr;
-  if (const auto page = atlas.frameIndex.find(imageId); page != atlas.frameIndex.end()) {
-    frame = TextureAtlas::GetFrame(*page->second, imageId);
-    texture = page->second->texture;
-  } else if (!atlas.frameIndex.empty()) {
-    texture = atlas.frameIndex.begin()->second->texture;
-  }
+  const AtlasFrameRef image = LookUpAtlasFrameOrEmpty(core, resourceId, imageId);
+  frame = image.frame;
+  const glow::Texture* texture = image.texture;
 
   ownTransform = std::make_unique<rendering::Transform>();
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(
