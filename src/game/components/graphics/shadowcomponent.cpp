@@ -1,5 +1,6 @@
 #include "game/components/graphics/shadowcomponent.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/coreinterface.h"
@@ -52,7 +53,12 @@ void ShadowComponent::Update(float) {
   node->visible = true;
   const float height = query->hits.front().fraction * kRayLength;
   const float f = (kRayLength - height) / kRayLength;
-  shadowTransform->SetPosition({0.0f, -height});
+  // The shadow hangs from the object's transform; an object that turns (an
+  // odin aiming) would swing it off the floor and tilt it. Undo the turn so
+  // it lies level, straight below.
+  const float angle = gameObject->GetTransform()->GetWorldAngle();
+  shadowTransform->SetPosition({-height * std::sin(angle), -height * std::cos(angle)});
+  shadowTransform->SetAngle(-angle);
   shadowTransform->SetScale({f, f});
   shadowTransform->MarkDirty();
   node->alpha = f;

@@ -1,8 +1,8 @@
 #pragma once
 // A shadow image on the floor below its object: each frame a ray 200 px
 // straight down finds the nearest wall or destroyable object; the shadow lies
-// there, shrinking and fading as the object rises, and is hidden when nothing
-// is within reach. Main thread only.
+// there, level whatever the object's turn, shrinking and fading as the object
+// rises, and is hidden when nothing is within reach. Main thread only.
 
 #include <memory>
 

@@ -220,24 +220,28 @@ TEST_F(BeamsAndShadows, TheShadowLiesOnTheNearestWallOrDestroyableBelow) {
     glm::vec2 position;
     bool visible;
     float height;
+    float angle = 0.0f;
   } cases[] = {
-      {{0.0f, 50.0f}, true, 50.0f},      {{0.0f, 0.5f}, true, 0.5f},
-      {{0.0f, 250.0f}, false, 0.0f},     {{510.0f, 70.0f}, true, 50.0f},
-      {{-490.0f, 170.0f}, true, 170.0f},  // the actor below is passed through
+      {{0.0f, 50.0f}, true, 50.0f},       {{0.0f, 0.5f}, true, 0.5f},
+      {{0.0f, 250.0f}, false, 0.0f},      {{510.0f, 70.0f}, true, 50.0f},
+      {{-490.0f, 170.0f}, true, 170.0f},   // the actor below is passed through
+      {{0.0f, 50.0f}, true, 50.0f, 0.5f},  // a turned object's shadow still lies level below
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.position.x << ", " << c.position.y);
     GameObject* hover = Shadowed(c.position);
+    hover->GetTransform()->SetAngle(c.angle);
     core->Frame(0.0f);
     auto* shadow = hover->GetComponent<ShadowComponent>();
     EXPECT_EQ(shadow->GetNode()->visible, c.visible);
     if (c.visible) {
       const float f = (200.0f - c.height) / 200.0f;
-      EXPECT_NEAR(shadow->GetShadowTransform()->GetPosition().y, -c.height, 1e-3f);
       EXPECT_NEAR(shadow->GetShadowTransform()->GetScale().x, f, 1e-5f);
       EXPECT_NEAR(shadow->GetNode()->alpha, f, 1e-5f);
-      EXPECT_NEAR(shadow->GetShadowTransform()->GetWorldPosition().y, c.position.y - c.height,
-                  1e-3f);
+      const glm::vec2 at = shadow->GetShadowTransform()->GetWorldPosition();
+      EXPECT_NEAR(at.x, c.position.x, 1e-3f);
+      EXPECT_NEAR(at.y, c.position.y - c.height, 1e-3f);
+      EXPECT_NEAR(shadow->GetShadowTransform()->GetWorldAngle(), 0.0f, 1e-5f);
     }
     core->Remove(hover);
   }
