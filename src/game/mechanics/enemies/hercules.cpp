@@ -63,17 +63,11 @@ void MoveToTargetAction::Show() {
 }
 
 void MoveToTargetAction::Update(float dt) {
-  store.runningTime += dt;
-  if (!Ctx().target) {
-    SetFinished();
-    return;
-  }
-  ChaseStep(Ctx(), store, GetDirectionToTarget(Ctx()), dt);
+  if (!ChaseTarget(Ctx(), store, dt)) SetFinished();
 }
 
 void MoveToTargetAction::HandleLeaveWall(const SensorLeaveWall& event) {
-  if (!IsActivated() || event.side != BoxBodySensorSides::Bottom || store.jumps <= 0) return;
-  if (GetDirectionToTarget(Ctx()).y > 0.0f) Jump(Ctx(), store);
+  if (IsActivated()) JumpOffLedgeTowardsTarget(Ctx(), store, event);
 }
 
 // --- attack behaviour ----------------------------------------------------------------
