@@ -26,8 +26,8 @@ Layers of every map, bottom first:
   "front <FrontObjects>"         grass, chains and stalactites in front of the action
 
 Blueprint names the maps use (the entity definitions that make them come with the
-gameplay): Brawler and DrHover (enemies), Guardian (the boss), Door, ArenaBound (the
-arena's end markers), Trigger (a contact area sending a user event), Teleporter and
+gameplay): Brawler, DrHover, Hades, Hercules and Odin (enemies), Guardian (the
+boss), Door, ArenaBound (the arena's end markers), Trigger (a contact area sending a user event), Teleporter and
 TeleportTarget, LevelGoal (a trigger sending "win_event" to the player), Lift (a
 platform riding its polyline), signposts, and the scenery: Sky, Clouds,
 ParallaxGroups with its ParallaxPlace placeholders, and the parallax rows HillsFar,
@@ -611,6 +611,15 @@ class Level:
         self.entity("Hades", column * TILE, row * TILE, 48, 80, "",
                     {"spawn_chance": chance} if chance else None)
 
+    def hercules(self, column, row=GROUND, chance=None):
+        self.entity("Hercules", column * TILE, row * TILE, 64, 112, "",
+                    {"spawn_chance": chance} if chance else None)
+
+    def odin(self, column, row, chance=None):
+        """An odin hovering with its middle at the cell's corner."""
+        self.entity("Odin", column * TILE, row * TILE, 64, 64, "",
+                    {"spawn_chance": chance} if chance else None)
+
     def pit(self, x0, x1, left_top=GROUND, right_top=GROUND):
         """A gap down to the world's floor, with boundaries on both edges."""
         self.ground(x0, x1, FLOOR)
@@ -961,6 +970,7 @@ def factory_c():
     m.champion(27, 11, chance="0.5")
     m.drhover(19, 10, chance="0.8")
     m.brawler(32)
+    m.hercules(20)
     m.ground_area(17, 36)
     m.air_area(17, 34, 12, 15)
     return factory_finish(m)
@@ -986,6 +996,7 @@ def factory_d():
     m.brawler(16)
     m.brawler(35, chance="0.6")
     m.drhover(28, 11)
+    m.odin(9, GROUND + 7)
     m.ground_area(24, 30)
     m.air_area(24, 36, 10, 15)
     m.deco(m.back, 21, GROUND + 4, SPECIAL)

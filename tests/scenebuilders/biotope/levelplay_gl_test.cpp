@@ -260,7 +260,8 @@ TEST_F(LevelPlay, TheShippedMapsOpenTheGateRideTheLiftAndTeleport) {
   // way: the scripted pieces are tested without them.
   for (const auto& object : GetCore().GetGameObjectList().GetObjects()) {
     const std::string& type = object->GetType();
-    if (type == "Brawler" || type == "DrHover" || type == "Hades") object->Remove();
+    for (const char* enemy : {"Brawler", "DrHover", "Hades", "Hercules", "Odin"})
+      if (type == enemy) object->Remove();
   }
   GetCore().GetGameObjectList().HandleObjectChanges();
   GameObject* robot = GlobalObjectRegistry::Get().player.Get();
