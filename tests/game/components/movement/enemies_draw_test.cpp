@@ -36,6 +36,7 @@
 #include "physics/physicsworld.h"
 #include "resources/batchloader.h"
 #include "resources/core/resourcelist.h"
+#include "shapedrawing.h"
 #include "shippedskeleton.h"
 
 namespace vantorq {
@@ -127,17 +128,6 @@ class EnemiesDraw : public test::CoreTest {
       count += object->GetType() == type ? 1 : 0;
     return count;
   }
-  rendering::Box2dDebugRenderer* AddShapeDrawing() {
-    GameObjectCreationInfo info;
-    info.core = &GetCore();
-    info.drawLayer = rendering::DrawLayer::SceneOverlay;
-    info.updateGroup = GameObjectUpdateGroup::Always;
-    auto shapes = std::make_unique<GameObject>("shapes", "shapes", info, 0);
-    auto* debug = shapes->GetObjectNode()->AddChild<rendering::Box2dDebugRenderer>();
-    debug->SetFlags(b2Draw::e_shapeBit);
-    GetCore().GetGameObjectList().AddGameObject(std::move(shapes));
-    return debug;
-  }
   std::vector<std::uint8_t> Picture(rendering::Box2dDebugRenderer* debug, const char* suffix) {
     debug->DrawWorld(GetCore().GetPhysicsWorld().GetWorld(), true);
     GetCore().Render();
@@ -167,7 +157,7 @@ TEST_F(EnemiesDraw, TheRobotMeetsABrawlerADrHoverAndAHades) {
   SafeGameObjectPtr brawlerWatch(brawler);
   SafeGameObjectPtr hadesWatch(hades);
 
-  rendering::Box2dDebugRenderer* debug = AddShapeDrawing();
+  rendering::Box2dDebugRenderer* debug = test::AddShapeDrawing(GetCore());
 
   // They notice the robot within half a second of waiting and chase it; the
   // robot's shots hit the brawler twice a second.
@@ -217,7 +207,7 @@ TEST_F(EnemiesDraw, AHerculesDashesAndAnOdinFiresFromTheAir) {
   ASSERT_NE(hercules, nullptr);
   ASSERT_NE(odin, nullptr);
   SafeGameObjectPtr herculesWatch(hercules), odinWatch(odin);
-  rendering::Box2dDebugRenderer* debug = AddShapeDrawing();
+  rendering::Box2dDebugRenderer* debug = test::AddShapeDrawing(GetCore());
 
   bool charged = false, dashed = false, streak = false, bolt = false, flash = false;
   std::vector<std::uint8_t> picture;
