@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the demo 2D content of the game: the common and the background
 texture atlases (assets/textures/atlantes/common.atlas with the key sheet,
-and background.atlas, JSON documents, with their sheets common.png and
-background.png) and the debug bitmap font (assets/common/fonts/bitmap/TEST.fnt,
+background.atlas and effects.atlas, JSON documents, with their sheets common.png,
+background.png and effects.png) and the debug bitmap font (assets/common/fonts/bitmap/TEST.fnt,
 binary BMFont version 3, with its page TEST_0.png). Every pixel is drawn here;
 only the standard library is used. Run from anywhere; it writes into the
 repository it belongs to.
@@ -146,6 +146,52 @@ def background_atlas():
     })
 
 
+def effects_atlas():
+    """The effects' atlas, a 64 x 32 sheet: "trail" (32 x 8), a glowing bar
+    whose edges fade, drawn along a moving shot; "ray_start", "ray_middle" and
+    "ray_end" (8 x 8 each, pivots on their left edges), the pieces of a ray
+    shot's beam, the start and end fading along the beam; "shadow" (48 x 16),
+    a soft dark ellipse for objects above the floor. Premultiplied colours."""
+    width, height = 64, 32
+    pixels = [0] * (width * height * 4)
+
+    def put(x, y, rgb, a):
+        i = (y * width + x) * 4
+        pixels[i:i + 4] = [round(c * a) for c in rgb] + [round(255 * a)]
+
+    def across(y, h):
+        """1 on the middle row of a band of height h, falling to 0 at its edges."""
+        d = abs((y + 0.5) / h * 2.0 - 1.0)
+        return max(0.0, 1.0 - d) ** 0.8
+
+    for y in range(8):
+        for x in range(32):
+            put(x, y, (255, 240, 200), across(y, 8))
+    for piece, x0 in (("start", 32), ("middle", 40), ("end", 48)):
+        for y in range(8):
+            for x in range(8):
+                along = {"start": (x + 0.5) / 8, "middle": 1.0, "end": 1.0 - (x + 0.5) / 8}[piece]
+                put(x0 + x, y, (140, 230, 255), across(y, 8) * along)
+    for y in range(16):
+        for x in range(48):
+            dx = (x + 0.5) / 48 * 2.0 - 1.0
+            dy = (y + 0.5) / 16 * 2.0 - 1.0
+            r = (dx * dx + dy * dy) ** 0.5
+            put(x, 8 + y, (0, 0, 0), max(0.0, 1.0 - r) ** 0.7 * 0.6)
+
+    def frame(x, y, w, h, pivot_x=0.5):
+        return {"frame": {"x": x, "y": y, "w": w, "h": h}, "rotated": False,
+                "pivot": {"x": pivot_x, "y": 0.5}}
+
+    write_atlas("effects", width, height, pixels, {
+        "trail": frame(0, 0, 32, 8),
+        "ray_start": frame(32, 0, 8, 8, 0.0),
+        "ray_middle": frame(40, 0, 8, 8, 0.0),
+        "ray_end": frame(48, 0, 8, 8, 0.0),
+        "shadow": frame(0, 8, 48, 16),
+    })
+
+
 # ----------------------------------------------------------------------------- font
 
 # 5 x 7 glyphs, "#" is ink. Lower-case letters use the capitals' shapes.
@@ -258,6 +304,7 @@ def bitmap_font():
 def main():
     common_atlas()
     background_atlas()
+    effects_atlas()
     bitmap_font()
     return 0
 

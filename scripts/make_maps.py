@@ -26,9 +26,9 @@ Layers of every map, bottom first:
   "front <FrontObjects>"         grass, chains and stalactites in front of the action
 
 Blueprint names the maps use (the entity definitions that make them come with the
-gameplay): Brawler and DrHover (enemies), Guardian (the boss), Tower (a turret),
-EnemySpawnPoint and DroneSpawnPoint (started by a trigger's "spawn_start"), JumpPad,
-SceneryGate<Biotope> (where a transition switches the scenery), Door, ArenaBound (the
+gameplay): Brawler, DrHover, Hades, Hercules and Odin (enemies), Guardian (the boss),
+Tower (a turret), EnemySpawnPoint and DroneSpawnPoint (started by a trigger's "spawn_start"),
+JumpPad, SceneryGate<Biotope> (where a transition switches the scenery), Door, ArenaBound (the
 arena's end markers), Trigger (a contact area sending a user event), Teleporter and
 TeleportTarget, LevelGoal (a trigger sending "win_event" to the player), Lift (a
 platform riding its polyline), signposts, and the scenery: Sky, Clouds,
@@ -632,6 +632,15 @@ class Level:
         self.entity("Hades", column * TILE, row * TILE, 48, 80, "",
                     {"spawn_chance": chance} if chance else None)
 
+    def hercules(self, column, row=GROUND, chance=None):
+        self.entity("Hercules", column * TILE, row * TILE, 64, 112, "",
+                    {"spawn_chance": chance} if chance else None)
+
+    def odin(self, column, row, chance=None):
+        """An odin hovering with its middle at the cell's corner."""
+        self.entity("Odin", column * TILE, row * TILE, 64, 64, "",
+                    {"spawn_chance": chance} if chance else None)
+
     def pit(self, x0, x1, left_top=GROUND, right_top=GROUND):
         """A gap down to the world's floor, with boundaries on both edges."""
         self.ground(x0, x1, FLOOR)
@@ -979,6 +988,7 @@ def factory_c():
     m.champion(27, 11, chance="0.5")
     m.drhover(19, 10, chance="0.8")
     m.brawler(32)
+    m.hercules(20)
     m.ground_area(17, 36)
     m.air_area(17, 34, 12, 15)
     return factory_finish(m)
@@ -1011,6 +1021,7 @@ def factory_d():
     m.entity("EnemySpawnPoint", 27 * TILE, GROUND * TILE, 16, 16, "factory_d_spawner")
     m.entity("Tower", 36 * TILE, GROUND * TILE, 64, 96, "factory_d_tower")
     m.entity("JumpPad", 10 * TILE, (GROUND + 2) * TILE, 128, 16, "factory_d_pad")
+    m.odin(9, GROUND + 7)
     m.ground_area(24, 30)
     m.ground_area(33, 38)
     m.air_area(24, 36, 10, 15)

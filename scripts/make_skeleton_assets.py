@@ -77,7 +77,7 @@ def robot():
         # Drawn at almost twice its pictures' size, to fill the robot's body
         # (48 x 112 pixels) from its feet on the ground.
         {"name": "root", "scaleX": 1.9, "scaleY": 1.9},
-        {"name": "hip", "parent": "root", "y": 18},
+        {"name": "hip", "parent": "root", "y": -(h // 2) if name == "odin" else 18},
         {"name": "torso", "parent": "hip", "rotation": 90, "length": 24},
         {"name": "head", "parent": "torso", "x": 24, "rotation": -90},
         {"name": "arm_back", "parent": "torso", "x": 20, "rotation": 180, "length": 16},
@@ -497,12 +497,24 @@ ENEMY_ANIMATIONS = {
     "drhover": ["idle", "walk", "seen", "run", "chase", "jump", "attack", "stunned",
                 "gun_select", "gun_idle", "gun_shoot"],
     "hades": ["idle", "walk", "seen", "chase", "jump", "explode", "stunned"],
+    "hercules": ["idle", "walk", "seen", "run", "chase", "jump", "stunned", "charge", "dash",
+                 "dazed"],
+    "odin": ["idle", "fly", "attack", "stunned", "gun_select", "gun_idle", "gun_shoot"],
 }
+# Timeline events of each skeleton: the hades goes off at "explode"; the odin
+# pulls its trigger at "attack_start" and lets go at "attack_end".
+ENEMY_EVENTS = {
+    "hades": ["explode"],
+    "odin": ["attack_start", "attack_end"],
+}
+# Enemies with a gun on their front arm, fired by their weapon.
+GUNNERS = ("drhover", "odin")
 
 
 def enemy(name, body, limb, eye, size):
-    """One enemy: a body on two legs with two arms (a gun arm for the drhover,
-    stubs for the hades), in the enemy's own colours."""
+    """One enemy: a body on two legs with two arms (a gun arm for the drhover
+    and the odin, stubs for the hades), in the enemy's own colours. The odin
+    flies: its body is centred on its place, its legs hang below."""
     folder = os.path.join(ROOT, "assets/animations", name)
     w, h = size
     parts = [
@@ -512,10 +524,11 @@ def enemy(name, body, limb, eye, size):
         ("eye", w + 16, 0, 6, 4, box(eye, border=None)),
         ("gun", w + 16, 8, 14, 6, box((60, 60, 70, 255))),
     ]
-    write_sheet(folder, name, (64, 64), parts)
+    # Bodies wider than 32 px need a wider sheet for the limbs beside them.
+    write_sheet(folder, name, (64 if w <= 32 else 96, 64), parts)
     bones = [
         {"name": "root"},
-        {"name": "hip", "parent": "root", "y": 18},
+        {"name": "hip", "parent": "root", "y": -(h // 2) if name == "odin" else 18},
         {"name": "body", "parent": "hip", "y": h // 2},
         {"name": "eye", "parent": "body", "x": w // 4, "y": h // 4},
         {"name": "arm_back", "parent": "body", "x": -w // 4, "rotation": -90, "length": 16},
@@ -533,7 +546,7 @@ def enemy(name, body, limb, eye, size):
         {"name": "eye", "bone": "eye", "attachment": "eye", "blend": "additive"},
         {"name": "arm_front", "bone": "arm_front", "attachment": "arm"},
     ]
-    if name == "drhover":
+    if name in GUNNERS:
         slots.append({"name": "gun", "bone": "muzzle", "attachment": "gun"})
     attachments = {
         "arm_back": {"arm": {"x": 8, "rotation": 90}},
@@ -543,7 +556,7 @@ def enemy(name, body, limb, eye, size):
         "body": {"body": {}},
         "eye": {"eye": {}},
     }
-    if name == "drhover":
+    if name in GUNNERS:
         attachments["gun"] = {"gun": {"x": -4}}
 
     def swing(amplitude, sign, step=0.2):
@@ -581,7 +594,23 @@ def enemy(name, body, limb, eye, size):
         "explode": {"bones": {"body": {"scale": [{"time": 0, "x": 1, "y": 1}, {"time": 0.6, "x": 1.6, "y": 1.6}]}},
                     "slots": {"eye": {"color": flash}},
                     "events": [{"time": 0.6, "name": "explode"}]},
-        # The drhover's gun, played by its weapon on tracks of their own.
+        # The hercules winds up, shaking with its eye aglow, dashes leaning
+        # forward and reels when it is over.
+        "charge": {"bones": {"body": {"translate": [{"time": round(t * 0.05, 2), "x": (-2, 2)[t % 2]}
+                                                    for t in range(11)]}},
+                   "slots": {"eye": {"color": flash}}},
+        "dash": {"bones": dict(stride(45, 0.1)["bones"], body={
+            "rotate": [{"time": 0, "angle": -15}, {"time": 0.4, "angle": -15}]})},
+        "dazed": {"bones": {"body": {"rotate": [{"time": 0, "angle": -12}, {"time": 0.4, "angle": 12},
+                                                {"time": 0.8, "angle": -12}]}},
+                  "slots": {"eye": {"color": [{"time": 0, "color": "606060ff"}, {"time": 0.4, "color": "c0c0c0ff"},
+                                              {"time": 0.8, "color": "606060ff"}]}}},
+        # The odin bobs in the air; it fires during its attack.
+        "fly": {"bones": {"body": {"translate": [{"time": 0, "y": 0}, {"time": 0.5, "y": 6},
+                                                 {"time": 1, "y": 0}]}}},
+        "odin_attack": {"bones": {"arm_front": {"rotate": [{"time": 0, "angle": 90}, {"time": 0.8, "angle": 90}]}},
+                        "events": [{"time": 0.1, "name": "attack_start"}, {"time": 0.7, "name": "attack_end"}]},
+        # The gunners' guns, played by their weapons on tracks of their own.
         "gun_select": hold(0.2, arm_front=90),
         "gun_idle": hold(1.0, arm_front=90),
         "gun_shoot": {"bones": {"arm_front": {"rotate": [{"time": 0, "angle": 100}, {"time": 0.1, "angle": 90}]}}},
@@ -590,8 +619,9 @@ def enemy(name, body, limb, eye, size):
         "bones": bones,
         "slots": slots,
         "attachments": attachments,
-        "events": {"explode": {}} if name == "hades" else {},
-        "animations": {a: library[a] for a in ENEMY_ANIMATIONS[name]},
+        "events": {event: {} for event in ENEMY_EVENTS.get(name, [])},
+        "animations": {a: library[f"{name}_{a}" if f"{name}_{a}" in library else a]
+                       for a in ENEMY_ANIMATIONS[name]},
     }
     write_skeleton(os.path.join(folder, f"{name}.anim"), skeleton)
 
@@ -646,6 +676,8 @@ def enemies():
     enemy("brawler", (150, 70, 50, 255), (110, 60, 40, 255), (255, 220, 40, 255), (32, 40))
     enemy("drhover", (60, 120, 150, 255), (50, 80, 110, 255), (120, 255, 120, 255), (30, 36))
     enemy("hades", (70, 70, 75, 255), (40, 40, 45, 255), (255, 60, 30, 255), (28, 24))
+    enemy("hercules", (190, 150, 60, 255), (120, 90, 40, 255), (255, 80, 200, 255), (44, 44))
+    enemy("odin", (110, 90, 160, 255), (70, 60, 110, 255), (120, 220, 255, 255), (40, 32))
     enemyfx()
 def tower():
     """A turret: a squat base, a head that rises out of it when the tower wakes

@@ -94,7 +94,46 @@ const char* const kEnemyTestDefinitions = R"(
     explodeObject = [Explosion]
     jumpEffect = [JumpPuff]
 
+[Hercules : EnemyBase] (layer=Mobs, updateGroup=Always)
+@HerculesBehaviourComponent
+    moveSpeed = 4
+    patrolSpeed = 1.5
+    damage = 10
+    dashDamage = 25
+    hitCooldown = 0.5
+    knockbackVector = (3, 2)
+    walkeEffect = [WalkDust]
+    runEffect = [RunDust]
+    chargeEffect = [ChargeGlow]
+    jumpEffect = [JumpPuff]
+    dashEffect = [DashStreak]
+    dashHitEffect = [DashHit]
+    hitEffect = [HitSpark]
+    dashSpeed = 10
+    jumpPower = 2
+    jumpTimer = 2
+    maxJumps = 1
+    startDashRange = 300
+    dashCooldown = 2
+
+[Odin] (layer=Mobs, updateGroup=Always)
+@PhysicsBodyComponent
+    type = Enemy
+    shapeData = <(-24, -24), (-24, 24), (24, 24), (24, -24)>
+    fixture = NPC
+    collisionLayer = Npc
+    bodyType = b2_kinematicBody
+    allowSleep = false
+@DamageRouterComponent
+@OdinBehaviourComponent
+    moveSpeed = 5
+    attackRange = 500
+    aimOffset = (0, 0)
+
 [WalkDust] (layer=Effects)
+[ChargeGlow] (layer=Effects)
+[DashStreak] (layer=Effects)
+[DashHit] (layer=Effects)
 [RunDust] (layer=Effects)
 [JumpPuff] (layer=Effects)
 [HitSpark] (layer=Effects)

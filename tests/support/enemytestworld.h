@@ -29,11 +29,13 @@
 
 namespace vantorq::test {
 
-// The definitions the world loads: "TestPlayer"; "Brawler", "DrHover" and
-// "Hades" (each with its router, Enemy body with side sensors, wall sensor,
+// The definitions the world loads: "TestPlayer"; "Brawler", "DrHover",
+// "Hercules" and "Hades" (each with its router, Enemy body with side sensors, wall sensor,
 // contact handler, sound object, stats, game feedback, take-damage
 // visualisation and behaviour); their effects
-// "WalkDust", "RunDust", "JumpPuff", "HitSpark" and the hades's "Explosion".
+// "WalkDust", "RunDust", "JumpPuff", "HitSpark", the hercules's "ChargeGlow",
+// "DashStreak" and "DashHit", and the hades's "Explosion"; the flying "Odin"
+// (a kinematic 48 x 48 body centred on its position, router, behaviour).
 extern const char* const kEnemyTestDefinitions;
 
 class EnemyTestWorld : public TestCore {

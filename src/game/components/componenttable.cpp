@@ -37,12 +37,16 @@
 #include "game/components/graphics/cloudcomponent.h"
 #include "game/components/graphics/doorcomponent.h"
 #include "game/components/graphics/gamefeedbackcomponent.h"
+#include "game/components/graphics/hitraylinecomponent.h"
 #include "game/components/graphics/parallaxbuildercomponent.h"
 #include "game/components/graphics/parallaxcomponents.h"
+#include "game/components/graphics/particlesystemcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/screenhandlers.h"
 #include "game/components/graphics/shapecomponents.h"
+#include "game/components/graphics/shadowcomponent.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/graphics/tailrendercomponent.h"
 #include "game/components/graphics/takedamagevisualizationcomponent.h"
 #include "game/components/graphics/useindicatorcomponent.h"
 #include "game/components/misc/cameracomponents.h"
@@ -130,6 +134,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<BrawlerBehaviourComponent>("@BrawlerBehaviourComponent"),
       BindComponent<DrHoverBehaviourComponent>("@DrHoverBehaviourComponent"),
       BindComponent<HadesBehaviourComponent>("@HadesBehaviourComponent"),
+      BindComponent<HerculesBehaviourComponent>("@HerculesBehaviourComponent"),
+      BindComponent<OdinBehaviourComponent>("@OdinBehaviourComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
       BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),
@@ -161,6 +167,10 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<CloudComponent>("@CloudComponent"),
       BindComponent<AtlasImageComponent>("@AtlasImageComponent"),
       BindComponent<DoorComponent>("@DoorComponent"),
+      BindComponent<ParticleSystemComponent>("@ParticleSystemComponent"),
+      BindComponent<TailRenderComponent>("@TailRenderComponent"),
+      BindComponent<HitRayBulletLineComponent>("@HitRayBulletLineComponent"),
+      BindComponent<ShadowComponent>("@ShadowComponent"),
       BindComponent<DebugRenderComponent>("@DebugRenderComponent"),
       BindComponent<FollowedByCamera>("@FollowedByCamera"),
       BindComponent<OffsetCameraByMouseComponent>("@OffsetCameraByMouseComponent"),

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -233,8 +234,9 @@ TEST_F(ShippedNames, DoorsAndTeleportsFindTheirAnimationsAndEvents) {
   EXPECT_GE(checked, 3u);
 }
 
-// The atlas frames that images, backgrounds and scripted moments show are in
-// the atlases their resource groups name; the lists of scenery entities name
+// The atlas frames that images, backgrounds, scripted moments, trails,
+// shadows and ray beams show are in the atlases their resource groups name,
+// and particle effects in the particle files of theirs; the lists of scenery entities name
 // shipped entities.
 TEST_F(ShippedNames, SceneryNamesShippedAtlasFramesAndEntities) {
   std::map<std::string, std::vector<std::string>> groups;  // id -> paths
@@ -270,6 +272,34 @@ TEST_F(ShippedNames, SceneryNamesShippedAtlasFramesAndEntities) {
       ++images;
     }
   }
+  // Effects' images: trails, shadows and the three pieces of ray beams.
+  const std::vector<std::pair<const char*, std::vector<const char*>>> effectImages = {
+      {"@TailRenderComponent", {"imageId"}},
+      {"@ShadowComponent", {"imageId"}},
+      {"@HitRayBulletLineComponent", {"start", "middle", "end"}}};
+  for (const auto& [component, properties] : effectImages) {
+    for (const auto& [entity, id] : Uses(component, "resourceId")) {
+      for (const char* property : properties) {
+        const std::string frame =
+            text(factory.GetBlueprint(entity)->components.at(component).at(property));
+        EXPECT_TRUE(frameExists(text(id), frame)) << entity << " " << text(id) << "/" << frame;
+        ++images;
+      }
+    }
+  }
+  // Particle effects are emitters or folders of the particle file of their group.
+  std::size_t effects = 0;
+  for (const auto& [entity, id] : Uses("@ParticleSystemComponent", "resourceId")) {
+    const auto paths = groups.find(text(id));
+    ASSERT_NE(paths, groups.end()) << entity << " " << text(id);
+    const std::string file = test::ReadWholeFile(test::SourceDir() / paths->second.front());
+    const std::string effect =
+        text(factory.GetBlueprint(entity)->components.at("@ParticleSystemComponent").at("effect"));
+    const std::regex declared("(^|\\n)\\s*(emitter|folder) " + effect + "(\\s|$)");
+    EXPECT_TRUE(std::regex_search(file, declared)) << entity << " " << effect;
+    ++effects;
+  }
+  EXPECT_GE(effects, 4u);
   for (const auto& [entity, id] : Uses("@ActivateActionComponent", "bgResourceId")) {
     if (text(id).empty()) continue;
     const std::string frame = text(
@@ -348,9 +378,9 @@ TEST_F(ShippedNames, MerchantsAndTheirOffersAreShipped) {
   effects.ResetForTests();
 }
 
-// Every enemy's effects and explosion are entities, its skeleton has every
-// animation its behaviour asks for (and the hades's the "explode" event), and
-// the drhover's gun is a shipped weapon whose animations its skeleton has.
+// Spawners, pads and missiles name shipped entities and tables; towers find
+// their animations, aimed bones and weapons; champions have more champion
+// effects to draw from than they take.
 TEST_F(ShippedNames, SpawnersTowersAndPadsFindWhatTheyName) {
   // Entity types named by spawners, pads and missiles.
   struct Reference {
@@ -426,6 +456,10 @@ TEST_F(ShippedNames, SpawnersTowersAndPadsFindWhatTheyName) {
   }
 }
 
+// Every enemy's effects and explosion are entities, its skeleton has every
+// animation its behaviour asks for (the hades's also the "explode" event, the
+// odin's the events that pull and release its trigger), and the guns of the
+// drhover and the odin are shipped weapons whose animations their skeletons have.
 TEST_F(ShippedNames, EnemiesFindTheirEffectsAnimationsAndWeapons) {
   struct Enemy {
     const char* component;
@@ -446,7 +480,13 @@ TEST_F(ShippedNames, EnemiesFindTheirEffectsAnimationsAndWeapons) {
       {"@HadesBehaviourComponent",
        {"@HadesBehaviourComponent",
         {"explodeObject", "jumpEffect"},
-        {"idle", "walk", "seen", "chase", "jump", "explode", "stunned"}}}};
+        {"idle", "walk", "seen", "chase", "jump", "explode", "stunned"}}},
+      {"@HerculesBehaviourComponent",
+       {"@HerculesBehaviourComponent",
+        {"walkeEffect", "runEffect", "chargeEffect", "jumpEffect", "dashEffect", "dashHitEffect",
+         "hitEffect"},
+        {"chase", "charge", "dash", "dazed", "jump"}}},
+      {"@OdinBehaviourComponent", {"@OdinBehaviourComponent", {}, {"idle", "fly", "attack"}}}};
   GlobalWeapons::ResetForTests();
   std::set<std::string> checked;
   for (const auto& [entity, blueprint] : factory.GetBlueprints()) {
@@ -464,6 +504,10 @@ TEST_F(ShippedNames, EnemiesFindTheirEffectsAnimationsAndWeapons) {
         EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << entity << " " << animation;
       if (key == "@HadesBehaviourComponent") {
         EXPECT_NE(skeleton->FindEvent("explode"), nullptr) << entity;
+      }
+      if (key == "@OdinBehaviourComponent") {
+        for (const char* event : {"attack_start", "attack_end"})
+          EXPECT_NE(skeleton->FindEvent(event), nullptr) << entity << " " << event;
       }
       const auto weapon = blueprint.components.find("@SpineWeaponComponent");
       if (weapon == blueprint.components.end()) continue;

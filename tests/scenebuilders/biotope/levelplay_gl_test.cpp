@@ -262,9 +262,9 @@ TEST_F(LevelPlay, TheShippedMapsOpenTheGateRideTheLiftAndTeleport) {
   // way: the scripted pieces are tested without them.
   for (const auto& object : GetCore().GetGameObjectList().GetObjects()) {
     const std::string& type = object->GetType();
-    if (type == "Brawler" || type == "DrHover" || type == "Hades" || type == "Spawn_Champion") {
-      object->Remove();
-    }
+    for (const char* enemy :
+         {"Brawler", "DrHover", "Hades", "Hercules", "Odin", "Spawn_Champion"})
+      if (type == enemy) object->Remove();
   }
   GetCore().GetGameObjectList().HandleObjectChanges();
   GameObject* robot = GlobalObjectRegistry::Get().player.Get();

@@ -228,7 +228,7 @@ TEST_F(ShippedGeometry, MapsJoinAtTheGroundHeightAndThingsStandOnTheGround) {
       }
     }
     const std::set<std::string> floating = {
-        "GenericSpawnAreaAir", "GenericSpawnAreaGround", "DrHover", "physics_wall",
+        "GenericSpawnAreaAir", "GenericSpawnAreaGround", "DrHover", "Odin", "physics_wall",
         "npc_boundary",        "physics_ground_floor",   "Lift",    "DroneSpawnPoint"};
     for (const TMXObjectGroup& group : map.objectGroups) {
       for (const TMXObject& o : group.objects) {

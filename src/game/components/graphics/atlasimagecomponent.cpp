@@ -27,6 +27,19 @@ AtlasFrameRef LookUpAtlasFrame(CoreInterface* core, const std::string& resourceI
   return AtlasFrameRef{TextureAtlas::GetFrame(*page->second, imageId), page->second->texture};
 }
 
+AtlasFrameRef LookUpAtlasFrameOrEmpty(CoreInterface* core, const std::string& resourceId,
+                                      const std::string& imageId) {
+  const TextureAtlas& atlas = core->GetResourceLists().Get<TextureAtlas>().GetId(resourceId);
+  AtlasFrameRef image;
+  if (const auto page = atlas.frameIndex.find(imageId); page != atlas.frameIndex.end()) {
+    image.frame = TextureAtlas::GetFrame(*page->second, imageId);
+    image.texture = page->second->texture;
+  } else if (!atlas.pages.empty()) {
+    image.texture = atlas.pages.front().texture;
+  }
+  return image;
+}
+
 AtlasImageComponent::AtlasImageComponent(const ComponentCreationData& data)
     : GameComponent<AtlasImageComponent>(data) {
   const auto resourceId = PropertyGet::as<std::string>(data, "resourceId");
@@ -47,8 +60,8 @@ AtlasImageComponent::AtlasImageComponent(const ComponentCreationData& data)
     transform = data.transform;
   }
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(
-      transform, image.texture, nullptr,
-      VerticeView(quad.data(), quad.data() + quad.size()), data.drawLayer);
+      transform, image.texture, nullptr, VerticeView(quad.data(), quad.data() + quad.size()),
+      data.drawLayer);
   renderer->samplerFilter = kLinear;
   renderer->color = {color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 1.0f};
   renderer->alpha = color.a / 255.0f;

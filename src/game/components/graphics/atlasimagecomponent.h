@@ -24,6 +24,10 @@ struct AtlasFrameRef {
 // a frame without a texture.
 AtlasFrameRef LookUpAtlasFrame(CoreInterface* core, const std::string& resourceId,
                                const std::string& imageId);
+// The same for pictures that may name no frame: an unknown frame gives the
+// all-zero frame (nothing drawn) on the texture of the atlas's first page.
+AtlasFrameRef LookUpAtlasFrameOrEmpty(CoreInterface* core, const std::string& resourceId,
+                                      const std::string& imageId);
 
 class AtlasImageComponent : public GameComponent<AtlasImageComponent> {
  public:

@@ -113,6 +113,61 @@ HadesBehaviourComponent::HadesBehaviourComponent(const ComponentCreationData& da
   SubscribeFrame(this);
 }
 
+HerculesBehaviourComponent::HerculesBehaviourComponent(const ComponentCreationData& data)
+    : EnemyBehaviourComponent(data),
+      ClassIdOverwriteBase<HerculesBehaviourComponent, BaseMovementComponent>(this) {
+  enemy::hercules::ContextData context;
+  FillFrame(data, "vantorq::HerculesBehaviourComponent::HerculesBehaviourComponent", context);
+  context.moveSpeed = PropertyGet::as<float>(data, "moveSpeed");
+  context.patrolSpeed = PropertyGet::as<float>(data, "patrolSpeed");
+  context.damage = PropertyGet::as<float>(data, "damage");
+  context.dashDamage = PropertyGet::as<float>(data, "dashDamage");
+  context.hitCooldown = PropertyGet::as<float>(data, "hitCooldown");
+  context.knockbackVector = PropertyGet::as<glm::vec2>(data, "knockbackVector");
+  context.walkEffect = ObjectName(data, "walkeEffect");
+  context.runEffect = ObjectName(data, "runEffect");
+  context.chargeEffect = ObjectName(data, "chargeEffect");
+  context.jumpEffect = ObjectName(data, "jumpEffect");
+  context.dashEffect = ObjectName(data, "dashEffect");
+  context.dashHitEffect = ObjectName(data, "dashHitEffect");
+  context.hitEffect = ObjectName(data, "hitEffect");
+  context.dashSpeed = PropertyGet::as<float>(data, "dashSpeed");
+  context.jumpPower = PropertyGet::as<float>(data, "jumpPower");
+  context.jumpTimer = PropertyGet::as<float>(data, "jumpTimer");
+  context.maxJumps = PropertyGet::as<int>(data, "maxJumps");
+  context.startDashRange = PropertyGet::as<float>(data, "startDashRange");
+  context.dashCooldown = PropertyGet::as<float>(data, "dashCooldown");
+  StartBehaviour(std::move(context));
+  PushWaiting<enemy::HerculesTraits>(behaviour->list, behaviour->context);
+  SubscribeFrame(this);
+}
+
+void HerculesBehaviourComponent::OnStunCreated(Stun& stun) {
+  auto* list = &behaviour->list;
+  stun.afterActivated = [list] { enemy::hercules::RemoveDashSequence(*list); };
+}
+
+OdinBehaviourComponent::OdinBehaviourComponent(const ComponentCreationData& data)
+    : EnemyBehaviourComponent(data),
+      ClassIdOverwriteBase<OdinBehaviourComponent, BaseMovementComponent>(this) {
+  auto* body = RequireComponent<PhysicsBodyComponent>(
+      data.gameObject, "vantorq::OdinBehaviourComponent::OdinBehaviourComponent",
+      "PhysicsBodyComponent");
+  enemy::odin::ContextData context;
+  context.core = data.core;
+  context.gameObject = data.gameObject;
+  context.body = body->GetBody();
+  context.eventQueue = &data.gameObject->GetEventQueue();
+  context.gameObjectList = &data.core->GetGameObjectList();
+  context.moveSpeed = PropertyGet::as<float>(data, "moveSpeed");
+  context.attackRange = PropertyGet::as<float>(data, "attackRange");
+  context.aimOffset = PropertyGet::as<glm::vec2>(data, "aimOffset");
+  StartBehaviour(std::move(context));
+  behaviour->list.PushBack(
+      std::make_unique<enemy::odin::WaitForTargetAction>(&behaviour->list, &behaviour->context));
+  SubscribeFrame(this);
+}
+
 void HadesBehaviourComponent::OnStunCreated(Stun& stun) {
   auto* list = &behaviour->list;
   auto* context = &behaviour->context;

@@ -9,6 +9,8 @@
 #include "game/mechanics/enemies/brawler.h"
 #include "game/mechanics/enemies/enemycomponent.h"
 #include "game/mechanics/enemies/hades.h"
+#include "game/mechanics/enemies/hercules.h"
+#include "game/mechanics/enemies/odin.h"
 
 namespace vantorq {
 
@@ -38,6 +40,27 @@ class HadesBehaviourComponent
  protected:
   // A stun cancels a pending explosion.
   void OnStunCreated(Stun& stun) override;
+};
+
+class HerculesBehaviourComponent
+    : public enemy::EnemyBehaviourComponent<enemy::hercules::HerculesActionBase,
+                                            enemy::hercules::ContextData>,
+      private ClassIdOverwriteBase<HerculesBehaviourComponent, BaseMovementComponent> {
+ public:
+  explicit HerculesBehaviourComponent(const ComponentCreationData& data);
+
+ protected:
+  // A stun removes every charge, dash and daze.
+  void OnStunCreated(Stun& stun) override;
+};
+
+// The odin needs only a PhysicsBodyComponent before it; it flies by setting
+// its body's transform.
+class OdinBehaviourComponent
+    : public enemy::EnemyBehaviourComponent<enemy::odin::OdinActionBase, enemy::odin::ContextData>,
+      private ClassIdOverwriteBase<OdinBehaviourComponent, BaseMovementComponent> {
+ public:
+  explicit OdinBehaviourComponent(const ComponentCreationData& data);
 };
 
 }  // namespace vantorq

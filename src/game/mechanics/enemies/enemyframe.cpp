@@ -1,5 +1,7 @@
 #include "game/mechanics/enemies/enemyframe.h"
 
+#include "game/components/physics/physicsevents.h"
+
 #include <cmath>
 
 #include "game/components/graphics/feedbackevents.h"
@@ -97,6 +99,19 @@ void ChaseStep(const BaseContext& context, JumpStore& store, glm::vec2 toTarget,
 
   const glm::vec2 fresh = GetDirectionToTarget(context);
   SendDirection(context, SignWithDeadZone(fresh.x));
+}
+
+bool ChaseTarget(const BaseContext& context, JumpStore& store, float dt) {
+  store.runningTime += dt;
+  if (!context.target) return false;
+  ChaseStep(context, store, GetDirectionToTarget(context), dt);
+  return true;
+}
+
+void JumpOffLedgeTowardsTarget(const BaseContext& context, JumpStore& store,
+                               const SensorLeaveWall& event) {
+  if (event.side != BoxBodySensorSides::Bottom || store.jumps <= 0) return;
+  if (GetDirectionToTarget(context).y > 0.0f) Jump(context, store);
 }
 
 }  // namespace vantorq::enemy

@@ -33,6 +33,7 @@ class CoreInterface;
 class GameObject;
 class GameObjectList;
 class WallSensorEventComponent;
+struct SensorLeaveWall;
 
 namespace enemy {
 
@@ -106,6 +107,14 @@ void Jump(const BaseContext& context, JumpStore& store);
 // (0.2 s on the ground, 0.4 s in the air) or brake when moving away, regain a
 // jump, jump at a wall on the target's side, then face the target.
 void ChaseStep(const BaseContext& context, JumpStore& store, glm::vec2 toTarget, float dt);
+// One frame of a chase after the context's target: the running time grows and
+// the body takes a chase step. False when the target is gone (nothing moved):
+// the chase is over.
+bool ChaseTarget(const BaseContext& context, JumpStore& store, float dt);
+// Walking off a ledge (the bottom sensor left its wall) towards a higher
+// target with a jump left: jump.
+void JumpOffLedgeTowardsTarget(const BaseContext& context, JumpStore& store,
+                               const SensorLeaveWall& event);
 
 // The base of every action X of the family Base with context Context.
 template <typename Base, typename Context, typename X>

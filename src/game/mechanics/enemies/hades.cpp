@@ -32,13 +32,11 @@ void MoveToTargetAction::OnStarted() {
 }
 
 void MoveToTargetAction::Update(float dt) {
-  store.runningTime += dt;
-  if (!Ctx().target) {
+  if (!ChaseTarget(Ctx(), store, dt)) {
     SetFinished();
     return;
   }
   const glm::vec2 toTarget = GetDirectionToTarget(Ctx());
-  ChaseStep(Ctx(), store, toTarget, dt);
   if (std::hypot(toTarget.x, toTarget.y) < Ctx().explosionDistance) {
     GetOwner()->PushBack(std::make_unique<ExplodeAction>(GetOwner(), &Ctx()));
     SetFinished();
@@ -46,8 +44,7 @@ void MoveToTargetAction::Update(float dt) {
 }
 
 void MoveToTargetAction::HandleLeaveWall(const SensorLeaveWall& event) {
-  if (!IsActivated() || event.side != BoxBodySensorSides::Bottom || store.jumps <= 0) return;
-  if (GetDirectionToTarget(Ctx()).y > 0.0f) Jump(Ctx(), store);
+  if (IsActivated()) JumpOffLedgeTowardsTarget(Ctx(), store, event);
 }
 
 ExplodeAction::ExplodeAction(actionlist::ActionListActionInterface<HadesActionBase>* list,

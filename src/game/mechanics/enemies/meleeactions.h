@@ -55,18 +55,12 @@ class MoveToTargetAction : public DefaultEnemyAction<typename Tr::ActionBase, ty
   void OnBlocked() override { StopRunEffect(); }
 
   void Update(float dt) override {
-    store.runningTime += dt;
-    if (!this->Ctx().target) {
-      this->SetFinished();
-      return;
-    }
-    ChaseStep(this->Ctx(), store, GetDirectionToTarget(this->Ctx()), dt);
+    if (!ChaseTarget(this->Ctx(), store, dt)) this->SetFinished();
   }
 
   // Walking off a ledge towards a higher target: jump, whatever the action's state.
   void HandleLeaveWall(const SensorLeaveWall& event) {
-    if (event.side != BoxBodySensorSides::Bottom || store.jumps <= 0) return;
-    if (GetDirectionToTarget(this->Ctx()).y > 0.0f) Jump(this->Ctx(), store);
+    JumpOffLedgeTowardsTarget(this->Ctx(), store, event);
   }
 
   const JumpStore& GetJumpStore() const { return store; }

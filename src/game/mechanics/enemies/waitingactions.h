@@ -15,6 +15,14 @@
 //   static constexpr int kSurpriseLanes;          // 1, or 255 (also stops the stun's lanes)
 //   static constexpr bool kSurpriseTimerAtCreation;
 //   static void StartChase(List* list, Context* context);  // pushes the chase actions
+//
+// Optional members, detected:
+//   static constexpr bool kPatrolSilent;          // the patrol shows off without its sound
+//   static std::vector<std::string> IdleAnimations();
+//   static std::vector<Base*> CreatePausedChase(List*, Context*);
+//       replaces StartChase: the chase actions join the list paused when the
+//       surprise begins (their contact handlers already listen) and are
+//       resumed, in the returned order, when it ends.
 
 #include <memory>
 #include <random>
@@ -47,6 +55,23 @@ inline double UnitDouble() {
 
 template <typename Tr>
 using ListOf = actionlist::ActionListActionInterface<typename Tr::ActionBase>;
+
+template <typename Tr>
+constexpr bool PatrolSilent() {
+  if constexpr (requires { Tr::kPatrolSilent; }) return Tr::kPatrolSilent;
+  return false;
+}
+
+template <typename Tr>
+std::vector<std::string> IdleAnimationsOf() {
+  if constexpr (requires { Tr::IdleAnimations(); }) return Tr::IdleAnimations();
+  return {"idle"};
+}
+
+template <typename Tr>
+concept ChaseWaitsPaused = requires(ListOf<Tr>* list, typename Tr::Context* context) {
+  Tr::CreatePausedChase(list, context);
+};
 
 template <typename Tr>
 class IdleAction
@@ -88,7 +113,7 @@ class IdleAction
   }
 
   ObjectDirection facing = ObjectDirection::Right;
-  std::vector<std::string> animations{"idle"};
+  std::vector<std::string> animations = IdleAnimationsOf<Tr>();
   EventTimer timer;
 };
 
@@ -105,7 +130,7 @@ class PatrolAction
   }
   ~PatrolAction() override { StopWalkEffect(); }
 
-  void OnActivated() override { StartPatrol(Tr::kPatrolShowsOff); }
+  void OnActivated() override { StartPatrol(Tr::kPatrolShowsOff && !PatrolSilent<Tr>()); }
   void OnResumed() override {
     if constexpr (Tr::kPatrolShowsOff) StartPatrol(false);
   }
@@ -167,6 +192,13 @@ class SurprisedAction : public DefaultEnemyAction<typename Tr::ActionBase, typen
 
   void OnActivated() override {
     if constexpr (!Tr::kSurpriseTimerAtCreation) AddChaseTimer();
+    if constexpr (ChaseWaitsPaused<Tr>) {
+      // Once only: a stun during the surprise activates it again, and a
+      // second set would stay paused in the list with its contact handlers
+      // still hitting.
+      if (!chaseCreated) chase = Tr::CreatePausedChase(this->GetOwner(), &this->Ctx());
+      chaseCreated = true;
+    }
     SendAnimation(this->Ctx(), "seen", false);
     SendDirection(this->Ctx(), SignWithDeadZone(GetDirectionToTarget(this->Ctx()).x));
     SendSound(this->Ctx(), Sounds::kSurprise);
@@ -179,11 +211,18 @@ class SurprisedAction : public DefaultEnemyAction<typename Tr::ActionBase, typen
   void StartChase() {
     // A stun during the surprise adds a second one-shot; the first ends it.
     if (this->IsFinished()) return;
-    Tr::StartChase(this->GetOwner(), &this->Ctx());
+    if constexpr (ChaseWaitsPaused<Tr>) {
+      for (auto* action : chase) action->SetPaused(false);
+    } else {
+      Tr::StartChase(this->GetOwner(), &this->Ctx());
+    }
     this->SetFinished();
   }
 
  private:
+  // The paused chase actions (owned by the list; paused ones never finish).
+  std::vector<typename Tr::ActionBase*> chase;
+  bool chaseCreated = false;
   void AddChaseTimer() {
     timer.AddCallback(EventAction::OnceSimple(kDuration, [this] { StartChase(); }));
   }

@@ -28,6 +28,7 @@
 #include "physics/bodybuilders.h"
 #include "physics/collisionlayers.h"
 #include "physics/physicsworld.h"
+#include "shapedrawing.h"
 #include "shippedskeleton.h"
 
 namespace vantorq {
@@ -118,14 +119,7 @@ TEST_F(GameplayDraw, TheChestItsPromptOutlineThePickupsAndFloatingTexts) {
     x += 24.0f;
   }
   // The physics debug drawing on an object of its own, over the scene.
-  GameObjectCreationInfo info;
-  info.core = &GetCore();
-  info.drawLayer = rendering::DrawLayer::SceneOverlay;
-  info.updateGroup = GameObjectUpdateGroup::Always;
-  auto shapes = std::make_unique<GameObject>("shapes", "shapes", info, 0);
-  auto* debug = shapes->GetObjectNode()->AddChild<rendering::Box2dDebugRenderer>();
-  debug->SetFlags(b2Draw::e_shapeBit);
-  GetCore().GetGameObjectList().AddGameObject(std::move(shapes));
+  rendering::Box2dDebugRenderer* debug = test::AddShapeDrawing(GetCore());
 
   Step(10);  // the robot stands at the chest, the pickups lie
   robot->PostEvent(GameActionEvent(static_cast<std::int32_t>(GameAction::USE_START)));

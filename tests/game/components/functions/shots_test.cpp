@@ -1,6 +1,7 @@
 // Shots end: a hundred shotgun blasts of the shipped robot, with their lines,
 // muzzle flashes and shells, and the shipped explosions, blasts, flashes and
-// bullets, leave no object behind a few seconds later.
+// bullets, leave no object behind a few seconds later. The shipped particle
+// effects are loaded, as a level loads them, for the flashes and blasts.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,23 @@
 #include "game/components/fight/spineweaponcomponent.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "gameplaytest.h"
+#include "gltestenvironment.h"
+#include "graphics/systems/particle/magicparticlesstore.h"
+#include "resources/core/resourcelist.h"
 
 namespace vantorq {
 namespace {
 
+[[maybe_unused]] auto* const glEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
+
 class Shots : public test::Gameplay {
  protected:
+  Shots() {
+    core.GetResourceLists().Get<rendering::MagicParticlesStore>().Add(
+        "particles", std::make_unique<rendering::MagicParticlesStore>(
+                         test::SourceDir() / "assets/particles/effects.ptc"));
+  }
   // How many objects of each type the list holds now.
   // Objects the effects make take the effect's layer: Mobs here.
   GameObject* Make(const std::string& type, glm::vec2 at, float angle = 0.0f) {

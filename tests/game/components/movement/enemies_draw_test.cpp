@@ -1,21 +1,25 @@
-// The shipped brawler, drhover and hades meet the robot in a room built by
-// hand on the running core, drawn by its render pipeline and read back: the
-// enemies notice the robot, chase it, the drhover shoots, the hades goes off
-// at its "explode" event (played by the skeleton itself), and the robot's
-// hits show as numbers over the brawler. The skeletons are not drawn by the
-// engine yet: bodies and shots are shown by the physics debug drawing. With
-// VANTORQ_SCREENSHOT=<file.ppm> the picture is written there.
+// The shipped enemies meet the robot in a room built by hand on the running
+// core, drawn by its render pipeline and read back: the brawler, drhover and
+// hades notice the robot, chase it, the drhover shoots, the hades goes off at
+// its "explode" event (played by the skeleton itself), and the robot's hits
+// show as numbers over the brawler; the hercules charges and dashes with a
+// streak behind it while the odin hovers over its shadow and fires bolts
+// with trails and muzzle flashes. Bodies are also shown by the physics debug
+// drawing. With VANTORQ_SCREENSHOT=<file.ppm> (and <file>-2.ppm for the
+// second room) the pictures are written there.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/gamedata.h"
 #include "core/core.h"
 #include "coretestfixture.h"
 #include "game/components/fight/fightevents.h"
+#include "game/components/graphics/shadowcomponent.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
@@ -23,10 +27,16 @@
 #include "game/gameobject/globalobjectregistry.h"
 #include "gltestenvironment.h"
 #include "graphics/scenegraph/camera.h"
+#include "graphics/scenegraph/nodes/defaultverticerenderer.h"
+#include "graphics/scenegraph/transform.h"
 #include "graphics/systems/box2ddebug/box2ddebugrenderer.h"
+#include "graphics/systems/particle/magicparticlesstore.h"
 #include "physics/bodybuilders.h"
 #include "physics/collisionlayers.h"
 #include "physics/physicsworld.h"
+#include "resources/batchloader.h"
+#include "resources/core/resourcelist.h"
+#include "shapedrawing.h"
 #include "shippedskeleton.h"
 
 namespace vantorq {
@@ -51,10 +61,22 @@ class EnemiesDraw : public test::CoreTest {
     mainLoop_->window.size = kSize;
     target_ = std::make_unique<test::ReadbackTarget>(kSize);
     StartCore();
-    test::ShippedSkeletonLoad load(GetCore().GetResourceLists(),
-                                   {"robot", "brawler", "drhover", "hades", "enemyfx"});
+    test::ShippedSkeletonLoad load(
+        GetCore().GetResourceLists(),
+        {"robot", "brawler", "drhover", "hades", "hercules", "odin", "enemyfx"});
     ASSERT_TRUE(RunUntil([&] { return load.Finished(); }));
     ASSERT_TRUE(load.Succeeded()) << ::testing::PrintToString(load.Errors());
+    // The effects' images and particle effects under their groups' ids.
+    BatchLoader effects(GetCore().GetResourceLists());
+    std::optional<bool> loaded;
+    effects.SetFinishedCallback([&](bool success) { loaded = success; });
+    effects.Add(std::make_unique<LoadItem<TextureAtlas>>(
+        "fx_atlas", PathList(test::SourceDir() / "assets/textures/atlantes/effects.atlas")));
+    effects.Add(std::make_unique<LoadItem<rendering::MagicParticlesStore>>(
+        "particles", PathList(test::SourceDir() / "assets/particles/effects.ptc")));
+    effects.Start();
+    ASSERT_TRUE(RunUntil([&] { return loaded.has_value(); }));
+    ASSERT_TRUE(*loaded);
     rendering::CameraView& view = GetCore().GetCamera().GetView();
     view.SetPosition(kViewOrigin + (view.GetPosition() - view.GetScaledOrigin()));
     GetCore().GetCamera().UpdateViewMatrix();
@@ -95,7 +117,26 @@ class EnemiesDraw : public test::CoreTest {
     if (auto* b = enemy->GetComponent<BrawlerBehaviourComponent>()) list = names(b);
     if (auto* d = enemy->GetComponent<DrHoverBehaviourComponent>()) list = names(d);
     if (auto* h = enemy->GetComponent<HadesBehaviourComponent>()) list = names(h);
+    if (auto* h = enemy->GetComponent<HerculesBehaviourComponent>()) list = names(h);
+    if (auto* o = enemy->GetComponent<OdinBehaviourComponent>()) list = names(o);
     return std::find(list.begin(), list.end(), action) != list.end();
+  }
+
+  std::size_t CountOf(const std::string& type) {
+    std::size_t count = 0;
+    for (const auto& object : GetCore().GetGameObjectList().GetObjects())
+      count += object->GetType() == type ? 1 : 0;
+    return count;
+  }
+  std::vector<std::uint8_t> Picture(rendering::Box2dDebugRenderer* debug, const char* suffix) {
+    debug->DrawWorld(GetCore().GetPhysicsWorld().GetWorld(), true);
+    GetCore().Render();
+    if (const char* path = std::getenv("VANTORQ_SCREENSHOT")) {
+      std::string file = path;
+      if (*suffix != 0) file.insert(file.rfind('.'), suffix);
+      target_->WritePpm(file);
+    }
+    return target_->Pixels();
   }
 
   std::unique_ptr<test::ReadbackTarget> target_;
@@ -116,14 +157,7 @@ TEST_F(EnemiesDraw, TheRobotMeetsABrawlerADrHoverAndAHades) {
   SafeGameObjectPtr brawlerWatch(brawler);
   SafeGameObjectPtr hadesWatch(hades);
 
-  GameObjectCreationInfo info;
-  info.core = &GetCore();
-  info.drawLayer = rendering::DrawLayer::SceneOverlay;
-  info.updateGroup = GameObjectUpdateGroup::Always;
-  auto shapes = std::make_unique<GameObject>("shapes", "shapes", info, 0);
-  auto* debug = shapes->GetObjectNode()->AddChild<rendering::Box2dDebugRenderer>();
-  debug->SetFlags(b2Draw::e_shapeBit);
-  GetCore().GetGameObjectList().AddGameObject(std::move(shapes));
+  rendering::Box2dDebugRenderer* debug = test::AddShapeDrawing(GetCore());
 
   // They notice the robot within half a second of waiting and chase it; the
   // robot's shots hit the brawler twice a second.
@@ -145,12 +179,7 @@ TEST_F(EnemiesDraw, TheRobotMeetsABrawlerADrHoverAndAHades) {
       exploded = exploded || object->GetType() == "HadesExplosion";
     }
     // The picture: the hades about to go off next to the robot.
-    if (picture.empty() && hadesWatch && Has(hades, "ExplodeAttack")) {
-      debug->DrawWorld(GetCore().GetPhysicsWorld().GetWorld(), true);
-      GetCore().Render();
-      picture = target_->Pixels();
-      if (const char* path = std::getenv("VANTORQ_SCREENSHOT")) target_->WritePpm(path);
-    }
+    if (picture.empty() && hadesWatch && Has(hades, "ExplodeAttack")) picture = Picture(debug, "");
   }
   EXPECT_TRUE(chased) << "the brawler chases the robot";
   EXPECT_TRUE(shot) << "the drhover fires at the robot";
@@ -162,6 +191,58 @@ TEST_F(EnemiesDraw, TheRobotMeetsABrawlerADrHoverAndAHades) {
   ASSERT_FALSE(picture.empty());
   // The brawler's damage numbers: the bot theme's white.
   EXPECT_GT(test::CountColour(picture, {255, 255, 255}, 8), 20u);
+}
+
+// The odin keeps its shadow on the floor below it; the hercules winds up and
+// dashes at the robot; the odin's shots leave muzzle flashes and fly with
+// trails. The picture is taken half-way through the dash.
+TEST_F(EnemiesDraw, AHerculesDashesAndAnOdinFiresFromTheAir) {
+  AddWall({-200.0f, -100.0f}, {1200.0f, 100.0f});
+  AddWall({-40.0f, 0.0f}, {40.0f, 400.0f});
+  GameObject* robot = Create("PlayerRobot", {60.0f, 0.0f});
+  ASSERT_NE(robot, nullptr);
+  GlobalObjectRegistry::Get().player.Watch(robot);
+  GameObject* hercules = Create("Hercules", {420.0f, 0.0f});
+  GameObject* odin = Create("Odin", {300.0f, 150.0f});
+  ASSERT_NE(hercules, nullptr);
+  ASSERT_NE(odin, nullptr);
+  SafeGameObjectPtr herculesWatch(hercules), odinWatch(odin);
+  rendering::Box2dDebugRenderer* debug = test::AddShapeDrawing(GetCore());
+
+  bool charged = false, dashed = false, streak = false, bolt = false, flash = false;
+  std::vector<std::uint8_t> picture;
+  int dashFrames = 0;
+  for (int frame = 0; frame < 600 && !(bolt && !picture.empty()); ++frame) {
+    Step();
+    if (herculesWatch) {
+      charged = charged || Has(hercules, "Charge");
+      dashed = dashed || Has(hercules, "Dash");
+    }
+    streak = streak || CountOf("HerculesDashStreak") > 0;
+    bolt = bolt || CountOf("BulletOdin") > 0;
+    flash = flash || CountOf("MuzzleSmall") > 0;
+    if (odinWatch && frame > 0) {  // placed at its first update
+      const auto* shadow = odin->GetComponent<ShadowComponent>();
+      ASSERT_NE(shadow, nullptr);
+      const float height = odin->GetTransform()->GetWorldPosition().y;
+      // Within reach of the floor (its top at 0) the shadow lies on it.
+      if (height < 190.0f) {
+        EXPECT_TRUE(shadow->GetNode()->visible) << frame;
+        EXPECT_NEAR(shadow->GetShadowTransform()->GetWorldPosition().y, 0.0f, 1.0f) << frame;
+      }
+    }
+    // Half-way through the dash (its streak shows while it lasts).
+    if (picture.empty() && CountOf("HerculesDashStreak") > 0 && ++dashFrames == 12)
+      picture = Picture(debug, "-2");
+  }
+  EXPECT_TRUE(charged) << "the hercules winds up";
+  EXPECT_TRUE(dashed) << "and dashes";
+  EXPECT_TRUE(streak) << "with a streak behind it";
+  EXPECT_TRUE(bolt) << "the odin fires";
+  EXPECT_TRUE(flash) << "with a muzzle flash";
+  ASSERT_FALSE(picture.empty());
+  // The streak's warm white, brightest along the floor behind the hercules.
+  EXPECT_GT(test::CountColour(picture, {200, 188, 157}, 45), 100u);
 }
 
 }  // namespace

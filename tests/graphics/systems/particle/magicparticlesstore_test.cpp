@@ -219,11 +219,13 @@ TEST_F(MagicParticlesStoreTest, ShippedEffectsLoadAndDraw) {
   MagicParticlesStore store(vantorq::test::SourceDir() / "assets/particles/effects.ptc");
   std::vector<std::string> names;
   for (const auto& [name, handle] : store.Emitters()) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"//muzzle_flash", "//smoke/puff", "//spark_burst"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"//explosion", "//hit_sparks", "//muzzle_flash",
+                                             "//smoke/puff", "//spark_burst"}));
   store.RebuildAtlas(false);
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
   EXPECT_TRUE(log.AtLevel(logging::kError).empty());
-  for (const char* effect : {"spark_burst", "smoke/puff", "muzzle_flash"}) {
+  for (const char* effect :
+       {"spark_burst", "smoke/puff", "muzzle_flash", "hit_sparks", "explosion"}) {
     auto renderer = store.CreateEmitterRenderer(effect, {}, &transform, DrawLayer::Actor);
     ASSERT_TRUE(renderer) << effect;
     renderer->Update(0.06f);  // the smoke's first puff leaves after 1/18 s
