@@ -73,11 +73,13 @@ class EffectOwner : public ::testing::Test {
 
   // An entity with the three siblings and then the effect system; with
   // `withBody` it stands on an actor body (64 x 64, origin lower left) at `at`.
+  // `front` components come first (a skeleton, a weapon holder).
   EffectSystemComponent* MakeOwner(bool isActor, const std::string& initial = "<>",
                                    bool withMover = true, bool withBody = false,
-                                   glm::vec2 at = {0.0f, 0.0f}) {
+                                   glm::vec2 at = {0.0f, 0.0f},
+                                   std::vector<ComponentSpec> front = {}) {
     core.DispatchGlobalEvents();  // nothing left over from an earlier owner
-    std::vector<ComponentSpec> components;
+    std::vector<ComponentSpec> components = std::move(front);
     if (withBody) {
       components.push_back({"@PhysicsBodyComponent", fixtures::ActorBody()});
       components.push_back({"@PhysicsContactHandler", {}});
