@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../physics/recorder.h"
+#include "common/log/log.h"
 #include "effectowner.h"
 #include "game/components/fight/applyeffectcomponent.h"
 #include "game/components/fight/damagecomponents.h"
@@ -27,9 +28,11 @@
 #include "game/mechanics/fightsystem/effects/damageeffects.h"
 #include "game/mechanics/fightsystem/effects/effectobjects.h"
 #include "game/mechanics/fightsystem/effects/killeffects.h"
+#include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
+#include "shippedskeleton.h"
 #include "weapontest.h"
 
 namespace vantorq {
@@ -1042,6 +1045,67 @@ TEST_F(CombatItems, TheComboDrivesTheTobacco) {
   EXPECT_EQ(Of("Cloud").size(), 2u);
   owner->Update(4.0f);  // timed out: level 0 spawns nothing
   EXPECT_EQ(Of("Cloud").size(), 2u);
+}
+
+// Each shipped definition on a robot with the shipped skeleton, once with one
+// copy and once with two, through a short fight: it builds, takes its copies
+// and runs without a warning.
+TEST_F(SkeletonItems, EveryShippedDefinitionBuildsAndRunsWithOneAndTwoCopies) {
+  core.Workdir().CopyFromSource("assets/config/effects.toml");
+  auto& factory = effectsystem::EffectFactory::Instance();
+  factory.ResetForTests();
+  core.LoadDefinitions(
+      test::ReadWholeFile(test::SourceDir() / "assets/config/entity/combat/damage.vscm") +
+      test::ReadWholeFile(test::SourceDir() / "assets/config/entity/effects/items.vscm"));
+  test::ShippedSkeletons shipped(core, {"robot", "enemyfx"});
+  std::vector<std::string> items;
+  for (const auto& [name, definition] : factory.Definitions()) items.push_back(name);
+  EXPECT_GE(items.size(), 28u);
+  test::LogCapture log;
+  for (const int copies : {1, 2}) {
+    for (const std::string& item : items) {
+      SCOPED_TRACE(item + " x" + std::to_string(copies));
+      EffectSystemComponent* owner =
+          MakeOwner(false, "<ComboEffect>", true, true, {0.0f, 200.0f},
+                    {{"@SpineGraphicsComponent", test::fixtures::SpineGraphics("robot")},
+                     {"@SpineWeaponComponent",
+                      test::weapons::HolderProperties(
+                          "blaster", 50, false,
+                          {{"muzzleBone", "muzzle"}, {"ejectionPortBone", "ejection_port"}})}});
+      for (int i = 0; i < copies; ++i) owner->AddEffect(item, false, nullptr);
+      const effectsystem::EffectBase* effect = owner->effects.FindEffect(item);
+      ASSERT_NE(effect, nullptr);
+      // The combo is one of its kind: more copies change nothing.
+      if (item != "ComboEffect") {
+        EXPECT_EQ(effect->stacks, copies);
+      }
+      GameObject* enemy = Enemy(OnScreen({300.0f, 50.0f}));
+      Effects(enemy)->AddEffect("slow", false, nullptr);
+
+      BeginContactEvent touch;
+      touch.otherObject = ContactObject(enemy);
+      touch.otherFixture = FixtureID::NPC;
+      object->PostEvent(touch);
+      BulletDeltDamageTo bullet;
+      bullet.target = enemy;
+      object->PostEvent(bullet);
+      Hit(enemy, 0.0f, false, 0);
+      Hit(enemy, 5.0f, true, 0);
+      WeaponTriggerRelease release;
+      release.spawned = {core.Create("Shot")};
+      object->PostEvent(release);
+      for (int i = 0; i < 16; ++i) Kill(enemy);
+      Coins(250);
+      core.Frames(120);
+      core.Remove(object);
+      core.Remove(enemy);
+      core.Frames(2);
+    }
+  }
+  for (const auto& record : log.Records()) {
+    EXPECT_LT(record.level, logging::kWarn) << record.message;
+  }
+  factory.ResetForTests();
 }
 
 }  // namespace
