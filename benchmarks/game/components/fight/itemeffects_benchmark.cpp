@@ -45,23 +45,6 @@ class BenchMover : public BaseMovementComponent,
         ClassIdOverwriteBase<BenchMover, BaseMovementComponent>(this) {}
 };
 
-PropertyMap Router() { return {{"scaleByPosition", "false"}, {"scaleFactor", "1"}}; }
-
-PropertyMap Stats() {
-  return {{"hp", "1e7"},
-          {"maxHp", "0"},
-          {"isActor", "false"},
-          {"fakeDeath", "false"},
-          {"allowKillEvent", "false"},
-          {"scaleByPosition", "false"},
-          {"scaleFactor", "1"},
-          {"armor", "0"},
-          {"piercingReduction", "0"},
-          {"critChanceReduction", "0"},
-          {"critDamageReduction", "0"},
-          {"damageMultiplier", "1"}};
-}
-
 void ItemEffectsFrame(benchmark::State& state) {
   auto& factory = effectsystem::EffectFactory::Instance();
   effectsystem::RegisterGameEffects(factory);
@@ -70,12 +53,13 @@ void ItemEffectsFrame(benchmark::State& state) {
     core.Spawn({{"@PhysicsBodyComponent",
                  bench::BodyProperties("PolygonBody", "<(0, 0), (0, 40), (20, 40), (20, 0)>", "NPC",
                                        "Npc", "0")},
-                {"@DamageRouterComponent", Router()},
-                {"@EntityStatsComponent", Stats()}},
+                {"@DamageRouterComponent", bench::RouterProperties()},
+                {"@EntityStatsComponent", bench::StatsProperties("1e7", "0")}},
                {-150.0f + 30.0f * static_cast<float>(i), 0.0f});
   }
-  GameObject* actor = core.Spawn(
-      {{"@DamageRouterComponent", Router()}, {"@EntityStatsComponent", Stats()}}, {0.0f, 0.0f});
+  GameObject* actor = core.Spawn({{"@DamageRouterComponent", bench::RouterProperties()},
+                                  {"@EntityStatsComponent", bench::StatsProperties("1e7", "0")}},
+                                 {0.0f, 0.0f});
   ComponentCreationData data = actor->MakeComponentCreationData();
   actor->AddComponent<BenchMover>(data);
   const PropertyMap system = {{"isActor", "false"}, {"initalEffects", "<>"}};

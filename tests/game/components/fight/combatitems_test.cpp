@@ -90,52 +90,22 @@ const char* const kEntities = R"(
 @TestComponent
 )";
 
-struct Spawned {
-  std::string type;
-  glm::vec2 at;
-  GameObject* object;
-};
+using test::Spawned;
 
-class CombatItems : public test::EffectOwner {
+class CombatItems : public test::ItemOwner {
  protected:
-  CombatItems() {
-    core.LoadDefinitions(kEntities);
-    callback_ = core.GetEntityFactory().AddCreationCallback([this](GameObject* object) {
-      spawned.push_back({object->GetType(), object->GetTransform()->GetWorldPosition(), object});
-      if (object->GetType() == "Scrap") {
-        kicks.push_back(std::make_unique<EventRecorder<ApplyPhysicsKickEvent>>(object));
-      }
-    });
-  }
-  ~CombatItems() override { core.GetEntityFactory().RemoveCreationCallback(callback_); }
+  CombatItems() : ItemOwner(kEntities) {}
 
-  std::vector<Spawned> Of(const std::string& type) const {
-    std::vector<Spawned> found;
-    for (const Spawned& s : spawned) {
-      if (s.type == type) found.push_back(s);
+  void OnSpawned(GameObject* object) override {
+    if (object->GetType() == "Scrap") {
+      kicks.push_back(std::make_unique<EventRecorder<ApplyPhysicsKickEvent>>(object));
     }
-    return found;
-  }
-  template <class T>
-  T* Effect(EffectSystemComponent* owner, const std::string& name) {
-    return dynamic_cast<T*>(owner->effects.FindEffect(name));
-  }
-  float Param(EffectSystemComponent* owner, const std::string& key) {
-    return owner->QueryEffects().at(0).params.at(key);
   }
   bool HasParam(EffectSystemComponent* owner, const std::string& key) {
     return owner->QueryEffects().at(0).params.count(key) > 0;
   }
-  statsystem::ModifiableStats<statsystem::AttackStats>& Attack() {
-    return object->GetComponent<DamageRouterComponent>()->attackStats;
-  }
   statsystem::ModifiableStats<statsystem::CommonStats>& Common() {
     return object->GetComponent<EntityStatsComponent>()->commonStats;
-  }
-  void SetDamageMultiplier(float multiplier) {
-    statsystem::AttackStats stats = Attack().GetBase();
-    stats.damageMultiplier = multiplier;
-    Attack().SetBase(stats);
   }
   void Kill(GameObject* killed = nullptr) {
     EntityKilled kill;
@@ -149,12 +119,6 @@ class CombatItems : public test::EffectOwner {
     result.killed = killed;
     result.attackKind = kind;
     object->PostEvent(result);
-  }
-  void Coins(int amount, int currency = 0) {
-    MoneyPickupEvent money;
-    money.amount = amount;
-    money.currency = currency;
-    object->PostEvent(money);
   }
   // An enemy body (48 x 96, NPC) with its stats and, unless told otherwise,
   // an effect system.
@@ -190,11 +154,7 @@ class CombatItems : public test::EffectOwner {
     return object->GetComponent<EffectSystemComponent>();
   }
 
-  std::vector<Spawned> spawned;
   std::vector<std::unique_ptr<EventRecorder<ApplyPhysicsKickEvent>>> kicks;
-
- private:
-  EntityFactory::CallbackId callback_ = 0;
 };
 
 // --- the capitalist gun ----------------------------------------------------------

@@ -12,10 +12,13 @@
 #include "fightfixtures.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
+#include "game/components/misc/pickupevents.h"
+#include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
 #include "game/mechanics/fightsystem/effects/gameeffects.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
+#include "graphics/scenegraph/transform.h"
 #include "probeeffect.h"
 #include "testcore.h"
 
@@ -115,6 +118,62 @@ class EffectOwner : public ::testing::Test {
   TestMover* mover = nullptr;
   PropertyMap properties;
   std::unique_ptr<Recorder> recorder;
+};
+
+// An object an item spawned, where it was created.
+struct Spawned {
+  std::string type;
+  glm::vec2 at;  // world position when created
+  GameObject* object;
+};
+
+// An effect owner whose items spawn objects of the given entity definitions;
+// every object the factory makes is recorded.
+class ItemOwner : public EffectOwner {
+ protected:
+  explicit ItemOwner(const char* entities) {
+    core.LoadDefinitions(entities);
+    callback_ = core.GetEntityFactory().AddCreationCallback([this](GameObject* object) {
+      spawned.push_back({object->GetType(), object->GetTransform()->GetWorldPosition(), object});
+      OnSpawned(object);
+    });
+  }
+  ~ItemOwner() override { core.GetEntityFactory().RemoveCreationCallback(callback_); }
+  virtual void OnSpawned(GameObject* /*object*/) {}
+
+  std::vector<Spawned> Of(const std::string& type) const {
+    std::vector<Spawned> found;
+    for (const Spawned& s : spawned) {
+      if (s.type == type) found.push_back(s);
+    }
+    return found;
+  }
+  template <class T>
+  T* Effect(EffectSystemComponent* owner, const std::string& name) {
+    return dynamic_cast<T*>(owner->effects.FindEffect(name));
+  }
+  float Param(EffectSystemComponent* owner, const std::string& key) {
+    return owner->QueryEffects().at(0).params.at(key);
+  }
+  statsystem::ModifiableStats<statsystem::AttackStats>& Attack() {
+    return object->GetComponent<DamageRouterComponent>()->attackStats;
+  }
+  void SetDamageMultiplier(float multiplier) {
+    statsystem::AttackStats stats = Attack().GetBase();
+    stats.damageMultiplier = multiplier;
+    Attack().SetBase(stats);
+  }
+  void Coins(int amount, int currency = 0) {
+    MoneyPickupEvent money;
+    money.amount = amount;
+    money.currency = currency;
+    object->PostEvent(money);
+  }
+
+  std::vector<Spawned> spawned;
+
+ private:
+  EntityFactory::CallbackId callback_ = 0;
 };
 
 }  // namespace vantorq::test
