@@ -53,6 +53,29 @@ inline PropertyMap BodyProperties(const std::string& type, const std::string& sh
           {"setGravity", "0"}};
 }
 
+// A damage router that scales nothing.
+inline PropertyMap RouterProperties() {
+  return {{"scaleByPosition", "false"}, {"scaleFactor", "1"}};
+}
+
+// Entity stats of a target that is not the player, with the hit points and
+// armour given and no other reduction.
+inline PropertyMap StatsProperties(const std::string& hp, const std::string& armor,
+                                   bool allowKill = false) {
+  return {{"hp", hp},
+          {"maxHp", "0"},
+          {"isActor", "false"},
+          {"fakeDeath", "false"},
+          {"allowKillEvent", allowKill ? "true" : "false"},
+          {"scaleByPosition", "false"},
+          {"scaleFactor", "1"},
+          {"armor", armor},
+          {"piercingReduction", "0"},
+          {"critChanceReduction", "0"},
+          {"critDamageReduction", "0"},
+          {"damageMultiplier", "1"}};
+}
+
 // A static wall: x, y of its lower left corner, then width and height.
 inline void AddWall(physics::PhysicsWorld& world, glm::vec4 box) {
   physics::PhysicsBodySetupData data;

@@ -456,6 +456,49 @@ TEST_F(ShippedNames, SpawnersTowersAndPadsFindWhatTheyName) {
   }
 }
 
+// The items' objects are entities, their applied effects definitions, and
+// the bones and attachment animations they name are on the robot's skeleton.
+TEST_F(ShippedNames, ItemsNameShippedObjectsEffectsBonesAndAnimations) {
+  auto& effects = effectsystem::EffectFactory::Instance();
+  effects.ResetForTests();
+  const spine::SkeletonData* robot = Skeleton("PlayerRobot");
+  // The classes whose visual feedback names are entity types of their own.
+  const std::set<std::string> shownClasses = {
+      "CapitalistGun",      "FatLady",     "GoldenPocketWatch", "DoomWatch",
+      "GentlemensCane",     "IceCreamGun", "InvertedMagnet",    "GoldenMarble",
+      "MoustacheExtension", "ScrapDigger", "ScavengerTool",     "OsterveldRifle",
+      "ScrapCloverPin",     "Incinerator"};
+  std::size_t checked = 0;
+  for (const auto& [name, definition] : effects.Definitions()) {
+    const bool item = (definition.flags & effectsystem::EffectFlag::Buff) != 0;
+    for (const auto& [key, value] : definition.properties) {
+      const auto starts = [&key](const char* prefix) { return key.rfind(prefix, 0) == 0; };
+      std::vector<std::string> entities;
+      if (starts("spawnObject") ||
+          (starts("visualEffect") && shownClasses.count(definition.effectType))) {
+        entities.push_back(value);
+      } else if (key == "objectTypeList") {
+        entities = ValueConverter<std::vector<std::string>>::Convert(value);
+      } else if (key == "applyEffect") {
+        EXPECT_NE(effects.FindDefinition(value), nullptr) << name << " " << key;
+        ++checked;
+      } else if (item && (starts("effectBone") || key == "activateBone")) {
+        EXPECT_NE(robot->FindBone(value), nullptr) << name << " " << key << " " << value;
+        ++checked;
+      } else if (item && key.find("AttachementAnimation") != std::string::npos) {
+        EXPECT_NE(robot->FindAnimation(value), nullptr) << name << " " << key << " " << value;
+        ++checked;
+      }
+      for (const std::string& entity : entities) {
+        EXPECT_NE(factory.GetBlueprint(entity), nullptr) << name << " " << key << " " << entity;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GE(checked, 40u);
+  effects.ResetForTests();
+}
+
 // Every enemy's effects and explosion are entities, its skeleton has every
 // animation its behaviour asks for (the hades's also the "explode" event, the
 // odin's the events that pull and release its trigger), and the guns of the

@@ -37,23 +37,6 @@ PropertyMap VictimBody() {
                                /*gravityScale=*/"0");
 }
 
-PropertyMap Router() { return {{"scaleByPosition", "false"}, {"scaleFactor", "1"}}; }
-
-PropertyMap Stats() {
-  return {{"hp", "1e7"},
-          {"maxHp", "0"},
-          {"isActor", "false"},
-          {"fakeDeath", "false"},
-          {"allowKillEvent", "false"},
-          {"scaleByPosition", "false"},
-          {"scaleFactor", "1"},
-          {"armor", "5"},
-          {"piercingReduction", "0"},
-          {"critChanceReduction", "0"},
-          {"critDamageReduction", "0"},
-          {"damageMultiplier", "1"}};
-}
-
 PropertyMap Blast(float radius) {
   return {{"minDamage", "10"},
           {"maxDamage", "20"},
@@ -76,8 +59,8 @@ void BM_ExplosionInCrowdedRoom(benchmark::State& state) {
   const std::vector<std::pair<std::string, PropertyMap>> victim = {
       {"@PhysicsBodyComponent", VictimBody()},
       {"@PhysicsContactHandler", {}},
-      {"@DamageRouterComponent", Router()},
-      {"@EntityStatsComponent", Stats()}};
+      {"@DamageRouterComponent", bench::RouterProperties()},
+      {"@EntityStatsComponent", bench::StatsProperties("1e7", "5")}};
   for (int i = 0; i < kColumns * kRows; ++i) {
     core.Spawn(victim, {kSpacing * static_cast<float>(i % kColumns),
                         kSpacing * static_cast<float>(i / kColumns)});
@@ -86,10 +69,10 @@ void BM_ExplosionInCrowdedRoom(benchmark::State& state) {
   core.AddWall({1060, 790, 6, 40});
   core.GetGameObjectList().HandleObjectChanges();
   // Radius 145 around a body's corner: 50 bodies have an edge in reach.
-  auto* blast =
-      core.Spawn({{"@DamageRouterComponent", Router()}, {"@ExplodeDamageComponent", Blast(145.0f)}},
-                 {1000.0f, 800.0f})
-          ->GetComponent<ExplodeDamageComponent>();
+  auto* blast = core.Spawn({{"@DamageRouterComponent", bench::RouterProperties()},
+                            {"@ExplodeDamageComponent", Blast(145.0f)}},
+                           {1000.0f, 800.0f})
+                    ->GetComponent<ExplodeDamageComponent>();
   core.GetGameObjectList().HandleObjectChanges();
 
   std::vector<EntityStatsComponent*> stats;

@@ -230,19 +230,8 @@ class BrawlerRoom {
     config::GetValue("game.cvar.gravity") = DataValue(-43.0f);
     BuildRoom(core);
     for (float x : {600.0f, 1200.0f, 1800.0f}) core.AddWall({x, 0.0f, 32.0f, 64.0f});
-    const PropertyMap router = {{"scaleByPosition", "false"}, {"scaleFactor", "1"}};
-    PropertyMap stats = {{"hp", "60"},
-                         {"maxHp", "0"},
-                         {"isActor", "false"},
-                         {"fakeDeath", "false"},
-                         {"allowKillEvent", "true"},
-                         {"scaleByPosition", "false"},
-                         {"scaleFactor", "1"},
-                         {"armor", "0"},
-                         {"piercingReduction", "0"},
-                         {"critChanceReduction", "0"},
-                         {"critDamageReduction", "0"},
-                         {"damageMultiplier", "1"}};
+    const PropertyMap router = bench::RouterProperties();
+    PropertyMap stats = bench::StatsProperties("60", "0", true);
     robot = core.Spawn({{"@PhysicsBodyComponent", RobotBody()},
                         {"@PhysicsContactHandler", {}},
                         {"@WallSensorEventComponent", {}},

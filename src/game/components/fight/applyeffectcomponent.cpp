@@ -54,7 +54,12 @@ void ApplyEffectComponent::OnAddEffect(const AddEffectToApplyEffectComponentEven
 
 void ApplyEffectComponent::Apply(const std::vector<Entry>& list, GameObject* target) {
   if (target == nullptr) return;
-  for (const Entry& entry : list) {
+  // A copy and a watch: an added effect may add to this list (or destroy
+  // this object with it) and may end the target while the walk goes on.
+  const std::vector<Entry> entries = list;
+  const SafeGameObjectPtr alive = WatchObject(target);
+  for (const Entry& entry : entries) {
+    if (alive.Get() == nullptr) return;
     AddEffectEvent event;
     event.name = entry.name;
     event.refresh = entry.refresh;

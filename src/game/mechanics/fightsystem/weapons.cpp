@@ -91,6 +91,12 @@ WeaponBase::~WeaponBase() {
   }
 }
 
+void WeaponBase::FireExtraShot() {
+  shotObjects_.clear();
+  Fire();
+  if (shotCallback_) shotCallback_(shotObjects_, false);
+}
+
 void WeaponBase::Update(float dt) {
   trigger_->Update(dt);
   if (trigger_->ShouldFire()) {

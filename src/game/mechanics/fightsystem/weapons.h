@@ -65,6 +65,9 @@ class WeaponBase {
   virtual void OnTriggerReleased() {}
   virtual void OnSecondaryReleased() {}
   virtual void Fire() = 0;
+  // One shot more, outside the trigger: no ammunition is spent and the
+  // holder does not announce it, so it cannot set off further extra shots.
+  void FireExtraShot();
   virtual void OnOutOfAmmo() {}
 
   virtual const char* ClassName() const = 0;

@@ -108,5 +108,37 @@ TEST(ApplyEffect, EachListReachesItsTargetsAndSelectorsExtendTheirList) {
   EXPECT_EQ(component.damageList.size(), 2u);
 }
 
+// An effect that, once added, arms its carrier further: the walk asks for
+// what the list held when it began, and the list it walks may grow meanwhile.
+struct Rearmer {
+  void OnAdd(const AddEffectEvent& event) {
+    asked.push_back(event.name);
+    for (int i = 0; i < 16; ++i) {
+      AddEffectToApplyEffectComponentEvent more;
+      more.selector = 1;
+      more.name = "More";
+      carrier->PostEvent(more);
+    }
+  }
+  GameObject* carrier = nullptr;
+  std::vector<std::string> asked;
+};
+
+TEST(ApplyEffect, AnEffectThatExtendsTheListWhileItIsWalkedIsSafe) {
+  TestCore core;
+  GameObject* carrier =
+      core.Spawn("carrier", {{"@ApplyEffectComponent",
+                              {{"applyOnContact", "<>"}, {"applyOnDealDamage", "<Stun, Burn>"}}}});
+  GameObject* target = core.Spawn("target", {});
+  Rearmer rearmer;
+  rearmer.carrier = carrier;
+  const auto connection = target->GetEventQueue().Connect(&rearmer, &Rearmer::OnAdd);
+  AttackingGameObject attack;
+  attack.target = target;
+  carrier->PostEvent(attack);
+  EXPECT_EQ(rearmer.asked, (std::vector<std::string>{"Stun", "Burn"}));
+  EXPECT_EQ(carrier->GetComponent<ApplyEffectComponent>()->damageList.size(), 34u);
+}
+
 }  // namespace
 }  // namespace vantorq

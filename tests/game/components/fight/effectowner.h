@@ -12,10 +12,13 @@
 #include "fightfixtures.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
+#include "game/components/misc/pickupevents.h"
+#include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
 #include "game/mechanics/fightsystem/effects/gameeffects.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
+#include "graphics/scenegraph/transform.h"
 #include "probeeffect.h"
 #include "testcore.h"
 
@@ -73,11 +76,13 @@ class EffectOwner : public ::testing::Test {
 
   // An entity with the three siblings and then the effect system; with
   // `withBody` it stands on an actor body (64 x 64, origin lower left) at `at`.
+  // `front` components come first (a skeleton, a weapon holder).
   EffectSystemComponent* MakeOwner(bool isActor, const std::string& initial = "<>",
                                    bool withMover = true, bool withBody = false,
-                                   glm::vec2 at = {0.0f, 0.0f}) {
+                                   glm::vec2 at = {0.0f, 0.0f},
+                                   std::vector<ComponentSpec> front = {}) {
     core.DispatchGlobalEvents();  // nothing left over from an earlier owner
-    std::vector<ComponentSpec> components;
+    std::vector<ComponentSpec> components = std::move(front);
     if (withBody) {
       components.push_back({"@PhysicsBodyComponent", fixtures::ActorBody()});
       components.push_back({"@PhysicsContactHandler", {}});
@@ -113,6 +118,62 @@ class EffectOwner : public ::testing::Test {
   TestMover* mover = nullptr;
   PropertyMap properties;
   std::unique_ptr<Recorder> recorder;
+};
+
+// An object an item spawned, where it was created.
+struct Spawned {
+  std::string type;
+  glm::vec2 at;  // world position when created
+  GameObject* object;
+};
+
+// An effect owner whose items spawn objects of the given entity definitions;
+// every object the factory makes is recorded.
+class ItemOwner : public EffectOwner {
+ protected:
+  explicit ItemOwner(const char* entities) {
+    core.LoadDefinitions(entities);
+    callback_ = core.GetEntityFactory().AddCreationCallback([this](GameObject* object) {
+      spawned.push_back({object->GetType(), object->GetTransform()->GetWorldPosition(), object});
+      OnSpawned(object);
+    });
+  }
+  ~ItemOwner() override { core.GetEntityFactory().RemoveCreationCallback(callback_); }
+  virtual void OnSpawned(GameObject* /*object*/) {}
+
+  std::vector<Spawned> Of(const std::string& type) const {
+    std::vector<Spawned> found;
+    for (const Spawned& s : spawned) {
+      if (s.type == type) found.push_back(s);
+    }
+    return found;
+  }
+  template <class T>
+  T* Effect(EffectSystemComponent* owner, const std::string& name) {
+    return dynamic_cast<T*>(owner->effects.FindEffect(name));
+  }
+  float Param(EffectSystemComponent* owner, const std::string& key) {
+    return owner->QueryEffects().at(0).params.at(key);
+  }
+  statsystem::ModifiableStats<statsystem::AttackStats>& Attack() {
+    return object->GetComponent<DamageRouterComponent>()->attackStats;
+  }
+  void SetDamageMultiplier(float multiplier) {
+    statsystem::AttackStats stats = Attack().GetBase();
+    stats.damageMultiplier = multiplier;
+    Attack().SetBase(stats);
+  }
+  void Coins(int amount, int currency = 0) {
+    MoneyPickupEvent money;
+    money.amount = amount;
+    money.currency = currency;
+    object->PostEvent(money);
+  }
+
+  std::vector<Spawned> spawned;
+
+ private:
+  EntityFactory::CallbackId callback_ = 0;
 };
 
 }  // namespace vantorq::test

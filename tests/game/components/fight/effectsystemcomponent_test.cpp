@@ -291,28 +291,3 @@ TEST_F(EffectOwner, PiggyBankTurnsCoinsIntoBankStacks) {
 
 }  // namespace
 }  // namespace vantorq
-
-namespace vantorq {
-namespace {
-
-TEST_F(EffectOwner, EveryShippedDefinitionBuilds) {
-  core.Workdir().WriteFile("assets/config/effects.toml",
-                           test::ReadWholeFile(test::SourceDir() / "assets/config/effects.toml"));
-  auto& factory = effectsystem::EffectFactory::Instance();
-  factory.ResetForTests();
-  test::LogCapture log;
-  for (const auto& [name, definition] : factory.Definitions()) {
-    SCOPED_TRACE(name);
-    // A body for the effects that need one.
-    EffectSystemComponent* owner = MakeOwner(true, "<>", true, true);
-    owner->AddEffect(name, true, nullptr);
-    EXPECT_NE(owner->effects.FindEffect(name), nullptr);
-    object->RemoveComponent(owner);
-  }
-  for (const auto& record : log.Records()) {
-    EXPECT_LT(record.level, logging::kWarn) << record.message;
-  }
-}
-
-}  // namespace
-}  // namespace vantorq

@@ -74,52 +74,11 @@ const char* const kEntities = R"(
 @DamageRouterComponent
 )";
 
-struct Spawned {
-  std::string type;
-  glm::vec2 at;  // world position when created
-  GameObject* object;
-};
+using test::Spawned;
 
-class ItemEffects : public test::EffectOwner {
+class ItemEffects : public test::ItemOwner {
  protected:
-  ItemEffects() {
-    core.LoadDefinitions(kEntities);
-    callback_ = core.GetEntityFactory().AddCreationCallback([this](GameObject* object) {
-      spawned.push_back({object->GetType(), object->GetTransform()->GetWorldPosition(), object});
-    });
-  }
-  ~ItemEffects() override { core.GetEntityFactory().RemoveCreationCallback(callback_); }
-
-  std::vector<Spawned> Of(const std::string& type) const {
-    std::vector<Spawned> found;
-    for (const Spawned& s : spawned) {
-      if (s.type == type) found.push_back(s);
-    }
-    return found;
-  }
-  template <class T>
-  T* Effect(EffectSystemComponent* owner, const std::string& name) {
-    return dynamic_cast<T*>(owner->effects.FindEffect(name));
-  }
-  float Param(EffectSystemComponent* owner, const std::string& key) {
-    return owner->QueryEffects().at(0).params.at(key);
-  }
-  void SetDamageMultiplier(float multiplier) {
-    auto& host = object->GetComponent<DamageRouterComponent>()->attackStats;
-    statsystem::AttackStats stats = host.GetBase();
-    stats.damageMultiplier = multiplier;
-    host.SetBase(stats);
-  }
-  void Coins(int amount) {
-    MoneyPickupEvent money;
-    money.amount = amount;
-    object->PostEvent(money);
-  }
-
-  std::vector<Spawned> spawned;
-
- private:
-  EntityFactory::CallbackId callback_ = 0;
+  ItemEffects() : ItemOwner(kEntities) {}
 };
 
 TEST_F(ItemEffects, JudgmentDayBlastsAtItsRateAndEndsItsAura) {

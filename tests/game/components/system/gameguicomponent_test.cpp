@@ -76,6 +76,15 @@ class GameGui : public test::CoreTest {
     GetCore().GetGlobalGameState().ShowView("NONE");
     GetCore().GetGlobalGameState().EnableHud(true);
   }
+  // Pixels of the combo badge's orange.
+  std::size_t OrangePixels() {
+    std::size_t count = 0;
+    for (std::uint32_t p : Gui().GetBrowserInstance().pixelBuffer) {
+      const auto b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF, a = p >> 24;
+      if (r > 230 && g > 130 && g < 170 && b < 40 && a > 200) ++count;
+    }
+    return count;
+  }
   std::size_t OpaquePixels() {
     std::size_t count = 0;
     for (std::uint32_t p : Gui().GetBrowserInstance().pixelBuffer) count += (p >> 24) != 0;
@@ -154,6 +163,25 @@ TEST_F(GameGui, EventsOfTheGameChangeThePage) {
   hide.show = false;
   GlobalObjectRegistry::GetSystemObject(4)->PostEvent(hide);
   ASSERT_TRUE(RunPumped([&] { return RedPixels() == 0; }));
+}
+
+// The kill combo's badge shows while a combo runs and goes when it ends.
+TEST_F(GameGui, TheComboCounterShowsWhileACombosRuns) {
+  StartPumped();
+  ShowOnlyTheHud();
+  ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
+  EXPECT_EQ(OrangePixels(), 0u);
+  GuiUpdateCombo combo;
+  combo.kills = 7;
+  combo.multiplier = 1;
+  combo.timeout = 3.0f;
+  eventsystem::QueueGlobalEvent(combo);
+  ASSERT_TRUE(RunPumped([&] { return OrangePixels() > 1000; }));
+  EXPECT_EQ(Component().GetHudState().back().first, "combo.changed");
+  combo.kills = 0;
+  combo.multiplier = 0;
+  eventsystem::QueueGlobalEvent(combo);
+  ASSERT_TRUE(RunPumped([&] { return OrangePixels() == 0; }));
 }
 
 // A page loaded anew (here after its web process died) shows its defaults

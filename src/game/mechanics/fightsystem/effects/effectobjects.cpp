@@ -1,11 +1,17 @@
 #include "game/mechanics/fightsystem/effects/effectobjects.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/coreinterface.h"
 #include "game/components/fight/fightevents.h"
+#include "game/components/graphics/feedbackevents.h"
 #include "game/gameobject/gameobject.h"
+#include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"
+#include "physics/fixturegroups.h"
+#include "physics/physicsqueries.h"
+#include "util/random/easyrandom.h"
 
 namespace vantorq::effectsystem {
 
@@ -38,6 +44,47 @@ void HandToOwner(EffectContext& context, GameObject* spawned, bool withStats) {
 
 glm::vec2 OwnerPosition(EffectContext& context) {
   return context.GetGameObject()->GetTransform()->GetWorldPosition();
+}
+
+glm::vec2 MiddleOf(GameObject& object) {
+  const AABB box = object.GetAABB();
+  if (box.IsEmpty()) return object.GetTransform()->GetWorldPosition();
+  return box.min + (box.max - box.min) * 0.5f;
+}
+
+float ScaledChance(std::int32_t count, float base) {
+  const float chance = static_cast<float>(count) * base;
+  if (!(chance > 0.0f)) return 0.0f;
+  if (!(chance < 1.0f)) return 1.0f;
+  return chance;
+}
+
+bool Roll(float chance) { return random::Chance(chance, random::GetThreadEngine()); }
+
+void ShowOnOwner(EffectContext& context, const std::string& effect, const std::string& bone,
+                 bool followBone, bool noRotation) {
+  context.GetGameObject()->PostEvent(
+      VisualFeedbackEvent(effect, {0.0f, 0.0f}, 0.0f, bone, followBone, noRotation, nullptr));
+}
+
+AABB CameraRect(EffectContext& context) {
+  const glm::vec4 view = context.GetCore()->GetCamera().GetViewRect();
+  AABB box;
+  box.min = {view.x, view.y};
+  box.max = {view.x + view.z, view.y + view.w};
+  return box;
+}
+
+std::vector<GameObject*> ObjectsInBox(EffectContext& context, const AABB& box,
+                                      const std::string& group) {
+  physics::AABBQuery query(context.GetCore()->GetPhysicsWorld(), &physics::GetFixtureGroup(group),
+                           physics::AABBQueryMode::OnePerGameObject);
+  query.Query(box);
+  std::vector<GameObject*> found;
+  for (const physics::AABBQueryResult& hit : query.results) {
+    if (hit.gameObject != nullptr) found.push_back(hit.gameObject);
+  }
+  return found;
 }
 
 float OwnerDamageMultiplier(EffectContext& context) {

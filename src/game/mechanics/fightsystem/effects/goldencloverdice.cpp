@@ -26,13 +26,6 @@ GoldenCloverDiceData ReadDice(const EffectCreationData& data) {
   return read;
 }
 
-// The middle of what the victim draws; an object that draws nothing is
-// thrown from where it stands rather than from the world's origin.
-glm::vec2 ThrowPoint(GameObject& victim) {
-  const AABB box = victim.GetAABB();
-  if (box.IsEmpty()) return victim.GetTransform()->GetWorldPosition();
-  return box.min + (box.max - box.min) * 0.5f;
-}
 }  // namespace
 
 GoldenCloverDice::GoldenCloverDice(EffectList& list, EffectContext& context,
@@ -67,7 +60,7 @@ void GoldenCloverDice::BuildParams(EffectQuery::Info& info) const {
 
 void GoldenCloverDice::OnAttackResult(const AttackResultMessage& event) {
   if (!(event.parts.critDamage > 0.0f) || !event.killed || event.target == nullptr) return;
-  GameObject* thrown = SpawnEffectObject(context, current.spawnObject, ThrowPoint(*event.target),
+  GameObject* thrown = SpawnEffectObject(context, current.spawnObject, MiddleOf(*event.target),
                                          nullptr, PropertyOverwrites{});
   if (thrown == nullptr) return;
   random::Engine& engine = random::GetThreadEngine();
