@@ -231,6 +231,24 @@ event 0x0EEF5714
   play weapon_switch bus=effects volume=0.6 pitch=0.6
 event 0xC7AC44F4
   play coin bus=effects volume=0.8 pitch=1.2
+# The in-game menu opening; a touch attack's hit; the hercules's charge, dash
+# and daze; the odin's flight, its search for a firing place and its turn.
+event 0xA53E13A8
+  play weapon_switch bus=effects volume=0.5 pitch=1.3
+event 0x3767D822
+  play hit bus=effects volume=0.8 pitch=0.9
+event 0x1BC04741
+  play enemy_charge bus=effects volume=0.6 pitch=0.8
+event 0x27C3D645
+  play dash bus=effects volume=0.7 pitch=0.7
+event 0xD5347A41
+  play enemy_stun bus=effects volume=0.6 pitch=0.8
+event 0xFF7724FA
+  play enemy_servo bus=effects volume=0.3 pitch=1.4
+event 0x74A568C7
+  play enemy_beep bus=effects volume=0.3 pitch=0.8
+event 0x6CB8DB9C
+  play enemy_servo bus=effects volume=0.2 pitch=1.8
 """,
         "music.bnk": header + """# Streamed loops; a change of the state "Music" cross-fades between them.
 sound explore media/music_explore.wav stream

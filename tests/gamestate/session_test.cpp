@@ -68,7 +68,8 @@ class Session : public test::CoreTest {
   void SetUp() override {
     test::CoreTest::SetUp();
     for (const char* shipped :
-         {"assets/resourcegroups", "assets/animations", "assets/config/collisiontable.csv"}) {
+         {"assets/resourcegroups", "assets/animations", "assets/config/collisiontable.csv",
+          "assets/particles", "assets/textures/atlantes"}) {
       workdir_->CopyFromSource(shipped);
     }
     WriteWorlds();

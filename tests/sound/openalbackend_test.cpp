@@ -496,7 +496,10 @@ TEST_F(OpenALBackendTest, TheShippedBanksLoadAndTheirEventsPlay) {
     for (soundengine::UniqueId id :
          {0x42E1F7A9u, 0xB47A5309u, 0xB47A530Au, 0x0F788CA6u, 0x80218C2Bu, 0x6C526F17u, 0xE8D3D2FDu,
           // The merchants: open, close, purchase.
-          0xB3ACB1EEu, 0x0EEF5714u, 0xC7AC44F4u}) {
+          0xB3ACB1EEu, 0x0EEF5714u, 0xC7AC44F4u,
+          // The in-game menu, a touch attack, the hercules and the odin.
+          0xA53E13A8u, 0x3767D822u, 0x1BC04741u, 0x27C3D645u, 0xD5347A41u, 0xFF7724FAu, 0x74A568C7u,
+          0x6CB8DB9Cu}) {
       EXPECT_NE(sound.PostEvent(id, kPlayer), kInvalidPlayingId) << std::hex << id;
     }
     Pump(*backend, 0.3);

@@ -42,8 +42,8 @@ void CopyCoreAssets() {
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   // The worlds with their maps, tilesets and what the maps' entities show:
   // the main menu builds its world as soon as it runs.
-  for (const char* folder :
-       {"assets/maps", "assets/textures", "assets/resourcegroups", "assets/animations"}) {
+  for (const char* folder : {"assets/maps", "assets/textures", "assets/resourcegroups",
+                             "assets/animations", "assets/particles"}) {
     fs::create_directories(folder);
     fs::copy(SourceDir() / folder, folder,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);

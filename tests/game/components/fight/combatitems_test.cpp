@@ -29,6 +29,7 @@
 #include "game/mechanics/fightsystem/effects/effectobjects.h"
 #include "game/mechanics/fightsystem/effects/killeffects.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
+#include "gltestenvironment.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
@@ -37,6 +38,10 @@
 
 namespace vantorq {
 namespace {
+
+// The ray shots' beams draw from a texture atlas, loaded on a GL context.
+[[maybe_unused]] auto* const glEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
 
 using test::EventRecorder;
 
@@ -1012,6 +1017,8 @@ TEST_F(CombatItems, TheComboDrivesTheTobacco) {
 // and runs without a warning.
 TEST_F(SkeletonItems, EveryShippedDefinitionBuildsAndRunsWithOneAndTwoCopies) {
   core.Workdir().CopyFromSource("assets/config/effects.toml");
+  core.Workdir().CopyFromSource("assets/textures/atlantes");
+  core.LoadAtlas("fx_atlas", "assets/textures/atlantes/effects.atlas");
   auto& factory = effectsystem::EffectFactory::Instance();
   factory.ResetForTests();
   core.LoadDefinitions(

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <cpptoml.h>
+
 #include "config/commandline.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
@@ -236,21 +238,17 @@ TEST_F(Merchants, AFirstUseDrawsFourOffersAndOpensTheShop) {
   EXPECT_EQ(Top(), (std::vector<std::string>{"ShopFloor", "MerchantViewAction"}));
   // Every offer is one the robot could buy: the pistol it holds at its next
   // level only, nothing twice.
-  const std::set<std::string> valid = {"RustyKnuckles",
-                                       "LeadBoots",
-                                       "ScrapyardPiggyBank",
-                                       "JudgmentDay",
-                                       "SkullAndBonesMembershipCard",
-                                       "GoldenCloverDice",
-                                       "HydraulicPipe",
-                                       "pistol",
-                                       "shotgun",
-                                       "ammo.small",
-                                       "ammo.medium",
-                                       "ammo.large",
-                                       "healorb.small",
-                                       "healorb.medium",
-                                       "healorb.large"};
+  std::set<std::string> valid = {"pistol",     "shotgun",       "ammo.small",     "ammo.medium",
+                                 "ammo.large", "healorb.small", "healorb.medium", "healorb.large"};
+  // Every item the shipped effects file marks as buyable.
+  const auto effects =
+      cpptoml::parse_file((test::SourceDir() / "assets/config/effects.toml").string());
+  for (const auto& [name, table] : *effects) {
+    if (table->is_table() && table->as_table()->get_as<bool>("buyable").value_or(false)) {
+      valid.insert(name);
+    }
+  }
+  EXPECT_GE(valid.size(), 20u);
   std::set<std::string> seen;
   for (const MerchantEntry& offer : store) {
     EXPECT_TRUE(valid.count(offer.storeId)) << offer.storeId;
