@@ -8,6 +8,10 @@
 // BM_RobotsFrame: one frame (target: at most 0.3 ms).
 // BM_BrawlersFrame: one frame of 200 demo brawlers chasing a robot (target:
 // at most 1.5 ms), with its ratio to the robots' frame measured in the same run.
+// BM_OdinsFrame: the update of 50 odins (the shipped odin's behaviour) in their
+// firing cycle around a robot, with walls that hide it from some places, so
+// that the search for a firing place with a free line to the robot runs
+// (target: at most 0.5 ms); the world's step is reported beside it.
 
 #include <benchmark/benchmark.h>
 
@@ -202,6 +206,20 @@ void BM_RobotsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RobotsFrame)->Unit(benchmark::kMillisecond);
 
+// One frame of the core in its two parts, each timed and added to its sum:
+// the world's step, then the object list's update (and the frame's sound
+// commands).
+void TimedFrame(SoundCore& core, double& physicsSeconds, double& objectSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  core.GetPhysicsWorld().Step(kFrameTime, 8, 3);
+  const auto stepped = Clock::now();
+  core.GetGameObjectList().Update(kFrameTime);
+  soundengine::GetBackend().RenderAudio(false);
+  physicsSeconds += std::chrono::duration<double>(stepped - start).count();
+  objectSeconds += std::chrono::duration<double>(Clock::now() - stepped).count();
+}
+
 const auto kBrawlersFrame = bench::Target::AtMost("brawlers_frame_ms", 1.5);
 
 PropertyMap BrawlerBehaviour() {
@@ -270,16 +288,7 @@ class BrawlerRoom {
 
   // The core's frame in its two parts, each timed: the world's step, then
   // the object list's update (and the frame's sound commands).
-  void Frame() {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    core.GetPhysicsWorld().Step(kFrameTime, 8, 3);
-    const auto stepped = Clock::now();
-    core.GetGameObjectList().Update(kFrameTime);
-    soundengine::GetBackend().RenderAudio(false);
-    physicsSeconds += std::chrono::duration<double>(stepped - start).count();
-    objectSeconds += std::chrono::duration<double>(Clock::now() - stepped).count();
-  }
+  void Frame() { TimedFrame(core, physicsSeconds, objectSeconds); }
   int Chasing() {
     int chasing = 0;
     for (const auto& object : core.GetGameObjectList().GetObjects()) {
@@ -336,6 +345,141 @@ void BM_BrawlersFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BrawlersFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+const auto kOdinsFrame = bench::Target::AtMost("odins_frame_ms", 0.5);
+
+// The shipped odin's behaviour.
+PropertyMap OdinBehaviour() {
+  return {{"moveSpeed", "3"}, {"attackRange", "500"}, {"aimOffset", "(0, 40)"}};
+}
+
+// The shipped odin's body: kinematic, it flies by setting its transform.
+PropertyMap OdinBody() {
+  PropertyMap body =
+      bench::BodyProperties("Enemy", "<(-24, -24), (-24, 24), (24, 24), (24, -24)>", "NPC", "Npc");
+  body["bodyType"] = "b2_kinematicBody";
+  body["allowSleep"] = "false";
+  return body;
+}
+
+// 50 odins (body, contacts, sound object, router, stats, skeleton, behaviour)
+// over a robot in a room of the camera's view (1280 x 720): a floor, two
+// pillars and a ledge between which a firing place needs a free line to the
+// robot.
+class OdinRoom {
+ public:
+  static constexpr int kOdins = 50;
+
+  OdinRoom() {
+    config::GetValue("game.cvar.gravity") = DataValue(-43.0f);
+    core.AddWall({-64.0f, -64.0f, 1408.0f, 128.0f});
+    core.AddWall({-64.0f, 64.0f, 64.0f, 720.0f});
+    core.AddWall({1280.0f, 64.0f, 64.0f, 720.0f});
+    for (float x : {380.0f, 880.0f}) core.AddWall({x, 64.0f, 32.0f, 320.0f});
+    core.AddWall({540.0f, 300.0f, 200.0f, 24.0f});
+    const PropertyMap router = bench::RouterProperties();
+    PropertyMap stats = bench::StatsProperties("1000000", "0", true);
+    stats["isActor"] = "true";
+    robot = core.Spawn({{"@PhysicsBodyComponent", RobotBody()},
+                        {"@PhysicsContactHandler", {}},
+                        {"@DamageRouterComponent", router},
+                        {"@EntityStatsComponent", stats}},
+                       {600.0f, 64.0f}, rendering::DrawLayer::Actor);
+    core.GetGameObjectList().HandleObjectChanges();
+    GlobalObjectRegistry::Get().player.Watch(robot);
+    const std::vector<std::pair<std::string, PropertyMap>> components = {
+        {"@PhysicsBodyComponent", OdinBody()},
+        {"@PhysicsContactHandler", {}},
+        {"@SoundObjectComponent", SoundObject()},
+        {"@DamageRouterComponent", router},
+        {"@EntityStatsComponent", bench::StatsProperties("45", "0", true)},
+        {"@SpineGraphicsComponent", Graphics("odin")},
+        {"@OdinBehaviourComponent", OdinBehaviour()}};
+    for (int i = 0; i < kOdins; ++i) {
+      GameObject* odin = core.Spawn(components, {64.0f + static_cast<float>(i % 10) * 120.0f,
+                                                 420.0f + static_cast<float>(i / 10) * 50.0f});
+      core.GetGameObjectList().HandleObjectChanges();
+      odin->PostEvent(SetTargetEvent(robot));
+    }
+    // Every odin has seen the robot and is in its firing cycle, some of
+    // them past their first shot.
+    for (int i = 0; i < 240; ++i) Frame();
+  }
+  ~OdinRoom() { GlobalObjectRegistry::Get().player.Reset(); }
+
+  // The world's step and the object list's update (with the frame's sound
+  // commands), each timed.
+  void Frame() { TimedFrame(core, physicsSeconds, objectSeconds); }
+
+  // How many odins run each step of the firing cycle now.
+  struct Cycle {
+    int searching = 0;  // flying to a firing place found by the search
+    int attacking = 0;
+    int cooling = 0;
+  };
+  Cycle Count() {
+    Cycle cycle;
+    for (const auto& object : core.GetGameObjectList().GetObjects()) {
+      auto* behaviour = object->GetComponent<OdinBehaviourComponent>();
+      if (behaviour == nullptr) continue;
+      const auto& actions = behaviour->GetActionList().GetActions();
+      if (actions.empty()) continue;
+      // Every action blocks lane 1: the one pushed last runs.
+      const std::string& name = actions.back()->GetActionName();
+      cycle.searching += name == "FindAttackPosAction" ? 1 : 0;
+      cycle.attacking += name == "AttackAction" ? 1 : 0;
+      cycle.cooling += name == "CooldownAction" ? 1 : 0;
+    }
+    return cycle;
+  }
+
+  double physicsSeconds = 0.0;
+  double objectSeconds = 0.0;
+
+ private:
+  SoundCore core{"odin"};
+  GameObject* robot = nullptr;
+};
+
+void BM_OdinsFrame(benchmark::State& state) {
+  GameSoundBackend sound;
+  {
+    OdinRoom odins;
+    const OdinRoom::Cycle before = odins.Count();
+    if (before.searching + before.attacking + before.cooling != OdinRoom::kOdins ||
+        before.searching == 0) {
+      state.SkipWithError("not every odin is in its firing cycle around the robot");
+      return;
+    }
+    odins.physicsSeconds = odins.objectSeconds = 0.0;
+    // Odins in each step of the cycle, summed over the run's frames.
+    double searching = 0.0;
+    double attacking = 0.0;
+    double cooling = 0.0;
+    for (auto _ : state) {
+      const double objects = odins.objectSeconds;
+      odins.Frame();
+      state.SetIterationTime(odins.objectSeconds - objects);
+      state.PauseTiming();
+      const OdinRoom::Cycle cycle = odins.Count();
+      searching += cycle.searching;
+      attacking += cycle.attacking;
+      cooling += cycle.cooling;
+      state.ResumeTiming();
+    }
+    if (searching == 0.0 || attacking == 0.0) {
+      state.SkipWithError("the odins neither searched firing places nor shot during the run");
+      return;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    kOdinsFrame.Report(state, odins.objectSeconds / frames * 1000.0);
+    state.counters["odins_physics_ms"] = odins.physicsSeconds / frames * 1000.0;
+    state.counters["searching_odins"] = searching / frames;
+    state.counters["attacking_odins"] = attacking / frames;
+    state.counters["cooling_odins"] = cooling / frames;
+  }
+}
+BENCHMARK(BM_OdinsFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantorq
