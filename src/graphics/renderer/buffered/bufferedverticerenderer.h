@@ -26,7 +26,7 @@ class Camera;
 // "assets/common/shader/<name>".
 std::filesystem::path GetShaderPath(const std::string& name);
 
-class BufferedVerticeRenderer : public RenderInterface {
+class BufferedVerticeRenderer final : public RenderInterface {
  public:
   // Needs a current context; a shader that does not build is thrown.
   explicit BufferedVerticeRenderer(const Camera* camera);
