@@ -68,8 +68,7 @@ class Session : public test::CoreTest {
   void SetUp() override {
     test::CoreTest::SetUp();
     for (const char* shipped :
-         {"assets/resourcegroups", "assets/animations", "assets/config/collisiontable.csv",
-          "assets/particles", "assets/textures/atlantes"}) {
+         {"assets/resourcegroups", "assets/animations", "assets/config/collisiontable.csv"}) {
       workdir_->CopyFromSource(shipped);
     }
     WriteWorlds();

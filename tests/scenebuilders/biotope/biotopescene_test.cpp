@@ -84,8 +84,7 @@ class SceneLoad : public test::CoreTest {
     test::CoreTest::SetUp();
     for (const char* shipped :
          {"assets/maps", "assets/config/world.toml", "assets/textures/tilesets/levels.png",
-          "assets/resourcegroups", "assets/animations", "assets/textures/atlantes",
-          "assets/particles"}) {
+          "assets/resourcegroups", "assets/animations", "assets/textures/atlantes"}) {
       workdir_->CopyFromSource(shipped);
     }
     StartCore();

@@ -320,15 +320,9 @@ void MoustacheExtension::Apply_() {
 }
 
 void MoustacheExtension::PlayAttachment_(const std::string& animation) {
-  SetAnimationEvent play;
-  play.animation = animation;
-  play.loop = false;
-  play.queue = false;
+  // Once, on the attachment track, with the object's mix and time scale.
+  SetAnimationEvent play(animation, false);
   play.track = kAttachmentTrack;
-  play.clearWhenComplete = false;
-  play.clearTrack = false;
-  play.mix = -1.0f;
-  play.timeScale = 1.0f;
   context.GetGameObject()->PostEvent(play);
 }
 
