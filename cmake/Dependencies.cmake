@@ -50,6 +50,12 @@ add_custom_command(
           --extensions GL_KHR_debug,GL_NVX_gpu_memory_info --out-path ${GLAD_OUT} c
   COMMENT "Generating the OpenGL loader"
   VERBATIM)
-add_library(vantorq_glad STATIC ${GLAD_OUT}/src/gl.c)
+# One copy of the entry points for the whole process, also when our libraries
+# are shared objects (each would otherwise load its own, most never filled).
+if(VANTORQ_SHARED_LIBS)
+  add_library(vantorq_glad SHARED ${GLAD_OUT}/src/gl.c)
+else()
+  add_library(vantorq_glad STATIC ${GLAD_OUT}/src/gl.c)
+endif()
 target_include_directories(vantorq_glad SYSTEM PUBLIC ${GLAD_OUT}/include)
 set_target_properties(vantorq_glad PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -6,7 +6,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/setup.sh"
 BUILD="$ROOT/build/test"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVANTORQ_SANITIZE=address,undefined -DVANTORQ_BUILD_BENCHMARKS=ON -DVANTORQ_WERROR=ON >/dev/null
+  -DVANTORQ_SANITIZE=address,undefined -DVANTORQ_BUILD_BENCHMARKS=ON -DVANTORQ_WERROR=ON \
+  -DVANTORQ_SHARED_LIBS=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 # Leaks fail a test; CTest hands every test the suppressions of third-party
 # allocations (scripts/sanitizers/lsan.supp) and halts at undefined behaviour
@@ -23,7 +24,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The threaded suites once more under ThreadSanitizer (only when no filter was given).
 if [ $# -eq 0 ]; then
   TSAN="$ROOT/build/tsan"
-  cmake -S "$ROOT" -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTORQ_SANITIZE=thread \
+  cmake -S "$ROOT" -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTORQ_SANITIZE=thread -DVANTORQ_SHARED_LIBS=ON \
     -DVANTORQ_WERROR=ON >/dev/null
   cmake --build "$TSAN" -j "$JOBS" --target vantorq_tsan_tests
   # CTest hands every test these options with the suppressions of
