@@ -21,7 +21,8 @@ Layers of every map, bottom first:
   "terrain <BehindActionLayers>" ground, platforms, walls and ramps
   "collision"                    physics_wall (rectangles, ramps as polygons), npc_boundary
                                  (rectangles and polygons), one physics_ground_floor
-  "placements"                   Actor, Merchant, Spawn_Champion, GenericSpawnAreaGround/Air
+  "placements <Merchant>"        Actor, Merchant, Spawn_Champion, GenericSpawnAreaGround/Air
+                                 (the areas hidden: they are never drawn or built, only read)
   "entities <Mobs>"              the entities the map creates, by blueprint name
   "front <FrontObjects>"         grass, chains and stalactites in front of the action
 
@@ -613,12 +614,17 @@ class Level:
     def champion(self, column, row=GROUND, chance="0.25"):
         self.place("Spawn_Champion", column * TILE, row * TILE, 64, 112, spawn_chance=chance)
 
+    def hidden_place(self, type_, x, y, w, h):
+        """A placement the level builder reads but no entity is made of."""
+        self.placements.append(dict(self.rect(type_, x, y, w, h), hidden=True))
+
     def ground_area(self, x0, x1, row=GROUND, rows=3):
-        self.place("GenericSpawnAreaGround", x0 * TILE, row * TILE, (x1 - x0) * TILE, rows * TILE)
+        self.hidden_place("GenericSpawnAreaGround", x0 * TILE, row * TILE, (x1 - x0) * TILE,
+                          rows * TILE)
 
     def air_area(self, x0, x1, row0, row1):
-        self.place("GenericSpawnAreaAir", x0 * TILE, row0 * TILE, (x1 - x0) * TILE,
-                   (row1 - row0) * TILE)
+        self.hidden_place("GenericSpawnAreaAir", x0 * TILE, row0 * TILE, (x1 - x0) * TILE,
+                          (row1 - row0) * TILE)
 
     def brawler(self, column, row=GROUND, chance=None):
         self.entity("Brawler", column * TILE, row * TILE, 64, 112, "",
@@ -764,6 +770,8 @@ def object_xml(obj, object_id, map_height_px):
         attributes.append(("y", str(map_height_px - obj["y"] - obj["h"])))
         attributes.append(("width", str(obj["w"])))
         attributes.append(("height", str(obj["h"])))
+    if obj.get("hidden"):
+        attributes.append(("visible", "0"))
     text = "  <object " + " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attributes)
     children = []
     if obj["properties"]:
@@ -786,7 +794,7 @@ def write_level(level):
                                       FLOOR * TILE))
     terrain = level.terrain_tiles()
     layers = [("back <BackObjects5>", level.back), ("terrain <BehindActionLayers>", terrain),
-              ("collision", level.collision), ("placements", level.placements),
+              ("collision", level.collision), ("placements <Merchant>", level.placements),
               ("entities <Mobs>", level.entities), ("front <FrontObjects>", level.front)]
     lines = [
         '<?xml version="1.0" encoding="UTF-8"?>',
@@ -1321,7 +1329,9 @@ name = "factory_short"
 minLength = 2000
 maxLength = 3000
 
-# Every later game: a fresh seed, through the factory and the caverns.
+# Every later game: a fresh seed, through the factory and the caverns. A
+# stretch of the factory is two of its maps, one of the caverns one of its
+# maps: either way no stretch runs out of maps before the arena.
 [default]
 seed = 0
 merchantMinDist = 3000
@@ -1336,13 +1346,13 @@ fill = ["factory_run", "caverns_run"]
 [[default.biotopes]]
 biotope = "factory"
 name = "factory_run"
-minLength = 2500
-maxLength = 5000
+minLength = 2900
+maxLength = 4500
 [[default.biotopes]]
 biotope = "caverns"
 name = "caverns_run"
-minLength = 2500
-maxLength = 4500
+minLength = 1000
+maxLength = 2000
 """
     path = os.path.join(ROOT, "assets/config/world.toml")
     with open(path, "w") as out:

@@ -3,6 +3,8 @@
 // waits, and the longest frame of the main thread meanwhile (the loading view
 // must keep moving). The typical frame of the main menu before the start is
 // reported beside it: with a software renderer the frame itself is the cost.
+// So is the first frame of play (up to its end), which builds the world, starts
+// the play screen (saving the configuration) and draws the world once.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -39,6 +41,7 @@ struct Figures {
   double startToPlaySeconds = 0.0;
   double longestFrameMs = 0.0;
   int loadFrames = 0;
+  double firstPlayFrameMs = 0.0;
   std::vector<double> menuFramesMs;
   std::string failure;
 } figures;
@@ -85,6 +88,8 @@ class TimedMainLoop : public MainLoop {
     if (!actions.empty() && dynamic_cast<PlayAction*>(actions.back().get()) != nullptr) {
       figures.reachedPlay = true;
       figures.startToPlaySeconds = std::chrono::duration<double>(now - sessionStart_).count();
+      figures.firstPlayFrameMs =
+          std::chrono::duration<double, std::milli>(now - lastBegin_).count();
       End("");
     } else if (now - sessionStart_ > kGiveUp) {
       End("the level never started");
@@ -143,6 +148,7 @@ void BM_SessionStartToFirstPlayFrame(benchmark::State& state) {
   kLoadTarget.Report(state, figures.startToPlaySeconds);
   kFrameTarget.Report(state, figures.longestFrameMs);
   state.counters["load_frames"] = figures.loadFrames;
+  state.counters["first_play_frame_ms"] = figures.firstPlayFrameMs;
   auto& menu = figures.menuFramesMs;
   std::nth_element(menu.begin(), menu.begin() + menu.size() / 2, menu.end());
   state.counters["menu_frame_median_ms"] = menu[menu.size() / 2];

@@ -7,6 +7,7 @@
 #include "config/configloader.h"
 #include "core/core.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
+#include "graphics/systems/particle/magicparticlesstore.h"
 #include "window/windowinterface.h"
 
 namespace vantorq {
@@ -20,6 +21,8 @@ MainLoop::MainLoop(WindowInterface* window)
       focusPause_(std::make_unique<statsystem::TimeScaleOverride>(kFocusPauseTimeScale)) {
   gamepadDisabled_ = config::GetValue("game.cvar.disable_gamepad").as<bool>();
   core_ = std::make_unique<Core>(this);
+  // Before the first frame: the first world load would otherwise make it.
+  rendering::PrepareParticleAtlasPage();
 }
 
 MainLoop::~MainLoop() {

@@ -112,6 +112,17 @@ void FillTexture(glow::Texture& texture, glm::ivec2 size, std::uint32_t rgba) {
   SetTextureImage(texture, size, pixels.data(), GL_RGBA8);
 }
 
+void ClearTexture(const glow::Texture& texture, glm::vec4 color) {
+  VANTORQ_ASSERT(texture.Handle() != 0, "invalid texture handle");
+  if (texture.Handle() == 0) return;
+  glow::Framebuffer framebuffer;
+  AttachColorTexture(framebuffer, texture);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  if (scissor) glDisable(GL_SCISSOR_TEST);
+  ClearFramebuffer(framebuffer, color);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
 void CopyRectToTexture(glow::Texture& tex, glm::ivec2 dstOffset, glm::ivec2 srcOffset,
                        glm::ivec2 copyRect, glm::ivec2 srcSize, const void* pixels,
                        std::uint32_t format) {

@@ -38,6 +38,10 @@ void SetTextureImage(glow::Texture& texture, glm::ivec2 size, const void* data,
                      std::uint32_t internalFormat);
 // Every pixel the 32-bit colour (bytes red, green, blue, alpha in memory), GL_RGBA8.
 void FillTexture(glow::Texture& texture, glm::ivec2 size, std::uint32_t rgba);
+// Sets every pixel of a colour-renderable texture on the GPU (a scissor test in
+// force is lifted for it): no pixel buffer is made or uploaded. Leaves the
+// clear colour set.
+void ClearTexture(const glow::Texture& texture, glm::vec4 color);
 // Copies a rectangle out of a larger pixel buffer without copying the buffer.
 void CopyRectToTexture(glow::Texture& tex, glm::ivec2 dstOffset, glm::ivec2 srcOffset,
                        glm::ivec2 copyRect, glm::ivec2 srcSize, const void* pixels,

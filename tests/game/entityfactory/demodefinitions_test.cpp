@@ -456,26 +456,20 @@ TEST_F(ShippedNames, SpawnersTowersAndPadsFindWhatTheyName) {
   }
 }
 
-// The items' objects are entities, their applied effects definitions, and
-// the bones and attachment animations they name are on the robot's skeleton.
+// The effects' objects and visuals are entities (a world load gathers every
+// effect's visual as one), their applied effects definitions, and the bones
+// and attachment animations the items name are on the robot's skeleton.
 TEST_F(ShippedNames, ItemsNameShippedObjectsEffectsBonesAndAnimations) {
   auto& effects = effectsystem::EffectFactory::Instance();
   effects.ResetForTests();
   const spine::SkeletonData* robot = Skeleton("PlayerRobot");
-  // The classes whose visual feedback names are entity types of their own.
-  const std::set<std::string> shownClasses = {
-      "CapitalistGun",      "FatLady",     "GoldenPocketWatch", "DoomWatch",
-      "GentlemensCane",     "IceCreamGun", "InvertedMagnet",    "GoldenMarble",
-      "MoustacheExtension", "ScrapDigger", "ScavengerTool",     "OsterveldRifle",
-      "ScrapCloverPin",     "Incinerator"};
   std::size_t checked = 0;
   for (const auto& [name, definition] : effects.Definitions()) {
     const bool item = (definition.flags & effectsystem::EffectFlag::Buff) != 0;
     for (const auto& [key, value] : definition.properties) {
       const auto starts = [&key](const char* prefix) { return key.rfind(prefix, 0) == 0; };
       std::vector<std::string> entities;
-      if (starts("spawnObject") ||
-          (starts("visualEffect") && shownClasses.count(definition.effectType))) {
+      if (starts("spawnObject") || starts("visualEffect")) {
         entities.push_back(value);
       } else if (key == "objectTypeList") {
         entities = ValueConverter<std::vector<std::string>>::Convert(value);

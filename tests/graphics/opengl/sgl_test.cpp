@@ -192,6 +192,31 @@ TEST_F(SglTest, ClearingWithNothingBoundBeforeLeavesNoEntry) {
   EXPECT_TRUE(sgl::CurrentStateFrame().framebuffers.empty());
 }
 
+// A scissor box left by the last draw must not keep most of the texture
+// uncleared; the test stays as the caller had it, and so does the binding.
+TEST_F(SglTest, ClearTextureSetsEveryPixelWhateverTheScissorTest) {
+  for (const bool scissor : {false, true}) {
+    SCOPED_TRACE(scissor ? "scissor test on" : "scissor test off");
+    test::ReadbackTarget window({4, 4});
+    glow::Texture texture;
+    sgl::FillTexture(texture, {4, 4}, 0xFF0000FFu);
+    if (scissor) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, 0, 1, 1);
+    }
+
+    sgl::ClearTexture(texture, glm::vec4(0.0f));
+
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, scissor);
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_EQ(sgl::CurrentStateFrame().GetBoundFramebuffer(), window.Framebuffer());
+    for (const glm::ivec2 pixel : {glm::ivec2(0, 0), glm::ivec2(3, 3), glm::ivec2(2, 1)}) {
+      EXPECT_COLOR_NEAR(test::ReadTexturePixel(texture.Handle(), {4, 4}, pixel.x, pixel.y),
+                        glm::vec4(0.0f), 1e-3f);
+    }
+  }
+}
+
 TEST_F(SglTest, AnIncompleteFramebufferIsReportedWithItsSizeAndFormat) {
   glow::Texture texture;
   sgl::SetTextureImage(texture, {0, 0}, nullptr, GL_RGBA16F);

@@ -158,8 +158,10 @@ TEST_F(SceneLoad, TheDefaultWorldIsLaidOutOnAWorkerAndLoadedOnTheMainThread) {
   EXPECT_FLOAT_EQ(watcher.progress.back(), 1.0f);
   EXPECT_TRUE(std::is_sorted(watcher.progress.begin(), watcher.progress.end()));
 
-  // The map objects whose entities arrive later are only warned about, each
-  // once, as placed on a map.
+  // Only the boss arena's objects, whose entities arrive with the bosses, are
+  // warned about, each once, as placed on a map. Hidden objects (the spawn
+  // areas) make no entity and are not looked up; every effect's visual is an
+  // entity.
   const EntityFactory& factory = GetCore().GetEntityFactory();
   std::set<std::string> missing;
   for (const auto& entry : world.maps) {
@@ -167,15 +169,18 @@ TEST_F(SceneLoad, TheDefaultWorldIsLaidOutOnAWorkerAndLoadedOnTheMainThread) {
       for (const TMXObject& object : group.objects) {
         const std::string& type = object.type;
         if (type.rfind("physics_", 0) == 0 || type == "npc_boundary" || type.empty()) continue;
+        if (!group.visible || !object.visible) continue;
         if (!factory.GetBlueprint(type)) missing.insert(type);
       }
     }
   }
+  std::size_t warned = 0;
   for (const std::string& type : missing) {
-    EXPECT_EQ(log.Count("no blueprint for entity [name: '" + type + "', referenced in: 'tiled']"),
-              1u)
-        << type;
+    EXPECT_TRUE(type == "Guardian" || type == "ArenaBound") << type;
+    warned += log.Count("no blueprint for entity [name: '" + type + "', referenced in: 'tiled']");
   }
+  EXPECT_EQ(warned, missing.size());
+  EXPECT_EQ(log.Count("no blueprint for entity"), missing.size());
   EXPECT_EQ(log.MessagesAtLevel(logging::kError), Chain{});
   EXPECT_TRUE(log.Contains("[task] world layout done"));
 }

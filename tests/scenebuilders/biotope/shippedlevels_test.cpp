@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -19,8 +20,10 @@
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "graphics/util/texturelookup.h"
 #include "logcapture.h"
+#include "scenebuilders/biotope/builder/biotopeworldbuilder.h"
 #include "scenebuilders/biotope/helper/biotoperesourceloadadder.h"
 #include "scenebuilders/biotope/helper/tmxstore.h"
+#include "scenebuilders/biotope/layouter/biotopelayouter.h"
 #include "scenebuilders/biotope/parser/biotopeworldparser.h"
 #include "util/image/imageiofunctions.h"
 
@@ -131,6 +134,46 @@ TEST_F(ShippedLevels, MapsHoldWhatTheScriptWrote) {
   }
 }
 
+// A game world lays out whole whatever its seed: no stretch of a biotope runs
+// out of maps before its length, no point of interest runs out of fill. And
+// every merchant and champion of the shipped maps finds its draw layer.
+TEST_F(ShippedLevels, GameWorldsLayOutWithoutAWarningWhateverTheSeedAndPlacementsHaveALayer) {
+  std::ifstream file("assets/config/world.toml");
+  const BiotopeWorldParser parser(file);
+  std::size_t layouts = 0;
+  for (const auto& world : parser.GetWorldDefinitions()) {
+    if (world.name == "menu_world") continue;
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+      auto seeded = world;
+      // A world with a seed of its own is laid out with it alone.
+      if (world.seed == 0) seeded.seed = seed;
+      biotope::layout::BiotopeLayouter(parser, seeded, store).BuildWorld();
+      ++layouts;
+      ASSERT_EQ(Warnings(), std::vector<std::string>{}) << world.name << " seed " << seeded.seed;
+      if (world.seed != 0) break;
+    }
+  }
+  EXPECT_EQ(layouts, 301u);
+
+  for (const auto& [path, expected] : record["maps"].items()) {
+    if (!store.HasMap(path)) store.AddMap(path);
+  }
+  std::size_t placements = 0;
+  for (const auto& [path, map] : store.GetMaps()) {
+    for (const TMXObjectGroup& group : map.objectGroups) {
+      const auto placed = std::count_if(group.objects.begin(), group.objects.end(), [](auto& o) {
+        return o.type == "Merchant" || o.type == "Spawn_Champion";
+      });
+      if (placed == 0) continue;
+      placements += static_cast<std::size_t>(placed);
+      BiotopeWorldBuilder::FindLayer(map, group);
+      EXPECT_EQ(Warnings(), std::vector<std::string>{}) << path;
+      log.Clear();
+    }
+  }
+  EXPECT_GE(placements, 5u);
+}
+
 // The collision is exactly what the terrain draws, maps join at the common
 // ground height, and whatever stands in a map stands on its ground.
 class ShippedGeometry : public ShippedLevels {
@@ -227,9 +270,15 @@ TEST_F(ShippedGeometry, MapsJoinAtTheGroundHeightAndThingsStandOnTheGround) {
         EXPECT_FALSE(CollisionAt(map, {x, y})) << side << " at " << y;
       }
     }
-    const std::set<std::string> floating = {
-        "GenericSpawnAreaAir", "GenericSpawnAreaGround", "DrHover", "Odin", "physics_wall",
-        "npc_boundary",        "physics_ground_floor",   "Lift",    "DroneSpawnPoint"};
+    const std::set<std::string> floating = {"GenericSpawnAreaAir",
+                                            "GenericSpawnAreaGround",
+                                            "DrHover",
+                                            "Odin",
+                                            "physics_wall",
+                                            "npc_boundary",
+                                            "physics_ground_floor",
+                                            "Lift",
+                                            "DroneSpawnPoint"};
     for (const TMXObjectGroup& group : map.objectGroups) {
       for (const TMXObject& o : group.objects) {
         if (floating.count(o.type)) continue;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
@@ -87,17 +88,43 @@ bool InsideAtlas(const particles::AtlasChange& change, const glow::Texture& text
          change.x + change.width <= texture.size.x && change.y + change.height <= texture.size.y;
 }
 
-}  // namespace
+struct AtlasPages {
+  std::vector<glow::Texture> textures;
+  std::optional<glow::Texture> prepared;
+};
 
-std::vector<glow::Texture>& ParticleAtlasTextures() {
+AtlasPages& Pages() {
   // Not destroyed at static destruction (the context is gone by then): the
   // textures are released with the context's resources instead.
-  static auto* const textures = [] {
-    auto* instance = new std::vector<glow::Texture>();
-    sgl::AddContextRelease([instance] { instance->clear(); });
+  static auto* const pages = [] {
+    auto* instance = new AtlasPages();
+    sgl::AddContextRelease([instance] {
+      instance->textures.clear();
+      instance->prepared.reset();
+    });
     return instance;
   }();
-  return *textures;
+  return *pages;
+}
+
+// Zeroed by the GPU: an upload of zeroed pixels first fills megabytes of
+// fresh memory on the CPU.
+glow::Texture MakeZeroedPage(glm::ivec2 size) {
+  glow::Texture texture;
+  sgl::SetTextureImage(texture, size, nullptr, GL_RGBA8);
+  sgl::ClearTexture(texture, glm::vec4(0.0f));
+  return texture;
+}
+
+}  // namespace
+
+std::vector<glow::Texture>& ParticleAtlasTextures() { return Pages().textures; }
+
+void PrepareParticleAtlasPage() {
+  std::optional<glow::Texture>& prepared = Pages().prepared;
+  const int side = AtlasSide();
+  if (!prepared || prepared->size != glm::ivec2(side, side))
+    prepared = MakeZeroedPage({side, side});
 }
 
 MagicParticlesStore::MagicParticlesStore(const std::filesystem::path& path,
@@ -189,11 +216,14 @@ void MagicParticlesStore::RebuildAtlas(bool all) {
         change.index >= 0 && static_cast<std::size_t>(change.index) < textures.size();
     switch (change.kind) {
       case particles::kAtlasCreate: {
-        glow::Texture texture;
-        const std::vector<std::uint8_t> zeros(
-            static_cast<std::size_t>(change.width) * change.height * 4, 0);
-        sgl::SetTextureImage(texture, {change.width, change.height}, zeros.data(), GL_RGBA8);
-        textures.push_back(std::move(texture));
+        const glm::ivec2 size(change.width, change.height);
+        std::optional<glow::Texture>& prepared = Pages().prepared;
+        if (prepared && prepared->size == size) {
+          textures.push_back(std::move(*prepared));
+          prepared.reset();
+        } else {
+          textures.push_back(MakeZeroedPage(size));
+        }
         break;
       }
       case particles::kAtlasDelete:

@@ -27,6 +27,11 @@ class Transform;
 // The atlas textures by the particle layer's atlas index; released with the
 // context's resources.
 std::vector<glow::Texture>& ParticleAtlasTextures();
+// Makes a zeroed texture of the atlas side ahead, for the first atlas page
+// created later. A page is megabytes of memory the driver allocates afresh:
+// made while the game starts, it keeps that cost out of the frames of a
+// world load. Main thread, with the GL context current.
+void PrepareParticleAtlasPage();
 
 class MagicParticlesStore final : public MagicParticlesStoreInterface {
  public:

@@ -172,6 +172,49 @@ INSTANTIATE_TEST_SUITE_P(Table, MagicParticlesAtlasSide,
                                   std::to_string(info.param.side);
                          });
 
+// A page made ahead serves the first page of its side only; either way the
+// page is transparent wherever no image went, though the last draw left a
+// scissor box in force.
+struct PreparedCase {
+  std::uint32_t limitWhenPrepared;  // 0: nothing prepared
+  std::uint32_t limitWhenBuilt;
+};
+
+class MagicParticlesPreparedPage : public MagicParticlesStoreTest,
+                                   public ::testing::WithParamInterface<PreparedCase> {};
+
+TEST_P(MagicParticlesPreparedPage, FirstPageHasTheSideOfTheBuildAndIsTransparent) {
+  if (GetParam().limitWhenPrepared != 0) {
+    sgl::GLLimits[0] = GetParam().limitWhenPrepared;
+    PrepareParticleAtlasPage();
+  }
+  sgl::GLLimits[0] = GetParam().limitWhenBuilt;
+  const int side = static_cast<int>(GetParam().limitWhenBuilt);
+  particles::test::WritePng(work.Path() / "red.png", 2, 2, 0xff0000ffu);
+  MagicParticlesStore store(Write("a.ptc", "emitter fire\n image red.png\nend\n"));
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  store.RebuildAtlas(false);
+  glDisable(GL_SCISSOR_TEST);
+
+  ASSERT_EQ(ParticleAtlasTextures().size(), 1u);
+  const glow::Texture& page = ParticleAtlasTextures()[0];
+  ASSERT_EQ(page.size, glm::ivec2(side, side));
+  EXPECT_NEAR(test::ReadTexturePixel(page.Handle(), page.size, 0, 0).r, 1.0f, 0.01f);
+  for (const glm::ivec2 pixel : {glm::ivec2(side - 1, side - 1), glm::ivec2(side / 2, 0)}) {
+    EXPECT_COLOR_NEAR(test::ReadTexturePixel(page.Handle(), page.size, pixel.x, pixel.y),
+                      glm::vec4(0.0f), 1e-3f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MagicParticlesPreparedPage,
+                         ::testing::Values(PreparedCase{0, 32}, PreparedCase{32, 32},
+                                           PreparedCase{64, 32}, PreparedCase{32, 64}),
+                         [](const auto& info) {
+                           return "Prepared" + std::to_string(info.param.limitWhenPrepared) +
+                                  "Built" + std::to_string(info.param.limitWhenBuilt);
+                         });
+
 TEST_F(MagicParticlesStoreTest, AtlasImagesArePremultipliedFlippedAndScaledWhenTooBig) {
   // Top row opaque red, bottom row half-transparent white.
   const std::vector<std::uint8_t> pixels = {255, 0,   0,   255, 255, 0,   0,   255,
