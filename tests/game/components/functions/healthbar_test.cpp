@@ -21,6 +21,7 @@
 #include "game/components/system/guievents.h"
 #include "gameplaytest.h"
 #include "graphics/systems/spine/engine/skeletal.h"
+#include "shortnumber.h"
 #include "util/random/easyrandom.h"
 
 namespace vantorq {
@@ -28,12 +29,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Num(float value) {
-  std::string text = std::to_string(value);
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  return text;
-}
+using test::ShortNumber;
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
@@ -54,13 +50,13 @@ class ReportLog {
   void OnShow(const HealthbarEntityShow& e) {
     lines.push_back(
         e.show ? "show " + e.bossId + " " + Joined(e.effects) + " " + e.biotopeModifier + " " +
-                     Num(e.hitpoints) + "/" + Num(e.maxHitpoints)
+                     ShortNumber(e.hitpoints) + "/" + ShortNumber(e.maxHitpoints)
         : e.bossId.empty() && e.effects.empty() && e.biotopeModifier.empty() ? "hide"
                                                                              : "hide with data");
     uuids.insert(e.uuid);
   }
   void OnHp(const HealthbarEntityHpChange& e) {
-    lines.push_back("hp " + Num(e.hitpoints) + "/" + Num(e.maxHitpoints));
+    lines.push_back("hp " + ShortNumber(e.hitpoints) + "/" + ShortNumber(e.maxHitpoints));
     uuids.insert(e.uuid);
   }
 
@@ -228,7 +224,7 @@ class HudLog {
     lines.push_back(std::string(e.show ? "show " : "hide ") + e.bossId + Joined(e.effectIds));
   }
   void OnHp(const GuiBossHpChange& e) {
-    lines.push_back("hp " + Num(e.hitpoints) + "/" + Num(e.maxHitpoints));
+    lines.push_back("hp " + ShortNumber(e.hitpoints) + "/" + ShortNumber(e.maxHitpoints));
   }
   void OnState(const WWiseSetState& e) { lines.push_back("state " + std::to_string(e.stateId)); }
   eventsystem::ScopedConnection show_ =

@@ -12,6 +12,7 @@
 #include "game/components/misc/soundevents.h"
 #include "game/components/system/guievents.h"
 #include "logcapture.h"
+#include "shortnumber.h"
 #include "sound/engine/soundengine.h"
 #include "testcore.h"
 
@@ -20,12 +21,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Num(float value) {
-  std::string text = std::to_string(value);
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  return text;
-}
+using test::ShortNumber;
 
 std::string State(const std::string& name) {
   return "state " + std::to_string(name.empty()
@@ -47,7 +43,8 @@ class HudLog {
                     (e.show ? "on" : "off"));
   }
   void OnHp(const GuiBossHpChange& e) {
-    lines.push_back("hp " + e.uuid + " " + Num(e.hitpoints) + "/" + Num(e.maxHitpoints));
+    lines.push_back("hp " + e.uuid + " " + ShortNumber(e.hitpoints) + "/" +
+                    ShortNumber(e.maxHitpoints));
   }
   void OnState(const WWiseSetState& e) {
     EXPECT_EQ(e.stateGroupId, GlobalHealthbarHandlerComponent::kSoundStateGroup);
