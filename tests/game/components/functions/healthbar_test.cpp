@@ -1,6 +1,6 @@
 // Health bars and looks: what an entity's health-bar reporter tells the
-// global handler, the bar of the shipped champion on its way to the HUD, and
-// the skeleton randomizer's draws.
+// global handler, the bar of the shipped champion on its way to the HUD, the
+// shipped one-shot screen effects, and the skeleton randomizer's draws.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "game/components/fight/targetevents.h"
 #include "game/components/functions/healthbarguicomponent.h"
 #include "game/components/functions/spinerandomizercomponent.h"
+#include "game/components/graphics/screeneffectevents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/system/globalhealthbarhandlercomponent.h"
@@ -275,6 +276,49 @@ TEST_F(ShippedChampion, ItsBarWithItsEffectsComesWhenItNoticesTheRobotAndGoesWhe
             (Lines{"state " + std::to_string(GlobalHealthbarHandlerComponent::kDefaultSoundState),
                    "hide []"}));
   EXPECT_EQ(CountOf("Spawn_Champion"), 0u);
+}
+
+// --- the shipped one-shot screen effects -----------------------------------------
+
+using ShippedOneShots = test::Gameplay;
+
+// Each asks its handler once, at its creation, and is gone after its first update.
+TEST_F(ShippedOneShots, FlashesAndShakesAskOnceAndGo) {
+  test::GlobalEventRecorder<ScreenFlashEvent> flashes;
+  test::GlobalEventRecorder<ScreenShakeEvent> shakes;
+  auto text = [&] {
+    Lines lines;
+    for (const auto& e : flashes.events) {
+      lines.push_back("flash " + ShortNumber(e.duration) + " " + ShortNumber(e.color.r) + "," +
+                      ShortNumber(e.color.g) + "," + ShortNumber(e.color.b) + "," +
+                      ShortNumber(e.color.a));
+    }
+    for (const auto& e : shakes.events) {
+      lines.push_back("shake " + ShortNumber(e.position.x) + "," + ShortNumber(e.position.y) + " " +
+                      ShortNumber(e.strength) + " " + ShortNumber(e.duration));
+    }
+    flashes.events.clear();
+    shakes.events.clear();
+    return lines;
+  };
+  const struct {
+    const char* type;
+    Lines sent;
+  } cases[] = {
+      {"HitFlash", {"flash 0.1 1,0,0,0.627451"}},
+      {"HealFlash", {"flash 0.2 0.313726,1,0.470588,0.501961"}},
+      {"SmallShake", {"shake 120,40 4 0.25"}},
+      {"BigShake", {"shake 120,40 20 0.5"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(Create(c.type, {120.0f, 40.0f}), nullptr) << c.type;
+    core.DispatchGlobalEvents();
+    EXPECT_EQ(text(), c.sent) << c.type;
+    core.Frames(3);
+    core.DispatchGlobalEvents();
+    EXPECT_EQ(text(), Lines{}) << c.type;
+    EXPECT_EQ(CountOf(c.type), 0u) << c.type;
+  }
 }
 
 // --- the skeleton randomizer ----------------------------------------------------
