@@ -11,6 +11,7 @@
 
 #include "browsertestsupport.h"
 #include "fakecore.h"
+#include "game/components/system/guievents.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/menuinput.h"
 #include "gui/cefgui/cefgui.h"
@@ -376,6 +377,75 @@ TEST_F(Page, TheShopsSellWhatTheMoneyCovers) {
   Run("GameState.injectMessage(\"merchant.item.update\", [" + entry + "1}]);");
   Navigate("MENU_SELECT");
   EXPECT_EQ(Settle(), std::vector<std::string>{}) << "at its highest level";
+}
+
+// The boss bars as the game's messages draw them: each bar's name, effect
+// tags and fill, newest last; hit points may come before their bar.
+TEST_F(Page, BossBarsFollowTheirMessages) {
+  ShowView("NONE");
+  auto hp = [&](const char* uuid, float value, float max) {
+    GuiBossHpChange event;
+    event.uuid = uuid;
+    event.hitpoints = value;
+    event.maxHitpoints = max;
+    Run(FormatGuiScript(event));
+  };
+  auto show = [&](const char* uuid, const char* boss, std::vector<std::string> effects, bool on) {
+    GuiBossShow event;
+    event.uuid = uuid;
+    event.bossId = boss;
+    event.effectIds = std::move(effects);
+    event.show = on;
+    Run(FormatGuiScript(event));
+  };
+  auto bars = [&] {
+    Run(R"js(window.cefQuery({ request: JSON.stringify({ messageId: "test.bosses",
+          data: Array.prototype.map.call(document.querySelectorAll("#bosses .boss"), function (b) {
+            return b.querySelector(".boss-name").textContent + "|" +
+              b.querySelector(".boss-effects").textContent + "|" +
+              b.querySelector(".boss-fill").style.width; }) }) });)js");
+    EXPECT_TRUE(test::PumpUntil([&] { return !requests_.empty(); }));
+    std::string answer = requests_.empty() ? "" : requests_.back();
+    requests_.clear();
+    return answer;
+  };
+  auto bosses = [](const std::string& list) { return Request("test.bosses", "[" + list + "]"); };
+
+  hp("g-1", 75.0f, 100.0f);
+  show("g-1", "guardian", {"championtough", "newaura"}, true);
+  hp("c-2", 10.0f, 40.0f);
+  show("c-2", "night_crawler", {}, true);
+  EXPECT_EQ(bars(), bosses(R"("The Guardian|Toughnewaura|75%","night crawler||25%")"));
+  if (const char* path = std::getenv("VANTORQ_SCREENSHOT")) {
+    test::PumpFor(std::chrono::milliseconds(500));
+    test::WriteBgraPpm(gui_->GetBrowserInstance().pixelBuffer, kWidth, kHeight, path);
+  }
+  const struct {
+    std::function<void()> message;
+    const char* bars;
+  } steps[] = {
+      {[&] { hp("g-1", 30.0f, 100.0f); },
+       R"("The Guardian|Toughnewaura|30%","night crawler||25%")"},
+      {[&] { hp("c-2", -5.0f, 40.0f); }, R"("The Guardian|Toughnewaura|30%","night crawler||0%")"},
+      {[&] { hp("c-2", 50.0f, 0.0f); }, R"("The Guardian|Toughnewaura|30%","night crawler||0%")"},
+      {[&] { show("g-1", "", {}, false); }, R"("night crawler||0%")"},
+      {[&] { show("g-1", "", {}, false); }, R"("night crawler||0%")"},
+      // A bar shown again after a hide starts from its show's hit points.
+      {[&] {
+         hp("g-1", 60.0f, 120.0f);
+         show("g-1", "guardian", {}, true);
+       },
+       R"("night crawler||0%","The Guardian||50%")"},
+      {[&] {
+         show("c-2", "", {}, false);
+         show("g-1", "", {}, false);
+       },
+       ""},
+  };
+  for (const auto& step : steps) {
+    step.message();
+    EXPECT_EQ(bars(), bosses(step.bars));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -80,6 +81,23 @@ Bgra PixelAt(const std::vector<std::uint32_t>& image, int width, int x, int y) {
   const std::uint32_t v = image.at(static_cast<std::size_t>(y) * width + x);
   return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
           static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+void WriteBgraPpm(const std::vector<std::uint32_t>& image, int width, int height,
+                  const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  const int backdrop[3] = {56, 48, 40};  // r, g, b
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Bgra p = PixelAt(image, width, x, y);
+      const int rest = 255 - p.a;
+      const int rgb[3] = {p.r, p.g, p.b};
+      for (int c = 0; c < 3; ++c) {
+        out.put(static_cast<char>(std::min(255, rgb[c] + backdrop[c] * rest / 255)));
+      }
+    }
+  }
 }
 
 void PrintTo(const Bgra& p, std::ostream* os) {

@@ -50,6 +50,10 @@ struct Bgra {
 };
 Bgra PixelAt(const std::vector<std::uint32_t>& image, int width, int x, int y);
 void PrintTo(const Bgra& p, std::ostream* os);
+// The page's image (premultiplied BGRA, as the browser paints it) over a dark
+// backdrop, as a binary PPM file: to look at what a test drew.
+void WriteBgraPpm(const std::vector<std::uint32_t>& image, int width, int height,
+                  const std::string& path);
 
 // Records the page's queries; takes every one.
 class RecordingHandler : public PageMessageHandler {

@@ -1,8 +1,6 @@
 // Every component class an entity definition can name, one line each. Keys
 // are "@" + the class name. Add the line of a class when the class arrives.
 
-#include <utility>
-
 #include "game/components/behaviour/towercomponents.h"
 #include "game/components/behaviour/triggercomponent.h"
 #include "game/components/debug/box2ddebugcomponent.h"
@@ -21,6 +19,7 @@
 #include "game/components/functions/activateactioncomponent.h"
 #include "game/components/functions/entityspawnpointcomponent.h"
 #include "game/components/functions/followpathcomponent.h"
+#include "game/components/functions/healthbarguicomponent.h"
 #include "game/components/functions/lootspawning.h"
 #include "game/components/functions/merchantcomponents.h"
 #include "game/components/functions/objectusecomponents.h"
@@ -30,6 +29,7 @@
 #include "game/components/functions/pickupmagnetcomponent.h"
 #include "game/components/functions/removeonconditioncomponent.h"
 #include "game/components/functions/spawncomponents.h"
+#include "game/components/functions/spinerandomizercomponent.h"
 #include "game/components/functions/telemetrycollectorcomponent.h"
 #include "game/components/functions/teleportcomponents.h"
 #include "game/components/graphics/atlasimagecomponent.h"
@@ -43,8 +43,8 @@
 #include "game/components/graphics/particlesystemcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/screenhandlers.h"
-#include "game/components/graphics/shapecomponents.h"
 #include "game/components/graphics/shadowcomponent.h"
+#include "game/components/graphics/shapecomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/tailrendercomponent.h"
 #include "game/components/graphics/takedamagevisualizationcomponent.h"
@@ -70,6 +70,7 @@
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/components/system/gamegoalhandlercomponent.h"
 #include "game/components/system/gameguicomponent.h"
+#include "game/components/system/globalhealthbarhandlercomponent.h"
 #include "game/components/system/globalsoundhandlercomponent.h"
 #include "game/components/system/testcomponent.h"
 #include "game/entityfactory/componentfactory.h"
@@ -78,26 +79,6 @@
 #include "game/mechanics/actor/userinputcomponent.h"
 
 namespace vantorq {
-
-namespace {
-// Stands in for a system component whose class belongs to a later part of the
-// game, so that the core's system objects exist with their full component
-// lists. Each key gets a class of its own, so that class ids stay unique.
-template <int N>
-class PendingSystemComponent : public GameComponent<PendingSystemComponent<N>> {
- public:
-  using GameComponent<PendingSystemComponent<N>>::GameComponent;
-};
-
-constexpr const char* kPendingSystemKeys[] = {
-    "@GlobalHealthbarHandlerComponent",
-};
-
-template <int... N>
-void AddPending(std::vector<ComponentRegistration>& table, std::integer_sequence<int, N...>) {
-  (table.push_back(BindComponent<PendingSystemComponent<N>>(kPendingSystemKeys[N])), ...);
-}
-}  // namespace
 
 std::vector<ComponentRegistration> ComponentRegistrationTable() {
   std::vector<ComponentRegistration> table = {
@@ -130,6 +111,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<SoundListenerComponent>("@SoundListenerComponent"),
       BindComponent<GlobalSoundEventComponent>("@GlobalSoundEventComponent"),
       BindComponent<GlobalSoundHandlerComponent>("@GlobalSoundHandlerComponent"),
+      BindComponent<GlobalHealthbarHandlerComponent>("@GlobalHealthbarHandlerComponent"),
       BindComponent<ActorMovementComponent>("@ActorMovementComponent"),
       BindComponent<BrawlerBehaviourComponent>("@BrawlerBehaviourComponent"),
       BindComponent<DrHoverBehaviourComponent>("@DrHoverBehaviourComponent"),
@@ -191,6 +173,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<HomingComponent>("@HomingComponent"),
       BindComponent<ChampionEffectSelectorComponent>("@ChampionEffectSelectorComponent"),
       BindComponent<TelemetryCollectorComponent>("@TelemetryCollectorComponent"),
+      BindComponent<HealthbarGuiComponent>("@HealthbarGuiComponent"),
+      BindComponent<SpineRandomizerComponent>("@SpineRandomizerComponent"),
       BindComponent<ShapeComponent>("@ShapeComponent"),
       BindComponent<LightShapeComponent>("@LightShapeComponent"),
       BindComponent<ShapeFromBoundsComponent>("@ShapeFromBoundsComponent"),
@@ -200,7 +184,6 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<DebugGuiComponent>("@DebugGuiComponent"),
       BindComponent<GameDebugControlsComponent>("@GameDebugControlsComponent"),
   };
-  AddPending(table, std::make_integer_sequence<int, std::size(kPendingSystemKeys)>());
   return table;
 }
 

@@ -73,12 +73,23 @@ TEST_F(RegistryComponentTest, ScreenShakeQueuesOneEventAtTheObject) {
 }
 
 TEST_F(RegistryComponentTest, ScreenFlashScalesItsColour) {
-  ScreenEventLog log;
-  Create("@ScreenFlashComponent", {{"duration", "0.2"}, {"color", "(255, 0, 0, 255)"}});
-  eventsystem::GlobalEventQueue::DispatchQueuedEvents();
-  ASSERT_EQ(log.flashes.size(), 1u);
-  EXPECT_EQ(log.flashes[0].duration, 0.2f);
-  EXPECT_EQ(log.flashes[0].color, glm::vec4(1, 0, 0, 1));
+  const struct {
+    const char* color;
+    glm::vec4 sent;
+  } cases[] = {
+      {"(255, 0, 0, 255)", {1, 0, 0, 1}},
+      {"(255, 255, 255, 255)", {1, 1, 1, 1}},
+      {"(0, 0, 0, 0)", {0, 0, 0, 0}},
+      {"(51, 102, 153, 204)", {0.2f, 0.4f, 0.6f, 0.8f}},
+  };
+  for (const auto& c : cases) {
+    ScreenEventLog log;
+    Create("@ScreenFlashComponent", {{"duration", "0.2"}, {"color", c.color}});
+    eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+    ASSERT_EQ(log.flashes.size(), 1u) << c.color;
+    EXPECT_EQ(log.flashes[0].duration, 0.2f);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(log.flashes[0].color[i], c.sent[i]) << c.color;
+  }
 }
 
 TEST_F(RegistryComponentTest, MissingPropertiesEndTheCreationWithoutAnEvent) {

@@ -23,6 +23,7 @@
 #include "graphics/scenegraph/camera.h"
 #include "logcapture.h"
 #include "scenebuilders/biotope/worldinfo.h"
+#include "shortnumber.h"
 #include "testcore.h"
 
 namespace vantorq {
@@ -79,12 +80,7 @@ class GlobalLog {
     Listen<EnableUserControls>(
         [](const auto&) { return std::string("controls on the global queue"); });
   }
-  static std::string Num(float value) {
-    std::string text = std::to_string(value);
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-    return text;
-  }
+  static std::string Num(float value) { return test::ShortNumber(value); }
   template <typename... T>
   static std::string Vec(T... values) {
     std::string text;
