@@ -43,8 +43,8 @@
 #include "game/components/graphics/particlesystemcomponent.h"
 #include "game/components/graphics/screeneffectcomponents.h"
 #include "game/components/graphics/screenhandlers.h"
-#include "game/components/graphics/shapecomponents.h"
 #include "game/components/graphics/shadowcomponent.h"
+#include "game/components/graphics/shapecomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/tailrendercomponent.h"
 #include "game/components/graphics/takedamagevisualizationcomponent.h"
@@ -136,6 +136,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<HadesBehaviourComponent>("@HadesBehaviourComponent"),
       BindComponent<HerculesBehaviourComponent>("@HerculesBehaviourComponent"),
       BindComponent<OdinBehaviourComponent>("@OdinBehaviourComponent"),
+      BindComponent<GuardianBehaviourComponent>("@GuardianBehaviourComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
       BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),
