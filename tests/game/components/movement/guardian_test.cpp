@@ -552,6 +552,7 @@ std::string BrokenDefinition(const std::string& without, bool body) {
   text << "@GuardianBehaviourComponent\n";
   for (const auto& [key, value] : GuardianProperties())
     if (key != without) text << "    " << key << " = " << value << "\n";
+  text << "[GMarker]\n[GStomp]\n[GDrop]\n[GDropMarker]\n[GSwords]\n[GRocket]\n";
   return text.str();
 }
 
@@ -569,12 +570,14 @@ TEST(GuardianDefinition, EveryPropertyIsRequiredAndTheBodyToo) {
                    "'vantorq::GuardianBehaviourComponent::GuardianBehaviourComponent' requests "
                    "component 'PhysicsBodyComponent'"});
   for (const Case& c : cases) {
-    EnemyTestWorld world(BrokenDefinition(c.without, c.body));
+    // A missing property is found when the definitions load, a missing body
+    // when the object is made: either way the guardian is not created.
     test::LogCapture log;
+    EnemyTestWorld world(BrokenDefinition(c.without, c.body));
     EXPECT_EQ(world.Create("Broken"), nullptr) << c.without;
-    EXPECT_TRUE(log.Contains(c.error))
-        << c.without << ": "
-        << ::testing::PrintToString(log.MessagesAtLevel(log4cplus::ERROR_LOG_LEVEL));
+    std::string all;
+    for (const auto& record : log.Records()) all += record.message + "\n";
+    EXPECT_TRUE(log.Contains(c.error)) << c.without << ":\n" << all;
   }
 }
 
