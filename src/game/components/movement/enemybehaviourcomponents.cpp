@@ -20,21 +20,27 @@ namespace vantorq {
 
 namespace {
 
-// The required siblings, in the order they are checked; fills the context's
-// object part.
-void FillFrame(const ComponentCreationData& data, const char* requester,
-               enemy::BaseContext& context) {
-  RequireExactComponent<DamageRouterComponent>(data.gameObject, requester, "DamageRouterComponent");
+// The object part of the context, from the object's PhysicsBodyComponent
+// (required) and the creation data.
+void FillObjectPart(const ComponentCreationData& data, const char* requester,
+                    enemy::BaseContext& context) {
   auto* body =
       RequireComponent<PhysicsBodyComponent>(data.gameObject, requester, "PhysicsBodyComponent");
-  auto* sensor = RequireComponent<WallSensorEventComponent>(data.gameObject, requester,
-                                                            "WallSensorEventComponent");
   context.core = data.core;
   context.gameObject = data.gameObject;
   context.body = body->GetBody();
   context.eventQueue = &data.gameObject->GetEventQueue();
   context.gameObjectList = &data.core->GetGameObjectList();
-  context.wallSensor = sensor;
+}
+
+// The required siblings, in the order they are checked; fills the context's
+// object part.
+void FillFrame(const ComponentCreationData& data, const char* requester,
+               enemy::BaseContext& context) {
+  RequireExactComponent<DamageRouterComponent>(data.gameObject, requester, "DamageRouterComponent");
+  FillObjectPart(data, requester, context);
+  context.wallSensor = RequireComponent<WallSensorEventComponent>(data.gameObject, requester,
+                                                                  "WallSensorEventComponent");
 }
 
 std::string ObjectName(const ComponentCreationData& data, const char* property) {
@@ -154,15 +160,8 @@ void HerculesBehaviourComponent::OnStunCreated(Stun& stun) {
 OdinBehaviourComponent::OdinBehaviourComponent(const ComponentCreationData& data)
     : EnemyBehaviourComponent(data),
       ClassIdOverwriteBase<OdinBehaviourComponent, BaseMovementComponent>(this) {
-  auto* body = RequireComponent<PhysicsBodyComponent>(
-      data.gameObject, "vantorq::OdinBehaviourComponent::OdinBehaviourComponent",
-      "PhysicsBodyComponent");
   enemy::odin::ContextData context;
-  context.core = data.core;
-  context.gameObject = data.gameObject;
-  context.body = body->GetBody();
-  context.eventQueue = &data.gameObject->GetEventQueue();
-  context.gameObjectList = &data.core->GetGameObjectList();
+  FillObjectPart(data, "vantorq::OdinBehaviourComponent::OdinBehaviourComponent", context);
   context.moveSpeed = PropertyGet::as<float>(data, "moveSpeed");
   context.attackRange = PropertyGet::as<float>(data, "attackRange");
   context.aimOffset = PropertyGet::as<glm::vec2>(data, "aimOffset");
@@ -188,22 +187,11 @@ void HadesBehaviourComponent::OnStunCreated(Stun& stun) {
   };
 }
 
-}  // namespace vantorq
-
-namespace vantorq {
-
 GuardianBehaviourComponent::GuardianBehaviourComponent(const ComponentCreationData& data)
     : EnemyBehaviourComponent(data),
       ClassIdOverwriteBase<GuardianBehaviourComponent, BaseMovementComponent>(this) {
-  auto* body = RequireComponent<PhysicsBodyComponent>(
-      data.gameObject, "vantorq::GuardianBehaviourComponent::GuardianBehaviourComponent",
-      "PhysicsBodyComponent");
   enemy::guardian::ContextData c;
-  c.core = data.core;
-  c.gameObject = data.gameObject;
-  c.body = body->GetBody();
-  c.eventQueue = &data.gameObject->GetEventQueue();
-  c.gameObjectList = &data.core->GetGameObjectList();
+  FillObjectPart(data, "vantorq::GuardianBehaviourComponent::GuardianBehaviourComponent", c);
   auto text = [&data](const char* property) {
     return PropertyGet::as<std::string>(data, property);
   };

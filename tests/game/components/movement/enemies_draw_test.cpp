@@ -41,6 +41,7 @@
 #include "resources/core/resourcelist.h"
 #include "shapedrawing.h"
 #include "shippedskeleton.h"
+#include "util/random/easyrandom.h"
 
 namespace vantorq {
 namespace {
@@ -278,8 +279,12 @@ TEST_F(EnemiesDraw, TheGuardianWakesFightsInItsArenaAndDies) {
   const std::set<std::string> names = {"PlasmaAttack", "RocketAttack", "SwortAttack",
                                        "JumpAttack",   "MoveStep",     "SpawnerAttack"};
   int attackFrames = 0;
-  for (int frame = 0; frame < 60 * 30 && (attacks.size() < 3 || picture.empty()); ++frame) {
+  bool shot = false;
+  random::GetThreadEngine().seed(50);
+  for (int frame = 0; frame < 60 * 30 && (attacks.size() < 3 || picture.empty() || !shot);
+       ++frame) {
     Step();
+    shot = shot || CountOf("BulletGuardianPlasma") + CountOf("HomingMissile") > 0;
     fighting = fighting || Has(guardian, "AttackCoordinator");
     for (const std::string& name : names)
       if (Has(guardian, name)) attacks.insert(name);
@@ -298,7 +303,7 @@ TEST_F(EnemiesDraw, TheGuardianWakesFightsInItsArenaAndDies) {
   EXPECT_TRUE(Has(guardian, "Death"));
   EXPECT_FALSE(Has(guardian, "AttackCoordinator"));
   ASSERT_FALSE(picture.empty()) << "no plasma or rocket attack";
-  EXPECT_GT(CountOf("BulletGuardianPlasma") + CountOf("HomingMissile"), 0u);
+  EXPECT_TRUE(shot) << "its cannon or launcher fires";
 }
 
 }  // namespace
