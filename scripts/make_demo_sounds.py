@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Synthesizes the shipped demo sounds and writes the banks that name them.
 
-Short effects and two music loops (explore and combat, chosen by the state
-"Music") as 16-bit mono WAV files under media/ of the bank folder, and the
+Short effects, two music loops (explore and combat, chosen by the state
+"Music"), the menu's loop and the guardian boss's loop as 16-bit mono WAV files under media/ of the bank folder, and the
 banks Init.bnk, sfx.bnk and music.bnk. Only the standard library is used; the
 output is the same on every run (fixed random seed).
 
@@ -127,6 +127,9 @@ def main():
         "enemy_beep": blip([1400], 0.05, 0.25),
         # The main menu's calm loop.
         "music_menu": music(72, 4, [146.83, 174.61, 130.81, 164.81], [1.0, 1.5, 1.25, 2.0], 0.2, 9),
+        # The guardian's fight: a fast loop for its later phases and its roar.
+        "music_boss": music(168, 4, [164.81, 164.81, 196.0, 146.83], [1.0, 1.19, 1.5, 1.78], 0.4, 10),
+        "boss_roar": chirp(0.7, 70, 240, 0.7),
     }
     for name, samples in sounds.items():
         write_wav(os.path.join(media, name + ".wav"), samples)
@@ -249,12 +252,18 @@ event 0x74A568C7
   play enemy_beep bus=effects volume=0.3 pitch=0.8
 event 0x6CB8DB9C
   play enemy_servo bus=effects volume=0.2 pitch=1.8
+# The guardian's death (its jump is the actor's jump above; its wake-up is
+# in music.bnk, where its fight's loop starts).
+event 0xC789ECC1
+  play hit bus=effects volume=1.0 pitch=0.4
 """,
         "music.bnk": header + """# Streamed loops; a change of the state "Music" cross-fades between them.
 sound explore media/music_explore.wav stream
 sound combat media/music_combat.wav stream
 
 sound menu media/music_menu.wav stream
+sound boss media/music_boss.wav stream
+sound roar media/boss_roar.wav
 
 event Play_Music
   play explore bus=music volume=0.7 loop state=Music fade=2
@@ -268,14 +277,29 @@ event Stop_Music
 # other, so that only one loop ever plays.
 event 0xDE14C7BF
   stop 0x57488108
+  stop 0xEF16DB5A
   play bus=music volume=0.7 loop state=0xF3E1B942 fade=2
   when 0x778C9DFC menu
   when 0x3AB133BA explore
 event 0x57488108
   stop 0xDE14C7BF
+  stop 0xEF16DB5A
   play bus=music volume=0.7 loop state=0xF3E1B942 fade=2
   when 0x3AB133BA explore
   when 0x778C9DFC menu
+
+# The guardian's wake-up: its roar, and its fight's loop in place of the
+# session's, following the boss state group 0xDD830EDB: the first phase
+# (0x52EC39E7) the combat loop, the later ones (0x52EC39E4, 0x52EC39E5) the
+# boss loop, its death (0xEAF84BA7) the calm loop again.
+event 0xEF16DB5A
+  stop 0x57488108
+  play roar bus=effects volume=0.9
+  play bus=music volume=0.8 loop state=0xDD830EDB fade=1.5
+  when 0x52EC39E7 combat
+  when 0x52EC39E4 boss
+  when 0x52EC39E5 boss
+  when 0xEAF84BA7 explore
 """,
     }
     for name, text in banks.items():

@@ -14,6 +14,7 @@ skeleton test fixture's image. Only the standard library is used.
   assets/animations/door/door.anim, door.atlas, door.png
   assets/animations/teleporter/teleporter.anim, teleporter.atlas, teleporter.png
   assets/animations/tower/tower.anim, tower.atlas, tower.png: the turret
+  assets/animations/guardian/guardian.anim, guardian.atlas, guardian.png: the arena's boss
   assets/textures/tilesets/demo_tiles.png
   tests/graphics/systems/spine/data/twobones.png
 """
@@ -686,6 +687,159 @@ def enemies():
     enemy("hercules", (190, 150, 60, 255), (120, 90, 40, 255), (255, 80, 200, 255), (44, 44))
     enemy("odin", (110, 90, 160, 255), (70, 60, 110, 255), (120, 220, 255, 255), (40, 32))
     enemyfx()
+# The guardian's timeline events: its behaviour's ("wakeup_complete", "jump",
+# "drop", "swords", "storm_start") and its weapons' triggers, whose text names
+# the bone of the weapon ("attack_start"/"attack_stop").
+GUARDIAN_EVENTS = ["wakeup_complete", "jump", "drop", "swords", "storm_start",
+                   "attack_start", "attack_stop"]
+
+
+def guardian():
+    """The arena's boss: a heavy robot with a plasma cannon on its front arm,
+    a rocket launcher on its back and a blade in its back hand. Its feet are
+    at its place. Bones named in its definition: "plasma_muzzle",
+    "rocket_muzzle", "sword_hand" (weapons), "shoulder_front" (aimed at the
+    robot), "summon" (where sword spawners appear)."""
+    folder = os.path.join(ROOT, "assets/animations/guardian")
+    steel, dark, glow = (120, 124, 140, 255), (70, 72, 86, 255), (255, 70, 40, 255)
+    parts = [
+        ("body", 0, 0, 112, 120, box(steel)),
+        ("head", 112, 0, 60, 44, box(dark)),
+        ("arm", 176, 0, 22, 68, box(dark)),
+        ("leg", 200, 0, 26, 76, box(dark)),
+        ("eye", 112, 48, 22, 10, box(glow, border=None)),
+        ("cannon", 112, 64, 48, 18, box((60, 60, 72, 255))),
+        ("launcher", 112, 86, 40, 26, box((90, 60, 50, 255))),
+        ("blade", 228, 0, 12, 96, box((200, 220, 240, 255))),
+        ("core", 136, 48, 16, 16, box(glow, border=None)),
+    ]
+    write_sheet(folder, "guardian", (256, 128), parts)
+    bones = [
+        {"name": "root"},
+        {"name": "hip", "parent": "root", "y": 76},
+        {"name": "body", "parent": "hip", "y": 60},
+        {"name": "head", "parent": "body", "y": 80},
+        {"name": "eye", "parent": "head", "x": 12, "y": 2},
+        {"name": "core", "parent": "body", "x": 20, "y": 10},
+        {"name": "shoulder_front", "parent": "body", "x": 40, "y": 44},
+        {"name": "arm_front", "parent": "shoulder_front", "rotation": -90, "length": 68},
+        {"name": "plasma_muzzle", "parent": "arm_front", "x": 68, "rotation": 90},
+        {"name": "shoulder_back", "parent": "body", "x": -40, "y": 44},
+        {"name": "arm_back", "parent": "shoulder_back", "rotation": -90, "length": 68},
+        {"name": "sword_hand", "parent": "arm_back", "x": 68, "rotation": 90},
+        {"name": "rocket_muzzle", "parent": "body", "x": -30, "y": 76, "rotation": 50},
+        {"name": "summon", "parent": "body", "y": 170},
+        {"name": "leg_back", "parent": "hip", "x": -28, "rotation": -90, "length": 76},
+        {"name": "leg_front", "parent": "hip", "x": 28, "rotation": -90, "length": 76},
+    ]
+    slots = [
+        {"name": "leg_back", "bone": "leg_back", "attachment": "leg", "color": "c0c0c0ff"},
+        {"name": "blade", "bone": "sword_hand", "attachment": "blade"},
+        {"name": "arm_back", "bone": "arm_back", "attachment": "arm", "color": "c0c0c0ff"},
+        {"name": "launcher", "bone": "rocket_muzzle", "attachment": "launcher"},
+        {"name": "body", "bone": "body", "attachment": "body"},
+        {"name": "core", "bone": "core", "attachment": "core", "blend": "additive"},
+        {"name": "head", "bone": "head", "attachment": "head"},
+        {"name": "eye", "bone": "eye", "attachment": "eye", "blend": "additive"},
+        {"name": "leg_front", "bone": "leg_front", "attachment": "leg"},
+        {"name": "arm_front", "bone": "arm_front", "attachment": "arm"},
+        {"name": "cannon", "bone": "plasma_muzzle", "attachment": "cannon"},
+    ]
+    attachments = {
+        "leg_back": {"leg": {"x": 38, "rotation": 90}},
+        "leg_front": {"leg": {"x": 38, "rotation": 90}},
+        "arm_back": {"arm": {"x": 34, "rotation": 90}},
+        "arm_front": {"arm": {"x": 34, "rotation": 90}},
+        "blade": {"blade": {"x": 40, "rotation": -90}},
+        "launcher": {"launcher": {"x": -8}},
+        "cannon": {"cannon": {"x": -10}},
+        "body": {"body": {}},
+        "head": {"head": {}},
+        "eye": {"eye": {}},
+        "core": {"core": {}},
+    }
+
+    def keys(seconds, **bones):
+        """Rotations: bone -> [(time, angle), ...]."""
+        return {bone: {"rotate": [{"time": t, "angle": a} for t, a in frames]}
+                for bone, frames in bones.items()}
+
+    def held(seconds):
+        return {"root": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": seconds, "x": 0, "y": 0}]}}
+
+    def anim(bones, events=(), slots=None):
+        out = {"bones": bones}
+        if events:
+            out["events"] = [{"time": t, "name": n, **({"string": v} if v else {})} for t, n, v in events]
+        if slots:
+            out["slots"] = slots
+        return out
+
+    eye_dim = {"eye": {"color": [{"time": 0, "color": "202020ff"}]},
+               "core": {"color": [{"time": 0, "color": "202020ff"}]}}
+    eye_wake = {"eye": {"color": [{"time": 0, "color": "202020ff"}, {"time": 1.2, "color": "ffffffff"},
+                                  {"time": 1.6, "color": "ff4628ff"}]},
+                "core": {"color": [{"time": 0, "color": "202020ff"}, {"time": 1.6, "color": "ff4628ff"}]}}
+    stride = keys(0.6, leg_front=[(0, 0), (0.15, 25), (0.45, -25), (0.6, 0)],
+                  leg_back=[(0, 0), (0.15, -25), (0.45, 25), (0.6, 0)])
+    stride["body"] = {"translate": [{"time": 0, "y": 0}, {"time": 0.3, "y": -6}, {"time": 0.6, "y": 0}]}
+    animations = {
+        "idle": anim({"body": {"scale": [{"time": 0, "x": 1, "y": 1}, {"time": 1, "x": 1, "y": 1.03},
+                                         {"time": 2, "x": 1, "y": 1}]}}),
+        "sleep": anim(dict(held(2), body={"translate": [{"time": 0, "y": -24}, {"time": 2, "y": -24}]},
+                           head={"rotate": [{"time": 0, "angle": -20}, {"time": 2, "angle": -20}]}),
+                      slots=eye_dim),
+        "empty": anim(held(0.05)),
+        "wakeup": anim(dict(keys(2.0, head=[(0, -20), (1.0, -20), (1.4, 10), (2.0, 0)],
+                                 arm_front=[(0, 0), (1.2, 0), (1.5, 60), (2.0, 0)],
+                                 arm_back=[(0, 0), (1.2, 0), (1.5, 60), (2.0, 0)]),
+                            body={"translate": [{"time": 0, "y": -24}, {"time": 1.0, "y": -24},
+                                                {"time": 1.4, "y": 6}, {"time": 2.0, "y": 0}]}),
+                       events=[(1.6, "wakeup_complete", "")], slots=eye_wake),
+        "move": anim(stride),
+        "plasma": anim(keys(1.6, shoulder_front=[(0, 0), (0.3, 0), (1.6, 0)]),
+                       events=[(0.3, "attack_start", "plasma_muzzle"), (1.3, "attack_stop", "plasma_muzzle")]),
+        "rocket": anim(keys(1.4, body=[(0, 0), (0.25, 8), (1.1, 8), (1.4, 0)]),
+                       events=[(0.3, "attack_start", "rocket_muzzle"), (1.0, "attack_stop", "rocket_muzzle")]),
+        "sword": anim(keys(0.9, arm_back=[(0, 0), (0.2, 150), (0.45, -60), (0.9, 0)]),
+                      events=[(0.2, "attack_start", "sword_hand"), (0.6, "attack_stop", "sword_hand")]),
+        "jump": anim(dict(keys(0.5, leg_front=[(0, 0), (0.35, 35), (0.5, 0)],
+                               leg_back=[(0, 0), (0.35, -35), (0.5, 0)]),
+                          body={"translate": [{"time": 0, "y": 0}, {"time": 0.35, "y": -30}, {"time": 0.5, "y": 0}]}),
+                     events=[(0.4, "jump", "")]),
+        "fall": anim(keys(0.5, leg_front=[(0, 30), (0.5, 30)], leg_back=[(0, -30), (0.5, -30)],
+                          arm_front=[(0, 120), (0.5, 120)], arm_back=[(0, 120), (0.5, 120)])),
+        "stomp": anim({"body": {"translate": [{"time": 0, "y": -40}, {"time": 0.6, "y": 0}]}}),
+        "summon": anim(keys(1.2, arm_front=[(0, 0), (0.4, 160), (0.9, 160), (1.2, 0)],
+                            arm_back=[(0, 0), (0.4, 160), (0.9, 160), (1.2, 0)]),
+                       events=[(0.6, "drop", "")]),
+        "summon_swords": anim(keys(1.2, arm_back=[(0, 0), (0.4, 170), (0.9, 170), (1.2, 0)]),
+                              events=[(0.6, "swords", "")]),
+        "storm": anim(keys(3.0, arm_front=[(0, 0), (0.3, 170), (2.7, 170), (3.0, 0)],
+                           arm_back=[(0, 0), (0.3, 170), (2.7, 170), (3.0, 0)]),
+                      events=[(0.3, "storm_start", "")],
+                      slots={"core": {"color": [{"time": t / 10, "color": "ffffffff" if t % 2 else "ff4628ff"}
+                                                for t in range(31)]}}),
+        "rage": anim(keys(1.2, head=[(0, 0), (0.3, 25), (0.9, 25), (1.2, 0)],
+                          arm_front=[(0, 0), (0.3, 90), (0.9, 90), (1.2, 0)],
+                          arm_back=[(0, 0), (0.3, 90), (0.9, 90), (1.2, 0)]),
+                     slots={"eye": {"color": [{"time": t / 10, "color": "ffffffff" if t % 2 else "ff4628ff"}
+                                              for t in range(13)]}}),
+        "win": anim(keys(2.0, arm_front=[(0, 0), (0.5, 170), (1.5, 170), (2.0, 160)],
+                         head=[(0, 0), (0.5, 15), (2.0, 15)])),
+        "death": anim(dict(keys(1.5, body=[(0, 0), (1.2, -80), (1.5, -85)], head=[(0, 0), (1.5, -30)]),
+                           hip={"translate": [{"time": 0, "y": 0}, {"time": 1.5, "y": -50}]}),
+                      slots=dict(eye_dim)),
+        # The weapons' own animations, on their tracks.
+        "gun_select": anim(keys(0.2, shoulder_front=[(0, 0), (0.2, 0)])),
+        "gun_idle": anim(keys(1.0, shoulder_front=[(0, 0), (1.0, 0)])),
+        "gun_shoot": anim({"plasma_muzzle": {"translate": [{"time": 0, "x": -6}, {"time": 0.1, "x": 0}]}}),
+    }
+    skeleton = {"bones": bones, "slots": slots, "attachments": attachments,
+                "events": {event: {} for event in GUARDIAN_EVENTS}, "animations": animations}
+    write_skeleton(os.path.join(folder, "guardian.anim"), skeleton)
+
+
 def tower():
     """A turret: a squat base, a head that rises out of it when the tower wakes
     ("activate", then "active") and sinks back ("deactivate", then "idle"),
@@ -862,6 +1016,7 @@ if __name__ == "__main__":
     enemies()
     door()
     tower()
+    guardian()
     teleporter()
     tileset()
     fixture()

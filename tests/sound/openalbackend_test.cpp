@@ -499,7 +499,9 @@ TEST_F(OpenALBackendTest, TheShippedBanksLoadAndTheirEventsPlay) {
           0xB3ACB1EEu, 0x0EEF5714u, 0xC7AC44F4u,
           // The in-game menu, a touch attack, the hercules and the odin.
           0xA53E13A8u, 0x3767D822u, 0x1BC04741u, 0x27C3D645u, 0xD5347A41u, 0xFF7724FAu, 0x74A568C7u,
-          0x6CB8DB9Cu}) {
+          0x6CB8DB9Cu,
+          // The guardian's death.
+          0xC789ECC1u}) {
       EXPECT_NE(sound.PostEvent(id, kPlayer), kInvalidPlayingId) << std::hex << id;
     }
     Pump(*backend, 0.3);
@@ -540,6 +542,39 @@ TEST_F(OpenALBackendTest, TheMenuAndSessionMusicEventsPlayOneLoopByTheirState) {
     EXPECT_FALSE(backend->IsPlaying(session));
     EXPECT_EQ(backend->PlayingCount(), 1u);
     Pump(*backend, 0.2);
+  }
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty()) << log.AtLevel(logging::kWarn)[0].message;
+  EXPECT_GT(backend.Finish().Peak(), 0.1f);
+}
+
+// The guardian's wake-up replaces the session's loop with its fight's, which
+// follows the boss state group through the phases and the death; the
+// session's event (a new run) stops it again.
+TEST_F(OpenALBackendTest, TheGuardianFightsLoopFollowsItsStates) {
+  fs::remove_all(dir.Path() / kBankFolder);
+  dir.CopyFromSource(kBankFolder);
+  constexpr soundengine::UniqueId kBossGroup = 0xDD830EDB;
+  WWisePlatform::Init();
+  {
+    WWiseSound sound;
+    backend->RegisterGameObj(kPlayer, "player", 1);
+    backend->SetState(0xF3E1B942, 0x3AB133BA);
+    PlayingId session = sound.PostEvent(0x57488108, kPlayer);
+    ASSERT_NE(session, kInvalidPlayingId);
+    Pump(*backend, 0.2);
+    backend->SetState(kBossGroup, 0x52EC39E7);
+    PlayingId boss = sound.PostEvent(0xEF16DB5A, kPlayer);
+    ASSERT_NE(boss, kInvalidPlayingId);
+    EXPECT_FALSE(backend->IsPlaying(session));
+    Pump(*backend, 0.2);
+    for (soundengine::UniqueId state : {0x52EC39E4u, 0x52EC39E5u, 0xEAF84BA7u}) {
+      backend->SetState(kBossGroup, state);
+      Pump(*backend, 0.3);
+      EXPECT_TRUE(backend->IsPlaying(boss)) << std::hex << state;
+    }
+    EXPECT_NE(sound.PostEvent(0x57488108, kPlayer), kInvalidPlayingId);
+    EXPECT_FALSE(backend->IsPlaying(boss));
+    Pump(*backend, 0.1);
   }
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty()) << log.AtLevel(logging::kWarn)[0].message;
   EXPECT_GT(backend.Finish().Peak(), 0.1f);

@@ -118,6 +118,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<HadesBehaviourComponent>("@HadesBehaviourComponent"),
       BindComponent<HerculesBehaviourComponent>("@HerculesBehaviourComponent"),
       BindComponent<OdinBehaviourComponent>("@OdinBehaviourComponent"),
+      BindComponent<GuardianBehaviourComponent>("@GuardianBehaviourComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
       BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),

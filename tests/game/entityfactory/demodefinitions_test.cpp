@@ -562,5 +562,94 @@ TEST_F(ShippedNames, EnemiesFindTheirEffectsAnimationsAndWeapons) {
   GlobalWeapons::ResetForTests();
 }
 
+// The guardian's skeleton has every animation, timeline event and bone its
+// behaviour, its aim and its weapons name; the objects it creates are
+// entities, its weapons shipped ones with their shots; its intro stun is an
+// effect definition.
+TEST_F(ShippedNames, TheGuardianFindsWhatItNames) {
+  const EntityBlueprint* guardian = factory.GetBlueprint("Guardian");
+  ASSERT_NE(guardian, nullptr);
+  const auto& behaviour = guardian->components.at("@GuardianBehaviourComponent");
+  auto text = [&behaviour](const char* property) {
+    return ValueConverter<std::string>::Convert(behaviour.at(property));
+  };
+  const spine::SkeletonData* skeleton = Skeleton("Guardian");
+  for (const char* property :
+       {"wakeupAnimation", "moveAnimation", "plasmaAttackAnimation", "rocketAttackAnimation",
+        "jumpAnimation", "fallAnimation", "stompAnimation", "swordSlashAnimation",
+        "spawnerAnimation", "swordSpawnerAnimation", "rocketStormAnimation", "winAnimation",
+        "deathAnimation", "phaseChangeAnimation"})
+    EXPECT_NE(skeleton->FindAnimation(text(property)), nullptr) << property;
+  // The death plays "empty" first; the definition's first animation is its sleep.
+  EXPECT_NE(skeleton->FindAnimation("empty"), nullptr);
+  EXPECT_NE(skeleton->FindAnimation(ValueConverter<std::string>::Convert(
+                guardian->components.at("@SpineGraphicsComponent").at("animation"))),
+            nullptr);
+  for (const std::string& event :
+       {text("spawnerEvent"), text("swordSpawnerEvent"), text("rocketStormEvent"),
+        std::string("jump"), std::string("wakeup_complete")})
+    EXPECT_NE(skeleton->FindEvent(event), nullptr) << event;
+  // The wake-up animation carries "wakeup_complete", the jump "jump".
+  auto keys = [skeleton](const std::string& animation) {
+    std::vector<const spine::Timeline::Key*> out;
+    if (const spine::Animation* found = skeleton->FindAnimation(animation)) {
+      for (const spine::Timeline& timeline : found->timelines)
+        for (const auto& key : timeline.events) out.push_back(&key);
+    }
+    return out;
+  };
+  auto keyed = [&keys](const std::string& animation, const std::string& event) {
+    for (const auto* key : keys(animation))
+      if (key->data != nullptr && key->data->name == event) return true;
+    return false;
+  };
+  EXPECT_TRUE(keyed(text("wakeupAnimation"), "wakeup_complete"));
+  EXPECT_TRUE(keyed(text("jumpAnimation"), "jump"));
+  EXPECT_TRUE(keyed(text("spawnerAnimation"), text("spawnerEvent")));
+  EXPECT_TRUE(keyed(text("swordSpawnerAnimation"), text("swordSpawnerEvent")));
+  EXPECT_TRUE(keyed(text("rocketStormAnimation"), text("rocketStormEvent")));
+  EXPECT_NE(skeleton->FindBone(text("swordSpawnerSpawnBone")), nullptr);
+  for (const std::string& bone : ValueConverter<std::vector<std::string>>::Convert(
+           guardian->components.at("@BoneAimComponent").at("shoulderBones")))
+    EXPECT_NE(skeleton->FindBone(bone), nullptr) << bone;
+  for (const char* property :
+       {"jumpTargetObject", "jumpDmgObject", "spawnerObject", "spawnerIndicatorObject",
+        "swordSpawnerObject", "rocketStormObject"}) {
+    const std::string type = ValueConverter<GameObjectName>::Convert(behaviour.at(property)).name;
+    EXPECT_NE(factory.GetBlueprint(type), nullptr) << property << " " << type;
+  }
+  // Each weapon's bone is on the skeleton, each weapon shipped with its
+  // animations and shot, and the attack animations pull the triggers of
+  // bones that have a weapon.
+  GlobalWeapons::ResetForTests();
+  const auto weapons = ValueConverter<std::map<std::string, std::string>>::Convert(
+      guardian->components.at("@MultiWeaponComponent").at("weapons"));
+  EXPECT_EQ(weapons.size(), 3u);
+  for (const auto& [bone, weapon] : weapons) {
+    EXPECT_NE(skeleton->FindBone(bone), nullptr) << bone;
+    ASSERT_TRUE(GlobalWeapons::Instance().weapons.count(weapon)) << weapon;
+    for (const auto& level : GlobalWeapons::Instance().weapons.at(weapon).levels) {
+      for (const std::string& animation : {level.onSelect, level.onIdle, level.onBullet})
+        EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << weapon << " " << animation;
+      EXPECT_NE(factory.GetBlueprint(level.ammoType), nullptr) << weapon;
+    }
+  }
+  std::set<std::string> fired;
+  for (const char* property :
+       {"plasmaAttackAnimation", "rocketAttackAnimation", "swordSlashAnimation"}) {
+    for (const auto* key : keys(text(property))) {
+      if (key->data == nullptr || key->data->name != "attack_start") continue;
+      fired.insert(key->stringValue);
+      EXPECT_TRUE(weapons.count(key->stringValue)) << property << " " << key->stringValue;
+    }
+  }
+  EXPECT_EQ(fired.size(), 3u);
+  GlobalWeapons::ResetForTests();
+  auto& effects = effectsystem::EffectFactory::Instance();
+  effects.ResetForTests();
+  EXPECT_TRUE(effects.Definitions().count("GuardianIntroStun"));
+  effects.ResetForTests();
+}
+
 }  // namespace
 }  // namespace vantorq

@@ -302,8 +302,6 @@ TEST_F(ShippedLevels, MapObjectsNameObjectsOfTheirMapAndShippedEntities) {
                           test::SourceDir() / "assets/config/entity/interfaces.vscm");
   const std::set<std::string> later = {"Brawler",
                                        "DrHover",
-                                       "Guardian",
-                                       "ArenaBound",
                                        "Actor",
                                        "Merchant",
                                        "GenericSpawnAreaGround",

@@ -74,8 +74,9 @@ std::string GameObjectDebugText::BuildText() const {
       text += "HP: " + Streamed(stats->hp) + " (" + Streamed(stats->maxHp) + ")\n";
     }
   }
-  // Odin, hercules, guardian, quarrow, league and voice join here, in that
-  // order around these, as their behaviours arrive.
+  // Odin, hercules, quarrow, league and voice join here, in that order
+  // around these, as their behaviours arrive.
+  AppendActionList<GuardianBehaviourComponent>(object, text);
   AppendActionList<HadesBehaviourComponent>(object, text);
   AppendActionList<BrawlerBehaviourComponent>(object, text);
   if (auto* movement = object.GetComponent<ActorMovementComponent>()) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "core/coreinterface.h"
 #include "game/components/fight/damagerouter.h"
@@ -10,27 +11,36 @@
 #include "game/components/physics/requirecomponent.h"
 #include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/valueparsing/grammars.h"
+#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq {
 
 namespace {
+
+// The object part of the context, from the object's PhysicsBodyComponent
+// (required) and the creation data.
+void FillObjectPart(const ComponentCreationData& data, const char* requester,
+                    enemy::BaseContext& context) {
+  auto* body =
+      RequireComponent<PhysicsBodyComponent>(data.gameObject, requester, "PhysicsBodyComponent");
+  context.core = data.core;
+  context.gameObject = data.gameObject;
+  context.body = body->GetBody();
+  context.eventQueue = &data.gameObject->GetEventQueue();
+  context.gameObjectList = &data.core->GetGameObjectList();
+}
 
 // The required siblings, in the order they are checked; fills the context's
 // object part.
 void FillFrame(const ComponentCreationData& data, const char* requester,
                enemy::BaseContext& context) {
   RequireExactComponent<DamageRouterComponent>(data.gameObject, requester, "DamageRouterComponent");
-  auto* body =
-      RequireComponent<PhysicsBodyComponent>(data.gameObject, requester, "PhysicsBodyComponent");
-  auto* sensor = RequireComponent<WallSensorEventComponent>(data.gameObject, requester,
-                                                            "WallSensorEventComponent");
-  context.core = data.core;
-  context.gameObject = data.gameObject;
-  context.body = body->GetBody();
-  context.eventQueue = &data.gameObject->GetEventQueue();
-  context.gameObjectList = &data.core->GetGameObjectList();
-  context.wallSensor = sensor;
+  FillObjectPart(data, requester, context);
+  context.wallSensor = RequireComponent<WallSensorEventComponent>(data.gameObject, requester,
+                                                                  "WallSensorEventComponent");
 }
 
 std::string ObjectName(const ComponentCreationData& data, const char* property) {
@@ -150,15 +160,8 @@ void HerculesBehaviourComponent::OnStunCreated(Stun& stun) {
 OdinBehaviourComponent::OdinBehaviourComponent(const ComponentCreationData& data)
     : EnemyBehaviourComponent(data),
       ClassIdOverwriteBase<OdinBehaviourComponent, BaseMovementComponent>(this) {
-  auto* body = RequireComponent<PhysicsBodyComponent>(
-      data.gameObject, "vantorq::OdinBehaviourComponent::OdinBehaviourComponent",
-      "PhysicsBodyComponent");
   enemy::odin::ContextData context;
-  context.core = data.core;
-  context.gameObject = data.gameObject;
-  context.body = body->GetBody();
-  context.eventQueue = &data.gameObject->GetEventQueue();
-  context.gameObjectList = &data.core->GetGameObjectList();
+  FillObjectPart(data, "vantorq::OdinBehaviourComponent::OdinBehaviourComponent", context);
   context.moveSpeed = PropertyGet::as<float>(data, "moveSpeed");
   context.attackRange = PropertyGet::as<float>(data, "attackRange");
   context.aimOffset = PropertyGet::as<glm::vec2>(data, "aimOffset");
@@ -182,6 +185,111 @@ void HadesBehaviourComponent::OnStunCreated(Stun& stun) {
     // look find the player again once the stun is over.
     if (exploding) context->target.Reset();
   };
+}
+
+GuardianBehaviourComponent::GuardianBehaviourComponent(const ComponentCreationData& data)
+    : EnemyBehaviourComponent(data),
+      ClassIdOverwriteBase<GuardianBehaviourComponent, BaseMovementComponent>(this) {
+  enemy::guardian::ContextData c;
+  FillObjectPart(data, "vantorq::GuardianBehaviourComponent::GuardianBehaviourComponent", c);
+  auto text = [&data](const char* property) {
+    return PropertyGet::as<std::string>(data, property);
+  };
+  auto number = [&data](const char* property) { return PropertyGet::as<float>(data, property); };
+  c.wakeupAnimation = text("wakeupAnimation");
+  c.moveAnimation = text("moveAnimation");
+  c.plasmaAttackAnimation = text("plasmaAttackAnimation");
+  c.rocketAttackAnimation = text("rocketAttackAnimation");
+  c.jumpAnimation = text("jumpAnimation");
+  c.fallAnimation = text("fallAnimation");
+  c.stompAnimation = text("stompAnimation");
+  c.indicatorInterval = number("indicatorInterval");
+  c.indicatorDuration = number("indicatorDuration");
+  c.floatHeight = number("floatHeight");
+  c.floatTime = number("floatTime");
+  c.jumpTargetObject = ObjectName(data, "jumpTargetObject");
+  c.jumpDmgObject = ObjectName(data, "jumpDmgObject");
+  c.swordSlashAnimation = text("swordSlashAnimation");
+  c.spawnerAnimation = text("spawnerAnimation");
+  c.spawnerEvent = text("spawnerEvent");
+  c.spawnerObject = ObjectName(data, "spawnerObject");
+  c.spawnerIndicatorObject = ObjectName(data, "spawnerIndicatorObject");
+  c.swordSpawnerAnimation = text("swordSpawnerAnimation");
+  c.swordSpawnerEvent = text("swordSpawnerEvent");
+  c.swordSpawnerObject = ObjectName(data, "swordSpawnerObject");
+  c.swordSpawnerSpawnBone = text("swordSpawnerSpawnBone");
+  c.rocketStormAnimation = text("rocketStormAnimation");
+  c.rocketStormEvent = text("rocketStormEvent");
+  c.rocketStormSpawnDelay = number("rocketStormSpawnDelay");
+  c.rocketStormHeigth = number("rocketStormHeigth");
+  c.rocketStormWidth = number("rocketStormWidth");
+  c.rocketStormRocketCount = PropertyGet::as<std::int32_t>(data, "rocketStormRocketCount");
+  c.rocketStormDirectionVariance = number("rocketStormDirectionVariance");
+  c.rocketStormObject = ObjectName(data, "rocketStormObject");
+  c.rocketStormSpawnSpeed = number("rocketStormSpawnSpeed");
+  c.winAnimation = text("winAnimation");
+  c.deathAnimation = text("deathAnimation");
+  c.phaseChangeAnimation = text("phaseChangeAnimation");
+  c.boundaryDoorObjectName = text("boundaryDoorObjectName");
+  c.killObjectList = PropertyGet::as<std::vector<std::string>>(data, "killObjectList");
+  c.moveSpeed = number("moveSpeed");
+  c.introZoom = number("introZoom");
+  c.introZoomDuration = number("introZoomDuration");
+  c.intoCameraTargetSpeed = number("intoCameraTargetSpeed");
+  c.phaseBorders = PropertyGet::as<std::vector<float>>(data, "phaseBorders");
+  c.phaseBorders.insert(c.phaseBorders.begin(), 0.0f);
+  leftAreaBoundaryObject = text("leftAreaBoundaryObject");
+  rightAreaBoundaryObject = text("rightAreaBoundaryObject");
+  StartBehaviour(std::move(c));
+  auto& list = behaviour->list;
+  list.PushBack(std::make_unique<enemy::guardian::WinAction>(&list, &behaviour->context));
+  list.PushBack(std::make_unique<enemy::guardian::FrozenAction>(&list, &behaviour->context));
+  diedConnection =
+      data.gameObject->GetEventQueue().Connect(this, &GuardianBehaviourComponent::HandleEntityDied);
+}
+
+void GuardianBehaviourComponent::Update(float dt) {
+  updating = true;
+  behaviour->list.Update(dt);
+  updating = false;
+}
+
+void GuardianBehaviourComponent::OnComponentsCreated() {
+  enemy::SendDirection(behaviour->context, ObjectDirection::Left);
+}
+
+void GuardianBehaviourComponent::OnWorldBuildComplete() {
+  enemy::guardian::ContextData& c = behaviour->context;
+  GameObject* left = c.gameObjectList->FindGameObjectByName(leftAreaBoundaryObject);
+  if (left == nullptr)
+    VANTORQ_LOG_WARN("invalid left arena boundary, unable to find object '"
+                     << leftAreaBoundaryObject << "'");
+  GameObject* right = c.gameObjectList->FindGameObjectByName(rightAreaBoundaryObject);
+  if (right == nullptr)
+    VANTORQ_LOG_WARN("invalid right arena boundary, unable to find object '"
+                     << rightAreaBoundaryObject << "'");
+  if (left != nullptr && right != nullptr) {
+    c.leftBound = enemy::WorldPosition(left);
+    c.rightBound = enemy::WorldPosition(right);
+    // Bound objects placed the wrong way round still make an arena.
+    if (c.leftBound.x > c.rightBound.x) std::swap(c.leftBound, c.rightBound);
+  } else {
+    VANTORQ_LOG_WARN("guardian is unrestricted");
+    c.leftBound = {0.0f, 0.0f};
+    c.rightBound = {static_cast<float>(c.core->GetWorldInfo().levelLength), 0.0f};
+  }
+}
+
+void GuardianBehaviourComponent::HandleEntityDied(const EntityDiedEvent&) {
+  if (dead) return;
+  dead = true;
+  auto& list = behaviour->list;
+  // The death's removal of every action is queued; its own push has to come
+  // after it, also when the boss dies outside the list's update.
+  auto death = std::make_unique<enemy::guardian::DeathAction>(&list, &behaviour->context);
+  list.SetDeferred(true);
+  list.PushBack(std::move(death));
+  list.SetDeferred(updating);
 }
 
 }  // namespace vantorq

@@ -8,6 +8,7 @@
 
 #include "game/mechanics/enemies/brawler.h"
 #include "game/mechanics/enemies/enemycomponent.h"
+#include "game/mechanics/enemies/guardian.h"
 #include "game/mechanics/enemies/hades.h"
 #include "game/mechanics/enemies/hercules.h"
 #include "game/mechanics/enemies/odin.h"
@@ -61,6 +62,29 @@ class OdinBehaviourComponent
       private ClassIdOverwriteBase<OdinBehaviourComponent, BaseMovementComponent> {
  public:
   explicit OdinBehaviourComponent(const ComponentCreationData& data);
+};
+
+// The guardian boss needs only a PhysicsBodyComponent before it. It sleeps
+// until "wakeup" and fights inside the arena between the two bound objects
+// it finds once the level is built. It takes no stuns.
+class GuardianBehaviourComponent
+    : public enemy::EnemyBehaviourComponent<enemy::guardian::GuardianActionBase,
+                                            enemy::guardian::ContextData>,
+      private ClassIdOverwriteBase<GuardianBehaviourComponent, BaseMovementComponent> {
+ public:
+  explicit GuardianBehaviourComponent(const ComponentCreationData& data);
+
+  void Update(float dt) override;
+  void OnComponentsCreated() override;
+  void OnWorldBuildComplete() override;
+  void HandleEntityDied(const EntityDiedEvent& event);
+
+ private:
+  std::string leftAreaBoundaryObject;
+  std::string rightAreaBoundaryObject;
+  bool updating = false;
+  bool dead = false;
+  eventsystem::ScopedConnection diedConnection;
 };
 
 }  // namespace vantorq

@@ -4,20 +4,23 @@
 // its "explode" event (played by the skeleton itself), and the robot's hits
 // show as numbers over the brawler; the hercules charges and dashes with a
 // streak behind it while the odin hovers over its shadow and fires bolts
-// with trails and muzzle flashes. Bodies are also shown by the physics debug
-// drawing. With VANTORQ_SCREENSHOT=<file.ppm> (and <file>-2.ppm for the
-// second room) the pictures are written there.
+// with trails and muzzle flashes; the guardian wakes in its arena, fights
+// with its own skeleton's events and dies. Bodies are also shown by the
+// physics debug drawing. With VANTORQ_SCREENSHOT=<file.ppm> (and
+// <file>-2.ppm, <file>-3.ppm for the other rooms) the pictures are written there.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "config/gamedata.h"
 #include "core/core.h"
 #include "coretestfixture.h"
+#include "game/components/behaviour/triggerevents.h"
 #include "game/components/fight/fightevents.h"
 #include "game/components/graphics/shadowcomponent.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
@@ -38,6 +41,7 @@
 #include "resources/core/resourcelist.h"
 #include "shapedrawing.h"
 #include "shippedskeleton.h"
+#include "util/random/easyrandom.h"
 
 namespace vantorq {
 namespace {
@@ -63,7 +67,7 @@ class EnemiesDraw : public test::CoreTest {
     StartCore();
     test::ShippedSkeletonLoad load(
         GetCore().GetResourceLists(),
-        {"robot", "brawler", "drhover", "hades", "hercules", "odin", "enemyfx"});
+        {"robot", "brawler", "drhover", "hades", "hercules", "odin", "enemyfx", "guardian"});
     ASSERT_TRUE(RunUntil([&] { return load.Finished(); }));
     ASSERT_TRUE(load.Succeeded()) << ::testing::PrintToString(load.Errors());
     // The effects' images and particle effects under their groups' ids.
@@ -90,11 +94,12 @@ class EnemiesDraw : public test::CoreTest {
     test::CoreTest::TearDown();
   }
 
-  GameObject* Create(const std::string& type, glm::vec2 at) {
+  GameObject* Create(const std::string& type, glm::vec2 at, const std::string& name = "") {
     EntityCreationData data;
     data.core = &GetCore();
     data.type = type;
     data.position = at;
+    data.name = name;
     return GetCore().GetEntityFactory().CreateAndAddGameObject(data);
   }
   void AddWall(glm::vec2 at, glm::vec2 size) {
@@ -119,6 +124,7 @@ class EnemiesDraw : public test::CoreTest {
     if (auto* h = enemy->GetComponent<HadesBehaviourComponent>()) list = names(h);
     if (auto* h = enemy->GetComponent<HerculesBehaviourComponent>()) list = names(h);
     if (auto* o = enemy->GetComponent<OdinBehaviourComponent>()) list = names(o);
+    if (auto* g = enemy->GetComponent<GuardianBehaviourComponent>()) list = names(g);
     return std::find(list.begin(), list.end(), action) != list.end();
   }
 
@@ -243,6 +249,61 @@ TEST_F(EnemiesDraw, AHerculesDashesAndAnOdinFiresFromTheAir) {
   ASSERT_FALSE(picture.empty());
   // The streak's warm white, brightest along the floor behind the hercules.
   EXPECT_GT(test::CountColour(picture, {200, 188, 157}, 45), 100u);
+}
+
+// The guardian sleeps in its arena until "wakeup"; its own skeleton's events
+// then end the intro and start the fight, whose attacks its weapons and
+// spawns carry out. The picture is taken while an attack runs. Its death
+// leaves only the death action.
+TEST_F(EnemiesDraw, TheGuardianWakesFightsInItsArenaAndDies) {
+  AddWall({-200.0f, -100.0f}, {1400.0f, 100.0f});
+  AddWall({-40.0f, 0.0f}, {40.0f, 2400.0f});
+  AddWall({1000.0f, 0.0f}, {40.0f, 2400.0f});
+  GameObject* robot = Create("PlayerRobot", {120.0f, 0.0f});
+  ASSERT_NE(robot, nullptr);
+  GlobalObjectRegistry::Get().player.Watch(robot);
+  ASSERT_NE(Create("ArenaBound", {40.0f, 0.0f}, "arena_bound_left"), nullptr);
+  ASSERT_NE(Create("ArenaBound", {960.0f, 0.0f}, "arena_bound_right"), nullptr);
+  GameObject* guardian = Create("Guardian", {460.0f, 0.0f}, "guardian");
+  ASSERT_NE(guardian, nullptr);
+  GetCore().GetGameObjectList().HandleObjectChanges();
+  guardian->OnWorldBuildComplete();
+  rendering::Box2dDebugRenderer* debug = test::AddShapeDrawing(GetCore());
+
+  for (int i = 0; i < 30; ++i) Step();
+  EXPECT_TRUE(Has(guardian, "Frozen"));
+  guardian->PostEvent(CustomUserEvent("wakeup", ""));
+  bool fighting = false;
+  std::set<std::string> attacks;
+  std::vector<std::uint8_t> picture;
+  const std::set<std::string> names = {"PlasmaAttack", "RocketAttack", "SwortAttack",
+                                       "JumpAttack",   "MoveStep",     "SpawnerAttack"};
+  int attackFrames = 0;
+  bool shot = false;
+  random::GetThreadEngine().seed(50);
+  for (int frame = 0; frame < 60 * 30 && (attacks.size() < 3 || picture.empty() || !shot);
+       ++frame) {
+    Step();
+    shot = shot || CountOf("BulletGuardianPlasma") + CountOf("HomingMissile") > 0;
+    fighting = fighting || Has(guardian, "AttackCoordinator");
+    for (const std::string& name : names)
+      if (Has(guardian, name)) attacks.insert(name);
+    // Well into a plasma or rocket attack, with its shots in the air.
+    const bool firing = Has(guardian, "PlasmaAttack") || Has(guardian, "RocketAttack");
+    attackFrames = firing ? attackFrames + 1 : 0;
+    if (picture.empty() && attackFrames >= 50) picture = Picture(debug, "-3");
+  }
+  EXPECT_TRUE(fighting) << "the wake-up animation's end starts the fight";
+  EXPECT_GE(attacks.size(), 2u) << ::testing::PrintToString(attacks);
+  RequestAttackEvent hit;
+  hit.target = guardian;
+  hit.damage = 100000.0f;
+  robot->PostEvent(hit);
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_TRUE(Has(guardian, "Death"));
+  EXPECT_FALSE(Has(guardian, "AttackCoordinator"));
+  ASSERT_FALSE(picture.empty()) << "no plasma or rocket attack";
+  EXPECT_TRUE(shot) << "its cannon or launcher fires";
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#include "game/mechanics/enemies/bosstoolkit.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+
+#include "game/components/behaviour/triggerevents.h"
+#include "game/components/fight/fightevents.h"
+#include "game/components/graphics/screeneffectevents.h"
+#include "game/components/misc/cameraevents.h"
+#include "game/components/misc/soundevents.h"
+#include "game/components/system/guievents.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "game/mechanics/actor/userinputevents.h"
+#include "physics/bodyuserdata.h"
+
+namespace vantorq::enemy::boss {
+
+namespace {
+
+void ClearMaskBit(b2Body* body, std::uint16_t bit) {
+  for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    b2Filter filter = f->GetFilterData();
+    filter.maskBits = static_cast<std::uint16_t>(filter.maskBits & ~bit);
+    f->SetFilterData(filter);
+  }
+}
+
+void Retag(b2Body* body, FixtureID from, FixtureID to) {
+  for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    if (physics::GetFixtureRole(f) != from) continue;
+    f->GetUserData().pointer =
+        static_cast<std::uintptr_t>(static_cast<std::intptr_t>(static_cast<std::int32_t>(to)));
+  }
+}
+
+}  // namespace
+
+void MakeBulletProof(b2Body* body) {
+  if (body == nullptr) return;
+  ClearMaskBit(body, kActorBulletBit);
+  Retag(body, FixtureID::NPC, FixtureID::UNUSED);
+}
+
+void MakeHittable(b2Body* body) {
+  if (body == nullptr) return;
+  for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    b2Filter filter = f->GetFilterData();
+    filter.maskBits = static_cast<std::uint16_t>(filter.maskBits | kActorBulletBit);
+    f->SetFilterData(filter);
+  }
+  Retag(body, FixtureID::UNUSED, FixtureID::NPC);
+}
+
+void MakeUntouchable(b2Body* body) {
+  if (body == nullptr) return;
+  for (std::uint16_t bit : {kActorBulletBit, kActorBit, kNpcBulletBit}) ClearMaskBit(body, bit);
+  Retag(body, FixtureID::NPC, FixtureID::UNUSED);
+}
+
+void SendUserEventToAll(const GameObjectList& list, const std::string& objectName,
+                        const std::string& eventName) {
+  const CustomUserEvent event(eventName, "");
+  list.ForEachGameObjectWithName(objectName, [&event](GameObject* o) { o->PostEvent(event); });
+}
+
+void KillAllNamed(const GameObjectList& list, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    list.ForEachGameObjectWithName(name, [](GameObject* o) { o->PostEvent(RequestKillEntity{}); });
+  }
+}
+
+void StartIntro(GameObject* boss, GameObject* player, const IntroSettings& settings) {
+  player->PostEvent(EnableUserControls(false, false));
+  player->PostEvent(PushCameraTargetEvent(boss, settings.cameraSpeed));
+  SetCameraZoomEvent zoom;
+  zoom.zoom = settings.zoom;
+  zoom.duration = settings.zoomDuration;
+  zoom.tween = TweenEquation::quadraticInOut;
+  eventsystem::QueueGlobalEvent(zoom);
+  GuiShowHud hud;
+  hud.show = false;
+  eventsystem::QueueGlobalEvent(hud);
+  if (settings.sound != 0) eventsystem::QueueGlobalEvent(WWisePlayEvent(settings.sound));
+}
+
+void EndIntro(GameObject* player) {
+  player->PostEvent(EnableUserControls(true, false));
+  player->PostEvent(PopCameraTargetEvent(5.0f));
+  SetCameraZoomEvent zoom;
+  zoom.zoom = 1.0f;
+  zoom.duration = 1.0f;
+  zoom.tween = TweenEquation::quadraticIn;
+  eventsystem::QueueGlobalEvent(zoom);
+  GuiShowHud hud;
+  hud.show = true;
+  eventsystem::QueueGlobalEvent(hud);
+}
+
+void StunAllButPlayer(const GameObjectList& list, const std::string& effect) {
+  AddEffectEvent event;
+  event.name = effect;
+  event.count = 1;
+  // Copied first: an object taking the effect may add objects to the list.
+  std::vector<GameObject*> objects;
+  for (const auto& object : list.GetObjects()) {
+    if (object->GetType() != "Actor") objects.push_back(object.get());
+  }
+  for (GameObject* object : objects) object->PostEvent(event);
+}
+
+bool IsAnimationComplete(const SpineTimelineEvent& event, const std::string& animation) {
+  return event.type == spine::EventType::kComplete && event.entry != nullptr &&
+         event.entry->animation != nullptr && event.entry->animation->name == animation;
+}
+
+bool IsTimelineEvent(const SpineTimelineEvent& event, const std::string& name) {
+  return event.type == spine::EventType::kEvent && event.event != nullptr &&
+         event.event->data != nullptr && event.event->data->name == name;
+}
+
+}  // namespace vantorq::enemy::boss
