@@ -6,6 +6,7 @@
 #include "common/log/log.h"
 #include "game/components/behaviour/triggerevents.h"
 #include "game/components/fight/fightevents.h"
+#include "game/components/fight/weaponevents.h"
 #include "game/components/graphics/screeneffectevents.h"
 #include "game/components/misc/cameraevents.h"
 #include "game/components/misc/soundevents.h"
@@ -13,8 +14,10 @@
 #include "game/components/system/guievents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/userinputevents.h"
 #include "physics/bodyuserdata.h"
+#include "util/random/easyrandom.h"
 
 namespace vantorq::enemy::boss {
 
@@ -140,6 +143,43 @@ void PlayOnce(const BaseContext& context, const std::string& animation, bool que
   event.queue = queue;
   event.clearTrack = clearTrack;
   context.Send(event);
+}
+
+GameObject* TryWake(BaseContext& context, bool& woken, const std::string& eventName,
+                    const char* requester) {
+  if (eventName != "wakeup" || woken) return nullptr;
+  GameObject* player = GlobalObjectRegistry::Get().player.Get();
+  if (player == nullptr) return nullptr;
+  b2Body* body = WakingPlayerBody(player, requester);
+  if (body == nullptr) return nullptr;
+  woken = true;
+  context.target.Watch(player);
+  context.targetBody = body;
+  return player;
+}
+
+GameObject* FindArenaBoundary(const GameObjectList& list, const std::string& name,
+                              const char* side) {
+  GameObject* found = list.FindGameObjectByName(name);
+  if (found == nullptr) {
+    VANTORQ_LOG_WARN("invalid " << side << " arena boundary, unable to find object '" << name
+                                << "'");
+  }
+  return found;
+}
+
+std::string PlayRandomAttack(const BaseContext& context,
+                             const std::vector<std::string>& animations) {
+  std::string chosen = animations[random::RandomIndex(animations, random::GetThreadEngine())];
+  PlayOnce(context, chosen);
+  return chosen;
+}
+
+bool ReleaseAtAttackEnd(const BaseContext& context, const SpineTimelineEvent& event,
+                        const std::string& chosen) {
+  if (chosen.empty() || !IsAnimationComplete(event, chosen)) return false;
+  context.Send(ReleaseMultiWeaponTriggers{});
+  return true;
 }
 
 void SendUserEventsToAll(const GameObjectList& list, const std::vector<std::string>& objectNames,

@@ -14,7 +14,6 @@
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/velocityhelpers.h"
 #include "game/mechanics/enemies/bosstoolkit.h"
-#include "util/random/easyrandom.h"
 
 namespace vantorq::enemy::league {
 
@@ -28,17 +27,10 @@ FrozenAction::FrozenAction(List* list, ContextData* context)
 }
 
 void FrozenAction::HandleUserEvent(const CustomUserEvent& event) {
-  if (event.name != "wakeup" || woken) return;
-  GameObject* player = GlobalObjectRegistry::Get().player.Get();
-  if (player == nullptr) return;
-  // Checked before anything changes: without it the boss stays asleep.
-  b2Body* playerBody =
-      boss::WakingPlayerBody(player, "vantorq::enemy::league::FrozenAction::HandleUserEvent");
-  if (playerBody == nullptr) return;
   ContextData& context = Ctx();
-  woken = true;
-  context.target.Watch(player);
-  context.targetBody = playerBody;
+  GameObject* player = boss::TryWake(context, woken, event.name,
+                                     "vantorq::enemy::league::FrozenAction::HandleUserEvent");
+  if (player == nullptr) return;
   boss::PlayOnce(context, context.wakeupAnimation);
   context.Send(TargetSeenEvent(player));
   context.Send(ObjectActivatedEvent{});
@@ -81,18 +73,12 @@ AttackAction::AttackAction(List* list, ContextData* context)
 }
 
 void AttackAction::OnActivated() {
-  const ContextData& context = Ctx();
   // The list is never empty: the component refuses an empty one.
-  chosenAnimation = context.attackAnimations[random::RandomIndex(context.attackAnimations,
-                                                                 random::GetThreadEngine())];
-  boss::PlayOnce(context, chosenAnimation);
+  chosenAnimation = boss::PlayRandomAttack(Ctx(), Ctx().attackAnimations);
 }
 
 void AttackAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
-  if (IsFinished() || chosenAnimation.empty()) return;
-  if (!boss::IsAnimationComplete(event, chosenAnimation)) return;
-  Ctx().Send(ReleaseMultiWeaponTriggers{});
-  SetFinished();
+  if (!IsFinished() && boss::ReleaseAtAttackEnd(Ctx(), event, chosenAnimation)) SetFinished();
 }
 
 // --- DeathAction ---------------------------------------------------------------------

@@ -108,17 +108,10 @@ void FrozenAction::Update(float dt) {
 }
 
 void FrozenAction::HandleUserEvent(const CustomUserEvent& event) {
-  if (event.name != "wakeup" || woken) return;
-  GameObject* player = GlobalObjectRegistry::Get().player.Get();
-  if (player == nullptr) return;
-  // Checked before anything changes: without it the boss stays asleep.
-  b2Body* playerBody =
-      boss::WakingPlayerBody(player, "vantorq::enemy::quarrow::FrozenAction::HandleUserEvent");
-  if (playerBody == nullptr) return;
   ContextData& context = Ctx();
-  woken = true;
-  context.target.Watch(player);
-  context.targetBody = playerBody;
+  GameObject* player = boss::TryWake(context, woken, event.name,
+                                     "vantorq::enemy::quarrow::FrozenAction::HandleUserEvent");
+  if (player == nullptr) return;
   boss::PlayOnce(context, context.wakeupAnimation);
   boss::IntroSettings intro;
   intro.zoom = context.introZoom;
@@ -226,11 +219,8 @@ AttackAction::~AttackAction() { VANTORQ_LOG_DEBUG("AttackAction::~AttackAction()
 
 void AttackAction::OnActivated() {
   VANTORQ_LOG_DEBUG("AttackAction::OnActivated()");
-  const ContextData& context = Ctx();
   // The list is never empty: the component refuses an empty one.
-  chosenAnimation = context.attackAnimations[random::RandomIndex(context.attackAnimations,
-                                                                 random::GetThreadEngine())];
-  boss::PlayOnce(context, chosenAnimation);
+  chosenAnimation = boss::PlayRandomAttack(Ctx(), Ctx().attackAnimations);
 }
 
 void AttackAction::OnBlocked() { VANTORQ_LOG_DEBUG("AttackAction::OnBlocked()"); }
@@ -238,10 +228,7 @@ void AttackAction::OnBlocked() { VANTORQ_LOG_DEBUG("AttackAction::OnBlocked()");
 void AttackAction::OnRemoved() { VANTORQ_LOG_DEBUG("AttackAction::OnRemoved()"); }
 
 void AttackAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
-  if (IsFinished() || chosenAnimation.empty()) return;
-  if (!boss::IsAnimationComplete(event, chosenAnimation)) return;
-  Ctx().Send(ReleaseMultiWeaponTriggers{});
-  SetFinished();
+  if (!IsFinished() && boss::ReleaseAtAttackEnd(Ctx(), event, chosenAnimation)) SetFinished();
 }
 
 // --- DeathAction ---------------------------------------------------------------------
