@@ -256,6 +256,16 @@ event 0x6CB8DB9C
 # in music.bnk, where its fight's loop starts).
 event 0xC789ECC1
   play hit bus=effects volume=1.0 pitch=0.4
+# The quarrow's wing beats while it moves (stopped when it stops), its cry
+# when it dies and its crash when its body is gone.
+event 0xB91242B7
+  play enemy_servo bus=effects volume=0.3 pitch=0.6 loop
+event 0xA0024BA4
+  stop 0xB91242B7
+event 0x1F3F3836
+  play enemy_charge bus=effects volume=0.9 pitch=0.5
+event 0x1D0F5583
+  play hit bus=effects volume=1.0 pitch=0.3
 """,
         "music.bnk": header + """# Streamed loops; a change of the state "Music" cross-fades between them.
 sound explore media/music_explore.wav stream
@@ -294,12 +304,26 @@ event 0x57488108
 # boss loop, its death (0xEAF84BA7) the calm loop again.
 event 0xEF16DB5A
   stop 0x57488108
+  stop 0xF0EC34B7
   play roar bus=effects volume=0.9
   play bus=music volume=0.8 loop state=0xDD830EDB fade=1.5
   when 0x52EC39E7 combat
   when 0x52EC39E4 boss
   when 0x52EC39E5 boss
   when 0xEAF84BA7 explore
+
+# The quarrow's wake-up: its roar, and a fight loop in place of the session's
+# on the same boss state group: its fight (0xBFA4697E) the boss loop, its
+# death the calm loop again, until the guardian's wake-up takes over.
+event 0xF0EC34B7
+  stop 0x57488108
+  play roar bus=effects volume=0.8 pitch=1.3
+  play bus=music volume=0.8 loop state=0xDD830EDB fade=1.5
+  when 0xBFA4697E boss
+  when 0xEAF84BA7 explore
+# The league boss's wake-up: its roar; the music stays.
+event 0xF9EADE5A
+  play roar bus=effects volume=0.8 pitch=0.7
 """,
     }
     for name, text in banks.items():

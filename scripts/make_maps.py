@@ -1186,6 +1186,57 @@ def arena():
     return m
 
 
+def boss_hall(name, width, height, boss, door):
+    """A closed hall like the guardian's: walls on both sides with a door in
+    each (open until its boss shuts them at its wake-up, and again when it
+    dies), a ceiling, two platforms and the trigger that wakes the boss when
+    the robot has come in."""
+    m = Level(name, width, "arena", height=height)
+    top = height - 2
+    m.ground(0, width, GROUND)
+    m.wall(0, 2, GROUND + 4, height)
+    m.wall(width - 2, width, GROUND + 4, height)
+    m.wall(2, width - 2, top, height)
+    m.corner(2, top - 1, right=False)
+    m.corner(width - 3, top - 1, right=True)
+    m.platform(5, 9, GROUND + 5)
+    m.platform(width - 9, width - 5, GROUND + 5)
+    m.back_span(0, width, GROUND, top)
+    for x in (10, width - 11):
+        for row in range(GROUND, top):
+            m.deco(m.back, x, row, BACK_B)
+    m.hanging(3, width - 3, top, every=3)
+    m.grass(every=3)
+    for column in (1, width - 2):
+        m.entity("Door", column * TILE, GROUND * TILE, 64, 256, door,
+                 {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
+    m.trigger(8 * TILE, 128, 384, name + "_wakeup", boss, "wakeup", allowedFixtures="<ACTOR>")
+    return m
+
+
+def quarrow_arena():
+    """The quarrow's hall: high, for the flying boss, which follows the robot about
+    700 px above the floor between the hall's two ArenaBound objects."""
+    m = boss_hall("arena_quarrow", 34, 28, "quarrow", "quarrow_door")
+    floor = GROUND * TILE
+    m.entity("ArenaBound", 4 * TILE, floor, 16, 16, "quarrow_bound_left")
+    m.entity("ArenaBound", 30 * TILE, floor, 16, 16, "quarrow_bound_right")
+    m.entity("Quarrow", 24 * TILE, floor + 700, 16, 16, "quarrow", {
+        "@QuarrowBehaviourComponent#followOffset": "(0, %d)" % (floor + 700),
+        "@QuarrowBehaviourComponent#activateOnWakeupObjects": "<quarrow_door>",
+    })
+    return m
+
+
+def league_arena():
+    """The league boss's hall: it stands at the far end and fires across it."""
+    m = boss_hall("arena_league", 30, HEIGHT, "league", "league_door")
+    m.entity("League", 24 * TILE, GROUND * TILE, 150, 180, "league", {
+        "@LeagueBehaviourComponent#activateOnWakeupObjects": "<league_door>",
+    })
+    return m
+
+
 def exit_map():
     """Out of the arena into the open, to the level goal and the world's right wall."""
     m = Level("exit", 16, "arena")
@@ -1245,7 +1296,7 @@ def levels():
             factory_c(), factory_d(), caverns_a(), caverns_b(), caverns_c(),
             between("factory_to_caverns", "factory", "caverns", 16, 13),
             between("caverns_to_factory", "caverns", "factory", 13, 16), arena_gate(), arena(),
-            exit_map(), menu()]
+            exit_map(), menu(), quarrow_arena(), league_arena()]
 
 
 # ============================================================================= world.toml
@@ -1299,8 +1350,22 @@ name = "menu"
 group = "menu"
 type = "linear"
 maps = %s
+
+# The halls of the quarrow and the league boss, on the way to the guardian.
+[[biotope]]
+name = "arena_quarrow"
+group = "arena"
+type = "linear"
+maps = %s
+
+[[biotope]]
+name = "arena_league"
+group = "arena"
+type = "linear"
+maps = %s
 """ % (maps("start"), maps("factory_a", "factory_b", "factory_c", "factory_d"),
-       maps("caverns_a", "caverns_b", "caverns_c"), maps("arena"), maps("menu"))
+       maps("caverns_a", "caverns_b", "caverns_c"), maps("arena"), maps("menu"),
+       maps("arena_quarrow"), maps("arena_league"))
     for source, target, name in transitions:
         text += '\n[[transitions.list]]\nfrom = "%s"\nto = "%s"\nmap = "%s"\n' % (
             source, target, path_of(name))
@@ -1331,7 +1396,8 @@ maxLength = 3000
 
 # Every later game: a fresh seed, through the factory and the caverns. A
 # stretch of the factory is two of its maps, one of the caverns one of its
-# maps: either way no stretch runs out of maps before the arena.
+# maps: either way no stretch runs out of maps before the arenas. The
+# quarrow's and the league boss's halls come right before the guardian's.
 [default]
 seed = 0
 merchantMinDist = 3000
@@ -1340,9 +1406,15 @@ merchantMaxDist = 6000
 biotope = "start"
 position = 0
 [[default.poi]]
-biotope = "arena"
+biotope = "arena_quarrow"
 position = 9000
 fill = ["factory_run", "caverns_run"]
+[[default.poi]]
+biotope = "arena_league"
+position = 0
+[[default.poi]]
+biotope = "arena"
+position = 0
 [[default.biotopes]]
 biotope = "factory"
 name = "factory_run"

@@ -15,6 +15,8 @@ skeleton test fixture's image. Only the standard library is used.
   assets/animations/teleporter/teleporter.anim, teleporter.atlas, teleporter.png
   assets/animations/tower/tower.anim, tower.atlas, tower.png: the turret
   assets/animations/guardian/guardian.anim, guardian.atlas, guardian.png: the arena's boss
+  assets/animations/quarrow/quarrow.anim, quarrow.atlas, quarrow.png: the flying boss
+  assets/animations/league/league.anim, league.atlas, league.png: the standing boss
   assets/textures/tilesets/demo_tiles.png
   tests/graphics/systems/spine/data/twobones.png
 """
@@ -1005,6 +1007,190 @@ def fixture():
     image.save(os.path.join(ROOT, "tests/graphics/systems/spine/data/twobones.png"))
 
 
+# The two arena bosses' timeline events: "wakeup_complete" (the quarrow's
+# intro) and their weapons' triggers, whose text names the weapon's bone.
+ARENA_BOSS_EVENTS = ["wakeup_complete", "attack_start", "attack_stop"]
+
+
+def boss_animation(rotations=None, translations=None, events=(), slots=None):
+    """rotations: bone -> [(time, angle)]; translations: bone -> [(time, x, y)];
+    events: [(time, name, text)]."""
+    bones = {}
+    for bone, frames in (rotations or {}).items():
+        bones.setdefault(bone, {})["rotate"] = [{"time": t, "angle": a} for t, a in frames]
+    for bone, frames in (translations or {}).items():
+        bones.setdefault(bone, {})["translate"] = [{"time": t, "x": x, "y": y} for t, x, y in frames]
+    out = {"bones": bones}
+    if events:
+        out["events"] = [{"time": t, "name": n, **({"string": v} if v else {})} for t, n, v in events]
+    if slots:
+        out["slots"] = slots
+    return out
+
+
+def blink(slot, seconds, steps, on="ffffffff", off="ff4628ff"):
+    return {slot: {"color": [{"time": round(seconds * i / steps, 3), "color": on if i % 2 else off}
+                             for i in range(steps + 1)]}}
+
+
+def quarrow():
+    """The flying boss: a round armoured body with a beaked head, two wings and
+    a spitting gland under it; centred on its place. Its hitboxes are the
+    bounding boxes of its body and head (they become its shape when it dies).
+    Bones named in its definition: "spit_muzzle" and "claw_muzzle" (weapons)."""
+    folder = os.path.join(ROOT, "assets/animations/quarrow")
+    shell, dark, glow = (96, 140, 110, 255), (50, 80, 64, 255), (255, 200, 60, 255)
+    parts = [
+        ("body", 0, 0, 120, 84, box(shell)),
+        ("head", 120, 0, 56, 40, box(dark)),
+        ("beak", 176, 0, 34, 14, box((220, 180, 70, 255))),
+        ("wing", 0, 88, 110, 30, box((130, 170, 140, 255))),
+        ("gland", 120, 44, 30, 24, box(glow, border=None)),
+        ("claw", 176, 20, 14, 40, box(dark)),
+        ("eye", 152, 44, 12, 10, box(glow, border=None)),
+    ]
+    write_sheet(folder, "quarrow", (256, 128), parts)
+    bones = [
+        {"name": "root"},
+        {"name": "body", "parent": "root"},
+        {"name": "head", "parent": "body", "x": 70, "y": 20},
+        {"name": "eye", "parent": "head", "x": 10, "y": 6},
+        {"name": "beak", "parent": "head", "x": 34},
+        {"name": "wing_back", "parent": "body", "x": -10, "y": 36},
+        {"name": "wing_front", "parent": "body", "x": 10, "y": 30},
+        {"name": "gland", "parent": "body", "y": -46},
+        {"name": "spit_muzzle", "parent": "gland", "y": -14, "rotation": -90},
+        {"name": "claw_arm", "parent": "body", "x": 30, "y": -40, "rotation": -90, "length": 40},
+        {"name": "claw_muzzle", "parent": "claw_arm", "x": 40},
+    ]
+    slots = [
+        {"name": "wing_back", "bone": "wing_back", "attachment": "wing", "color": "a0a0a0ff"},
+        {"name": "claw", "bone": "claw_arm", "attachment": "claw"},
+        {"name": "body", "bone": "body", "attachment": "body"},
+        {"name": "gland", "bone": "gland", "attachment": "gland", "blend": "additive"},
+        {"name": "head", "bone": "head", "attachment": "head"},
+        {"name": "beak", "bone": "beak", "attachment": "beak"},
+        {"name": "eye", "bone": "eye", "attachment": "eye", "blend": "additive"},
+        {"name": "wing_front", "bone": "wing_front", "attachment": "wing"},
+        {"name": "body_hitbox", "bone": "body", "attachment": "body_box"},
+        {"name": "head_hitbox", "bone": "head", "attachment": "head_box"},
+    ]
+    attachments = {
+        "wing_back": {"wing": {"x": 40, "rotation": 20}},
+        "wing_front": {"wing": {"x": 40, "rotation": 20}},
+        "claw": {"claw": {"x": 20, "rotation": 90}},
+        "body": {"body": {}},
+        "gland": {"gland": {}},
+        "head": {"head": {}},
+        "beak": {"beak": {"x": 10}},
+        "eye": {"eye": {}},
+        # Counter-clockwise boxes in the bones' own space (pixels).
+        "body_hitbox": {"body_box": {"type": "boundingbox",
+                                     "vertices": [-56, -40, 56, -40, 56, 40, -56, 40]}},
+        "head_hitbox": {"head_box": {"type": "boundingbox",
+                                     "vertices": [-26, -18, 40, -18, 40, 18, -26, 18]}},
+    }
+    flap = {"wing_front": [(0, 20), (0.2, -30), (0.4, 20)], "wing_back": [(0, 25), (0.2, -25), (0.4, 25)]}
+    dim = {"eye": {"color": [{"time": 0, "color": "202020ff"}]},
+           "gland": {"color": [{"time": 0, "color": "202020ff"}]}}
+    animations = {
+        "sleep": boss_animation({"wing_front": [(0, 60), (2, 60)], "wing_back": [(0, 60), (2, 60)],
+                                 "head": [(0, -30), (2, -30)]}, slots=dim),
+        "fly": boss_animation(flap, {"body": [(0, 0, 0), (0.2, 0, 6), (0.4, 0, 0)]}),
+        "wakeup": boss_animation(
+            {"head": [(0, -30), (0.8, -30), (1.2, 20), (1.8, 0)],
+             "wing_front": [(0, 60), (0.8, 60), (1.0, -40), (1.2, 20), (1.4, -30), (1.8, 20)],
+             "wing_back": [(0, 60), (0.8, 60), (1.0, -35), (1.2, 25), (1.4, -25), (1.8, 25)]},
+            events=[(1.3, "wakeup_complete", "")],
+            slots={"eye": {"color": [{"time": 0, "color": "202020ff"}, {"time": 1.0, "color": "ffffffff"}]},
+                   "gland": {"color": [{"time": 0, "color": "202020ff"}, {"time": 1.2, "color": "ffc83cff"}]}}),
+        "spit": boss_animation(dict(flap, head=[(0, 0), (0.3, -25), (1.2, -25), (1.5, 0)]),
+                               events=[(0.3, "attack_start", "spit_muzzle"),
+                                       (1.2, "attack_stop", "spit_muzzle")],
+                               slots=blink("gland", 1.5, 10, on="ffffffff", off="ffc83cff")),
+        "claw": boss_animation(dict(flap, claw_arm=[(0, 0), (0.3, -50), (0.5, 40), (0.9, 0)]),
+                               events=[(0.35, "attack_start", "claw_muzzle"),
+                                       (0.6, "attack_stop", "claw_muzzle")]),
+        "win": boss_animation(dict(flap, head=[(0, 0), (0.5, 30), (2.0, 30)])),
+        "death": boss_animation({"head": [(0, 0), (0.4, -40), (2.0, -60)],
+                                 "wing_front": [(0, 20), (2.0, 80)], "wing_back": [(0, 25), (2.0, 80)]},
+                                slots=dict(dim)),
+        # The weapons' own animations.
+        "gun_select": boss_animation({"gland": [(0, 0), (0.2, 0)]}),
+        "gun_idle": boss_animation({"gland": [(0, 0), (1.0, 0)]}),
+        "gun_shoot": boss_animation(translations={"gland": [(0, 0, 4), (0.1, 0, 0)]}),
+    }
+    skeleton = {"bones": bones, "slots": slots, "attachments": attachments,
+                "events": {event: {} for event in ARENA_BOSS_EVENTS}, "animations": animations}
+    write_skeleton(os.path.join(folder, "quarrow.anim"), skeleton)
+
+
+def league():
+    """The standing boss: a wide armoured tower on tracks with a missile pod on
+    its top and twin guns on its front. Its feet are at its place. Bones named
+    in its definition: "pod_muzzle" and "gun_muzzle" (weapons)."""
+    folder = os.path.join(ROOT, "assets/animations/league")
+    armour, dark, glow = (150, 110, 150, 255), (80, 60, 90, 255), (120, 220, 255, 255)
+    parts = [
+        ("hull", 0, 0, 150, 110, box(armour)),
+        ("tracks", 0, 112, 170, 14, box((50, 50, 56, 255))),
+        ("turret", 152, 0, 70, 40, box(dark)),
+        ("pod", 152, 44, 50, 30, box((110, 80, 70, 255))),
+        ("gun", 152, 78, 60, 12, box((60, 60, 72, 255))),
+        ("eye", 206, 44, 24, 10, box(glow, border=None)),
+    ]
+    write_sheet(folder, "league", (256, 128), parts)
+    bones = [
+        {"name": "root"},
+        {"name": "tracks", "parent": "root", "y": 7},
+        {"name": "hull", "parent": "root", "y": 66},
+        {"name": "turret", "parent": "hull", "y": 74},
+        {"name": "eye", "parent": "turret", "x": 14, "y": 4},
+        {"name": "pod", "parent": "turret", "x": -20, "y": 30, "rotation": 30},
+        {"name": "pod_muzzle", "parent": "pod", "x": 26},
+        {"name": "gun_mount", "parent": "hull", "x": 60, "y": 10},
+        {"name": "gun_muzzle", "parent": "gun_mount", "x": 60},
+    ]
+    slots = [
+        {"name": "tracks", "bone": "tracks", "attachment": "tracks"},
+        {"name": "pod", "bone": "pod", "attachment": "pod"},
+        {"name": "hull", "bone": "hull", "attachment": "hull"},
+        {"name": "turret", "bone": "turret", "attachment": "turret"},
+        {"name": "eye", "bone": "eye", "attachment": "eye", "blend": "additive"},
+        {"name": "gun", "bone": "gun_mount", "attachment": "gun"},
+    ]
+    attachments = {
+        "tracks": {"tracks": {}}, "pod": {"pod": {"x": 4}}, "hull": {"hull": {}},
+        "turret": {"turret": {}}, "eye": {"eye": {}}, "gun": {"gun": {"x": 30}},
+    }
+    dim = {"eye": {"color": [{"time": 0, "color": "202020ff"}]}}
+    animations = {
+        "sleep": boss_animation({"turret": [(0, -8), (2, -8)], "gun_mount": [(0, -30), (2, -30)]}, slots=dim),
+        "idle": boss_animation(translations={"turret": [(0, 0, 74), (1, 0, 76), (2, 0, 74)]}),
+        "wakeup": boss_animation({"turret": [(0, -8), (0.8, -8), (1.2, 6), (1.6, 0)],
+                                  "gun_mount": [(0, -30), (1.0, -30), (1.6, 0)]},
+                                 slots={"eye": {"color": [{"time": 0, "color": "202020ff"},
+                                                          {"time": 1.2, "color": "78dcffff"}]}}),
+        "volley": boss_animation({"pod": [(0, 30), (0.3, 50), (1.6, 50), (1.9, 30)]},
+                                 events=[(0.4, "attack_start", "pod_muzzle"), (1.5, "attack_stop", "pod_muzzle")]),
+        "burst": boss_animation({"gun_mount": [(0, 0), (0.2, 8), (1.2, -8), (1.4, 0)]},
+                                events=[(0.2, "attack_start", "gun_muzzle"), (1.2, "attack_stop", "gun_muzzle")],
+                                slots=blink("eye", 1.4, 8, on="ffffffff", off="78dcffff")),
+        "sweep": boss_animation({"gun_mount": [(0, 0), (0.3, 20), (1.5, -20), (1.8, 0)]},
+                                events=[(0.3, "attack_start", "gun_muzzle"), (1.5, "attack_stop", "gun_muzzle")]),
+        "win": boss_animation({"turret": [(0, 0), (0.5, 10), (1.0, -10), (1.5, 0)]}),
+        "death": boss_animation({"turret": [(0, 0), (1.0, -25)], "pod": [(0, 30), (1.0, -40)],
+                                 "gun_mount": [(0, 0), (1.0, -45)]},
+                                {"turret": [(0, 0, 74), (1.0, -10, 50)]}, slots=dict(dim)),
+        "gun_select": boss_animation({"gun_mount": [(0, 0), (0.2, 0)]}),
+        "gun_idle": boss_animation({"gun_mount": [(0, 0), (1.0, 0)]}),
+        "gun_shoot": boss_animation(translations={"gun_mount": [(0, 56, 10), (0.1, 60, 10)]}),
+    }
+    skeleton = {"bones": bones, "slots": slots, "attachments": attachments,
+                "events": {event: {} for event in ARENA_BOSS_EVENTS}, "animations": animations}
+    write_skeleton(os.path.join(folder, "league.anim"), skeleton)
+
+
 if __name__ == "__main__":
     robot()
     pickups()
@@ -1017,6 +1203,8 @@ if __name__ == "__main__":
     door()
     tower()
     guardian()
+    quarrow()
+    league()
     teleporter()
     tileset()
     fixture()

@@ -58,6 +58,7 @@
 #include "game/components/misc/soundlistenercomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/actormovementcomponent.h"
+#include "game/components/movement/bossbehaviourcomponents.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
 #include "game/components/physics/kickhomingcomponents.h"
@@ -119,6 +120,8 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<HerculesBehaviourComponent>("@HerculesBehaviourComponent"),
       BindComponent<OdinBehaviourComponent>("@OdinBehaviourComponent"),
       BindComponent<GuardianBehaviourComponent>("@GuardianBehaviourComponent"),
+      BindComponent<QuarrowBehaviourComponent>("@QuarrowBehaviourComponent"),
+      BindComponent<LeagueBehaviourComponent>("@LeagueBehaviourComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
       BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),

@@ -651,5 +651,80 @@ TEST_F(ShippedNames, TheGuardianFindsWhatItNames) {
   effects.ResetForTests();
 }
 
+// The quarrow's and the league boss's skeletons have every animation and
+// timeline event their behaviours name; each weapon is on a bone of the
+// skeleton and shipped with its animations and shot, and the attacks pull the
+// triggers of bones with a weapon; the quarrow's shape is its skeleton's
+// bounding boxes; the quarrow's intro stun is an effect definition.
+TEST_F(ShippedNames, TheArenaBossesFindWhatTheyName) {
+  GlobalWeapons::ResetForTests();
+  for (const char* boss : {"Quarrow", "League"}) {
+    SCOPED_TRACE(boss);
+    const EntityBlueprint* blueprint = factory.GetBlueprint(boss);
+    ASSERT_NE(blueprint, nullptr);
+    const auto& behaviour =
+        blueprint->components.at("@" + std::string(boss) + "BehaviourComponent");
+    auto text = [&behaviour](const char* property) {
+      return ValueConverter<std::string>::Convert(behaviour.at(property));
+    };
+    const spine::SkeletonData* skeleton = Skeleton(boss);
+    const auto attacks =
+        ValueConverter<std::vector<std::string>>::Convert(behaviour.at("attackAnimations"));
+    EXPECT_FALSE(attacks.empty());
+    std::vector<std::string> animations = attacks;
+    for (const char* property : {"wakeupAnimation", "winAnimation", "deathAnimation"})
+      animations.push_back(text(property));
+    animations.push_back(ValueConverter<std::string>::Convert(
+        blueprint->components.at("@SpineGraphicsComponent").at("animation")));
+    for (const std::string& animation : animations)
+      EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << animation;
+    // The attack animations' "attack_start" keys name bones with a weapon.
+    const auto weapons = ValueConverter<std::map<std::string, std::string>>::Convert(
+        blueprint->components.at("@MultiWeaponComponent").at("weapons"));
+    std::set<std::string> fired;
+    for (const std::string& attack : attacks) {
+      const spine::Animation* found = skeleton->FindAnimation(attack);
+      if (found == nullptr) continue;
+      for (const spine::Timeline& timeline : found->timelines) {
+        for (const auto& key : timeline.events) {
+          if (key.data == nullptr || key.data->name != "attack_start") continue;
+          fired.insert(key.stringValue);
+          EXPECT_TRUE(weapons.count(key.stringValue)) << attack << " " << key.stringValue;
+        }
+      }
+    }
+    EXPECT_EQ(fired.size(), weapons.size());
+    for (const auto& [bone, weapon] : weapons) {
+      EXPECT_NE(skeleton->FindBone(bone), nullptr) << bone;
+      ASSERT_TRUE(GlobalWeapons::Instance().weapons.count(weapon)) << weapon;
+      for (const auto& level : GlobalWeapons::Instance().weapons.at(weapon).levels) {
+        for (const std::string& animation : {level.onSelect, level.onIdle, level.onBullet})
+          EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << weapon << " " << animation;
+        EXPECT_NE(factory.GetBlueprint(level.ammoType), nullptr) << weapon;
+      }
+    }
+  }
+  GlobalWeapons::ResetForTests();
+  // The quarrow's intro ends on "wakeup_complete" in its wake-up animation,
+  // and its hitboxes (two or more) are bounding boxes of its skeleton.
+  const spine::SkeletonData* quarrow = Skeleton("Quarrow");
+  bool keyed = false;
+  if (const spine::Animation* wakeup = quarrow->FindAnimation("wakeup")) {
+    for (const spine::Timeline& timeline : wakeup->timelines)
+      for (const auto& key : timeline.events)
+        keyed = keyed || (key.data != nullptr && key.data->name == "wakeup_complete");
+  }
+  EXPECT_TRUE(keyed);
+  int boxes = 0;
+  for (const auto& [key, attachment] : quarrow->DefaultSkin().attachments)
+    boxes += attachment->type == spine::AttachmentType::kBoundingBox ? 1 : 0;
+  EXPECT_GE(boxes, 2);
+  EXPECT_TRUE(factory.GetBlueprint("Quarrow")->components.count("@SpineHitboxComponent"));
+  auto& effects = effectsystem::EffectFactory::Instance();
+  effects.ResetForTests();
+  EXPECT_TRUE(effects.Definitions().count("GuardianIntroStun"));
+  effects.ResetForTests();
+}
+
 }  // namespace
 }  // namespace vantorq

@@ -274,6 +274,7 @@ TEST_F(ShippedGeometry, MapsJoinAtTheGroundHeightAndThingsStandOnTheGround) {
                                             "GenericSpawnAreaGround",
                                             "DrHover",
                                             "Odin",
+                                            "Quarrow",
                                             "physics_wall",
                                             "npc_boundary",
                                             "physics_ground_floor",
@@ -339,6 +340,29 @@ TEST_F(ShippedLevels, MapObjectsNameObjectsOfTheirMapAndShippedEntities) {
           if (named.empty()) continue;
           EXPECT_TRUE(names.count(named)) << path << ": " << o.name << " -> " << named;
           ++checked;
+        }
+        // The bosses' arena objects: their bounds and the doors they shut are
+        // objects of their own map.
+        for (const char* key : {"@GuardianBehaviourComponent#leftAreaBoundaryObject",
+                                "@GuardianBehaviourComponent#rightAreaBoundaryObject",
+                                "@GuardianBehaviourComponent#boundaryDoorObjectName",
+                                "@QuarrowBehaviourComponent#leftAreaBoundaryObject",
+                                "@QuarrowBehaviourComponent#rightAreaBoundaryObject"}) {
+          const std::string named = property(key);
+          if (named.empty()) continue;
+          EXPECT_TRUE(names.count(named)) << path << ": " << o.name << " -> " << named;
+          ++checked;
+        }
+        for (const char* key : {"@QuarrowBehaviourComponent#activateOnWakeupObjects",
+                                "@LeagueBehaviourComponent#activateOnWakeupObjects"}) {
+          const std::string list = property(key);
+          if (list.empty()) continue;
+          const auto named = ValueConverter<std::vector<std::string>>::Convert(list);
+          EXPECT_FALSE(named.empty()) << path << ": " << o.name;
+          for (const std::string& name : named) {
+            EXPECT_TRUE(names.count(name)) << path << ": " << o.name << " -> " << name;
+            ++checked;
+          }
         }
       }
     }

@@ -7,6 +7,7 @@
 #include "game/components/debug/debugfont.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/movement/actormovementcomponent.h"
+#include "game/components/movement/bossbehaviourcomponents.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/entityfactory/propertyget.h"
@@ -77,6 +78,8 @@ std::string GameObjectDebugText::BuildText() const {
   // Odin, hercules, quarrow, league and voice join here, in that order
   // around these, as their behaviours arrive.
   AppendActionList<GuardianBehaviourComponent>(object, text);
+  AppendActionList<QuarrowBehaviourComponent>(object, text);
+  AppendActionList<LeagueBehaviourComponent>(object, text);
   AppendActionList<HadesBehaviourComponent>(object, text);
   AppendActionList<BrawlerBehaviourComponent>(object, text);
   if (auto* movement = object.GetComponent<ActorMovementComponent>()) {

@@ -12,6 +12,7 @@
 #include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/mechanics/enemies/bosstoolkit.h"
 #include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/valueparsing/grammars.h"
 #include "scenebuilders/biotope/worldinfo.h"
@@ -20,18 +21,7 @@ namespace vantorq {
 
 namespace {
 
-// The object part of the context, from the object's PhysicsBodyComponent
-// (required) and the creation data.
-void FillObjectPart(const ComponentCreationData& data, const char* requester,
-                    enemy::BaseContext& context) {
-  auto* body =
-      RequireComponent<PhysicsBodyComponent>(data.gameObject, requester, "PhysicsBodyComponent");
-  context.core = data.core;
-  context.gameObject = data.gameObject;
-  context.body = body->GetBody();
-  context.eventQueue = &data.gameObject->GetEventQueue();
-  context.gameObjectList = &data.core->GetGameObjectList();
-}
+using enemy::FillObjectPart;
 
 // The required siblings, in the order they are checked; fills the context's
 // object part.
@@ -188,7 +178,7 @@ void HadesBehaviourComponent::OnStunCreated(Stun& stun) {
 }
 
 GuardianBehaviourComponent::GuardianBehaviourComponent(const ComponentCreationData& data)
-    : EnemyBehaviourComponent(data),
+    : BossBehaviourComponent(data),
       ClassIdOverwriteBase<GuardianBehaviourComponent, BaseMovementComponent>(this) {
   enemy::guardian::ContextData c;
   FillObjectPart(data, "vantorq::GuardianBehaviourComponent::GuardianBehaviourComponent", c);
@@ -240,18 +230,7 @@ GuardianBehaviourComponent::GuardianBehaviourComponent(const ComponentCreationDa
   c.phaseBorders.insert(c.phaseBorders.begin(), 0.0f);
   leftAreaBoundaryObject = text("leftAreaBoundaryObject");
   rightAreaBoundaryObject = text("rightAreaBoundaryObject");
-  StartBehaviour(std::move(c));
-  auto& list = behaviour->list;
-  list.PushBack(std::make_unique<enemy::guardian::WinAction>(&list, &behaviour->context));
-  list.PushBack(std::make_unique<enemy::guardian::FrozenAction>(&list, &behaviour->context));
-  diedConnection =
-      data.gameObject->GetEventQueue().Connect(this, &GuardianBehaviourComponent::HandleEntityDied);
-}
-
-void GuardianBehaviourComponent::Update(float dt) {
-  updating = true;
-  behaviour->list.Update(dt);
-  updating = false;
+  StartBoss(std::move(c));
 }
 
 void GuardianBehaviourComponent::OnComponentsCreated() {
@@ -260,14 +239,10 @@ void GuardianBehaviourComponent::OnComponentsCreated() {
 
 void GuardianBehaviourComponent::OnWorldBuildComplete() {
   enemy::guardian::ContextData& c = behaviour->context;
-  GameObject* left = c.gameObjectList->FindGameObjectByName(leftAreaBoundaryObject);
-  if (left == nullptr)
-    VANTORQ_LOG_WARN("invalid left arena boundary, unable to find object '"
-                     << leftAreaBoundaryObject << "'");
-  GameObject* right = c.gameObjectList->FindGameObjectByName(rightAreaBoundaryObject);
-  if (right == nullptr)
-    VANTORQ_LOG_WARN("invalid right arena boundary, unable to find object '"
-                     << rightAreaBoundaryObject << "'");
+  GameObject* left =
+      enemy::boss::FindArenaBoundary(*c.gameObjectList, leftAreaBoundaryObject, "left");
+  GameObject* right =
+      enemy::boss::FindArenaBoundary(*c.gameObjectList, rightAreaBoundaryObject, "right");
   if (left != nullptr && right != nullptr) {
     c.leftBound = enemy::WorldPosition(left);
     c.rightBound = enemy::WorldPosition(right);
@@ -278,18 +253,6 @@ void GuardianBehaviourComponent::OnWorldBuildComplete() {
     c.leftBound = {0.0f, 0.0f};
     c.rightBound = {static_cast<float>(c.core->GetWorldInfo().levelLength), 0.0f};
   }
-}
-
-void GuardianBehaviourComponent::HandleEntityDied(const EntityDiedEvent&) {
-  if (dead) return;
-  dead = true;
-  auto& list = behaviour->list;
-  // The death's removal of every action is queued; its own push has to come
-  // after it, also when the boss dies outside the list's update.
-  auto death = std::make_unique<enemy::guardian::DeathAction>(&list, &behaviour->context);
-  list.SetDeferred(true);
-  list.PushBack(std::move(death));
-  list.SetDeferred(updating);
 }
 
 }  // namespace vantorq

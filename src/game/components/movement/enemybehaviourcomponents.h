@@ -6,6 +6,7 @@
 // DamageRouterComponent, a PhysicsBodyComponent and a WallSensorEventComponent
 // before it on its object. Main thread only.
 
+#include "game/mechanics/enemies/bosscomponent.h"
 #include "game/mechanics/enemies/brawler.h"
 #include "game/mechanics/enemies/enemycomponent.h"
 #include "game/mechanics/enemies/guardian.h"
@@ -68,23 +69,19 @@ class OdinBehaviourComponent
 // until "wakeup" and fights inside the arena between the two bound objects
 // it finds once the level is built. It takes no stuns.
 class GuardianBehaviourComponent
-    : public enemy::EnemyBehaviourComponent<enemy::guardian::GuardianActionBase,
-                                            enemy::guardian::ContextData>,
+    : public enemy::BossBehaviourComponent<
+          enemy::guardian::GuardianActionBase, enemy::guardian::ContextData,
+          enemy::guardian::WinAction, enemy::guardian::FrozenAction, enemy::guardian::DeathAction>,
       private ClassIdOverwriteBase<GuardianBehaviourComponent, BaseMovementComponent> {
  public:
   explicit GuardianBehaviourComponent(const ComponentCreationData& data);
 
-  void Update(float dt) override;
   void OnComponentsCreated() override;
   void OnWorldBuildComplete() override;
-  void HandleEntityDied(const EntityDiedEvent& event);
 
  private:
   std::string leftAreaBoundaryObject;
   std::string rightAreaBoundaryObject;
-  bool updating = false;
-  bool dead = false;
-  eventsystem::ScopedConnection diedConnection;
 };
 
 }  // namespace vantorq

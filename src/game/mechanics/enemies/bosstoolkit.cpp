@@ -3,16 +3,21 @@
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
 
+#include "common/log/log.h"
 #include "game/components/behaviour/triggerevents.h"
 #include "game/components/fight/fightevents.h"
+#include "game/components/fight/weaponevents.h"
 #include "game/components/graphics/screeneffectevents.h"
 #include "game/components/misc/cameraevents.h"
 #include "game/components/misc/soundevents.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/system/guievents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/userinputevents.h"
 #include "physics/bodyuserdata.h"
+#include "util/random/easyrandom.h"
 
 namespace vantorq::enemy::boss {
 
@@ -97,14 +102,16 @@ void EndIntro(GameObject* player) {
   eventsystem::QueueGlobalEvent(hud);
 }
 
-void StunAllButPlayer(const GameObjectList& list, const std::string& effect) {
+void StunAllButPlayer(const GameObjectList& list, const std::string& effect, bool onlyActive) {
   AddEffectEvent event;
   event.name = effect;
   event.count = 1;
   // Copied first: an object taking the effect may add objects to the list.
   std::vector<GameObject*> objects;
   for (const auto& object : list.GetObjects()) {
-    if (object->GetType() != "Actor") objects.push_back(object.get());
+    if (object->GetType() == "Actor") continue;
+    if (onlyActive && object->GetState() != GameObjectState::Active) continue;
+    objects.push_back(object.get());
   }
   for (GameObject* object : objects) object->PostEvent(event);
 }
@@ -117,6 +124,71 @@ bool IsAnimationComplete(const SpineTimelineEvent& event, const std::string& ani
 bool IsTimelineEvent(const SpineTimelineEvent& event, const std::string& name) {
   return event.type == spine::EventType::kEvent && event.event != nullptr &&
          event.event->data != nullptr && event.event->data->name == name;
+}
+
+b2Body* WakingPlayerBody(GameObject* player, const char* requester) {
+  auto* body = player != nullptr ? player->GetComponent<PhysicsBodyBaseComponent>() : nullptr;
+  if (body == nullptr) {
+    VANTORQ_LOG_ERROR("'" << requester
+                          << "' requests component 'PhysicsBodyBaseComponent', either missing or "
+                             "components specified in wrong order");
+    return nullptr;
+  }
+  return body->GetBody();
+}
+
+void PlayOnce(const BaseContext& context, const std::string& animation, bool queue,
+              bool clearTrack) {
+  SetAnimationEvent event(animation, false);
+  event.queue = queue;
+  event.clearTrack = clearTrack;
+  context.Send(event);
+}
+
+GameObject* TryWake(BaseContext& context, bool& woken, const std::string& eventName,
+                    const char* requester) {
+  if (eventName != "wakeup" || woken) return nullptr;
+  GameObject* player = GlobalObjectRegistry::Get().player.Get();
+  if (player == nullptr) return nullptr;
+  b2Body* body = WakingPlayerBody(player, requester);
+  if (body == nullptr) return nullptr;
+  woken = true;
+  context.target.Watch(player);
+  context.targetBody = body;
+  return player;
+}
+
+GameObject* FindArenaBoundary(const GameObjectList& list, const std::string& name,
+                              const char* side) {
+  GameObject* found = list.FindGameObjectByName(name);
+  if (found == nullptr) {
+    VANTORQ_LOG_WARN("invalid " << side << " arena boundary, unable to find object '" << name
+                                << "'");
+  }
+  return found;
+}
+
+std::string PlayRandomAttack(const BaseContext& context,
+                             const std::vector<std::string>& animations) {
+  std::string chosen = animations[random::RandomIndex(animations, random::GetThreadEngine())];
+  PlayOnce(context, chosen);
+  return chosen;
+}
+
+bool ReleaseAtAttackEnd(const BaseContext& context, const SpineTimelineEvent& event,
+                        const std::string& chosen) {
+  if (chosen.empty() || !IsAnimationComplete(event, chosen)) return false;
+  context.Send(ReleaseMultiWeaponTriggers{});
+  return true;
+}
+
+void SendUserEventsToAll(const GameObjectList& list, const std::vector<std::string>& objectNames,
+                         const std::vector<std::string>& eventNames) {
+  for (const std::string& objectName : objectNames) {
+    list.ForEachGameObjectWithName(objectName, [&eventNames](GameObject* o) {
+      for (const std::string& eventName : eventNames) o->PostEvent(CustomUserEvent(eventName, ""));
+    });
+  }
 }
 
 }  // namespace vantorq::enemy::boss

@@ -10,6 +10,7 @@
 
 #include "eventsystem/eventqueue.h"
 #include "game/components/graphics/spineevents.h"
+#include "game/mechanics/enemies/enemyframe.h"
 
 class b2Body;
 
@@ -60,13 +61,50 @@ void StartIntro(GameObject* boss, GameObject* player, const IntroSettings& setti
 // and shows the HUD.
 void EndIntro(GameObject* player);
 // The intro stun: every object of the list whose type is not "Actor" gets
-// the effect (objects without an effect system ignore it).
-void StunAllButPlayer(const GameObjectList& list, const std::string& effect);
+// the effect (objects without an effect system ignore it); with `onlyActive`
+// only the objects the list runs now.
+void StunAllButPlayer(const GameObjectList& list, const std::string& effect,
+                      bool onlyActive = false);
 
 // The animation's completion (type 3) on any track.
 bool IsAnimationComplete(const SpineTimelineEvent& event, const std::string& animation);
 // A keyed timeline event (type 5) of the name.
 bool IsTimelineEvent(const SpineTimelineEvent& event, const std::string& name);
+
+// The player's body for a boss waking on it; null (logged at ERROR with the
+// requester named) when the player has none, so that the boss can stay
+// asleep and wake at a later "wakeup" instead of being stuck half-awake.
+b2Body* WakingPlayerBody(GameObject* player, const char* requester);
+
+// A sleeping boss's answer to a user event: on the first "wakeup" while the
+// game's player exists with a body, `woken` is set, the context watches the
+// player and holds its body, and the player is returned; otherwise nothing
+// changes and null is returned.
+GameObject* TryWake(BaseContext& context, bool& woken, const std::string& eventName,
+                    const char* requester);
+
+// The arena's boundary object of the name; null, with a warning naming the
+// side ("left"/"right") and the name, when there is none.
+GameObject* FindArenaBoundary(const GameObjectList& list, const std::string& name,
+                              const char* side);
+
+// The animation once on track 0 of the boss; `clearTrack` empties the track
+// first.
+void PlayOnce(const BaseContext& context, const std::string& animation, bool queue = false,
+              bool clearTrack = false);
+
+// An attack: one of the animations drawn at random (the thread's engine) and
+// played once; its name is returned. `animations` must not be empty.
+std::string PlayRandomAttack(const BaseContext& context,
+                             const std::vector<std::string>& animations);
+// The end of the attack playing `chosen` (its animation's completion):
+// every weapon trigger still held is released. False for any other event.
+bool ReleaseAtAttackEnd(const BaseContext& context, const SpineTimelineEvent& event,
+                        const std::string& chosen);
+
+// Each of the events, in order, to every object of each name.
+void SendUserEventsToAll(const GameObjectList& list, const std::vector<std::string>& objectNames,
+                         const std::vector<std::string>& eventNames);
 
 }  // namespace enemy::boss
 }  // namespace vantorq

@@ -4,10 +4,14 @@
 
 #include <cmath>
 
+#include "core/coreinterface.h"
 #include "game/components/graphics/feedbackevents.h"
 #include "game/components/misc/soundevents.h"
+#include "game/components/physics/physicsbodycomponent.h"
+#include "game/components/physics/requirecomponent.h"
 #include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
 #include "game/mechanics/actor/velocityhelpers.h"
 #include "graphics/scenegraph/transform.h"
 
@@ -28,6 +32,17 @@ ObjectDirection SignWithDeadZone(float x) {
 glm::vec2 WorldPosition(GameObject* object) {
   rendering::Transform* transform = object != nullptr ? object->GetTransform() : nullptr;
   return transform != nullptr ? transform->GetWorldPosition() : glm::vec2{0.0f, 0.0f};
+}
+
+void FillObjectPart(const ComponentCreationData& data, const char* requester,
+                    BaseContext& context) {
+  auto* body =
+      RequireComponent<PhysicsBodyComponent>(data.gameObject, requester, "PhysicsBodyComponent");
+  context.core = data.core;
+  context.gameObject = data.gameObject;
+  context.body = body->GetBody();
+  context.eventQueue = &data.gameObject->GetEventQueue();
+  context.gameObjectList = &data.core->GetGameObjectList();
 }
 
 glm::vec2 GetDirectionToTarget(const BaseContext& context) {

@@ -30,6 +30,7 @@
 namespace vantorq {
 
 class CoreInterface;
+struct ComponentCreationData;
 class GameObject;
 class GameObjectList;
 class WallSensorEventComponent;
@@ -82,6 +83,11 @@ struct BaseContext {
   // The target's body while the target lives; null otherwise.
   b2Body* TargetBody() const { return target ? targetBody : nullptr; }
 };
+
+// The object part of the context from the creation data; the object's
+// PhysicsBodyComponent is required (else the standard missing-component
+// error, naming the requester).
+void FillObjectPart(const ComponentCreationData& data, const char* requester, BaseContext& context);
 
 // Target minus self in pixels; (0, 0) without a target.
 glm::vec2 GetDirectionToTarget(const BaseContext& context);

@@ -612,22 +612,10 @@ void FrozenAction::Update(float dt) {
 }
 
 void FrozenAction::HandleUserEvent(const CustomUserEvent& event) {
-  if (event.name != "wakeup" || woken) return;
-  GameObject* player = GlobalObjectRegistry::Get().player.Get();
-  if (player == nullptr) return;
-  auto* playerBody = player->GetComponent<PhysicsBodyBaseComponent>();
-  if (playerBody == nullptr) {
-    // Checked before anything changes: the boss stays asleep and a later
-    // "wakeup" can still wake it.
-    VANTORQ_LOG_ERROR(
-        "'vantorq::enemy::guardian::FrozenAction::HandleUserEvent' requests component "
-        "'PhysicsBodyBaseComponent', either missing or components specified in wrong order");
-    return;
-  }
   ContextData& context = Ctx();
-  woken = true;
-  context.target.Watch(player);
-  context.targetBody = playerBody->GetBody();
+  GameObject* player = boss::TryWake(context, woken, event.name,
+                                     "vantorq::enemy::guardian::FrozenAction::HandleUserEvent");
+  if (player == nullptr) return;
   Play(context, context.wakeupAnimation);
   boss::IntroSettings intro;
   intro.zoom = context.introZoom;

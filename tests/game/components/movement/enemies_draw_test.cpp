@@ -5,9 +5,11 @@
 // show as numbers over the brawler; the hercules charges and dashes with a
 // streak behind it while the odin hovers over its shadow and fires bolts
 // with trails and muzzle flashes; the guardian wakes in its arena, fights
-// with its own skeleton's events and dies. Bodies are also shown by the
-// physics debug drawing. With VANTORQ_SCREENSHOT=<file.ppm> (and
-// <file>-2.ppm, <file>-3.ppm for the other rooms) the pictures are written there.
+// with its own skeleton's events and dies; the quarrow flies over the robot
+// spitting while the league boss fires across the room, and the dead quarrow
+// falls. Bodies are also shown by the physics debug drawing. With
+// VANTORQ_SCREENSHOT=<file.ppm> (and <file>-2.ppm ... <file>-5.ppm for the
+// other rooms) the pictures are written there.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include "game/components/behaviour/triggerevents.h"
 #include "game/components/fight/fightevents.h"
 #include "game/components/graphics/shadowcomponent.h"
+#include "game/components/movement/bossbehaviourcomponents.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
@@ -65,9 +68,9 @@ class EnemiesDraw : public test::CoreTest {
     mainLoop_->window.size = kSize;
     target_ = std::make_unique<test::ReadbackTarget>(kSize);
     StartCore();
-    test::ShippedSkeletonLoad load(
-        GetCore().GetResourceLists(),
-        {"robot", "brawler", "drhover", "hades", "hercules", "odin", "enemyfx", "guardian"});
+    test::ShippedSkeletonLoad load(GetCore().GetResourceLists(),
+                                   {"robot", "brawler", "drhover", "hades", "hercules", "odin",
+                                    "enemyfx", "guardian", "quarrow", "league"});
     ASSERT_TRUE(RunUntil([&] { return load.Finished(); }));
     ASSERT_TRUE(load.Succeeded()) << ::testing::PrintToString(load.Errors());
     // The effects' images and particle effects under their groups' ids.
@@ -125,6 +128,8 @@ class EnemiesDraw : public test::CoreTest {
     if (auto* h = enemy->GetComponent<HerculesBehaviourComponent>()) list = names(h);
     if (auto* o = enemy->GetComponent<OdinBehaviourComponent>()) list = names(o);
     if (auto* g = enemy->GetComponent<GuardianBehaviourComponent>()) list = names(g);
+    if (auto* q = enemy->GetComponent<QuarrowBehaviourComponent>()) list = names(q);
+    if (auto* l = enemy->GetComponent<LeagueBehaviourComponent>()) list = names(l);
     return std::find(list.begin(), list.end(), action) != list.end();
   }
 
@@ -304,6 +309,89 @@ TEST_F(EnemiesDraw, TheGuardianWakesFightsInItsArenaAndDies) {
   EXPECT_FALSE(Has(guardian, "AttackCoordinator"));
   ASSERT_FALSE(picture.empty()) << "no plasma or rocket attack";
   EXPECT_TRUE(shot) << "its cannon or launcher fires";
+}
+
+// The quarrow and the league boss wake in one room: the quarrow flies over
+// the robot between its bounds and spits at it, the league boss fires across
+// the room, each from its own skeleton's events. The picture is taken while
+// both attack; a second one after the quarrow's death, its body falling and
+// spinning, the league boss dead too.
+TEST_F(EnemiesDraw, TheQuarrowAndTheLeagueBossFightAndDie) {
+  AddWall({-200.0f, -100.0f}, {1400.0f, 100.0f});
+  AddWall({-40.0f, 0.0f}, {40.0f, 2400.0f});
+  AddWall({640.0f, 0.0f}, {40.0f, 2400.0f});
+  // A robot that outlasts two bosses' fire.
+  EntityCreationData hero;
+  hero.core = &GetCore();
+  hero.type = "PlayerRobot";
+  hero.position = {160.0f, 0.0f};
+  hero.propertyOverwrites["@EntityStatsComponent"]["hp"] = "1000000";
+  GameObject* robot = GetCore().GetEntityFactory().CreateAndAddGameObject(hero);
+  ASSERT_NE(robot, nullptr);
+  GlobalObjectRegistry::Get().player.Watch(robot);
+  ASSERT_NE(Create("ArenaBound", {60.0f, 0.0f}, "quarrow_bound_left"), nullptr);
+  ASSERT_NE(Create("ArenaBound", {440.0f, 0.0f}, "quarrow_bound_right"), nullptr);
+  EntityCreationData data;
+  data.core = &GetCore();
+  data.type = "Quarrow";
+  data.name = "quarrow";
+  data.position = {400.0f, 240.0f};
+  data.propertyOverwrites["@QuarrowBehaviourComponent"]["followOffset"] = "(0, 230)";
+  GameObject* quarrow = GetCore().GetEntityFactory().CreateAndAddGameObject(data);
+  ASSERT_NE(quarrow, nullptr);
+  GameObject* league = Create("League", {540.0f, 0.0f}, "league");
+  ASSERT_NE(league, nullptr);
+  GetCore().GetGameObjectList().HandleObjectChanges();
+  quarrow->OnWorldBuildComplete();
+  league->OnWorldBuildComplete();
+  SafeGameObjectPtr quarrowWatch(quarrow);
+  rendering::Box2dDebugRenderer* debug = test::AddShapeDrawing(GetCore());
+
+  for (int i = 0; i < 30; ++i) Step();
+  EXPECT_TRUE(Has(quarrow, "Frozen"));
+  EXPECT_TRUE(Has(league, "Frozen"));
+  quarrow->PostEvent(CustomUserEvent("wakeup", ""));
+  league->PostEvent(CustomUserEvent("wakeup", ""));
+  random::GetThreadEngine().seed(51);
+  bool tracked = false, quarrowAttacked = false, leagueAttacked = false, shot = false;
+  int bothFrames = 0;
+  std::vector<std::uint8_t> picture;
+  for (int frame = 0; frame < 60 * 30 && picture.empty(); ++frame) {
+    Step();
+    tracked = tracked || Has(quarrow, "TrackActor");
+    quarrowAttacked = quarrowAttacked || Has(quarrow, "Attack");
+    leagueAttacked = leagueAttacked || Has(league, "Attack");
+    shot = shot || CountOf("BulletGuardianPlasma") + CountOf("HomingMissile") > 0;
+    bothFrames = Has(quarrow, "Attack") && Has(league, "Attack") ? bothFrames + 1 : 0;
+    if (shot && bothFrames >= 40) picture = Picture(debug, "-4");
+  }
+  EXPECT_TRUE(tracked) << "the quarrow's wake-up animation ends and it tracks the robot";
+  EXPECT_TRUE(quarrowAttacked);
+  EXPECT_TRUE(leagueAttacked);
+  EXPECT_TRUE(shot) << "their weapons fire";
+  ASSERT_FALSE(picture.empty()) << "the two never attacked at once";
+  // The quarrow stays between its bounds.
+  const float x = quarrow->GetTransform()->GetWorldPosition().x;
+  EXPECT_GE(x, 59.0f);
+  EXPECT_LE(x, 441.0f);
+
+  for (GameObject* boss : {quarrow, league}) {
+    RequestAttackEvent hit;
+    hit.target = boss;
+    hit.damage = 100000.0f;
+    robot->PostEvent(hit);
+  }
+  const float height = quarrow->GetTransform()->GetWorldPosition().y;
+  for (int i = 0; i < 24; ++i) Step();
+  EXPECT_TRUE(Has(league, "Death"));
+  ASSERT_TRUE(quarrowWatch) << "the quarrow stays until its death animation has played";
+  EXPECT_TRUE(Has(quarrow, "Death"));
+  EXPECT_LT(quarrow->GetTransform()->GetWorldPosition().y, height - 10.0f) << "it falls";
+  EXPECT_NE(quarrow->GetTransform()->GetWorldAngle(), 0.0f) << "spinning";
+  Picture(debug, "-5");
+  // Its death animation's end removes it.
+  for (int i = 0; i < 60 * 4 && quarrowWatch; ++i) Step();
+  EXPECT_FALSE(quarrowWatch);
 }
 
 }  // namespace

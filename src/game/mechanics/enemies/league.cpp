@@ -1,0 +1,115 @@
+#include "game/mechanics/enemies/league.h"
+
+#include <box2d/b2_body.h>
+
+#include <cmath>
+#include <memory>
+
+#include "game/components/behaviour/triggerevents.h"
+#include "game/components/fight/targetevents.h"
+#include "game/components/fight/weaponevents.h"
+#include "game/components/misc/soundevents.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
+#include "game/mechanics/actor/velocityhelpers.h"
+#include "game/mechanics/enemies/bosstoolkit.h"
+
+namespace vantorq::enemy::league {
+
+// --- FrozenAction --------------------------------------------------------------------
+
+FrozenAction::FrozenAction(List* list, ContextData* context)
+    : DefaultEnemyAction(list, context, "Frozen", 1, 1) {
+  boss::MakeBulletProof(context->body);
+  Subscribe(this, &FrozenAction::HandleTimelineEvent);
+  Subscribe(this, &FrozenAction::HandleUserEvent);
+}
+
+void FrozenAction::HandleUserEvent(const CustomUserEvent& event) {
+  ContextData& context = Ctx();
+  GameObject* player = boss::TryWake(context, woken, event.name,
+                                     "vantorq::enemy::league::FrozenAction::HandleUserEvent");
+  if (player == nullptr) return;
+  boss::PlayOnce(context, context.wakeupAnimation);
+  context.Send(TargetSeenEvent(player));
+  context.Send(ObjectActivatedEvent{});
+  SendSound(context, Sounds::kWakeup);
+  boss::SendUserEventsToAll(*context.gameObjectList, context.activateOnWakeupObjects,
+                            {"close_door"});
+}
+
+void FrozenAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
+  if (!IsActivated() || !woken || IsFinished()) return;
+  ContextData& context = Ctx();
+  if (!boss::IsAnimationComplete(event, context.wakeupAnimation)) return;
+  GetOwner()->PushBack(std::make_unique<AttackSelectorAction>(GetOwner(), &context));
+  boss::MakeHittable(context.body);
+  // Set to where it is: the changed filters take effect in the contacts at once.
+  b2Body* body = context.body;
+  const b2Rot& rotation = body->GetTransform().q;
+  body->SetTransform(body->GetPosition(), std::atan2(rotation.s, rotation.c));
+  SetFinished();
+}
+
+// --- AttackSelectorAction ------------------------------------------------------------
+
+AttackSelectorAction::AttackSelectorAction(List* list, ContextData* context)
+    : DefaultEnemyAction(list, context, "AttackSelector", 255, 255) {}
+
+void AttackSelectorAction::OnActivated() {
+  if (!Ctx().target) {
+    SetFinished();
+    return;
+  }
+  GetOwner()->PushBack(std::make_unique<AttackAction>(GetOwner(), &Ctx()));
+}
+
+// --- AttackAction --------------------------------------------------------------------
+
+AttackAction::AttackAction(List* list, ContextData* context)
+    : DefaultEnemyAction(list, context, "Attack", 255, 255) {
+  Subscribe(this, &AttackAction::HandleTimelineEvent);
+}
+
+void AttackAction::OnActivated() {
+  // The list is never empty: the component refuses an empty one.
+  chosenAnimation = boss::PlayRandomAttack(Ctx(), Ctx().attackAnimations);
+}
+
+void AttackAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
+  if (!IsFinished() && boss::ReleaseAtAttackEnd(Ctx(), event, chosenAnimation)) SetFinished();
+}
+
+// --- DeathAction ---------------------------------------------------------------------
+
+DeathAction::DeathAction(List* list, ContextData* context)
+    : DefaultEnemyAction(list, context, "Death", 1, 1) {
+  boss::PlayOnce(*context, context->deathAnimation, false, true);
+  context->Send(ReleaseMultiWeaponTriggers{});
+  context->Send(WWiseStopEvent(0));
+  SendSound(*context, Sounds::kDeath);
+  context->gameObject->SetUpdateGroup(GameObjectUpdateGroup::InUpdateRange);
+  boss::MakeUntouchable(context->body);
+  boss::SendUserEventsToAll(*context->gameObjectList, context->activateOnWakeupObjects,
+                            {"open_door"});
+  list->RemoveAll();
+  Subscribe(this, &DeathAction::HandleTimelineEvent);
+}
+
+void DeathAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
+  if (boss::IsAnimationComplete(event, Ctx().deathAnimation)) {
+    eventsystem::QueueGlobalEvent(WWiseSetState(Sounds::kStateGroup, Sounds::kDeathState));
+  }
+}
+
+// --- WinAction -----------------------------------------------------------------------
+
+WinAction::WinAction(List* list, ContextData* context)
+    : DefaultEnemyAction(list, context, "Win", 1, 1) {}
+
+void WinAction::OnActivated() { boss::PlayOnce(Ctx(), Ctx().winAnimation, true); }
+
+void WinAction::Update(float dt) { physics::DecelerateHorizontally(Ctx().body, 0.1f, 5.0f, dt); }
+
+}  // namespace vantorq::enemy::league
