@@ -59,6 +59,7 @@
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/actormovementcomponent.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
+#include "game/components/movement/voicebehaviourcomponent.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
 #include "game/components/physics/kickhomingcomponents.h"
 #include "game/components/physics/knockbackawarecomponent.h"
@@ -119,6 +120,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<HerculesBehaviourComponent>("@HerculesBehaviourComponent"),
       BindComponent<OdinBehaviourComponent>("@OdinBehaviourComponent"),
       BindComponent<GuardianBehaviourComponent>("@GuardianBehaviourComponent"),
+      BindComponent<VoiceBehaviourComponent>("@VoiceBehaviourComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
       BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),

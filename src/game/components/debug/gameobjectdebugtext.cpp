@@ -8,6 +8,7 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/components/movement/actormovementcomponent.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
+#include "game/components/movement/voicebehaviourcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
@@ -77,6 +78,7 @@ std::string GameObjectDebugText::BuildText() const {
   // Odin, hercules, quarrow, league and voice join here, in that order
   // around these, as their behaviours arrive.
   AppendActionList<GuardianBehaviourComponent>(object, text);
+  AppendActionList<VoiceBehaviourComponent>(object, text);
   AppendActionList<HadesBehaviourComponent>(object, text);
   AppendActionList<BrawlerBehaviourComponent>(object, text);
   if (auto* movement = object.GetComponent<ActorMovementComponent>()) {
