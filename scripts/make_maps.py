@@ -1186,6 +1186,39 @@ def arena():
     return m
 
 
+def voice_arena():
+    """The voice boss's hall before the guardian's: doors on both sides, a
+    floor with two raised platforms, four spots it teleports between (two on
+    the floor, one over each platform) and a trigger a few steps in."""
+    m = Level("voice_arena", 32, "arena", height=26)
+    top = 24
+    m.ground(0, 32, GROUND)
+    m.wall(0, 2, GROUND + 4, 26)
+    m.wall(30, 32, GROUND + 4, 26)
+    m.wall(2, 30, top, 26)
+    m.corner(2, top - 1, right=False)
+    m.corner(29, top - 1, right=True)
+    m.platform(6, 10, GROUND + 5)
+    m.platform(22, 26, GROUND + 5)
+    m.back_span(0, 32, GROUND, top)
+    for x in (8, 24):
+        for row in range(GROUND, top):
+            m.deco(m.back, x, row, BACK_B)
+    m.deco(m.back, 16, GROUND + 10, BACK_A)
+    m.hanging(3, 29, top, every=4)
+    m.grass(every=3)
+    floor = GROUND * TILE
+    # Open until the boss shuts them at its wake-up; it opens them when it dies.
+    for column in (1, 30):
+        m.entity("Door", column * TILE, floor, 64, 256, "voice_door",
+                 {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
+    for column, row in ((12, GROUND), (20, GROUND), (8, GROUND + 6), (24, GROUND + 6)):
+        m.entity("VoiceSpot", column * TILE, row * TILE, 16, 16, "voice_spot")
+    m.trigger(7 * TILE, 128, 384, "voice_wakeup", "voice", "wakeup", allowedFixtures="<ACTOR>")
+    m.entity("Voice", 20 * TILE, floor, 96, 200, "voice")
+    return m
+
+
 def exit_map():
     """Out of the arena into the open, to the level goal and the world's right wall."""
     m = Level("exit", 16, "arena")
@@ -1245,7 +1278,7 @@ def levels():
             factory_c(), factory_d(), caverns_a(), caverns_b(), caverns_c(),
             between("factory_to_caverns", "factory", "caverns", 16, 13),
             between("caverns_to_factory", "caverns", "factory", 13, 16), arena_gate(), arena(),
-            exit_map(), menu()]
+            exit_map(), menu(), voice_arena()]
 
 
 # ============================================================================= world.toml
@@ -1299,8 +1332,15 @@ name = "menu"
 group = "menu"
 type = "linear"
 maps = %s
+
+[[biotope]]
+name = "voice_arena"
+group = "arena"
+type = "linear"
+maps = %s
 """ % (maps("start"), maps("factory_a", "factory_b", "factory_c", "factory_d"),
-       maps("caverns_a", "caverns_b", "caverns_c"), maps("arena"), maps("menu"))
+       maps("caverns_a", "caverns_b", "caverns_c"), maps("arena"), maps("menu"),
+       maps("voice_arena"))
     for source, target, name in transitions:
         text += '\n[[transitions.list]]\nfrom = "%s"\nto = "%s"\nmap = "%s"\n' % (
             source, target, path_of(name))
@@ -1331,7 +1371,8 @@ maxLength = 3000
 
 # Every later game: a fresh seed, through the factory and the caverns. A
 # stretch of the factory is two of its maps, one of the caverns one of its
-# maps: either way no stretch runs out of maps before the arena.
+# maps: either way no stretch runs out of maps before the arena. The voice
+# boss's hall comes right before the guardian's.
 [default]
 seed = 0
 merchantMinDist = 3000
@@ -1340,9 +1381,12 @@ merchantMaxDist = 6000
 biotope = "start"
 position = 0
 [[default.poi]]
-biotope = "arena"
+biotope = "voice_arena"
 position = 9000
 fill = ["factory_run", "caverns_run"]
+[[default.poi]]
+biotope = "arena"
+position = 0
 [[default.biotopes]]
 biotope = "factory"
 name = "factory_run"
