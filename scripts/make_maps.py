@@ -1212,10 +1212,12 @@ def voice_arena():
     for column in (1, 30):
         m.entity("Door", column * TILE, floor, 64, 256, "voice_door",
                  {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
+    # It hovers half a tile over the floor and the platforms: its orbital
+    # lasers look for the floor below it.
     for column, row in ((12, GROUND), (20, GROUND), (8, GROUND + 6), (24, GROUND + 6)):
-        m.entity("VoiceSpot", column * TILE, row * TILE, 16, 16, "voice_spot")
+        m.entity("VoiceSpot", column * TILE, row * TILE + 32, 16, 16, "voice_spot")
     m.trigger(7 * TILE, 128, 384, "voice_wakeup", "voice", "wakeup", allowedFixtures="<ACTOR>")
-    m.entity("Voice", 20 * TILE, floor, 96, 200, "voice")
+    m.entity("Voice", 20 * TILE, floor + 32, 96, 200, "voice")
     return m
 
 
