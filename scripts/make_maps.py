@@ -1150,20 +1150,29 @@ def arena_gate():
     return m
 
 
+def hall(name, width, height):
+    """A boss's closed hall: the floor, walls two tiles thick on both sides
+    above the door openings, a ceiling two tiles below the top with rounded
+    corners and the back wall behind it all."""
+    m = Level(name, width, "arena", height=height)
+    top = height - 2
+    m.ground(0, width, GROUND)
+    m.wall(0, 2, GROUND + 4, height)
+    m.wall(width - 2, width, GROUND + 4, height)
+    m.wall(2, width - 2, top, height)
+    m.corner(2, top - 1, right=False)
+    m.corner(width - 3, top - 1, right=True)
+    m.back_span(0, width, GROUND, top)
+    return m
+
+
 def arena():
     """The guardian's hall: doors on both sides, about 2000 px of air above the floor."""
-    m = Level("arena", 40, "arena", height=38)
+    m = hall("arena", 40, 38)
     top = 36
-    m.ground(0, 40, GROUND)
-    m.wall(0, 2, GROUND + 4, 38)
-    m.wall(38, 40, GROUND + 4, 38)
-    m.wall(2, 38, top, 38)
-    m.corner(2, top - 1, right=False)
-    m.corner(37, top - 1, right=True)
     m.platform(5, 9, GROUND + 5)
     m.platform(31, 35, GROUND + 5)
     m.platform(18, 22, GROUND + 11)
-    m.back_span(0, 40, GROUND, top)
     for x in (10, 29):
         for row in range(GROUND, top):
             m.deco(m.back, x, row, BACK_B)
@@ -1190,17 +1199,10 @@ def voice_arena():
     """The voice boss's hall before the guardian's: doors on both sides, a
     floor with two raised platforms, four spots it teleports between (two on
     the floor, one over each platform) and a trigger a few steps in."""
-    m = Level("voice_arena", 32, "arena", height=26)
+    m = hall("voice_arena", 32, 26)
     top = 24
-    m.ground(0, 32, GROUND)
-    m.wall(0, 2, GROUND + 4, 26)
-    m.wall(30, 32, GROUND + 4, 26)
-    m.wall(2, 30, top, 26)
-    m.corner(2, top - 1, right=False)
-    m.corner(29, top - 1, right=True)
     m.platform(6, 10, GROUND + 5)
     m.platform(22, 26, GROUND + 5)
-    m.back_span(0, 32, GROUND, top)
     for x in (8, 24):
         for row in range(GROUND, top):
             m.deco(m.back, x, row, BACK_B)

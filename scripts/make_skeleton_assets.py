@@ -213,6 +213,20 @@ def box(rgba, border=(30, 30, 40, 255)):
     return lambda image, x, y, w, h: image.rect(x, y, w, h, rgba, border=border)
 
 
+def blob(rgba, edge):
+    return lambda image, x, y, w, h: image.disc(x + w // 2, y + h // 2, w // 2 - 1, rgba, border=edge)
+
+
+def anim(bones, events=(), slots=None):
+    """One animation: bone timelines, keyed events (time, name, text) and slot timelines."""
+    out = {"bones": bones}
+    if events:
+        out["events"] = [{"time": t, "name": n, **({"string": v} if v else {})} for t, n, v in events]
+    if slots:
+        out["slots"] = slots
+    return out
+
+
 def pickups():
     # Loot lying in the world: each pickup is one picture on one bone, which
     # bobs (or turns, for the coin) while it lies there.
@@ -645,9 +659,6 @@ def enemyfx():
     and puffs, sparks and a blast that play once and shrink to nothing."""
     folder = os.path.join(ROOT, "assets/animations/enemyfx")
 
-    def blob(rgba, edge):
-        return lambda image, x, y, w, h: image.disc(x + w // 2, y + h // 2, w // 2 - 1, rgba, border=edge)
-
     parts = [
         ("dust", 0, 0, 16, 16, blob((180, 160, 120, 200), (120, 100, 70, 200))),
         ("puff", 16, 0, 16, 16, blob((230, 230, 230, 220), (150, 150, 150, 220))),
@@ -769,14 +780,6 @@ def guardian():
     def held(seconds):
         return {"root": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": seconds, "x": 0, "y": 0}]}}
 
-    def anim(bones, events=(), slots=None):
-        out = {"bones": bones}
-        if events:
-            out["events"] = [{"time": t, "name": n, **({"string": v} if v else {})} for t, n, v in events]
-        if slots:
-            out["slots"] = slots
-        return out
-
     eye_dim = {"eye": {"color": [{"time": 0, "color": "202020ff"}]},
                "core": {"color": [{"time": 0, "color": "202020ff"}]}}
     eye_wake = {"eye": {"color": [{"time": 0, "color": "202020ff"}, {"time": 1.2, "color": "ffffffff"},
@@ -855,9 +858,6 @@ def voice():
     folder = os.path.join(ROOT, "assets/animations/voice")
     shell, dark, glow = (70, 60, 110, 255), (40, 34, 70, 255), (120, 240, 255, 255)
 
-    def blob(rgba, edge):
-        return lambda image, x, y, w, h: image.disc(x + w // 2, y + h // 2, w // 2 - 1, rgba, border=edge)
-
     parts = [
         ("column", 0, 0, 96, 160, box(shell)),
         ("grille", 96, 0, 64, 64, blob(glow, (40, 120, 160, 255))),
@@ -904,14 +904,6 @@ def voice():
 
     def scale(bone, frames):
         return {bone: {"scale": [{"time": t, "x": v, "y": v} for t, v in frames]}}
-
-    def anim(bones, events=(), slots=None):
-        out = {"bones": bones}
-        if events:
-            out["events"] = [{"time": t, "name": n, **({"string": v} if v else {})} for t, n, v in events]
-        if slots:
-            out["slots"] = slots
-        return out
 
     def grille(colors):
         return {"grille": {"color": [{"time": t, "color": c} for t, c in colors]}}

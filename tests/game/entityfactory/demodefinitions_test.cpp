@@ -90,6 +90,21 @@ class ShippedNames : public ::testing::Test {
     return skeletons.back()->skeletonData.get();
   }
 
+  // Each weapon's bone is on the skeleton, each weapon shipped with its
+  // animations (on the skeleton) and its shot (an entity).
+  void BonesAndWeaponsAreShipped(const spine::SkeletonData* skeleton,
+                                 const std::map<std::string, std::string>& weapons) {
+    for (const auto& [bone, weapon] : weapons) {
+      EXPECT_NE(skeleton->FindBone(bone), nullptr) << bone;
+      ASSERT_TRUE(GlobalWeapons::Instance().weapons.count(weapon)) << weapon;
+      for (const auto& level : GlobalWeapons::Instance().weapons.at(weapon).levels) {
+        for (const std::string& animation : {level.onSelect, level.onIdle, level.onBullet})
+          EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << weapon << " " << animation;
+        EXPECT_NE(factory.GetBlueprint(level.ammoType), nullptr) << weapon;
+      }
+    }
+  }
+
   test::TempWorkdir dir;
   EntityFactory factory;
   SpawnTableSet tables;
@@ -625,15 +640,7 @@ TEST_F(ShippedNames, TheGuardianFindsWhatItNames) {
   const auto weapons = ValueConverter<std::map<std::string, std::string>>::Convert(
       guardian->components.at("@MultiWeaponComponent").at("weapons"));
   EXPECT_EQ(weapons.size(), 3u);
-  for (const auto& [bone, weapon] : weapons) {
-    EXPECT_NE(skeleton->FindBone(bone), nullptr) << bone;
-    ASSERT_TRUE(GlobalWeapons::Instance().weapons.count(weapon)) << weapon;
-    for (const auto& level : GlobalWeapons::Instance().weapons.at(weapon).levels) {
-      for (const std::string& animation : {level.onSelect, level.onIdle, level.onBullet})
-        EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << weapon << " " << animation;
-      EXPECT_NE(factory.GetBlueprint(level.ammoType), nullptr) << weapon;
-    }
-  }
+  BonesAndWeaponsAreShipped(skeleton, weapons);
   std::set<std::string> fired;
   for (const char* property :
        {"plasmaAttackAnimation", "rocketAttackAnimation", "swordSlashAnimation"}) {
@@ -691,15 +698,7 @@ TEST_F(ShippedNames, TheVoiceBossFindsWhatItNames) {
   const auto weapons = ValueConverter<std::map<std::string, std::string>>::Convert(
       voice->components.at("@MultiWeaponComponent").at("weapons"));
   EXPECT_EQ(weapons.size(), 2u);
-  for (const auto& [bone, weapon] : weapons) {
-    EXPECT_NE(skeleton->FindBone(bone), nullptr) << bone;
-    ASSERT_TRUE(GlobalWeapons::Instance().weapons.count(weapon)) << weapon;
-    for (const auto& level : GlobalWeapons::Instance().weapons.at(weapon).levels) {
-      for (const std::string& animation : {level.onSelect, level.onIdle, level.onBullet})
-        EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << weapon << " " << animation;
-      EXPECT_NE(factory.GetBlueprint(level.ammoType), nullptr) << weapon;
-    }
-  }
+  BonesAndWeaponsAreShipped(skeleton, weapons);
   std::set<std::string> fired;
   for (const std::string& animation : animations) {
     const spine::Animation* found = skeleton->FindAnimation(animation);

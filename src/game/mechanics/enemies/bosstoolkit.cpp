@@ -3,14 +3,17 @@
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
 
+#include "common/log/log.h"
 #include "game/components/behaviour/triggerevents.h"
 #include "game/components/fight/fightevents.h"
 #include "game/components/graphics/screeneffectevents.h"
 #include "game/components/misc/cameraevents.h"
 #include "game/components/misc/soundevents.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/system/guievents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/userinputevents.h"
 #include "physics/bodyuserdata.h"
 
@@ -107,6 +110,20 @@ void StunAllButPlayer(const GameObjectList& list, const std::string& effect) {
     if (object->GetType() != "Actor") objects.push_back(object.get());
   }
   for (GameObject* object : objects) object->PostEvent(event);
+}
+
+GameObject* WakingPlayer(const char* requester, b2Body** body) {
+  GameObject* player = GlobalObjectRegistry::Get().player.Get();
+  if (player == nullptr) return nullptr;
+  auto* playerBody = player->GetComponent<PhysicsBodyBaseComponent>();
+  if (playerBody == nullptr) {
+    VANTORQ_LOG_ERROR("'" << requester
+                          << "' requests component 'PhysicsBodyBaseComponent', either missing or "
+                             "components specified in wrong order");
+    return nullptr;
+  }
+  *body = playerBody->GetBody();
+  return player;
 }
 
 bool IsAnimationComplete(const SpineTimelineEvent& event, const std::string& animation) {

@@ -613,21 +613,14 @@ void FrozenAction::Update(float dt) {
 
 void FrozenAction::HandleUserEvent(const CustomUserEvent& event) {
   if (event.name != "wakeup" || woken) return;
-  GameObject* player = GlobalObjectRegistry::Get().player.Get();
-  if (player == nullptr) return;
-  auto* playerBody = player->GetComponent<PhysicsBodyBaseComponent>();
-  if (playerBody == nullptr) {
-    // Checked before anything changes: the boss stays asleep and a later
-    // "wakeup" can still wake it.
-    VANTORQ_LOG_ERROR(
-        "'vantorq::enemy::guardian::FrozenAction::HandleUserEvent' requests component "
-        "'PhysicsBodyBaseComponent', either missing or components specified in wrong order");
-    return;
-  }
   ContextData& context = Ctx();
+  // Checked before anything changes: without a usable player the boss stays
+  // asleep and a later "wakeup" can still wake it.
+  GameObject* player = boss::WakingPlayer("vantorq::enemy::guardian::FrozenAction::HandleUserEvent",
+                                          &context.targetBody);
+  if (player == nullptr) return;
   woken = true;
   context.target.Watch(player);
-  context.targetBody = playerBody->GetBody();
   Play(context, context.wakeupAnimation);
   boss::IntroSettings intro;
   intro.zoom = context.introZoom;

@@ -16,13 +16,11 @@
 #include "game/components/fight/targetevents.h"
 #include "game/components/fight/weaponevents.h"
 #include "game/components/misc/soundevents.h"
-#include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/physicsevents.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectevents.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/enemies/bosstoolkit.h"
 #include "graphics/scenegraph/transform.h"
 
@@ -114,21 +112,14 @@ FrozenAction::FrozenAction(List* list, ContextData* context) : Action(list, cont
 
 void FrozenAction::HandleUserEvent(const CustomUserEvent& event) {
   if (event.name != "wakeup" || woken) return;
-  GameObject* player = GlobalObjectRegistry::Get().player.Get();
-  if (player == nullptr) return;
-  auto* playerBody = player->GetComponent<PhysicsBodyBaseComponent>();
-  if (playerBody == nullptr) {
-    // Checked before anything changes: the boss stays asleep and a later
-    // "wakeup" can still wake it.
-    VANTORQ_LOG_ERROR(
-        "'vantorq::enemy::voice::FrozenAction::HandleUserEvent' requests component "
-        "'PhysicsBodyBaseComponent', either missing or components specified in wrong order");
-    return;
-  }
   ContextData& context = Ctx();
+  // Checked before anything changes: without a usable player the boss stays
+  // asleep and a later "wakeup" can still wake it.
+  GameObject* player = boss::WakingPlayer("vantorq::enemy::voice::FrozenAction::HandleUserEvent",
+                                          &context.targetBody);
+  if (player == nullptr) return;
   woken = true;
   context.target.Watch(player);
-  context.targetBody = playerBody->GetBody();
   Play(context, context.wakeupAnimation);
   context.Send(TargetSeenEvent(player));
   context.Send(ObjectActivatedEvent{});

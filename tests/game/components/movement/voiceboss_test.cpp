@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bossarena.h"
 #include "enemytestworld.h"
 #include "game/components/behaviour/triggerevents.h"
 #include "game/components/fight/damagerouter.h"
@@ -290,8 +291,9 @@ TEST(VoiceDefinition, ALevelWithoutTeleportTargetsRefusesTheBossNamingIt) {
 // --- the arena -----------------------------------------------------------------------
 
 // Floor at y 0; three teleport spots 300 px above it; a door; the player at x 600.
-class VoiceArena : public ::testing::Test {
+class VoiceArena : public test::BossArena<VoiceBehaviourComponent> {
  public:
+  VoiceArena() : BossArena(Definitions()) {}
   void SetUp() override {
     eventsystem::GlobalEventQueue::DispatchQueuedEvents();
     random::GetThreadEngine().seed(51);
@@ -307,30 +309,6 @@ class VoiceArena : public ::testing::Test {
     doorProbe = std::make_unique<DoorWatch>(door);
   }
 
-  GameObject* Named(const std::string& type, const std::string& name, glm::vec2 at) {
-    EntityCreationData data;
-    data.core = &world;
-    data.type = type;
-    data.name = name;
-    data.position = at;
-    GameObject* object = world.GetEntityFactory().CreateAndAddGameObject(data);
-    world.GetGameObjectList().HandleObjectChanges();
-    return object;
-  }
-
-  VoiceBehaviourComponent* Behaviour() { return boss->GetComponent<VoiceBehaviourComponent>(); }
-  ContextData& Context() { return Behaviour()->GetContext(); }
-  std::vector<std::string> Names() { return enemy::ActionNames(Behaviour()->GetActionList()); }
-  std::string Running() {
-    const auto& actions = Behaviour()->GetActionList().GetActions();
-    return actions.empty() ? "" : actions.back()->GetActionName();
-  }
-  template <typename A>
-  A* Find() {
-    for (const auto& action : Behaviour()->GetActionList().GetActions())
-      if (auto* found = dynamic_cast<A*>(action.get())) return found;
-    return nullptr;
-  }
   // Awake without the selector: the test pushes the actions itself.
   void Arm() {
     Context().target.Watch(player);
@@ -339,31 +317,11 @@ class VoiceArena : public ::testing::Test {
         actionlist::TypeIdOf<enemy::voice::FrozenAction>());
     enemy::boss::MakeHittable(Context().body);
   }
-  template <typename A, typename... Args>
-  A* Push(Args... args) {
-    auto& list = Behaviour()->GetActionList();
-    list.PushBack(std::make_unique<A>(&list, &Context(), args...));
-    Frame();
-    return Find<A>();
-  }
-  void Frame(float dt = kDt) {
-    world.Frame(dt);
-    world.DispatchGlobalEvents();
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Frame();
-  }
   void Wake() {
     boss->PostEvent(CustomUserEvent("wakeup", ""));
     Frame();
     world.SendComplete(boss, "wakeup");
     Frames(2);
-  }
-  void Hit(float damage) {
-    RequestAttackEvent shot;
-    shot.target = boss;
-    shot.damage = damage;
-    player->PostEvent(shot);
   }
   std::vector<GameObject*> OfType(const std::string& type) {
     std::vector<GameObject*> found;
@@ -389,11 +347,8 @@ class VoiceArena : public ::testing::Test {
     eventsystem::ScopedConnection connection;
   };
 
-  EnemyTestWorld world{Definitions()};
   std::vector<GameObject*> spots;
   GameObject* door = nullptr;
-  GameObject* player = nullptr;
-  GameObject* boss = nullptr;
   std::unique_ptr<EventProbe> probe;
   std::unique_ptr<DoorWatch> doorProbe;
 };
