@@ -945,6 +945,12 @@ def voice():
         "gun_idle": anim(keys(shoulder_front=[(0, 0), (1.0, 0)])),
         "gun_shoot": anim({"mouth": {"translate": [{"time": 0, "x": -6}, {"time": 0.1, "x": 0}]}}),
     }
+    # The teleports shrink the body and leave it so; every other animation
+    # starts it at its full size again.
+    for name, animation in animations.items():
+        body = animation["bones"].setdefault("body", {})
+        if name not in ("blink", "vanish") and "scale" not in body:
+            body["scale"] = [{"time": 0, "x": 1, "y": 1}]
     skeleton = {"bones": bones, "slots": slots, "attachments": attachments,
                 "events": {event: {} for event in VOICE_EVENTS}, "animations": animations}
     write_skeleton(os.path.join(folder, "voice.anim"), skeleton)
