@@ -352,6 +352,8 @@ ShieldAction::ShieldAction(List* list, ContextData* context) : Action(list, cont
 ShieldAction::~ShieldAction() { Release(); }
 
 void ShieldAction::OnActivated() {
+  // One ring per shield, also when the action runs again after a block.
+  if (pivot != nullptr) return;
   ContextData& context = Ctx();
   rendering::Transform* boss = context.gameObject->GetTransform();
   pivot = boss->CreateChild();

@@ -604,6 +604,30 @@ TEST_F(VoiceArena, ShieldRingGeometryTurnsAndOutlivesItsAnimation) {
   EXPECT_TRUE(OfType("VShield").empty());
 }
 
+// A boss removed from the world with its ring turning, and a world torn down
+// with one, leave no orb behind and nothing pointing at freed objects.
+TEST_F(VoiceArena, ARingOutlivesNothingWhenTheBossOrTheWorldGoes) {
+  Arm();
+  auto* shield = Push<ShieldAction>();
+  ASSERT_NE(shield, nullptr);
+  world.SendComplete(boss, "shield");
+  Frames(2);
+  ASSERT_EQ(OfType("VShield").size(), 3u);
+  world.Remove(shield->GetShieldObjects().front());  // one shot down first
+  Frames(2);
+  world.Remove(boss);
+  boss = nullptr;
+  Frames(4);
+  EXPECT_TRUE(OfType("VShield").empty());
+  // A second boss whose ring is still up when the world ends.
+  boss = world.SpawnEnemy("Voice", {0.0f, 300.0f});
+  ASSERT_NE(boss, nullptr);
+  boss->OnWorldBuildComplete();
+  Arm();
+  Push<ShieldAction>();
+  EXPECT_EQ(OfType("VShield").size(), 3u);
+}
+
 TEST_F(VoiceArena, OrbitalLasersGlideOnTheFloorAndEndOnTheirLegsTargets) {
   Arm();
   struct Case {
