@@ -266,6 +266,25 @@ event 0x1F3F3836
   play enemy_charge bus=effects volume=0.9 pitch=0.5
 event 0x1D0F5583
   play hit bus=effects volume=1.0 pitch=0.3
+# The voice boss: its wake-up, its teleports (plain and stealthy), the start
+# and end of its heal, its rocket storm, its shield and its orbital lasers
+# (its death is the guardian's above).
+event 0x5175B603
+  play enemy_alert bus=effects volume=0.9 pitch=0.5
+event 0x32FE6995
+  play enemy_beep bus=effects volume=0.5 pitch=1.8
+event 0x1080277E
+  play enemy_beep bus=effects volume=0.5 pitch=0.6
+event 0xD3FD57DA
+  play enemy_charge bus=effects volume=0.5 pitch=1.4
+event 0xDEEB59EB
+  play enemy_beep bus=effects volume=0.4 pitch=1.2
+event 0x7B4BD457
+  play enemy_charge bus=effects volume=0.7 pitch=0.7
+event 0xE3D2E09F
+  play enemy_servo bus=effects volume=0.6 pitch=0.6
+event 0x345B533B
+  play enemy_charge bus=effects volume=0.7 pitch=2.0
 """,
         "music.bnk": header + """# Streamed loops; a change of the state "Music" cross-fades between them.
 sound explore media/music_explore.wav stream

@@ -1150,20 +1150,29 @@ def arena_gate():
     return m
 
 
+def hall(name, width, height):
+    """A boss's closed hall: the floor, walls two tiles thick on both sides
+    above the door openings, a ceiling two tiles below the top with rounded
+    corners and the back wall behind it all."""
+    m = Level(name, width, "arena", height=height)
+    top = height - 2
+    m.ground(0, width, GROUND)
+    m.wall(0, 2, GROUND + 4, height)
+    m.wall(width - 2, width, GROUND + 4, height)
+    m.wall(2, width - 2, top, height)
+    m.corner(2, top - 1, right=False)
+    m.corner(width - 3, top - 1, right=True)
+    m.back_span(0, width, GROUND, top)
+    return m
+
+
 def arena():
     """The guardian's hall: doors on both sides, about 2000 px of air above the floor."""
-    m = Level("arena", 40, "arena", height=38)
+    m = hall("arena", 40, 38)
     top = 36
-    m.ground(0, 40, GROUND)
-    m.wall(0, 2, GROUND + 4, 38)
-    m.wall(38, 40, GROUND + 4, 38)
-    m.wall(2, 38, top, 38)
-    m.corner(2, top - 1, right=False)
-    m.corner(37, top - 1, right=True)
     m.platform(5, 9, GROUND + 5)
     m.platform(31, 35, GROUND + 5)
     m.platform(18, 22, GROUND + 11)
-    m.back_span(0, 40, GROUND, top)
     for x in (10, 29):
         for row in range(GROUND, top):
             m.deco(m.back, x, row, BACK_B)
@@ -1191,17 +1200,10 @@ def boss_hall(name, width, height, boss, door):
     each (open until its boss shuts them at its wake-up, and again when it
     dies), a ceiling, two platforms and the trigger that wakes the boss when
     the robot has come in."""
-    m = Level(name, width, "arena", height=height)
+    m = hall(name, width, height)
     top = height - 2
-    m.ground(0, width, GROUND)
-    m.wall(0, 2, GROUND + 4, height)
-    m.wall(width - 2, width, GROUND + 4, height)
-    m.wall(2, width - 2, top, height)
-    m.corner(2, top - 1, right=False)
-    m.corner(width - 3, top - 1, right=True)
     m.platform(5, 9, GROUND + 5)
     m.platform(width - 9, width - 5, GROUND + 5)
-    m.back_span(0, width, GROUND, top)
     for x in (10, width - 11):
         for row in range(GROUND, top):
             m.deco(m.back, x, row, BACK_B)
@@ -1234,6 +1236,34 @@ def league_arena():
     m.entity("League", 24 * TILE, GROUND * TILE, 150, 180, "league", {
         "@LeagueBehaviourComponent#activateOnWakeupObjects": "<league_door>",
     })
+    return m
+
+
+def voice_arena():
+    """The voice boss's hall before the guardian's: doors on both sides, a
+    floor with two raised platforms, four spots it teleports between (two on
+    the floor, one over each platform) and a trigger a few steps in."""
+    m = hall("voice_arena", 32, 26)
+    top = 24
+    m.platform(6, 10, GROUND + 5)
+    m.platform(22, 26, GROUND + 5)
+    for x in (8, 24):
+        for row in range(GROUND, top):
+            m.deco(m.back, x, row, BACK_B)
+    m.deco(m.back, 16, GROUND + 10, BACK_A)
+    m.hanging(3, 29, top, every=4)
+    m.grass(every=3)
+    floor = GROUND * TILE
+    # Open until the boss shuts them at its wake-up; it opens them when it dies.
+    for column in (1, 30):
+        m.entity("Door", column * TILE, floor, 64, 256, "voice_door",
+                 {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
+    # It hovers half a tile over the floor and the platforms: its orbital
+    # lasers look for the floor below it.
+    for column, row in ((12, GROUND), (20, GROUND), (8, GROUND + 6), (24, GROUND + 6)):
+        m.entity("VoiceSpot", column * TILE, row * TILE + 32, 16, 16, "voice_spot")
+    m.trigger(7 * TILE, 128, 384, "voice_wakeup", "voice", "wakeup", allowedFixtures="<ACTOR>")
+    m.entity("Voice", 20 * TILE, floor + 32, 96, 200, "voice")
     return m
 
 
@@ -1296,7 +1326,7 @@ def levels():
             factory_c(), factory_d(), caverns_a(), caverns_b(), caverns_c(),
             between("factory_to_caverns", "factory", "caverns", 16, 13),
             between("caverns_to_factory", "caverns", "factory", 13, 16), arena_gate(), arena(),
-            exit_map(), menu(), quarrow_arena(), league_arena()]
+            exit_map(), menu(), quarrow_arena(), league_arena(), voice_arena()]
 
 
 # ============================================================================= world.toml
@@ -1351,7 +1381,8 @@ group = "menu"
 type = "linear"
 maps = %s
 
-# The halls of the quarrow and the league boss, on the way to the guardian.
+# The halls of the quarrow, the league boss and the voice boss, on the way
+# to the guardian.
 [[biotope]]
 name = "arena_quarrow"
 group = "arena"
@@ -1363,9 +1394,15 @@ name = "arena_league"
 group = "arena"
 type = "linear"
 maps = %s
+
+[[biotope]]
+name = "voice_arena"
+group = "arena"
+type = "linear"
+maps = %s
 """ % (maps("start"), maps("factory_a", "factory_b", "factory_c", "factory_d"),
        maps("caverns_a", "caverns_b", "caverns_c"), maps("arena"), maps("menu"),
-       maps("arena_quarrow"), maps("arena_league"))
+       maps("arena_quarrow"), maps("arena_league"), maps("voice_arena"))
     for source, target, name in transitions:
         text += '\n[[transitions.list]]\nfrom = "%s"\nto = "%s"\nmap = "%s"\n' % (
             source, target, path_of(name))
@@ -1396,8 +1433,9 @@ maxLength = 3000
 
 # Every later game: a fresh seed, through the factory and the caverns. A
 # stretch of the factory is two of its maps, one of the caverns one of its
-# maps: either way no stretch runs out of maps before the arenas. The
-# quarrow's and the league boss's halls come right before the guardian's.
+# maps: either way no stretch runs out of maps before the arenas. The halls
+# of the quarrow, the league boss and the voice boss come right before the
+# guardian's.
 [default]
 seed = 0
 merchantMinDist = 3000
@@ -1411,6 +1449,9 @@ position = 9000
 fill = ["factory_run", "caverns_run"]
 [[default.poi]]
 biotope = "arena_league"
+position = 0
+[[default.poi]]
+biotope = "voice_arena"
 position = 0
 [[default.poi]]
 biotope = "arena"

@@ -17,6 +17,8 @@ skeleton test fixture's image. Only the standard library is used.
   assets/animations/guardian/guardian.anim, guardian.atlas, guardian.png: the arena's boss
   assets/animations/quarrow/quarrow.anim, quarrow.atlas, quarrow.png: the flying boss
   assets/animations/league/league.anim, league.atlas, league.png: the standing boss
+  assets/animations/voice/voice.anim, voiceorb.anim, voicelaser.anim, voice.atlas, voice.png:
+      the voice boss, its shield orbs and its orbital lasers
   assets/textures/tilesets/demo_tiles.png
   tests/graphics/systems/spine/data/twobones.png
 """
@@ -211,6 +213,20 @@ def write_skeleton(path, skeleton):
 
 def box(rgba, border=(30, 30, 40, 255)):
     return lambda image, x, y, w, h: image.rect(x, y, w, h, rgba, border=border)
+
+
+def blob(rgba, edge):
+    return lambda image, x, y, w, h: image.disc(x + w // 2, y + h // 2, w // 2 - 1, rgba, border=edge)
+
+
+def anim(bones, events=(), slots=None):
+    """One animation: bone timelines, keyed events (time, name, text) and slot timelines."""
+    out = {"bones": bones}
+    if events:
+        out["events"] = [{"time": t, "name": n, **({"string": v} if v else {})} for t, n, v in events]
+    if slots:
+        out["slots"] = slots
+    return out
 
 
 def pickups():
@@ -645,9 +661,6 @@ def enemyfx():
     and puffs, sparks and a blast that play once and shrink to nothing."""
     folder = os.path.join(ROOT, "assets/animations/enemyfx")
 
-    def blob(rgba, edge):
-        return lambda image, x, y, w, h: image.disc(x + w // 2, y + h // 2, w // 2 - 1, rgba, border=edge)
-
     parts = [
         ("dust", 0, 0, 16, 16, blob((180, 160, 120, 200), (120, 100, 70, 200))),
         ("puff", 16, 0, 16, 16, blob((230, 230, 230, 220), (150, 150, 150, 220))),
@@ -769,14 +782,6 @@ def guardian():
     def held(seconds):
         return {"root": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": seconds, "x": 0, "y": 0}]}}
 
-    def anim(bones, events=(), slots=None):
-        out = {"bones": bones}
-        if events:
-            out["events"] = [{"time": t, "name": n, **({"string": v} if v else {})} for t, n, v in events]
-        if slots:
-            out["slots"] = slots
-        return out
-
     eye_dim = {"eye": {"color": [{"time": 0, "color": "202020ff"}]},
                "core": {"color": [{"time": 0, "color": "202020ff"}]}}
     eye_wake = {"eye": {"color": [{"time": 0, "color": "202020ff"}, {"time": 1.2, "color": "ffffffff"},
@@ -840,6 +845,133 @@ def guardian():
     skeleton = {"bones": bones, "slots": slots, "attachments": attachments,
                 "events": {event: {} for event in GUARDIAN_EVENTS}, "animations": animations}
     write_skeleton(os.path.join(folder, "guardian.anim"), skeleton)
+
+
+# The voice boss's timeline events: its weapons' triggers, whose text names the
+# bone of the weapon ("attack_start"/"attack_stop").
+VOICE_EVENTS = ["attack_start", "attack_stop"]
+
+
+def voice():
+    """The voice boss: a hovering speaker column with a glowing grille, two
+    arms that fire sound orbs ("mouth" bone) and a spike for its stealth
+    stab ("spike" bone). Its place is the middle of its lower edge. Its
+    shield orbs and orbital lasers are skeletons of their own on its atlas."""
+    folder = os.path.join(ROOT, "assets/animations/voice")
+    shell, dark, glow = (70, 60, 110, 255), (40, 34, 70, 255), (120, 240, 255, 255)
+
+    parts = [
+        ("column", 0, 0, 96, 160, box(shell)),
+        ("grille", 96, 0, 64, 64, blob(glow, (40, 120, 160, 255))),
+        ("arm", 160, 0, 20, 72, box(dark)),
+        ("spike", 184, 0, 14, 90, box((220, 230, 255, 255))),
+        ("halo", 96, 64, 64, 16, box((120, 240, 255, 120), border=None)),
+        ("orb", 96, 96, 40, 40, blob((160, 120, 255, 240), (60, 30, 140, 255))),
+        ("beam", 200, 0, 24, 120, box((255, 80, 200, 200), border=None)),
+        ("spot", 136, 96, 48, 16, blob((255, 160, 230, 220), (200, 40, 140, 220))),
+    ]
+    write_sheet(folder, "voice", (256, 160), parts)
+    bones = [
+        {"name": "root"},
+        {"name": "body", "parent": "root", "y": 90},
+        {"name": "grille", "parent": "body", "y": 30},
+        {"name": "halo", "parent": "body", "y": 96},
+        {"name": "shoulder_front", "parent": "body", "x": 52, "y": 40},
+        {"name": "arm_front", "parent": "shoulder_front", "rotation": -90, "length": 72},
+        {"name": "mouth", "parent": "arm_front", "x": 72, "rotation": 90},
+        {"name": "shoulder_back", "parent": "body", "x": -52, "y": 40},
+        {"name": "arm_back", "parent": "shoulder_back", "rotation": -90, "length": 72},
+        {"name": "spike", "parent": "arm_back", "x": 72, "rotation": 90},
+    ]
+    slots = [
+        {"name": "arm_back", "bone": "arm_back", "attachment": "arm", "color": "c0c0c0ff"},
+        {"name": "spike", "bone": "spike", "attachment": "spike"},
+        {"name": "column", "bone": "body", "attachment": "column"},
+        {"name": "grille", "bone": "grille", "attachment": "grille", "blend": "additive"},
+        {"name": "halo", "bone": "halo", "attachment": "halo", "blend": "additive"},
+        {"name": "arm_front", "bone": "arm_front", "attachment": "arm"},
+    ]
+    attachments = {
+        "arm_back": {"arm": {"x": 36, "rotation": 90}},
+        "arm_front": {"arm": {"x": 36, "rotation": 90}},
+        "spike": {"spike": {"x": 40, "rotation": -90}},
+        "column": {"column": {}},
+        "grille": {"grille": {}},
+        "halo": {"halo": {}},
+    }
+
+    def keys(**bones):
+        return {bone: {"rotate": [{"time": t, "angle": a} for t, a in frames]}
+                for bone, frames in bones.items()}
+
+    def scale(bone, frames):
+        return {bone: {"scale": [{"time": t, "x": v, "y": v} for t, v in frames]}}
+
+    def grille(colors):
+        return {"grille": {"color": [{"time": t, "color": c} for t, c in colors]}}
+
+    dim = grille([(0, "202020ff")])
+    pulse = [(t / 10, "ffffffff" if t % 2 else "78f0ffff") for t in range(0, 21)]
+    fire = [(0.3, "attack_start", "mouth"), (1.1, "attack_stop", "mouth")]
+    animations = {
+        "idle": anim(scale("body", [(0, 1), (1, 1.03), (2, 1)])),
+        "sleep": anim({"body": {"translate": [{"time": 0, "y": -30}, {"time": 2, "y": -30}]}}, slots=dim),
+        "wakeup": anim(dict(scale("halo", [(0, 0), (1.0, 1.6), (1.6, 1)]),
+                            body={"translate": [{"time": 0, "y": -30}, {"time": 1.2, "y": 10},
+                                                {"time": 1.6, "y": 0}]}),
+                       slots=grille([(0, "202020ff"), (1.6, "78f0ffff")])),
+        "blast": anim(keys(shoulder_front=[(0, 0), (0.3, 60), (1.1, 60), (1.4, 0)]), events=fire),
+        "chant": anim(dict(keys(shoulder_front=[(0, 0), (0.3, 30), (0.7, 90), (1.1, 30), (1.4, 0)]),
+                           **scale("grille", [(0, 1), (0.7, 1.3), (1.4, 1)])), events=fire),
+        "stab": anim(keys(arm_back=[(0, 0), (0.2, 160), (0.45, -40), (0.9, 0)]),
+                     events=[(0.2, "attack_start", "spike"), (0.6, "attack_stop", "spike")]),
+        "blink": anim(dict(scale("body", [(0, 1), (0.4, 0.1), (0.5, 0.1)])), slots=grille(pulse[:6])),
+        "vanish": anim(dict(scale("body", [(0, 1), (0.6, 0.05), (0.7, 0.05)])), slots=dim),
+        "heal": anim(scale("halo", [(0, 1), (0.5, 2.2), (1.5, 2.2), (2.0, 1)]),
+                     slots={"halo": {"color": [{"time": 0, "color": "78f0ffff"}, {"time": 1, "color": "60ff80ff"},
+                                               {"time": 2, "color": "78f0ffff"}]}}),
+        "storm": anim(keys(shoulder_front=[(0, 0), (0.3, 170), (2.7, 170), (3.0, 0)],
+                           shoulder_back=[(0, 0), (0.3, -170), (2.7, -170), (3.0, 0)]),
+                      slots=grille(pulse)),
+        "shield": anim(scale("halo", [(0, 1), (0.4, 3.0), (0.8, 1)])),
+        "laser": anim(dict(keys(shoulder_front=[(0, 0), (0.4, 120), (3.6, 120), (4.0, 0)]),
+                           **scale("grille", [(0, 1), (0.4, 1.4), (3.6, 1.4), (4.0, 1)])),
+                      slots=grille([(0, "78f0ffff"), (0.4, "ff50c8ff"), (3.6, "ff50c8ff"), (4.0, "78f0ffff")])),
+        "win": anim(dict(scale("halo", [(0, 1), (0.5, 2.0), (2.0, 2.0)]),
+                         **keys(shoulder_front=[(0, 0), (0.5, 170), (2.0, 170)]))),
+        "death": anim(dict(keys(body=[(0, 0), (1.2, -75), (1.5, -85)]),
+                           root={"translate": [{"time": 0, "y": 0}, {"time": 1.5, "y": -40}]}), slots=dim),
+        "empty": anim({"root": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": 0.05, "x": 0, "y": 0}]}}),
+        # The weapons' own animations, on their tracks.
+        "gun_select": anim(keys(shoulder_front=[(0, 0), (0.2, 0)])),
+        "gun_idle": anim(keys(shoulder_front=[(0, 0), (1.0, 0)])),
+        "gun_shoot": anim({"mouth": {"translate": [{"time": 0, "x": -6}, {"time": 0.1, "x": 0}]}}),
+    }
+    # The teleports shrink the body and leave it so; every other animation
+    # starts it at its full size again.
+    for name, animation in animations.items():
+        body = animation["bones"].setdefault("body", {})
+        if name not in ("blink", "vanish") and "scale" not in body:
+            body["scale"] = [{"time": 0, "x": 1, "y": 1}]
+    skeleton = {"bones": bones, "slots": slots, "attachments": attachments,
+                "events": {event: {} for event in VOICE_EVENTS}, "animations": animations}
+    write_skeleton(os.path.join(folder, "voice.anim"), skeleton)
+    # A shield orb, centred on its place, pulsing.
+    write_skeleton(os.path.join(folder, "voiceorb.anim"), {
+        "bones": [{"name": "root"}, {"name": "orb", "parent": "root"}],
+        "slots": [{"name": "orb", "bone": "orb", "attachment": "orb", "blend": "additive"}],
+        "attachments": {"orb": {"orb": {}}},
+        "animations": {"idle": anim(scale("orb", [(0, 1), (0.5, 1.2), (1, 1)]))}})
+    # An orbital laser: a beam from the sky onto a glowing spot at its place.
+    write_skeleton(os.path.join(folder, "voicelaser.anim"), {
+        "bones": [{"name": "root"}, {"name": "beam", "parent": "root", "y": 480},
+                  {"name": "spot", "parent": "root", "y": 4}],
+        "slots": [{"name": "beam", "bone": "beam", "attachment": "beam", "blend": "additive"},
+                  {"name": "spot", "bone": "spot", "attachment": "spot", "blend": "additive"}],
+        "attachments": {"beam": {"beam": {"scaleY": 8}}, "spot": {"spot": {}}},
+        "animations": {"idle": anim({"beam": {"scale": [{"time": 0, "x": 1, "y": 1},
+                                                        {"time": 0.1, "x": 0.7, "y": 1},
+                                                        {"time": 0.2, "x": 1, "y": 1}]}})}})
 
 
 def tower():
@@ -1205,6 +1337,7 @@ if __name__ == "__main__":
     guardian()
     quarrow()
     league()
+    voice()
     teleporter()
     tileset()
     fixture()

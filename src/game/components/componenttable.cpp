@@ -60,6 +60,7 @@
 #include "game/components/movement/actormovementcomponent.h"
 #include "game/components/movement/bossbehaviourcomponents.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
+#include "game/components/movement/voicebehaviourcomponent.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
 #include "game/components/physics/kickhomingcomponents.h"
 #include "game/components/physics/knockbackawarecomponent.h"
@@ -122,6 +123,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
       BindComponent<GuardianBehaviourComponent>("@GuardianBehaviourComponent"),
       BindComponent<QuarrowBehaviourComponent>("@QuarrowBehaviourComponent"),
       BindComponent<LeagueBehaviourComponent>("@LeagueBehaviourComponent"),
+      BindComponent<VoiceBehaviourComponent>("@VoiceBehaviourComponent"),
       BindComponent<SpineWeaponComponent>("@SpineWeaponComponent"),
       BindComponent<MultiWeaponComponent>("@MultiWeaponComponent"),
       BindComponent<DamageNumbersRenderComponent>("@DamageNumbersRenderComponent"),

@@ -90,6 +90,21 @@ class ShippedNames : public ::testing::Test {
     return skeletons.back()->skeletonData.get();
   }
 
+  // Each weapon's bone is on the skeleton, each weapon shipped with its
+  // animations (on the skeleton) and its shot (an entity).
+  void BonesAndWeaponsAreShipped(const spine::SkeletonData* skeleton,
+                                 const std::map<std::string, std::string>& weapons) {
+    for (const auto& [bone, weapon] : weapons) {
+      EXPECT_NE(skeleton->FindBone(bone), nullptr) << bone;
+      ASSERT_TRUE(GlobalWeapons::Instance().weapons.count(weapon)) << weapon;
+      for (const auto& level : GlobalWeapons::Instance().weapons.at(weapon).levels) {
+        for (const std::string& animation : {level.onSelect, level.onIdle, level.onBullet})
+          EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << weapon << " " << animation;
+        EXPECT_NE(factory.GetBlueprint(level.ammoType), nullptr) << weapon;
+      }
+    }
+  }
+
   test::TempWorkdir dir;
   EntityFactory factory;
   SpawnTableSet tables;
@@ -625,15 +640,7 @@ TEST_F(ShippedNames, TheGuardianFindsWhatItNames) {
   const auto weapons = ValueConverter<std::map<std::string, std::string>>::Convert(
       guardian->components.at("@MultiWeaponComponent").at("weapons"));
   EXPECT_EQ(weapons.size(), 3u);
-  for (const auto& [bone, weapon] : weapons) {
-    EXPECT_NE(skeleton->FindBone(bone), nullptr) << bone;
-    ASSERT_TRUE(GlobalWeapons::Instance().weapons.count(weapon)) << weapon;
-    for (const auto& level : GlobalWeapons::Instance().weapons.at(weapon).levels) {
-      for (const std::string& animation : {level.onSelect, level.onIdle, level.onBullet})
-        EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << weapon << " " << animation;
-      EXPECT_NE(factory.GetBlueprint(level.ammoType), nullptr) << weapon;
-    }
-  }
+  BonesAndWeaponsAreShipped(skeleton, weapons);
   std::set<std::string> fired;
   for (const char* property :
        {"plasmaAttackAnimation", "rocketAttackAnimation", "swordSlashAnimation"}) {
@@ -724,6 +731,63 @@ TEST_F(ShippedNames, TheArenaBossesFindWhatTheyName) {
   effects.ResetForTests();
   EXPECT_TRUE(effects.Definitions().count("GuardianIntroStun"));
   effects.ResetForTests();
+}
+
+// The voice boss's skeleton has every animation its behaviour names and the
+// bones of its weapons; the objects it creates are entities, its weapons
+// shipped ones with their shots, and its attack animations pull the
+// triggers of both weapons.
+TEST_F(ShippedNames, TheVoiceBossFindsWhatItNames) {
+  const EntityBlueprint* voice = factory.GetBlueprint("Voice");
+  ASSERT_NE(voice, nullptr);
+  const auto& behaviour = voice->components.at("@VoiceBehaviourComponent");
+  auto text = [&behaviour](const char* property) {
+    return ValueConverter<std::string>::Convert(behaviour.at(property));
+  };
+  const spine::SkeletonData* skeleton = Skeleton("Voice");
+  ASSERT_NE(skeleton, nullptr);
+  std::vector<std::string> animations =
+      ValueConverter<std::vector<std::string>>::Convert(behaviour.at("attackAnimations"));
+  for (const char* property :
+       {"winAnimation", "deathAnimation", "wakeupAnimation", "healAnimation",
+        "rocketStormAnimation", "shieldAnimation", "orbitalLaserAnimation",
+        "stealthAttackAnimation", "stealthAttackTeleportAnimation", "teleportAnimation"})
+    animations.push_back(text(property));
+  animations.push_back(ValueConverter<std::string>::Convert(
+      voice->components.at("@SpineGraphicsComponent").at("animation")));
+  for (const std::string& animation : animations)
+    EXPECT_NE(skeleton->FindAnimation(animation), nullptr) << animation;
+  for (const char* property : {"rocketStormObject", "shieldObject", "orbitaLaserObject"}) {
+    const std::string type = ValueConverter<GameObjectName>::Convert(behaviour.at(property)).name;
+    const EntityBlueprint* made = factory.GetBlueprint(type);
+    ASSERT_NE(made, nullptr) << property << " " << type;
+    if (!made->components.count("@SpineGraphicsComponent")) continue;
+    const spine::SkeletonData* own = Skeleton(type);
+    ASSERT_NE(own, nullptr) << type;
+    EXPECT_NE(own->FindAnimation(ValueConverter<std::string>::Convert(
+                  made->components.at("@SpineGraphicsComponent").at("animation"))),
+              nullptr)
+        << type;
+  }
+  GlobalWeapons::ResetForTests();
+  const auto weapons = ValueConverter<std::map<std::string, std::string>>::Convert(
+      voice->components.at("@MultiWeaponComponent").at("weapons"));
+  EXPECT_EQ(weapons.size(), 2u);
+  BonesAndWeaponsAreShipped(skeleton, weapons);
+  std::set<std::string> fired;
+  for (const std::string& animation : animations) {
+    const spine::Animation* found = skeleton->FindAnimation(animation);
+    if (found == nullptr) continue;
+    for (const spine::Timeline& timeline : found->timelines) {
+      for (const auto& key : timeline.events) {
+        if (key.data == nullptr || key.data->name != "attack_start") continue;
+        fired.insert(key.stringValue);
+        EXPECT_TRUE(weapons.count(key.stringValue)) << animation << " " << key.stringValue;
+      }
+    }
+  }
+  EXPECT_EQ(fired.size(), 2u);
+  GlobalWeapons::ResetForTests();
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 // With VANTORQ_SCREENSHOT=<folder> the frames are written there as
 // level-start.ppm and level-run.ppm. A world of the shipped maps that script
 // their levels is played too: a pressure plate opening a gate, a lift on its
-// path and a teleporter pair.
+// path and a teleporter pair; and the voice boss's hall, from its trigger
+// through the fight to the boss's death (voice-fight.ppm).
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,13 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,9 +32,12 @@
 #include "core/core.h"
 #include "coretestfixture.h"
 #include "eventsystem/eventqueue.h"
+#include "game/components/fight/damagerouter.h"
+#include "game/components/fight/fightevents.h"
 #include "game/components/functions/entityspawnpointcomponent.h"
 #include "game/components/graphics/doorcomponent.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/components/movement/voicebehaviourcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/physicsevents.h"
 #include "game/gameobject/gameobject.h"
@@ -262,8 +268,7 @@ TEST_F(LevelPlay, TheShippedMapsOpenTheGateRideTheLiftAndTeleport) {
   // way: the scripted pieces are tested without them.
   for (const auto& object : GetCore().GetGameObjectList().GetObjects()) {
     const std::string& type = object->GetType();
-    for (const char* enemy :
-         {"Brawler", "DrHover", "Hades", "Hercules", "Odin", "Spawn_Champion"})
+    for (const char* enemy : {"Brawler", "DrHover", "Hades", "Hercules", "Odin", "Spawn_Champion"})
       if (type == enemy) object->Remove();
   }
   GetCore().GetGameObjectList().HandleObjectChanges();
@@ -438,6 +443,92 @@ TEST_F(LevelPlay, FactoryDsTriggerStartsItsSpawnerAndItsTowerFiresHomingMissiles
   Render();
   Screenshot("tower-firing");
   config::globalGamedata = saved;
+}
+
+constexpr const char* kVoiceWorld = R"(
+[voicehall]
+seed = 1
+merchantMinDist = 100000
+merchantMaxDist = 100000
+[[voicehall.poi]]
+biotope = "start"
+position = 0
+[[voicehall.poi]]
+biotope = "voice_arena"
+position = 0
+)";
+
+// The robot walks into the voice boss's hall: the trigger wakes the boss,
+// the doors shut, the boss teleports between the hall's spots and attacks;
+// killed, it opens the doors again.
+TEST_F(LevelPlay, TheVoiceBossHallIsFoughtToTheBossesDeath) {
+  const std::string world = workdir_->ReadFile("assets/config/world.toml");
+  workdir_->WriteFile("assets/config/world.toml", world + kVoiceWorld);
+  LoadAndBuild("voicehall");
+  GameObjectList& objects = GetCore().GetGameObjectList();
+  GameObject* robot = GlobalObjectRegistry::Get().player.Get();
+  ASSERT_NE(robot, nullptr);
+  // The robot outlasts the fight: the test watches the boss.
+  auto* stats = robot->GetComponent<EntityStatsComponent>();
+  ASSERT_NE(stats, nullptr);
+  stats->hp = stats->maxHp = 1.0e7f;
+  GameObject* boss = objects.FindGameObjectByName("voice");
+  ASSERT_NE(boss, nullptr);
+  auto* behaviour = boss->GetComponent<VoiceBehaviourComponent>();
+  ASSERT_NE(behaviour, nullptr);
+  EXPECT_EQ(behaviour->GetContext().teleportTargets.size(), 4u);
+  auto has = [&](const std::string& action) {
+    const auto names = enemy::ActionNames(behaviour->GetActionList());
+    return std::find(names.begin(), names.end(), action) != names.end();
+  };
+  std::vector<DoorComponent*> doors;
+  objects.ForEachGameObjectWithName("voice_door", [&](GameObject* door) {
+    doors.push_back(door->GetComponent<DoorComponent>());
+  });
+  ASSERT_EQ(doors.size(), 2u);
+  auto allDoors = [&](std::initializer_list<DoorState> states) {
+    for (const DoorComponent* door : doors)
+      if (std::find(states.begin(), states.end(), door->state) == states.end()) return false;
+    return true;
+  };
+  Step(30);
+  EXPECT_TRUE(has("Frozen"));
+
+  const glm::vec2 trigger = PositionOf("voice_wakeup");
+  PutRobot({trigger.x - 100.0f, trigger.y + 4.0f});
+  Act(GameAction::MOVE_RIGHT_START);
+  Step(30);
+  Act(GameAction::MOVE_RIGHT_STOP);
+  bool fighting = false;
+  std::set<std::string> attacks;
+  for (int frame = 0; frame < 60 * 20 && attacks.size() < 3; ++frame) {
+    Step(1);
+    fighting = fighting || has("AttackSelector");
+    for (const char* attack : {"AnimationAttack", "RocketStorm", "OrbitalLaser", "Shield", "Heal"})
+      if (has(attack)) attacks.insert(attack);
+  }
+  EXPECT_TRUE(fighting) << "the trigger woke the boss and its wake-up ended";
+  EXPECT_GE(attacks.size(), 2u) << ::testing::PrintToString(attacks);
+  EXPECT_TRUE(allDoors({DoorState::Closed, DoorState::ClosedLooping}));
+  // The picture from the middle of the hall: the camera follows the robot.
+  PutRobot({trigger.x + 9 * 64.0f, trigger.y + 4.0f});
+  // With the boss on a floor spot rather than over a platform, out of view.
+  for (int frame = 0; frame < 60 * 20; ++frame) {
+    const float above = boss->GetTransform()->GetWorldPosition().y - trigger.y;
+    if (above < 100.0f && !has("Teleport")) break;
+    Step(1);
+  }
+  Render();
+  Screenshot("voice-fight");
+
+  RequestAttackEvent kill;
+  kill.target = boss;
+  kill.damage = 1.0e6f;
+  robot->PostEvent(kill);
+  Step(120);
+  EXPECT_EQ(enemy::ActionNames(behaviour->GetActionList()), std::vector<std::string>{"Death"});
+  EXPECT_TRUE(allDoors({DoorState::Open, DoorState::OpenLooping}));
+  EXPECT_EQ(objects.FindGameObjectByName("VoiceShieldOrb"), nullptr);
 }
 
 }  // namespace

@@ -364,6 +364,23 @@ TEST_F(ShippedLevels, MapObjectsNameObjectsOfTheirMapAndShippedEntities) {
             ++checked;
           }
         }
+        // A voice boss teleports between objects of its own map and shuts its doors.
+        const EntityBlueprint* blueprint = factory.GetBlueprint(o.type);
+        if (blueprint != nullptr && blueprint->components.count("@VoiceBehaviourComponent")) {
+          const auto& voice = blueprint->components.at("@VoiceBehaviourComponent");
+          auto setting = [&](const char* key) {
+            const std::string own =
+                property(("@VoiceBehaviourComponent#" + std::string(key)).c_str());
+            return own.empty() ? voice.at(key) : own;
+          };
+          auto named =
+              ValueConverter<std::vector<std::string>>::Convert(setting("activateOnWakeupObjects"));
+          named.push_back(ValueConverter<std::string>::Convert(setting("teleportTargetName")));
+          for (const std::string& n : named) {
+            EXPECT_TRUE(names.count(n)) << path << ": " << o.name << " -> " << n;
+            ++checked;
+          }
+        }
       }
     }
   }

@@ -9,6 +9,7 @@
 #include "game/components/movement/actormovementcomponent.h"
 #include "game/components/movement/bossbehaviourcomponents.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
+#include "game/components/movement/voicebehaviourcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
@@ -80,6 +81,7 @@ std::string GameObjectDebugText::BuildText() const {
   AppendActionList<GuardianBehaviourComponent>(object, text);
   AppendActionList<QuarrowBehaviourComponent>(object, text);
   AppendActionList<LeagueBehaviourComponent>(object, text);
+  AppendActionList<VoiceBehaviourComponent>(object, text);
   AppendActionList<HadesBehaviourComponent>(object, text);
   AppendActionList<BrawlerBehaviourComponent>(object, text);
   if (auto* movement = object.GetComponent<ActorMovementComponent>()) {

@@ -116,6 +116,15 @@ void StunAllButPlayer(const GameObjectList& list, const std::string& effect, boo
   for (GameObject* object : objects) object->PostEvent(event);
 }
 
+GameObject* WakingPlayer(const char* requester, b2Body** body) {
+  GameObject* player = GlobalObjectRegistry::Get().player.Get();
+  if (player == nullptr) return nullptr;
+  b2Body* found = WakingPlayerBody(player, requester);
+  if (found == nullptr) return nullptr;
+  *body = found;
+  return player;
+}
+
 bool IsAnimationComplete(const SpineTimelineEvent& event, const std::string& animation) {
   return event.type == spine::EventType::kComplete && event.entry != nullptr &&
          event.entry->animation != nullptr && event.entry->animation->name == animation;
@@ -148,13 +157,10 @@ void PlayOnce(const BaseContext& context, const std::string& animation, bool que
 GameObject* TryWake(BaseContext& context, bool& woken, const std::string& eventName,
                     const char* requester) {
   if (eventName != "wakeup" || woken) return nullptr;
-  GameObject* player = GlobalObjectRegistry::Get().player.Get();
+  GameObject* player = WakingPlayer(requester, &context.targetBody);
   if (player == nullptr) return nullptr;
-  b2Body* body = WakingPlayerBody(player, requester);
-  if (body == nullptr) return nullptr;
   woken = true;
   context.target.Watch(player);
-  context.targetBody = body;
   return player;
 }
 

@@ -66,6 +66,11 @@ void EndIntro(GameObject* player);
 void StunAllButPlayer(const GameObjectList& list, const std::string& effect,
                       bool onlyActive = false);
 
+// The player a "wakeup" wakes the boss for, and its body: null (and the
+// body untouched) while there is no player, and, with an error naming the
+// requesting function, when the player has no PhysicsBodyBaseComponent.
+GameObject* WakingPlayer(const char* requester, b2Body** body);
+
 // The animation's completion (type 3) on any track.
 bool IsAnimationComplete(const SpineTimelineEvent& event, const std::string& animation);
 // A keyed timeline event (type 5) of the name.

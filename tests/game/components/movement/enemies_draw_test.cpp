@@ -7,9 +7,11 @@
 // with trails and muzzle flashes; the guardian wakes in its arena, fights
 // with its own skeleton's events and dies; the quarrow flies over the robot
 // spitting while the league boss fires across the room, and the dead quarrow
-// falls. Bodies are also shown by the physics debug drawing. With
-// VANTORQ_SCREENSHOT=<file.ppm> (and <file>-2.ppm ... <file>-5.ppm for the
-// other rooms) the pictures are written there.
+// falls; the voice boss teleports about its hall, circles itself with its
+// shield orbs and sweeps the floor with its orbital lasers. Bodies are also
+// shown by the physics debug drawing. With VANTORQ_SCREENSHOT=<file.ppm> (and
+// <file>-2.ppm ... <file>-6.ppm for the other rooms) the pictures are
+// written there.
 
 #include <gtest/gtest.h>
 
@@ -23,10 +25,12 @@
 #include "core/core.h"
 #include "coretestfixture.h"
 #include "game/components/behaviour/triggerevents.h"
+#include "game/components/fight/damagerouter.h"
 #include "game/components/fight/fightevents.h"
 #include "game/components/graphics/shadowcomponent.h"
 #include "game/components/movement/bossbehaviourcomponents.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
+#include "game/components/movement/voicebehaviourcomponent.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
@@ -68,9 +72,10 @@ class EnemiesDraw : public test::CoreTest {
     mainLoop_->window.size = kSize;
     target_ = std::make_unique<test::ReadbackTarget>(kSize);
     StartCore();
-    test::ShippedSkeletonLoad load(GetCore().GetResourceLists(),
-                                   {"robot", "brawler", "drhover", "hades", "hercules", "odin",
-                                    "enemyfx", "guardian", "quarrow", "league"});
+    test::ShippedSkeletonLoad load(
+        GetCore().GetResourceLists(),
+        {"robot", "brawler", "drhover", "hades", "hercules", "odin", "enemyfx", "guardian",
+         "quarrow", "league", "voice", "voiceorb", "voicelaser"});
     ASSERT_TRUE(RunUntil([&] { return load.Finished(); }));
     ASSERT_TRUE(load.Succeeded()) << ::testing::PrintToString(load.Errors());
     // The effects' images and particle effects under their groups' ids.
@@ -130,6 +135,7 @@ class EnemiesDraw : public test::CoreTest {
     if (auto* g = enemy->GetComponent<GuardianBehaviourComponent>()) list = names(g);
     if (auto* q = enemy->GetComponent<QuarrowBehaviourComponent>()) list = names(q);
     if (auto* l = enemy->GetComponent<LeagueBehaviourComponent>()) list = names(l);
+    if (auto* v = enemy->GetComponent<VoiceBehaviourComponent>()) list = names(v);
     return std::find(list.begin(), list.end(), action) != list.end();
   }
 
@@ -392,6 +398,73 @@ TEST_F(EnemiesDraw, TheQuarrowAndTheLeagueBossFightAndDie) {
   // Its death animation's end removes it.
   for (int i = 0; i < 60 * 4 && quarrowWatch; ++i) Step();
   EXPECT_FALSE(quarrowWatch);
+}
+
+// The voice boss wakes in its hall and fights with its own skeleton's
+// events; the picture is taken while its orbital lasers sweep the floor,
+// with its shield ring turning if one is up. It teleports only to its spots.
+TEST_F(EnemiesDraw, TheVoiceBossTeleportsShieldsAndSweepsWithLasers) {
+  // The lasers look for the floor between the boss and the world's line y = 0:
+  // this hall's floor lies above it, and the boss hovers over the floor.
+  AddWall({-200.0f, 60.0f}, {1400.0f, 100.0f});
+  AddWall({-40.0f, 160.0f}, {40.0f, 1200.0f});
+  AddWall({1000.0f, 160.0f}, {40.0f, 1200.0f});
+  GameObject* robot = Create("PlayerRobot", {120.0f, 160.0f});
+  ASSERT_NE(robot, nullptr);
+  GlobalObjectRegistry::Get().player.Watch(robot);
+  // The robot outlasts the fight: the test watches the boss, not the robot.
+  auto* stats = robot->GetComponent<EntityStatsComponent>();
+  ASSERT_NE(stats, nullptr);
+  stats->hp = stats->maxHp = 1.0e7f;
+  const std::vector<glm::vec2> spots = {{300.0f, 200.0f}, {620.0f, 200.0f}, {460.0f, 330.0f}};
+  for (glm::vec2 spot : spots) ASSERT_NE(Create("VoiceSpot", spot, "voice_spot"), nullptr);
+  GameObject* voice = Create("Voice", {620.0f, 200.0f}, "voice");
+  ASSERT_NE(voice, nullptr);
+  GetCore().GetGameObjectList().HandleObjectChanges();
+  voice->OnWorldBuildComplete();
+  rendering::Box2dDebugRenderer* debug = test::AddShapeDrawing(GetCore());
+  rendering::CameraView& view = GetCore().GetCamera().GetView();
+  view.SetPosition(view.GetPosition() + glm::vec2{0.0f, 140.0f});
+  GetCore().GetCamera().UpdateViewMatrix();
+
+  for (int i = 0; i < 30; ++i) Step();
+  EXPECT_TRUE(Has(voice, "Frozen"));
+  voice->PostEvent(CustomUserEvent("wakeup", ""));
+  random::GetThreadEngine().seed(51);
+  std::set<std::string> attacks;
+  std::vector<std::uint8_t> picture;
+  int laserFrames = 0;
+  bool strayed = false;
+  for (int frame = 0; frame < 60 * 60 && (picture.empty() || attacks.size() < 5); ++frame) {
+    Step();
+    for (const char* name : {"AnimationAttack", "RocketStorm", "OrbitalLaser", "Shield", "Heal"})
+      if (Has(voice, name)) attacks.insert(name);
+    if (!Has(voice, "Teleport") && !Has(voice, "Frozen")) {
+      // Between teleports the boss stands on a spot (or on the robot, stealthily).
+      const glm::vec2 at = voice->GetTransform()->GetWorldPosition();
+      bool onSpot = std::abs(at.x - robot->GetTransform()->GetWorldPosition().x) < 200.0f;
+      for (glm::vec2 spot : spots) onSpot = onSpot || glm::length(at - spot) < 2.0f;
+      if (!onSpot && !strayed)
+        ADD_FAILURE() << "frame " << frame << " at " << at.x << "," << at.y << " "
+                      << ::testing::PrintToString(enemy::ActionNames(
+                             voice->GetComponent<VoiceBehaviourComponent>()->GetActionList()));
+      strayed = strayed || !onSpot;
+    }
+    laserFrames = CountOf("VoiceOrbitalLaser") >= 2 ? laserFrames + 1 : 0;
+    if (picture.empty() && laserFrames >= 40) picture = Picture(debug, "-6");
+  }
+  EXPECT_FALSE(strayed) << "the boss stood somewhere it never teleports to";
+  EXPECT_GE(attacks.size(), 4u) << ::testing::PrintToString(attacks);
+  ASSERT_FALSE(picture.empty()) << "no orbital lasers";
+  // The lasers' pink beams.
+  EXPECT_GT(test::CountColour(picture, {255, 80, 200}, 60), 200u);
+  RequestAttackEvent hit;
+  hit.target = voice;
+  hit.damage = 100000.0f;
+  robot->PostEvent(hit);
+  for (int i = 0; i < 4; ++i) Step();
+  EXPECT_TRUE(Has(voice, "Death"));
+  EXPECT_EQ(CountOf("VoiceShieldOrb") + CountOf("VoiceOrbitalLaser"), 0u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bossarena.h"
 #include "enemytestworld.h"
 #include "game/components/behaviour/triggerevents.h"
 #include "game/components/fight/fightevents.h"
@@ -218,8 +219,9 @@ class Recorder {
 
 // An arena: floor, bounds at x 0 and 2000 (floor line 0), two doors, a
 // minion on the kill list, the player at x 600 and the guardian at x 1400.
-class Arena : public ::testing::Test {
+class Arena : public test::BossArena<GuardianBehaviourComponent> {
  public:
+  Arena() : BossArena(Definitions()) {}
   void SetUp() override {
     eventsystem::GlobalEventQueue::DispatchQueuedEvents();  // what earlier tests left
     random::GetThreadEngine().seed(50);
@@ -244,28 +246,12 @@ class Arena : public ::testing::Test {
     probe = std::make_unique<EventProbe>(guardian);
   }
 
-  GameObject* Named(const std::string& type, const std::string& name, glm::vec2 at) {
-    EntityCreationData data;
-    data.core = &world;
-    data.type = type;
-    data.name = name;
-    data.position = at;
-    GameObject* object = world.GetEntityFactory().CreateAndAddGameObject(data);
-    world.GetGameObjectList().HandleObjectChanges();
-    return object;
-  }
-
   GameObject* SpawnGuardian(const PropertyMap& more = {}, glm::vec2 at = {1400.0f, 0.0f}) {
-    GameObject* boss = world.SpawnEnemy("Guardian", at, more);
-    if (boss != nullptr) boss->OnWorldBuildComplete();
-    return boss;
+    GameObject* made = world.SpawnEnemy("Guardian", at, more);
+    if (made != nullptr) made->OnWorldBuildComplete();
+    return made;
   }
 
-  GuardianBehaviourComponent* Behaviour() {
-    return guardian->GetComponent<GuardianBehaviourComponent>();
-  }
-  ContextData& Context() { return Behaviour()->GetContext(); }
-  std::vector<std::string> Names() { return enemy::ActionNames(Behaviour()->GetActionList()); }
   // The actions that have not finished yet, front to back.
   std::vector<std::string> Live() {
     std::vector<std::string> names;
@@ -281,31 +267,6 @@ class Arena : public ::testing::Test {
         actionlist::TypeIdOf<enemy::guardian::FrozenAction>());
     enemy::boss::MakeHittable(Context().body);
   }
-  template <typename A>
-  A* Push() {
-    auto& list = Behaviour()->GetActionList();
-    list.PushBack(std::make_unique<A>(&list, &Context()));
-    Frame();
-    return Find<A>();
-  }
-  std::string Running() {
-    const auto& actions = Behaviour()->GetActionList().GetActions();
-    return actions.empty() ? "" : actions.back()->GetActionName();
-  }
-  template <typename A>
-  A* Find() {
-    for (const auto& action : Behaviour()->GetActionList().GetActions())
-      if (auto* found = dynamic_cast<A*>(action.get())) return found;
-    return nullptr;
-  }
-
-  void Frame() {
-    world.Frame(kDt);
-    world.DispatchGlobalEvents();
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Frame();
-  }
 
   // "wakeup", then the wake-up animation's end: the fight is on.
   void WakeAndStart() {
@@ -315,20 +276,11 @@ class Arena : public ::testing::Test {
     Frames(2);
   }
 
-  void Hit(float damage) {
-    RequestAttackEvent shot;
-    shot.target = guardian;
-    shot.damage = damage;
-    player->PostEvent(shot);
-  }
-
-  EnemyTestWorld world{Definitions()};
   GameObject* left = nullptr;
   GameObject* right = nullptr;
   std::vector<GameObject*> doors;
   GameObject* minion = nullptr;
-  GameObject* player = nullptr;
-  GameObject* guardian = nullptr;
+  GameObject*& guardian = boss;
   Recorder recorder;
   std::unique_ptr<EventProbe> probe;
 };
