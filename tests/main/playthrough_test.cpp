@@ -183,6 +183,19 @@ class PlayThrough : public ::testing::Test {
     }
   }
 
+  // Presses the key until the game logs the text after the place: a press
+  // that came before the game listened is made again, and the game's own line
+  // comes fast enough that no press it took is doubled. Its place, or npos.
+  std::size_t PressUntil(Player& player, const char* key, const std::string& text,
+                         std::size_t after) {
+    for (int i = 0; i < 10; ++i) {
+      player.Tap(key);
+      const std::size_t at = WaitFor(text, after, 4s);
+      if (at != std::string::npos) return at;
+    }
+    return std::string::npos;
+  }
+
   test::TempWorkdir dir;
 };
 
@@ -208,12 +221,7 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
 
   // "Play" is the item the main menu starts on. The page may still be taking
   // the view when the first press comes: press until the run starts.
-  const std::string start = "[gamestate] page message 'session.start'";
-  for (int i = 0; i < 20 && Log().find(start, at) == std::string::npos; ++i) {
-    player.Tap("Return");
-    WaitFor(start, at, 2s);
-  }
-  at = WaitFor(start, at, 1s);
+  at = PressUntil(player, "Return", "[gamestate] page message 'session.start'", at);
   ASSERT_NE(at, std::string::npos) << Log();
   at = WaitFor("[gamestate] view 'LOADING'", at, 30s);
   ASSERT_NE(at, std::string::npos) << Log();
@@ -238,12 +246,9 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   std::this_thread::sleep_for(1500ms);  // one more sample of the way
 
   // The in-game menu: its fourth item leaves the run for the main menu.
-  const std::string ingame = ") view INGAME_MENU";
-  for (int i = 0; i < 10 && Log().find(ingame, at) == std::string::npos; ++i) {
-    player.Tap("Escape");
-    WaitFor(ingame, at, 2s);
-  }
-  at = WaitFor(ingame, at, 1s);
+  at = PressUntil(player, "Escape", "[gamestate] view 'INGAME_MENU'", at);
+  ASSERT_NE(at, std::string::npos) << Log();
+  at = WaitFor(") view INGAME_MENU", at, 30s);
   ASSERT_NE(at, std::string::npos) << Log();
   for (int i = 0; i < 3; ++i) player.Tap("Down");
   player.Tap("Return");
