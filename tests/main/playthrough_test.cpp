@@ -44,7 +44,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kSeed = 777;
 
-// Warnings the test's environment explains; any other warning or error fails.
+// Warnings the test accepts, each with its reason; any other warning or error
+// fails. Each but the last comes from the test machine; the last is the
+// contact handling's own note on a sensor area, which it then handles.
 const struct {
   const char* text;
   const char* reason;
@@ -52,6 +54,9 @@ const struct {
     {"[steam] unable to initialize steam", "no Steam client runs on a test machine"},
     {"[sound] no audio device could be opened; the game runs without sound",
      "the virtual display has no sound card"},
+    {"contact with no points (sensor only) for 'SceneryGate",
+     "a biotope's scenery gate is a sensor area: Box2D gives its contacts no point, and the "
+     "spawn on contact computes one"},
 };
 
 // A virtual X server of the test's own, on a free display number.
@@ -233,10 +238,11 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   ASSERT_NE(at, std::string::npos) << Log();
   std::this_thread::sleep_for(2s);  // the robot lands at the start
 
-  // Right for six seconds, jumping now and then and shooting all the while.
+  // Right for about twenty-five seconds, jumping now and then and shooting all
+  // the while: over the hill of the start and into the first enemies.
   player.FocusGameWindow();
   player.Key("d", true);
-  for (int step = 0; step < 24; ++step) {
+  for (int step = 0; step < 100; ++step) {
     if (step % 4 == 1) player.Key("space", true);
     if (step % 4 == 3) player.Key("space", false);
     player.Click(1);
@@ -275,9 +281,11 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   const std::string log = Log();
   std::istringstream lines(log);
   std::string line;
-  for (const auto& allowed : kAllowedWarnings) {
-    EXPECT_NE(log.find(allowed.text), std::string::npos)
-        << "not seen (" << allowed.reason << "): " << allowed.text;
+  // The machine's two are always there: a test that no longer sees them
+  // sees no log.
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_NE(log.find(kAllowedWarnings[i].text), std::string::npos)
+        << "not seen (" << kAllowedWarnings[i].reason << "): " << kAllowedWarnings[i].text;
   }
   std::string unexplained;
   while (std::getline(lines, line)) {
@@ -291,8 +299,9 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   }
   EXPECT_EQ(unexplained, "") << log;
 
-  // The run's record: the seeded level, and a robot that went right and left
-  // the ground.
+  // The run's record: the seeded level, a robot that went right over the
+  // hill, and shots that hit (whether one kills depends on where the first
+  // enemies stand when the robot comes).
   const fs::path unsent = dir.Path() / "tmp/unsend_telemetry.txt";
   ASSERT_TRUE(fs::is_regular_file(unsent));
   const auto records = telemetry::LoadRecords(test::ReadWholeFile(unsent));
@@ -311,8 +320,13 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
     highest = std::max(highest, p.y);
     lowest = std::min(lowest, p.y);
   }
-  EXPECT_GT(furthest - first.x, 300.0f) << "the robot did not walk right";
-  EXPECT_GT(highest - lowest, 20.0f) << "the robot never left its height";
+  EXPECT_GT(furthest - first.x, 1000.0f) << "the robot did not walk right";
+  EXPECT_GT(highest - lowest, 100.0f) << "the robot never climbed";
+  float damageDealt = 0.0f;
+  for (const float dps : run->dps) damageDealt += dps;
+  EXPECT_GT(damageDealt, 0.0f) << "no shot hit";
+  ASSERT_FALSE(run->health.empty());
+  EXPECT_GT(run->health.back(), 0.0f) << "the robot died on the way";
 }
 
 }  // namespace
