@@ -252,6 +252,9 @@ event 0x74A568C7
   play enemy_beep bus=effects volume=0.3 pitch=0.8
 event 0x6CB8DB9C
   play enemy_servo bus=effects volume=0.2 pitch=1.8
+# Any fighter that takes damage.
+event 0x5E376079
+  play hit bus=effects volume=0.8 volume_random=0.1 pitch_random=0.1
 # The guardian's death (its jump is the actor's jump above; its wake-up is
 # in music.bnk, where its fight's loop starts).
 event 0xC789ECC1

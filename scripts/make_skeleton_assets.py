@@ -523,8 +523,8 @@ ENEMY_ANIMATIONS = {
     "drhover": ["idle", "walk", "seen", "run", "chase", "jump", "attack", "stunned",
                 "gun_select", "gun_idle", "gun_shoot"],
     "hades": ["idle", "walk", "seen", "chase", "jump", "explode", "stunned"],
-    "hercules": ["idle", "walk", "seen", "run", "chase", "jump", "stunned", "charge", "dash",
-                 "dazed"],
+    "hercules": ["idle", "idle_2", "walk", "seen", "run", "chase", "jump", "stunned", "charge",
+                 "dash", "dazed"],
     "odin": ["idle", "fly", "attack", "stunned", "gun_select", "gun_idle", "gun_shoot"],
 }
 # Timeline events of each skeleton: the hades goes off at "explode"; the odin
@@ -620,6 +620,10 @@ def enemy(name, body, limb, eye, size):
         "explode": {"bones": {"body": {"scale": [{"time": 0, "x": 1, "y": 1}, {"time": 0.6, "x": 1.6, "y": 1.6}]}},
                     "slots": {"eye": {"color": flash}},
                     "events": [{"time": 0.6, "name": "explode"}]},
+        # The hercules's second idle: it looks about, arm raised to its eye.
+        "hercules_idle_2": {"bones": {"arm_front": {"rotate": [{"time": 0, "angle": 0}, {"time": 0.5, "angle": 120},
+                                                               {"time": 1.5, "angle": 120},
+                                                               {"time": 2, "angle": 0}]}}},
         # The hercules winds up, shaking with its eye aglow, dashes leaning
         # forward and reels when it is over.
         "charge": {"bones": {"body": {"translate": [{"time": round(t * 0.05, 2), "x": (-2, 2)[t % 2]}

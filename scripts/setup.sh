@@ -18,7 +18,7 @@ PACKAGES=(
   libcurl4-openssl-dev libimgui-dev libstb-dev libsodium-dev libtinyxml2-dev libcpptoml-dev
   rapidjson-dev nlohmann-json3-dev libcereal-dev libtclap-dev libfmt-dev libglm-dev
   libutfcpp-dev libconcurrentqueue-dev libpcg-cpp-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libdw-dev libx11-dev libxrandr-dev libsdl2-dev
+  libdw-dev libx11-dev libxrandr-dev libsdl2-dev libxtst-dev
   libopenal-dev libopenal1 libopenal-data libsndfile1-dev
   libgl1 libegl1 libxcursor1 libxi6 libxinerama1 libx11-xcb1 libxrender1 libxxf86vm1
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core xfonts-base

@@ -29,6 +29,7 @@ struct SwitchOption {
   const char* help;
 };
 
+// The help texts say what each option does in this build.
 const ValueOption kValueOptions[] = {
     {option::kWorld, "", "specify world name to be loaded on startup"},
     {option::kEntityFile, "main.vscm", "specify an entity file as loading entry point"},
@@ -41,19 +42,28 @@ const ValueOption kValueOptions[] = {
 const SwitchOption kSwitchOptions[] = {
     {option::kEnablePcbGeneration, "enable generation of *.pcb files to cache *.vscm files"},
     {option::kDisableCrashReport,
-     "disable the crashdump generaton and print the exception message and stacktrace"},
+     "disable the crashdump generation and print the exception message and stacktrace"},
     {option::kDisableGlobalExceptionHandler,
      "disable the global exception catch block and let the exceptions propagate to the default "
      "handlers"},
-    {option::kForceCrashReportSend, "force sending of crash report upon crash"},
+    {option::kForceCrashReportSend,
+     "force sending of crash report upon crash (this build sends none: reports stay on disk)"},
     {option::kSkipMainMenu, "directly start the level loading without showing the main menu"},
     {option::kDisableTelemetry,
-     "send telemetry data (e.g. send collected weapons, playtime, items etc.) to help finding bugs "
-     "and better balancing"},
-    {option::kInstallVantorq, "adds firewall rules to allow telemetry sending"},
+     "disable telemetry for this run: send no telemetry data (e.g. collected weapons, playtime, "
+     "items etc., which help finding bugs and better balancing)"},
+    {option::kInstallVantorq,
+     "accepted and ignored: this system needs no firewall rules to allow telemetry sending"},
     {option::kSkipLogos, "skips the logos display before the game loads the main menu"},
 };
 }  // namespace
+
+std::vector<CommandLineOption> CommandLineOptions() {
+  std::vector<CommandLineOption> options;
+  for (const auto& o : kValueOptions) options.push_back({o.name, true, o.help});
+  for (const auto& o : kSwitchOptions) options.push_back({o.name, false, o.help});
+  return options;
+}
 
 std::unordered_map<std::string, std::string> commandLineValues = MakeValueTable();
 std::unordered_map<std::string, bool> commandLineSwitches = MakeSwitchTable();

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vantorq::config {
 
@@ -22,6 +23,15 @@ inline constexpr const char* kDisableTelemetry = "disable-telemetry";
 inline constexpr const char* kInstallVantorq = "install-vantorq";
 inline constexpr const char* kSkipLogos = "skip-logos";
 }  // namespace option
+
+// One option the parser knows, as --help shows it.
+struct CommandLineOption {
+  std::string name;
+  bool takesValue = false;  // --name=value; a switch otherwise
+  std::string help;
+};
+// Every option the parser knows, values first, in --help's order.
+std::vector<CommandLineOption> CommandLineOptions();
 
 extern std::unordered_map<std::string, std::string> commandLineValues;
 extern std::unordered_map<std::string, bool> commandLineSwitches;

@@ -500,8 +500,8 @@ TEST_F(OpenALBackendTest, TheShippedBanksLoadAndTheirEventsPlay) {
           // The in-game menu, a touch attack, the hercules and the odin.
           0xA53E13A8u, 0x3767D822u, 0x1BC04741u, 0x27C3D645u, 0xD5347A41u, 0xFF7724FAu, 0x74A568C7u,
           0x6CB8DB9Cu,
-          // The guardian's death.
-          0xC789ECC1u}) {
+          // The guardian's death; a hit taken by any fighter.
+          0xC789ECC1u, 0x5E376079u}) {
       EXPECT_NE(sound.PostEvent(id, kPlayer), kInvalidPlayingId) << std::hex << id;
     }
     Pump(*backend, 0.3);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct ComponentRegistration {
   std::string key;  // "@" + class name
   ClassId classId;
   Creator creator;
+  // The class the creator builds, so that a check over the table can tell a
+  // real class from a stand-in; null for a creator that names none.
+  const std::type_info* type = nullptr;
 };
 
 // The usual line: the class T constructed from the record.
@@ -31,7 +35,8 @@ ComponentRegistration BindComponent(std::string key) {
   return {std::move(key), ClassIdOf<T>(),
           [](ComponentCreationData& data) -> std::unique_ptr<ComponentBase> {
             return std::make_unique<T>(data);
-          }};
+          },
+          &typeid(T)};
 }
 
 // Every component class of the game. Defined by the component table

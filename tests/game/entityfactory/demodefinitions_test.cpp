@@ -537,7 +537,7 @@ TEST_F(ShippedNames, EnemiesFindTheirEffectsAnimationsAndWeapons) {
        {"@HerculesBehaviourComponent",
         {"walkeEffect", "runEffect", "chargeEffect", "jumpEffect", "dashEffect", "dashHitEffect",
          "hitEffect"},
-        {"chase", "charge", "dash", "dazed", "jump"}}},
+        {"idle", "idle_2", "chase", "charge", "dash", "dazed", "jump"}}},
       {"@OdinBehaviourComponent", {"@OdinBehaviourComponent", {}, {"idle", "fly", "attack"}}}};
   GlobalWeapons::ResetForTests();
   std::set<std::string> checked;
