@@ -270,16 +270,12 @@ TEST_F(ShippedGeometry, MapsJoinAtTheGroundHeightAndThingsStandOnTheGround) {
         EXPECT_FALSE(CollisionAt(map, {x, y})) << side << " at " << y;
       }
     }
-    const std::set<std::string> floating = {"GenericSpawnAreaAir",
-                                            "GenericSpawnAreaGround",
-                                            "DrHover",
-                                            "Odin",
-                                            "Quarrow",
-                                            "physics_wall",
-                                            "npc_boundary",
-                                            "physics_ground_floor",
-                                            "Lift",
-                                            "DroneSpawnPoint"};
+    const std::set<std::string> floating = {"GenericSpawnAreaAir", "GenericSpawnAreaGround",
+                                            "DrHover", "Odin", "Quarrow",
+                                            // It hovers over its spots so that its
+                                            // lasers' downward ray meets the floor.
+                                            "Voice", "VoiceSpot", "physics_wall", "npc_boundary",
+                                            "physics_ground_floor", "Lift", "DroneSpawnPoint"};
     for (const TMXObjectGroup& group : map.objectGroups) {
       for (const TMXObject& o : group.objects) {
         if (floating.count(o.type)) continue;
