@@ -21,8 +21,11 @@
 
 #include "enemytestworld.h"
 #include "eventsystem/eventqueue.h"
+#include "game/components/behaviour/triggerevents.h"
 #include "game/components/fight/fightevents.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/mechanics/enemies/bosstoolkit.h"
 #include "game/mechanics/enemies/enemyframe.h"
 
 namespace vantorq::test {
@@ -77,6 +80,22 @@ class BossArena : public ::testing::Test {
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
+  }
+  // Awake without the boss's own attack choice: the test pushes the actions
+  // itself. `Frozen` is the boss's sleeping action.
+  template <typename Frozen>
+  void Arm() {
+    Context().target.Watch(player);
+    Context().targetBody = player->template GetComponent<PhysicsBodyComponent>()->GetBody();
+    Behaviour()->GetActionList().RemoveAllOfType(actionlist::TypeIdOf<Frozen>());
+    enemy::boss::MakeHittable(Context().body);
+  }
+  // "wakeup", then the wake-up animation's end: the fight is on.
+  void Wake() {
+    boss->PostEvent(CustomUserEvent("wakeup", ""));
+    Frame();
+    world.SendComplete(boss, "wakeup");
+    Frames(2);
   }
   // The player's shot at the boss.
   void Hit(float damage) {

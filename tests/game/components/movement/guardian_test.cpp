@@ -259,22 +259,7 @@ class Arena : public test::BossArena<GuardianBehaviourComponent> {
       if (!action->IsFinished()) names.push_back(action->GetActionName());
     return names;
   }
-  // Awake without the coordinator: the test pushes the actions itself.
-  void Arm() {
-    Context().target.Watch(player);
-    Context().targetBody = player->GetComponent<PhysicsBodyComponent>()->GetBody();
-    Behaviour()->GetActionList().RemoveAllOfType(
-        actionlist::TypeIdOf<enemy::guardian::FrozenAction>());
-    enemy::boss::MakeHittable(Context().body);
-  }
-
-  // "wakeup", then the wake-up animation's end: the fight is on.
-  void WakeAndStart() {
-    guardian->PostEvent(CustomUserEvent("wakeup", ""));
-    Frame();
-    world.SendComplete(guardian, "wakeup");
-    Frames(2);
-  }
+  void Arm() { BossArena::Arm<enemy::guardian::FrozenAction>(); }
 
   GameObject* left = nullptr;
   GameObject* right = nullptr;
@@ -858,7 +843,7 @@ TEST_F(Arena, DeathClearsTheListOpensTheDoorsAndEndsTheRunningAttack) {
 }
 
 TEST_F(Arena, ThePlayerGoneTheBossPlaysItsWinOnce) {
-  WakeAndStart();
+  Wake();
   world.Remove(player);
   // An attack that was running plays to its end; then nothing more is chosen.
   for (int i = 0; i < 4; ++i) {
@@ -919,7 +904,7 @@ struct Skeleton {
 
 TEST_F(Arena, AScriptedFightFromWakeUpToDeath) {
   player->GetComponent<PhysicsBodyComponent>()->GetBody()->SetGravityScale(0.0f);
-  WakeAndStart();
+  Wake();
   Skeleton skeleton{this, guardian, "", 0, {}};
   std::vector<int> phases;
   int frame = 0;
@@ -970,7 +955,7 @@ TEST_F(Arena, SoakOfFightsRunsCleanly) {
   int deaths = 0, fights = 0;
   float time = 0.0f;
   Skeleton skeleton{this, guardian, "", 0, {}};
-  WakeAndStart();
+  Wake();
   for (int frame = 0; time < seconds; ++frame) {
     time += kDt;
     world.SetGameTime(time);

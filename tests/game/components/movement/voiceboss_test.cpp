@@ -309,20 +309,7 @@ class VoiceArena : public test::BossArena<VoiceBehaviourComponent> {
     doorProbe = std::make_unique<DoorWatch>(door);
   }
 
-  // Awake without the selector: the test pushes the actions itself.
-  void Arm() {
-    Context().target.Watch(player);
-    Context().targetBody = player->GetComponent<PhysicsBodyComponent>()->GetBody();
-    Behaviour()->GetActionList().RemoveAllOfType(
-        actionlist::TypeIdOf<enemy::voice::FrozenAction>());
-    enemy::boss::MakeHittable(Context().body);
-  }
-  void Wake() {
-    boss->PostEvent(CustomUserEvent("wakeup", ""));
-    Frame();
-    world.SendComplete(boss, "wakeup");
-    Frames(2);
-  }
+  void Arm() { BossArena::Arm<enemy::voice::FrozenAction>(); }
   std::vector<GameObject*> OfType(const std::string& type) {
     std::vector<GameObject*> found;
     for (const auto& object : world.GetGameObjectList().GetObjects())
