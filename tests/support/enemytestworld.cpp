@@ -179,6 +179,18 @@ GameObject* EnemyTestWorld::SpawnEnemy(const std::string& type, glm::vec2 at,
   return enemy;
 }
 
+GameObject* EnemyTestWorld::SpawnNamed(const std::string& type, const std::string& name,
+                                       glm::vec2 at) {
+  EntityCreationData data;
+  data.core = this;
+  data.type = type;
+  data.name = name;
+  data.position = at;
+  GameObject* object = GetEntityFactory().CreateAndAddGameObject(data);
+  GetGameObjectList().HandleObjectChanges();
+  return object;
+}
+
 void EnemyTestWorld::AddFloor() { AddWall({{-3000.0f, -100.0f}, {3000.0f, 0.0f}}); }
 
 void EnemyTestWorld::SendComplete(GameObject* object, const std::string& animation) {

@@ -51,6 +51,8 @@ class EnemyTestWorld : public TestCore {
   // An enemy of the type with the behaviour's (and the body's) properties overridden.
   GameObject* SpawnEnemy(const std::string& type, glm::vec2 at, const PropertyMap& behaviour = {},
                          const PropertyMap& body = {});
+  // An object of the type with the object name `name`, in the list at once.
+  GameObject* SpawnNamed(const std::string& type, const std::string& name, glm::vec2 at);
   // A floor under the room: x from -3000 to 3000 px, top at y = 0.
   void AddFloor();
 

@@ -39,14 +39,7 @@ class BossArena : public ::testing::Test {
 
   // An object of the type named `name`, in the list at once.
   GameObject* Named(const std::string& type, const std::string& name, glm::vec2 at) {
-    EntityCreationData data;
-    data.core = &world;
-    data.type = type;
-    data.name = name;
-    data.position = at;
-    GameObject* object = world.GetEntityFactory().CreateAndAddGameObject(data);
-    world.GetGameObjectList().HandleObjectChanges();
-    return object;
+    return world.SpawnNamed(type, name, at);
   }
 
   Component* Behaviour() { return boss->template GetComponent<Component>(); }

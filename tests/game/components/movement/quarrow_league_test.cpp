@@ -300,14 +300,7 @@ class BossArena : public ::testing::Test {
   }
 
   GameObject* Named(const std::string& type, const std::string& name, glm::vec2 at) {
-    EntityCreationData data;
-    data.core = &world;
-    data.type = type;
-    data.name = name;
-    data.position = at;
-    GameObject* object = world.GetEntityFactory().CreateAndAddGameObject(data);
-    world.GetGameObjectList().HandleObjectChanges();
-    return object;
+    return world.SpawnNamed(type, name, at);
   }
 
   // Named after its type in lower case ("quarrow", "league").
