@@ -10,11 +10,6 @@
 // console lines), the robot's way from the run's telemetry record, which the
 // game keeps in its file of unsent records when no server is set.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,16 +26,15 @@
 #include "childprocess.h"
 #include "common/telemetry/telemetrycollector.h"
 #include "logcapture.h"
-
-// Last: Xlib's macros (None, Bool, Status) would clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "xsession.h"
 
 namespace vantorq {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::Player;
+using test::VirtualDisplay;
 
 constexpr std::uint64_t kSeed = 777;
 
@@ -57,104 +51,6 @@ const struct {
     {"contact with no points (sensor only) for 'SceneryGate",
      "a biotope's scenery gate is a sensor area: Box2D gives its contacts no point, and the "
      "spawn on contact computes one"},
-};
-
-// A virtual X server of the test's own, on a free display number.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
-
-// Presses keys and buttons in the game's window as the X server's own input.
-class Player {
- public:
-  explicit Player(const std::string& display) : x_(::XOpenDisplay(display.c_str())) {}
-  ~Player() {
-    if (x_ != nullptr) ::XCloseDisplay(x_);
-  }
-  Player(const Player&) = delete;
-  Player& operator=(const Player&) = delete;
-
-  bool Connected() const { return x_ != nullptr; }
-
-  // Puts the pointer over the largest mapped window, which has the keyboard
-  // then (there is no window manager to give it away); false when there is
-  // none. Taking the focus outright would make the full-screen window
-  // minimise itself once it lost it again.
-  bool FocusGameWindow() {
-    ::Window root = DefaultRootWindow(x_), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (::XQueryTree(x_, root, &root, &parent, &children, &count) == 0) return false;
-    ::Window best = 0;
-    long bestArea = 0;
-    XWindowAttributes a{};
-    for (unsigned int i = 0; i < count; ++i) {
-      if (::XGetWindowAttributes(x_, children[i], &a) == 0 || a.map_state != IsViewable) continue;
-      const long area = static_cast<long>(a.width) * a.height;
-      if (area > bestArea) bestArea = area, best = children[i];
-    }
-    if (children != nullptr) ::XFree(children);
-    if (best == 0) return false;
-    ::XGetWindowAttributes(x_, best, &a);
-    ::XWarpPointer(x_, 0, best, 0, 0, 0, 0, a.width / 2, a.height / 3);
-    ::XSync(x_, False);
-    return true;
-  }
-
-  void Key(const char* keysym, bool down) {
-    const KeyCode code = ::XKeysymToKeycode(x_, ::XStringToKeysym(keysym));
-    ::XTestFakeKeyEvent(x_, code, down ? True : False, CurrentTime);
-    ::XSync(x_, False);
-  }
-  void Tap(const char* keysym) {
-    Key(keysym, true);
-    std::this_thread::sleep_for(80ms);
-    Key(keysym, false);
-    std::this_thread::sleep_for(120ms);
-  }
-  void Click(unsigned int button) {
-    ::XTestFakeButtonEvent(x_, button, True, CurrentTime);
-    ::XSync(x_, False);
-    std::this_thread::sleep_for(60ms);
-    ::XTestFakeButtonEvent(x_, button, False, CurrentTime);
-    ::XSync(x_, False);
-  }
-
- private:
-  Display* x_;
 };
 
 class PlayThrough : public ::testing::Test {
