@@ -79,11 +79,12 @@ set(VANTORQ_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1:suppressions=$
 # by hand without the test command's settings.
 set(VANTORQ_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
 
-# vantorq_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [GL])
-# One GoogleTest executable; its cases are registered with CTest one by one.
+# vantorq_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [GL] [ISOLATED])
+# One GoogleTest executable; CTest runs each of its suites as a test of its own
+# (cmake/VantorqSuites.cmake), or with ISOLATED each case in a process of its own.
 # GL tests open a real window and need a display (Xvfb in CI).
 function(vantorq_test name)
-  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GL;ISOLATED" "" "SOURCES;DEPS;LABELS" ${ARGN})
   # The process settings of every test program (SIGPIPE ignored) come in as a
   # source of its own, so the linker cannot leave them out.
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/processsetup.cpp)
@@ -100,26 +101,42 @@ function(vantorq_test name)
   if(ARG_GL)
     list(APPEND labels gl)
   endif()
-  # List-valued properties are unescaped three times on their way to the
-  # discovered tests (our call, the generated include file, the discovery
-  # script); escape the separators so that every element arrives.
-  string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${labels}")
+  if(ARG_ISOLATED)
+    set(isolated TRUE)
+  else()
+    set(isolated FALSE)
+  endif()
   # Message boxes would wait for a click nobody makes.
   set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}"
       "VANTORQ_NO_DIALOGS=1" "ASAN_OPTIONS=${VANTORQ_ASAN_OPTIONS}" "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}"
       "TSAN_OPTIONS=${VANTORQ_TSAN_OPTIONS}" "UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
-  string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
-  # CTest names are the GoogleTest names: parameterised cases carry their own
-  # names, never a printed value (raw bytes that change with every build).
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    NO_PRETTY_VALUES
-    DISCOVERY_MODE PRE_TEST
-    # Listing the tests of a sanitized program on a busy machine can take
-    # longer than the default 5 s; a slow listing is no failure.
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${labels}" TIMEOUT 300
-    ENVIRONMENT "${environment}")
+  # The cases are listed once the program is built (in parallel with the rest
+  # of the build), or when CTest runs if a build of single targets left that out.
+  set(settings "${CMAKE_CURRENT_BINARY_DIR}/${name}_settings.cmake")
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(script "${PROJECT_SOURCE_DIR}/cmake/VantorqSuites.cmake")
+  file(GENERATE OUTPUT "${settings}" CONTENT
+"set(VANTORQ_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(VANTORQ_SUITES_FILE [==[${suites}]==])
+set(VANTORQ_ISOLATED ${isolated})
+set(VANTORQ_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(VANTORQ_LABELS [==[${labels}]==])
+set(VANTORQ_ENVIRONMENT [==[${environment}]==])
+")
+  add_custom_command(OUTPUT "${suites}"
+    COMMAND ${CMAKE_COMMAND} -DVANTORQ_SETTINGS_FILE=${settings} -DVANTORQ_LIST_ONLY=ON -P ${script}
+    DEPENDS ${name} "${settings}" "${script}"
+    COMMENT "Listing the cases of ${name}" VERBATIM)
+  add_custom_target(${name}_suites ALL DEPENDS "${suites}")
+  if("tsan" IN_LIST ARG_LABELS)
+    add_dependencies(vantorq_tsan_tests ${name}_suites)
+  endif()
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(VANTORQ_SETTINGS_FILE [==[${settings}]==])
+include([==[${script}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # vantorq_fuzzer(<name> SOURCES ... [DEPS ...])
