@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/log/log.h"
+#include "common/profiler/framesteps.h"
 #include "config/configloader.h"
 #include "config/paths.h"
 #include "core/coreinterface.h"
@@ -190,6 +191,7 @@ void GameGuiComponent::OnSystemEvent(SystemEvent& event) {
 }
 
 void GameGuiComponent::UploadDirtyRects() {
+  profiler::ScopedFrameStep step(profiler::FrameStep::BrowserCopy);
   if (drawNode_ == nullptr) {
     dirtyRects_.clear();
     return;
