@@ -242,7 +242,7 @@ class CrowdedLevelLoop : public MainLoop {
       }
     }
     for (int i = 0; i < kPickupCount; ++i) {
-      const float x = at.x + 700.0f + 6.0f * static_cast<float>(i);
+      const float x = at.x + 1000.0f + 4.5f * static_cast<float>(i);
       const char* kind = kPickupKinds[i % std::size(kPickupKinds)];
       if (CreateEntity(&core, kind, rendering::DrawLayer::INVALID,
                        {x, at.y + 60.0f + 10.0f * static_cast<float>(i % 5)}, 0.0f)) {
