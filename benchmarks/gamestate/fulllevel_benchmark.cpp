@@ -57,6 +57,7 @@ constexpr int kMeasuredFrames = 600;
 constexpr int kEnemyCount = 50;
 constexpr int kPickupCount = 200;
 constexpr int kCountEvery = 30;
+constexpr float kRobotHitPoints = 1.0e6f;
 // The shipped enemies that walk, fly and fight; the exploding one would
 // leave the level emptier with each blast.
 const char* const kEnemyKinds[] = {"Brawler", "Brawler", "DrHover", "Hercules", "Odin"};
@@ -221,7 +222,9 @@ class CrowdedLevelLoop : public MainLoop {
 
  private:
   // The crowd would end the run long before the measurement does: the robot
-  // is healed as a heal orb would, whenever it is down to half.
+  // gets hit points enough for it (hits still land and reach the HUD as in
+  // play). A slow build that still brings it down to half heals it as a heal
+  // orb would.
   void KeepRobotAlive(GameObject* robot) {
     auto* stats = robot->GetComponent<EntityStatsComponent>();
     if (stats == nullptr || stats->dead || stats->hp >= 0.5f * stats->maxHp) return;
@@ -234,6 +237,9 @@ class CrowdedLevelLoop : public MainLoop {
   void Populate(GameObject* robot) {
     Core& core = GetCore();
     const glm::vec2 at = robot->GetTransform()->GetWorldPosition();
+    if (auto* stats = robot->GetComponent<EntityStatsComponent>()) {
+      stats->baseHp = stats->baseMaxHp = stats->hp = stats->maxHp = kRobotHitPoints;
+    }
     for (int i = 0; i < kEnemyCount; ++i) {
       const float x = at.x + 300.0f + 20.0f * static_cast<float>(i);
       const char* kind = kEnemyKinds[i % std::size(kEnemyKinds)];
