@@ -7,6 +7,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
+#include "common/profiler/framesteps.h"
 #include "common/profiler/profiler.h"
 #include "common/tasksystem/taskscheduler.h"
 #include "config/commandline.h"
@@ -266,6 +267,7 @@ void Core::Update(float dt) {
   PostFrameStage_(FrameStage::BeforePhysics);
   {
     VANTORQ_PROFILE_BLOCK("vantorq::physics::PhysicsWorld::Update", 0xFFFFEB3B);
+    profiler::ScopedFrameStep step(profiler::FrameStep::Physics);
     physicsWorld_->Step(std::min(kMaxPhysicsStep, dt * timeScale_), kVelocityIterations,
                         kPositionIterations);
   }

@@ -6,6 +6,7 @@
 #include "common/log/log.h"
 #include "common/platform/assert.h"
 #include "common/platform/runtimeerror.h"
+#include "common/profiler/framesteps.h"
 #include "common/profiler/profiler.h"
 #include "config/gamedata.h"
 #include "core/coreinterface.h"
@@ -98,6 +99,7 @@ void GameObjectList::Deactivate_(GameObject* object) {
 
 void GameObjectList::Update(float dt) {
   VANTORQ_PROFILE_BLOCK("vantorq::GameObjectList::Update", 0xFF2196F3);
+  profiler::ScopedFrameStep step(profiler::FrameStep::ObjectList);
   queryResult_.clear();
   spatialHash_.QueryAABB(GetUpdateQueryBox(), queryResult_);
 
@@ -173,7 +175,10 @@ void GameObjectList::Update(float dt) {
 }
 
 void GameObjectList::UpdateObject(GameObject* object, void (GameObject::*update)(float), float dt) {
-  (object->*update)(dt);
+  {
+    profiler::ScopedFrameStep step(profiler::FrameStep::Behaviours);
+    (object->*update)(dt);
+  }
   const AABB bounds = object->GetAABB();
   ObjectListEntry& entry = objectInfo_[object];
   if (BelongsToAlwaysList_(object, bounds)) {

@@ -6,6 +6,7 @@
 
 #include "common/log/log.h"
 #include "common/math/geometry.h"
+#include "common/profiler/framesteps.h"
 #include "common/profiler/profiler.h"
 #include "config/gamedata.h"
 #include "core/coreinterface.h"
@@ -92,9 +93,12 @@ void RenderPipeline::Render() {
   const bool draw = renderer_ != nullptr;
   if (draw) sgl::PushDebugGroup("create frame");
 
-  QueryObjects();
-  GatherRenderCommands();
-  BuildLayerDrawLists();
+  {
+    profiler::ScopedFrameStep step(profiler::FrameStep::RenderGathering);
+    QueryObjects();
+    GatherRenderCommands();
+    BuildLayerDrawLists();
+  }
 
   if (draw) {
     // Nobody else follows the framebuffer size, and the light texture is

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/log/log.h"
+#include "common/profiler/framesteps.h"
 #include "gui/cef/cef.h"
 
 namespace vantorq {
@@ -175,6 +176,7 @@ void BrowserInstance::OnPaint(PaintElement element, const std::vector<BufferRect
 }
 
 void BrowserInstance::OnFrame(const browser::Frame& frame) {
+  profiler::ScopedFrameStep step(profiler::FrameStep::BrowserCopy);
   const bool sameSize = frame.width == viewWidth && frame.height == viewHeight;
   const std::size_t count = static_cast<std::size_t>(std::max(viewWidth, 0)) *
                             static_cast<std::size_t>(std::max(viewHeight, 0));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/log/log.h"
+#include "common/profiler/framesteps.h"
 #include "config/configloader.h"
 #include "config/paths.h"
 #include "core/coreinterface.h"
@@ -170,6 +171,7 @@ void GameGuiComponent::Resize(std::int32_t width, std::int32_t height) {
   sgl::SetTextureImage(drawNode_->uiTexture, drawNode_->size, nullptr, GL_RGBA8);
   if (attach) sgl::AttachColorTexture(drawNode_->uiFramebuffer, drawNode_->uiTexture);
   sgl::ClearFramebuffer(drawNode_->uiFramebuffer, {0.0f, 0.0f, 0.0f, 0.0f});
+  drawNode_->TextureCleared();
 }
 
 void GameGuiComponent::OnSystemEvent(SystemEvent& event) {
@@ -190,6 +192,7 @@ void GameGuiComponent::OnSystemEvent(SystemEvent& event) {
 }
 
 void GameGuiComponent::UploadDirtyRects() {
+  profiler::ScopedFrameStep step(profiler::FrameStep::BrowserCopy);
   if (drawNode_ == nullptr) {
     dirtyRects_.clear();
     return;
@@ -223,6 +226,7 @@ void UploadGuiRects(std::deque<BufferRect>& rects, const std::vector<std::uint32
     }
     sgl::CopyRectToTexture(node.uiTexture, {x0, y0}, {x0, y0}, {x1 - x0, y1 - y0}, image,
                            pixels.data(), GL_BGRA);
+    node.ImageUploaded(pixels.data(), image, {x0, y0}, {x1 - x0, y1 - y0});
     if (debugGroups) glPopDebugGroup();
   }
 }

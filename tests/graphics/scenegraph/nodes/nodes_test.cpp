@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bmfontwriter.h"
@@ -448,6 +450,135 @@ TEST_F(NodeDrawTest, InterfaceImageFillsTheScreenTopRowFirst) {
   Draw(root);
   EXPECT_COLOR_NEAR(Pixel(32, 60), glm::ivec4(255, 0, 0, 255), 1);
   EXPECT_COLOR_NEAR(Pixel(32, 4), glm::ivec4(0, 0, 255, 255), 1);
+}
+
+// A 256 x 128 interface: 4 x 2 tiles. What each step leaves drawn, as rows
+// of tile flags (top row first).
+TEST(InterfaceTiles, OnlyTilesHoldingAVisiblePixelAreDrawn) {
+  FakeGui gui({256, 128});
+  CefGuiDrawNode node(gui);
+  std::vector<std::uint32_t> image(256 * 128, 0u);
+  const auto set = [&](int x, int y, std::uint32_t value) { image[y * 256 + x] = value; };
+  const auto flags = [&] {
+    std::string text;
+    for (int ty = 0; ty < 2; ++ty) {
+      if (ty > 0) text += '/';
+      for (int tx = 0; tx < 4; ++tx) text += node.IsTileDrawn({tx, ty}) ? '#' : '.';
+    }
+    return text;
+  };
+  test::RecordingRenderInterface list;
+  const auto commands = [&] {
+    list.BeginFrame();
+    node.Render(&list, {});
+    return list.commands.size();
+  };
+  // Written behind the node's back, the texture may hold anything.
+  EXPECT_EQ(flags(), "####/####");
+  node.TextureCleared();
+  EXPECT_EQ(flags(), "..../....");
+  EXPECT_EQ(commands(), 0u);
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    glm::ivec2 origin;
+    glm::ivec2 extent;
+    const char* drawn;
+  } steps[] = {
+      {"a pixel in the last tile",
+       [&] { set(200, 70, 0x01000000u); },
+       {0, 0},
+       {256, 128},
+       "..../...#"},
+      {"a colour without alpha counts",
+       [&] { set(5, 5, 0x00000001u); },
+       {0, 0},
+       {10, 10},
+       "#.../...#"},
+      // The rest of a tile written in part is read from the image.
+      {"one of two pixels of a tile gone",
+       [&] {
+         set(200, 70, 0u);
+         set(250, 100, 0xFFu);
+       },
+       {190, 60},
+       {20, 20},
+       "#.../...#"},
+      {"the other gone too", [&] { set(250, 100, 0u); }, {240, 90}, {16, 16}, "#.../...."},
+      {"a rectangle over four tiles",
+       [&] { set(64, 63, 0xFFFFFFFFu); },
+       {60, 60},
+       {10, 10},
+       "##../...."},
+      {"the whole image empty",
+       [&] { std::fill(image.begin(), image.end(), 0u); },
+       {0, 0},
+       {256, 128},
+       "..../...."},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    node.ImageUploaded(image.data(), {256, 128}, step.origin, step.extent);
+    EXPECT_EQ(flags(), step.drawn) << step.what;
+  }
+
+  // An image narrower than the texture: tiles it only partly covers keep
+  // what they had beyond it.
+  node.TextureCleared();
+  std::vector<std::uint32_t> wide(256 * 128, 0xFFu);
+  node.ImageUploaded(wide.data(), {256, 128}, {0, 0}, {256, 128});
+  std::vector<std::uint32_t> narrow(100 * 128, 0u);
+  node.ImageUploaded(narrow.data(), {100, 128}, {0, 0}, {100, 128});
+  EXPECT_EQ(flags(), ".###/.###");
+  // A new size nobody told about: everything may be there.
+  node.size = {128, 128};
+  EXPECT_EQ(flags(), "##../##..");
+  EXPECT_EQ(commands(), 1u);
+}
+
+// The tiles show exactly what the whole quad showed: the texture (two tiles
+// with content, scaled down 4 x 2 into the 64 x 64 target) drawn before the
+// node knows what is in it and after it was told.
+TEST_F(NodeDrawTest, TiledInterfaceDrawsWhatTheWholeQuadDrew) {
+  FakeGui gui({256, 128});
+  BaseNode root("root");
+  auto* node = root.AddChild<CefGuiDrawNode>(gui);
+  std::vector<std::uint32_t> image(256 * 128, 0u);
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const bool inTiles = (x < 64 && y < 64) || (x >= 192 && y >= 64);
+      if (inTiles) image[y * 256 + x] = 0xFF000000u | static_cast<std::uint32_t>(x << 8 | y);
+    }
+  }
+  sgl::CopyRectToTexture(node->uiTexture, {0, 0}, {0, 0}, {256, 128}, {256, 128}, image.data(),
+                         GL_RGBA);
+  const auto frame = [&] {
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Draw(root);
+    std::vector<glm::ivec4> pixels;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) pixels.push_back(Pixel(x, y));
+    }
+    return pixels;
+  };
+  const std::vector<glm::ivec4> whole = frame();
+  node->TextureCleared();
+  node->ImageUploaded(image.data(), {256, 128}, {0, 0}, {256, 128});
+  const std::vector<glm::ivec4> tiled = frame();
+  EXPECT_EQ(tiled, whole);
+  EXPECT_TRUE(node->IsTileDrawn({0, 0}));
+  EXPECT_TRUE(node->IsTileDrawn({3, 1}));
+  EXPECT_FALSE(node->IsTileDrawn({1, 0}));
+  EXPECT_FALSE(node->IsTileDrawn({0, 1}));
+  // The content did reach the target (rows read bottom up): top left and
+  // bottom right, the background elsewhere.
+  const glm::ivec4 background(0, 0, 255, 255);
+  EXPECT_NE(whole[63 * 64], background);
+  EXPECT_NE(whole[63], background);
+  EXPECT_EQ(whole[0], background);
+  EXPECT_EQ(whole[63 * 64 + 63], background);
 }
 
 TEST_F(NodeDrawTest, InterfaceWithoutSizeMakesNoGlError) {
