@@ -118,14 +118,17 @@ long ResidentKiB(int pid) {
 
 struct Sample {
   double seconds;
-  double mib;
+  double mib;      // the game and its descendants
+  double gameMib;  // the game alone
   std::size_t processes;
 };
 
 // The tree's resident memory; processes 0 when the game itself has ended.
 Sample SampleTree(int game, double seconds) {
-  Sample sample{seconds, 0.0, 0};
-  if (ResidentKiB(game) < 0) return sample;
+  Sample sample{seconds, 0.0, 0.0, 0};
+  const long own = ResidentKiB(game);
+  if (own < 0) return sample;
+  sample.gameMib = static_cast<double>(own) / 1024.0;
   for (const int pid : ProcessTree(game)) {
     const long kib = ResidentKiB(pid);
     if (kib < 0) continue;
@@ -310,6 +313,8 @@ void MemoryOverPlay(benchmark::State& state) {
   state.counters["rss_minute1_MiB"] = early.mib;
   state.counters["rss_minute5_MiB"] = late.mib;
   state.counters["rss_peak_MiB"] = peak;
+  state.counters["rss_game_minute1_MiB"] = early.gameMib;
+  state.counters["rss_game_minute5_MiB"] = late.gameMib;
   state.counters["processes"] = static_cast<double>(late.processes);
   state.counters["play_s"] = late.seconds;
   state.counters["runs"] = runs;
