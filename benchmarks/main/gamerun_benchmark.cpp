@@ -53,6 +53,18 @@ constexpr int kStarts = 5;
 constexpr auto kSampleEvery = 5s;
 constexpr std::size_t npos = std::string::npos;
 
+// Steps of the start by the log's own clock (from its first line), medians
+// reported beside the total: where the time goes.
+const struct {
+  const char* counter;
+  const char* text;
+} kStartSteps[] = {
+    {"log_window_s", "[glfw] Window Created"},
+    {"log_startup_complete_s", "[core] startup complete"},
+    {"log_interface_loaded_s", "[cef] interface loaded"},
+    {"log_main_menu_s", ") view MAIN_MENU"},
+};
+
 const auto kStartToMenu = Target::AtMost("game_start_to_main_menu_s", 1.5);
 const auto kMemoryGrowth = Target::AtMost("game_play_rss_growth_pct", 5.0);
 
@@ -177,6 +189,7 @@ void StartToMainMenuAndPlay(benchmark::State& state) {
     return;
   }
   std::vector<double> toMenu, toPlay;
+  std::vector<std::vector<double>> steps(std::size(kStartSteps));
   for (auto _ : state) {
     for (int i = 0; i < kStarts; ++i) {
       // One log per start: the game names its log by the time it started.
@@ -190,6 +203,9 @@ void StartToMainMenuAndPlay(benchmark::State& state) {
         return;
       }
       toMenu.push_back(SecondsSince(started));
+      for (std::size_t k = 0; k < steps.size(); ++k) {
+        steps[k].push_back(session.log.TimeAt(session.log.Text().find(kStartSteps[k].text)));
+      }
       Player player(session.display.Name());
       const auto [start, play] = PlayFromMenu(session.log, player, menu);
       if (play == npos) {
@@ -210,6 +226,9 @@ void StartToMainMenuAndPlay(benchmark::State& state) {
   state.counters["menu_to_play_s"] = Median(toPlay);
   state.counters["menu_to_play_max_s"] = *std::max_element(toPlay.begin(), toPlay.end());
   state.counters["starts"] = static_cast<double>(toMenu.size());
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    state.counters[kStartSteps[k].counter] = Median(steps[k]);
+  }
   kStartToMenu.Report(state, Median(toMenu));
 }
 BENCHMARK(StartToMainMenuAndPlay)->Iterations(1)->Unit(benchmark::kSecond);
