@@ -128,6 +128,28 @@ long ResidentKiB(int pid) {
   return -1;
 }
 
+// The processor time the processes have taken (user and
+// system, every thread), in seconds: a figure of the start's work that the
+// machine's other load changes far less than the wall time.
+double CpuSeconds(const std::vector<int>& processes) {
+  double ticks = 0.0;
+  for (const int pid : processes) {
+    std::ifstream stat(fs::path("/proc") / std::to_string(pid) / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t close = line.rfind(')');
+    if (close == npos) continue;
+    // After the name: state, then fields 4..13, then utime and stime.
+    std::istringstream rest(line.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 13 && rest >> field; ++i) {
+    }
+    double user = 0.0, system = 0.0;
+    if (rest >> user >> system) ticks += user + system;
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 struct Sample {
   double seconds;
   double mib;      // the game and its descendants
@@ -188,7 +210,7 @@ void StartToMainMenuAndPlay(benchmark::State& state) {
     state.SkipWithError(fault.c_str());
     return;
   }
-  std::vector<double> toMenu, toPlay;
+  std::vector<double> toMenu, toPlay, cpuToMenu, gameCpuToMenu;
   std::vector<std::vector<double>> steps(std::size(kStartSteps));
   for (auto _ : state) {
     for (int i = 0; i < kStarts; ++i) {
@@ -203,6 +225,8 @@ void StartToMainMenuAndPlay(benchmark::State& state) {
         return;
       }
       toMenu.push_back(SecondsSince(started));
+      cpuToMenu.push_back(CpuSeconds(ProcessTree(game.Pid())));
+      gameCpuToMenu.push_back(CpuSeconds({game.Pid()}));
       for (std::size_t k = 0; k < steps.size(); ++k) {
         steps[k].push_back(session.log.TimeAt(session.log.Text().find(kStartSteps[k].text)));
       }
@@ -226,6 +250,8 @@ void StartToMainMenuAndPlay(benchmark::State& state) {
   state.counters["menu_to_play_s"] = Median(toPlay);
   state.counters["menu_to_play_max_s"] = *std::max_element(toPlay.begin(), toPlay.end());
   state.counters["starts"] = static_cast<double>(toMenu.size());
+  state.counters["cpu_to_menu_s"] = Median(cpuToMenu);
+  state.counters["cpu_game_to_menu_s"] = Median(gameCpuToMenu);
   for (std::size_t k = 0; k < steps.size(); ++k) {
     state.counters[kStartSteps[k].counter] = Median(steps[k]);
   }
