@@ -16,8 +16,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +23,7 @@
 
 #include "childprocess.h"
 #include "common/telemetry/telemetrycollector.h"
+#include "gamerun.h"
 #include "logcapture.h"
 #include "xsession.h"
 
@@ -56,48 +55,23 @@ const struct {
 class PlayThrough : public ::testing::Test {
  protected:
   PlayThrough() {
-    fs::copy(test::SourceDir() / "assets", dir.Path() / "assets", fs::copy_options::recursive);
-    // A player who has played before gets the "default" world; its seed is
-    // fixed here so that every run walks the same level.
-    std::ofstream(dir.Path() / "assets/config/userconfig.json")
-        << "[\n  {\"game.options.firstrun\": \"false\"}\n]\n";
-    const fs::path worldFile = dir.Path() / "assets/config/world.toml";
-    const std::string world = test::ReadWholeFile(worldFile);
-    const std::string fixed =
-        std::regex_replace(world, std::regex(R"(\[default\]\nseed = 0\n)"),
-                           "[default]\nseed = " + std::to_string(kSeed) + "\n");
-    EXPECT_NE(fixed, world) << "the default world's seed line moved";
-    std::ofstream(worldFile) << fixed;
-    fs::create_directories(dir.Path() / "run");
-    fs::permissions(dir.Path() / "run", fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_TRUE(test::PrepareGameFolder(dir.Path(), kSeed))
+        << "the default world's seed line moved";
   }
 
-  std::string Log() const { return test::ReadWholeFile(test::FindGameLog(dir.Path())); }
+  std::string Log() const { return gameLog.Text(); }
 
-  // Waits for the text in the log after the given place; its place, or npos.
   std::size_t WaitFor(const std::string& text, std::size_t after, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      const std::size_t at = Log().find(text, after);
-      if (at != std::string::npos || std::chrono::steady_clock::now() > deadline) return at;
-      std::this_thread::sleep_for(50ms);
-    }
+    return gameLog.WaitFor(text, after, limit);
   }
 
-  // Presses the key until the game logs the text after the place: a press
-  // that came before the game listened is made again, and the game's own line
-  // comes fast enough that no press it took is doubled. Its place, or npos.
   std::size_t PressUntil(Player& player, const char* key, const std::string& text,
                          std::size_t after) {
-    for (int i = 0; i < 10; ++i) {
-      player.Tap(key);
-      const std::size_t at = WaitFor(text, after, 4s);
-      if (at != std::string::npos) return at;
-    }
-    return std::string::npos;
+    return gameLog.PressUntil(player, key, text, after);
   }
 
   test::TempWorkdir dir;
+  test::GameLog gameLog{dir.Path()};
 };
 
 TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {

@@ -27,6 +27,11 @@ ChildProcess& ChildProcess::Env(const std::string& name, const std::string& valu
   return *this;
 }
 
+ChildProcess& ChildProcess::DiscardOutput() {
+  discardOutput_ = true;
+  return *this;
+}
+
 void ChildProcess::Start() {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -38,9 +43,9 @@ void ChildProcess::Start() {
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    int devnull = ::open("/dev/null", O_RDONLY);
+    int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(discardOutput_ && devnull >= 0 ? devnull : out[1], STDOUT_FILENO);
+    ::dup2(discardOutput_ && devnull >= 0 ? devnull : err[1], STDERR_FILENO);
     if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
     if (!workdir_.empty() && ::chdir(workdir_.c_str()) != 0) ::_exit(126);
     // No message box waits for a click in a test unless the test asks for one.

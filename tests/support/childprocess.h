@@ -26,6 +26,10 @@ class ChildProcess {
   // without the telemetry server's settings (VANTORQ_TELEMETRY_URL and _KEY),
   // then every variable set here.
   ChildProcess& Env(const std::string& name, const std::string& value);
+  // The child's standard output and error go to /dev/null: a run of minutes
+  // would fill the pipes, which nobody reads before Wait, and then stop at
+  // its next write.
+  ChildProcess& DiscardOutput();
 
   // Starts the child; Wait collects its output and status.
   void Start();
@@ -47,6 +51,7 @@ class ChildProcess {
   std::vector<std::string> args_;
   std::filesystem::path workdir_;
   std::map<std::string, std::string> env_;
+  bool discardOutput_ = false;
   int pid_ = -1;
   int outFd_ = -1;
   int errFd_ = -1;
