@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "gamefolder.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/states/playaction.h"
 #include "graphics/scenegraph/transform.h"
@@ -292,46 +292,20 @@ double Ms(std::chrono::nanoseconds spent) {
   return std::chrono::duration<double, std::milli>(spent).count();
 }
 
-// The game runs in a folder of its own with a copy of the shipped assets: a
-// player who has played before (the "default" world), its seed fixed.
+// A player who has played before (the "default" world), its seed fixed.
 void BM_FullLevelFrame(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  const fs::path start = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / ("vantorq-fulllevel-bench-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  fs::copy(fs::path(VANTORQ_SOURCE_DIR) / "assets", folder / "assets", fs::copy_options::recursive);
-  std::ofstream(folder / "assets/config/userconfig.json")
-      << R"([{"window.mode": "Windowed"}, {"window.size": "1280 720"},)"
-      << R"( {"game.options.firstrun": "false"}])";
-  const fs::path worldFile = folder / "assets/config/world.toml";
-  std::string world;
-  {
-    std::ifstream in(worldFile);
-    world.assign(std::istreambuf_iterator<char>(in), {});
+  bench::EntryRun run;
+  for (auto _ : state) {
+    run = bench::RunEntryInOwnFolder("fulllevel",
+                                     R"([{"window.mode": "Windowed"}, {"window.size": "1280 720"},)"
+                                     R"( {"game.options.firstrun": "false"}])",
+                                     kSeed, &CrowdedGame);
   }
-  const std::string seeded =
-      std::regex_replace(world, std::regex(R"(\[default\]\nseed = 0\n)"),
-                         "[default]\nseed = " + std::to_string(kSeed) + "\n");
-  if (seeded == world) {
-    fs::remove_all(folder);
-    state.SkipWithError("the default world's seed line moved");
+  if (!run.error.empty()) {
+    state.SkipWithError(run.error.c_str());
     return;
   }
-  std::ofstream(worldFile) << seeded;
-  fs::current_path(folder);
-  int exitCode = -1;
-  for (auto _ : state) {
-    char name[] = "vantorq";
-    char skipLogos[] = "--skip-logos";
-    char noTelemetry[] = "--disable-telemetry";
-    char noCrashReport[] = "--disable-crash-report";
-    char* argv[] = {name, skipLogos, noTelemetry, noCrashReport, nullptr};
-    exitCode = RunEntry(4, argv, &CrowdedGame);
-  }
-  std::error_code ignored;
-  fs::current_path(start, ignored);
-  fs::remove_all(folder, ignored);
+  const int exitCode = run.exitCode;
   if (exitCode != 0 || !figures.measured) {
     state.SkipWithError(
         ("the level was not measured: " +

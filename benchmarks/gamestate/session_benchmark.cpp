@@ -7,19 +7,17 @@
 // the play screen (saving the configuration) and draws the world once.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "benchmarktargets.h"
 #include "core/core.h"
+#include "gamefolder.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/states/playaction.h"
 #include "main/entry.h"
@@ -113,31 +111,15 @@ class TimedMainLoop : public MainLoop {
 
 int TimedGame(int, char*[]) { return RunGame(&TimedMainLoop::Create); }
 
-// The game runs in a folder of its own with a copy of the shipped assets, so
-// that the configuration it saves changes nothing of the repository's.
 void BM_SessionStartToFirstPlayFrame(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  const fs::path start = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / ("vantorq-session-bench-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  fs::copy(fs::path(VANTORQ_SOURCE_DIR) / "assets", folder / "assets", fs::copy_options::recursive);
-  // A window of the common size, not the shipped full screen.
-  std::ofstream(folder / "assets/config/userconfig.json")
-      << R"([{"window.mode": "Windowed"}, {"window.size": "1280 720"}])";
-  fs::current_path(folder);
   int exitCode = -1;
   for (auto _ : state) {
-    char name[] = "vantorq";
-    char skipLogos[] = "--skip-logos";
-    char noTelemetry[] = "--disable-telemetry";
-    char noCrashReport[] = "--disable-crash-report";
-    char* argv[] = {name, skipLogos, noTelemetry, noCrashReport, nullptr};
-    exitCode = RunEntry(4, argv, &TimedGame);
+    // A window of the common size, not the shipped full screen.
+    exitCode = bench::RunEntryInOwnFolder(
+                   "session", R"([{"window.mode": "Windowed"}, {"window.size": "1280 720"}])", 0,
+                   &TimedGame)
+                   .exitCode;
   }
-  std::error_code ignored;
-  fs::current_path(start, ignored);
-  fs::remove_all(folder, ignored);
   if (exitCode != 0 || !figures.reachedPlay) {
     state.SkipWithError(
         ("the game did not reach play: " +
