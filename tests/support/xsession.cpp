@@ -90,4 +90,9 @@ void Player::Click(unsigned int button) {
   ::XSync(x_, False);
 }
 
+void Player::MovePointer(int x, int y) {
+  ::XTestFakeMotionEvent(x_, -1, x, y, CurrentTime);
+  ::XSync(x_, False);
+}
+
 }  // namespace vantorq::test
