@@ -133,7 +133,7 @@ class PlayThrough : public ::testing::Test {
     std::this_thread::sleep_for(100ms);
     player.Tap("F6");
     player.Tap("d");
-    std::this_thread::sleep_for(1500ms);  // lands, and the camera follows
+    std::this_thread::sleep_for(2s);  // lands, and the camera follows
   }
 
   // Walks right a step at a time, pressing the key after each, until the
@@ -205,10 +205,14 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
     }
     return count;
   };
+  // Each shot's button is held over a few frames: a press let go within one
+  // frame of a slow machine would not fire.
   for (int shot = 0; shot < 200 && kills() < 2; ++shot) {
     player.MovePointer(kRobotX + 600, kRobotY + (shot % 2 == 0 ? 40 : 100));
-    player.Click(1);
-    std::this_thread::sleep_for(190ms);
+    player.Button(1, true);
+    std::this_thread::sleep_for(150ms);
+    player.Button(1, false);
+    std::this_thread::sleep_for(100ms);
   }
   ASSERT_GE(kills(), 1) << Log();
 
