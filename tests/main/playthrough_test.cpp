@@ -3,10 +3,10 @@
 // fixed in the copy of the world file), and on real key and button presses
 // the robot shoots enemies of the start dead, buys at its merchant, collects
 // a pickup, and walks, jumps and shoots its way into the caverns through the
-// trigger at a cave's mouth; the in-game menu leaves the run, and the main menu ends the game
-// with exit code 0. The presses reach the game's window through the X server's
-// test extension on a virtual display of the test's own, so that no other
-// test's window can take them.
+// trigger at a cave's mouth; the in-game menu leaves the run, and the main
+// menu ends the game with exit code 0. The presses reach the game's window
+// through the X server's test extension on a virtual display of the test's
+// own, so that no other test's window can take them.
 //
 // The player of the script has played before: the coins kept from earlier
 // runs pay the merchant, and the game's own developer controls are on. With
