@@ -1,14 +1,24 @@
 // The real game played through by a script, as a player would: it boots, shows
 // the logos and the main menu, starts a run in the "default" world (its seed
-// fixed in the copy of the world file), the robot walks, jumps and shoots on
-// real key and button presses, the in-game menu leaves the run, and the main
+// fixed in the copy of the world file), and on real key and button presses
+// the robot shoots enemies of the start dead, buys at its merchant, collects
+// a pickup, and walks, jumps and shoots its way into the caverns through the
+// trigger at a cave's mouth; the in-game menu leaves the run, and the main
 // menu ends the game with exit code 0. The presses reach the game's window
 // through the X server's test extension on a virtual display of the test's
 // own, so that no other test's window can take them.
 //
+// The player of the script has played before: the coins kept from earlier
+// runs pay the merchant, and the game's own developer controls are on. With
+// them F6 puts the robot where the pointer is (over the stretches that would
+// take a minute to walk under the sanitizers) and F3 drops the chosen object
+// there: what a dying enemy leaves is left to chance, so a coin is dropped
+// beside the robot.
+//
 // The steps are read from the game's log (the game's side and the page's
-// console lines), the robot's way from the run's telemetry record, which the
-// game keeps in its file of unsent records when no server is set.
+// console lines), the robot's way and the run's tallies from its telemetry
+// record, which the game keeps in its file of unsent records when no server is
+// set.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,7 +46,16 @@ namespace fs = std::filesystem;
 using test::Player;
 using test::VirtualDisplay;
 
-constexpr std::uint64_t kSeed = 777;
+// Its level: the start with the merchant and the first enemies, the way into
+// the caverns and, first of them, the cave whose mouth is a trigger (a swarm
+// of drones wakes when the robot passes it).
+constexpr std::uint64_t kSeed = 781;
+// On the 1920 x 1080 virtual screen the camera shows the world at one pixel a
+// pixel and keeps the standing robot at the middle, a little below half its
+// height.
+constexpr int kRobotX = 960, kRobotY = 760;
+// The end of the game's line for an enemy the robot killed.
+constexpr const char* kKilledByRobot = "' killed by 'player_start'";
 
 // Warnings the test accepts, each with its reason; any other warning or error
 // fails. Each but the last comes from the test machine; the last is the
@@ -57,17 +77,53 @@ class PlayThrough : public ::testing::Test {
   PlayThrough() {
     EXPECT_TRUE(test::PrepareGameFolder(dir.Path(), kSeed))
         << "the default world's seed line moved";
+    // This player also kept coins enough for any offer (a merchant draws its
+    // offers and their prices anew each run) and bought every health upgrade,
+    // plays at the easier difficulty (the script does not dodge) and has the
+    // developer controls on.
+    std::ofstream(dir.Path() / "assets/config/userconfig.json")
+        << "[\n  {\"game.options.firstrun\": \"false\"},\n"
+           "  {\"game.cvar.money.coins\": \"10000\"},\n"
+           "  {\"game.cvar.progress.utility.max_health\": \"5\"},\n"
+           "  {\"game.cvar.difficulty.level.current\": \"0\"},\n"
+           "  {\"debug.input.debugcontrols\": \"true\"},\n"
+           "  {\"debug.gui.enabled\": \"true\"},\n"
+           "  {\"debug.gui.spawn.last_item\": \"Coin\"}\n]\n";
   }
 
   std::string Log() const { return gameLog.Text(); }
 
-  std::size_t WaitFor(const std::string& text, std::size_t after, std::chrono::seconds limit) {
+  std::size_t WaitFor(const std::string& text, std::size_t after, std::chrono::milliseconds limit) {
     return gameLog.WaitFor(text, after, limit);
   }
 
   std::size_t PressUntil(Player& player, const char* key, const std::string& text,
                          std::size_t after) {
     return gameLog.PressUntil(player, key, text, after);
+  }
+
+  // Puts the robot the distance right of where it stands (at most half the
+  // screen) and 300 pixels higher, clear of the low ledges, and lets it land.
+  void Hop(Player& player, int right) {
+    player.MovePointer(kRobotX + right, kRobotY - 300);
+    std::this_thread::sleep_for(100ms);
+    player.Tap("F6");
+    std::this_thread::sleep_for(2s);  // lands, and the camera follows
+  }
+
+  // Walks right a step at a time, pressing the key after each, until the
+  // text comes after the place. Its place, or npos.
+  std::size_t WalkRightUntil(Player& player, const char* key, const std::string& text,
+                             std::size_t after, int steps) {
+    for (int i = 0; i < steps; ++i) {
+      player.Key("d", true);
+      std::this_thread::sleep_for(200ms);
+      player.Key("d", false);
+      player.Tap(key);
+      const std::size_t at = WaitFor(text, after, 500ms);
+      if (at != std::string::npos) return at;
+    }
+    return std::string::npos;
   }
 
   test::TempWorkdir dir;
@@ -108,17 +164,78 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   ASSERT_NE(at, std::string::npos) << Log();
   std::this_thread::sleep_for(2s);  // the robot lands at the start
 
-  // Right for about twenty-five seconds, jumping now and then and shooting all
-  // the while: over the hill of the start and into the first enemies.
+  // Over the hill of the start to the edge of its pit. The enemies of the
+  // start come from ahead and stop at the far edge.
+  const std::size_t playing = at;
   player.FocusGameWindow();
+  Hop(player, 900);
+  // The robot stands higher than they do: it aims a little down, low and
+  // high by turns. Two kills clear the way (one of the start's enemies may
+  // not be there at all).
+  auto kills = [&] {
+    const std::string log = Log();
+    int count = 0;
+    for (std::size_t at = log.find(kKilledByRobot, playing); at != std::string::npos;
+         at = log.find(kKilledByRobot, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  // Each shot's button is held over a few frames: a press let go within one
+  // frame of a slow machine would not fire.
+  for (int shot = 0; shot < 200 && kills() < 2; ++shot) {
+    player.MovePointer(kRobotX + 600, kRobotY + (shot % 2 == 0 ? 40 : 100));
+    player.Button(1, true);
+    std::this_thread::sleep_for(150ms);
+    player.Button(1, false);
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_GE(kills(), 1) << Log();
+
+  // Over the pit and on to the merchant's stall, trying its use key at each
+  // step; the robot buys the first offer.
+  Hop(player, 900);
+  at = WalkRightUntil(player, "e", "[gamestate] view 'MERCHANT'", at, 80);
+  ASSERT_NE(at, std::string::npos) << Log();
+  at = WaitFor(") view MERCHANT", at, 30s);
+  ASSERT_NE(at, std::string::npos) << Log();
+  std::this_thread::sleep_for(500ms);  // the offers reach the page
+  at = PressUntil(player, "Return", "[gamestate] page message 'merchant.item.buy'", at);
+  ASSERT_NE(at, std::string::npos) << Log();
+  // The shop closes itself when nothing left is affordable; else the robot
+  // leaves it.
+  const std::size_t bought = at;
+  at = WaitFor("[gamestate] view 'NONE'", bought, 1s);
+  if (at == std::string::npos) at = PressUntil(player, "Escape", "[gamestate] view 'NONE'", bought);
+  ASSERT_NE(at, std::string::npos) << Log();
+
+  // A coin dropped on the robot is taken at once.
+  std::size_t collected = std::string::npos;
+  for (int i = 0; i < 5 && collected == std::string::npos; ++i) {
+    player.MovePointer(kRobotX, kRobotY - 40);
+    std::this_thread::sleep_for(100ms);
+    player.Tap("F3");
+    collected = WaitFor("[pickup] 'Coin' collected by", at, 3s);
+  }
+  ASSERT_NE(collected, std::string::npos) << Log();
+
+  // Right, jumping now and then and shooting ahead all the while, to the
+  // end of the start and into the caverns, until the robot walks through the
+  // cave's mouth.
+  player.MovePointer(kRobotX + 600, kRobotY);
   player.Key("d", true);
-  for (int step = 0; step < 100; ++step) {
+  std::size_t passed = std::string::npos;
+  for (int step = 0; step < 300 && passed == std::string::npos; ++step) {
     if (step % 4 == 1) player.Key("space", true);
     if (step % 4 == 3) player.Key("space", false);
     player.Click(1);
     std::this_thread::sleep_for(190ms);
+    passed = Log().find("[trigger] 'caverns_b_edge' entered", at);
   }
   player.Key("d", false);
+  player.Key("space", false);
+  ASSERT_NE(passed, std::string::npos) << Log();
+
   std::this_thread::sleep_for(1500ms);  // one more sample of the way
 
   // The in-game menu: its fourth item leaves the run for the main menu.
@@ -170,8 +287,7 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   EXPECT_EQ(unexplained, "") << log;
 
   // The run's record: the seeded level, a robot that went right over the
-  // hill, and shots that hit (whether one kills depends on where the first
-  // enemies stand when the robot comes).
+  // hill, shots that hit, the kill, the coin and the purchase.
   const fs::path unsent = dir.Path() / "tmp/unsend_telemetry.txt";
   ASSERT_TRUE(fs::is_regular_file(unsent));
   const auto records = telemetry::LoadRecords(test::ReadWholeFile(unsent));
@@ -197,6 +313,14 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   EXPECT_GT(damageDealt, 0.0f) << "no shot hit";
   ASSERT_FALSE(run->health.empty());
   EXPECT_GT(run->health.back(), 0.0f) << "the robot died on the way";
+  EXPECT_FALSE(run->enemysKilled.empty()) << "no kill recorded";
+  const bool coinTaken = std::any_of(run->pickups.begin(), run->pickups.end(),
+                                     [](const auto& pickup) { return pickup.v == "Coin"; });
+  EXPECT_TRUE(coinTaken) << "no coin among the pickups";
+  ASSERT_FALSE(run->moneyCollected.empty());
+  EXPECT_GT(run->moneyCollected.front().v, 0);
+  ASSERT_EQ(run->moneySpend.size(), 1u) << "one purchase";
+  EXPECT_LT(run->moneySpend.front().v, 0);
 }
 
 }  // namespace

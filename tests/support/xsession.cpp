@@ -83,10 +83,18 @@ void Player::Tap(const char* keysym) {
 }
 
 void Player::Click(unsigned int button) {
-  ::XTestFakeButtonEvent(x_, button, True, CurrentTime);
-  ::XSync(x_, False);
+  Button(button, true);
   std::this_thread::sleep_for(60ms);
-  ::XTestFakeButtonEvent(x_, button, False, CurrentTime);
+  Button(button, false);
+}
+
+void Player::Button(unsigned int button, bool down) {
+  ::XTestFakeButtonEvent(x_, button, down ? True : False, CurrentTime);
+  ::XSync(x_, False);
+}
+
+void Player::MovePointer(int x, int y) {
+  ::XTestFakeMotionEvent(x_, -1, x, y, CurrentTime);
   ::XSync(x_, False);
 }
 

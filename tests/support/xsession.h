@@ -48,6 +48,10 @@ class Player {
   void Key(const char* keysym, bool down);
   void Tap(const char* keysym);
   void Click(unsigned int button);
+  // Presses or lets go of a pointer button (1 is the left one).
+  void Button(unsigned int button, bool down);
+  // Moves the pointer to the place on the screen, in pixels from its top left.
+  void MovePointer(int x, int y);
 
  private:
   _XDisplay* x_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/log/log.h"
 #include "game/components/functions/objectusecomponents.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/entityfactory.h"
@@ -128,7 +129,12 @@ void TriggerComponent::Execute(GameObject* user, bool enteredNow) {
   // The targets are chosen first, into a list of this execution's own: a
   // target's hearer may set this trigger off again, or change the lists the
   // targets come from, before the notifications are done.
-  for (GameObject* target : Targets_(user)) NotifyTarget(target, user, enteredNow);
+  const std::vector<GameObject*> targets = Targets_(user);
+  VANTORQ_LOG_DEBUG("[trigger] '" << gameObject->GetName() << "' "
+                                  << (enteredNow ? "entered" : "left") << " by '"
+                                  << (user != nullptr ? user->GetName() : std::string()) << "', "
+                                  << targets.size() << " target(s)");
+  for (GameObject* target : targets) NotifyTarget(target, user, enteredNow);
 }
 
 void TriggerComponent::NotifyTarget(GameObject* target, GameObject* user, bool enteredNow) {

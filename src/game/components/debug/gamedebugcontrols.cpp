@@ -114,6 +114,8 @@ void GameDebugControlsComponent::HandleDebugMode(SystemEvent& event) {
               const glm::vec2 at = camera.GetView().ScreenToWorld(glm::vec2(cursorPosition)) /
                                    physics::kPixelsPerMetre;
               physics->body->SetTransform(b2Vec2(at.x, at.y), 0.0f);
+              // A resting body would hang where it was put until it is touched.
+              physics->body->SetAwake(true);
             }
           }
           break;

@@ -1,5 +1,6 @@
 #include "game/components/functions/pickupgeneratorcomponent.h"
 
+#include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "game/components/misc/pickupevents.h"
 #include "game/components/misc/soundevents.h"
@@ -70,6 +71,8 @@ void PickupGeneratorComponent::GivePickup() {
   GameObject* to = collector.Get();
   if (to == nullptr || given) return;
   given = true;
+  VANTORQ_LOG_DEBUG("[pickup] '" << gameObject->GetType() << "' collected by '" << to->GetName()
+                                 << "'");
   GameObject* source = gameObject;
   auto money = [&](std::int32_t amount, std::int32_t currency) {
     MoneyPickupEvent event;

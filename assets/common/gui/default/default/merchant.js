@@ -9,7 +9,15 @@ var MerchantViews = (function () {
     "rustyknuckles": "Rusty Knuckles", "leadboots": "Lead Boots",
     "scrapyardpiggybank": "Scrapyard Piggy Bank", "judgmentday": "Judgment Day",
     "skullandbonesmembershipcard": "Skull & Bones Card", "goldencloverdice": "Golden Clover Dice",
-    "hydraulicpipe": "Hydraulic Pipe", "ammo.small": "Ammo pack", "ammo.medium": "5 ammo packs",
+    "hydraulicpipe": "Hydraulic Pipe", "ironfist": "Iron Fist", "capitalistgun": "Capitalist Gun",
+    "fatlady": "Fat Lady", "goldenpocketwatch": "Golden Pocket Watch", "doomwatch": "Doom Watch",
+    "gentlemenscane": "Gentlemen's Cane", "icecreamgun": "Ice Cream Gun",
+    "lasermonocle": "Laser Monocle", "incinerator": "Incinerator",
+    "invertedmagnet": "Inverted Magnet", "oldmoney": "Old Money", "goldenmarble": "Golden Marble",
+    "moustacheextension": "Moustache Extension", "scrapdigger": "Scrap Digger",
+    "scavengertool": "Scavenger Tool", "osterveldrifle": "Osterveld Rifle",
+    "scrapcloverpin": "Scrap Clover Pin", "toxictobacco": "Toxic Tobacco",
+    "ammo.small": "Ammo pack", "ammo.medium": "5 ammo packs",
     "ammo.large": "10 ammo packs", "healorb.small": "Small repair kit",
     "healorb.medium": "Repair kit", "healorb.large": "Large repair kit"
   };
