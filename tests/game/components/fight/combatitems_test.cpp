@@ -22,6 +22,7 @@
 #include "game/components/misc/pickupevents.h"
 #include "game/components/physics/physicsevents.h"
 #include "game/components/system/guievents.h"
+#include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/fightsystem/effects/applyeffects.h"
 #include "game/mechanics/fightsystem/effects/coineffects.h"
 #include "game/mechanics/fightsystem/effects/comboeffects.h"
@@ -1063,9 +1064,12 @@ TEST_F(SkeletonItems, EveryShippedDefinitionBuildsAndRunsWithOneAndTwoCopies) {
       object->PostEvent(release);
       for (int i = 0; i < 16; ++i) Kill(enemy);
       Coins(250);
+      // The enemy may be gone by the end of the frames (it was killed): only
+      // what is left is removed.
+      const SafeGameObjectPtr watched(enemy);
       core.Frames(120);
       core.Remove(object);
-      core.Remove(enemy);
+      if (watched) core.Remove(watched.Get());
       core.Frames(2);
     }
   }
