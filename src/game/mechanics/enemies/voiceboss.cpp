@@ -33,10 +33,6 @@ constexpr float kFullTurn = 6.2831855f;
 bool HasTarget(const ContextData& context) { return static_cast<bool>(context.target); }
 
 // The animation once on track 0, at once.
-void Play(const ContextData& context, const std::string& animation) {
-  context.Send(SetAnimationEvent(animation, false));
-}
-
 EntityCreationData Creation(const ContextData& context, const std::string& type, glm::vec2 at,
                             float angle) {
   EntityCreationData data;
@@ -111,21 +107,16 @@ FrozenAction::FrozenAction(List* list, ContextData* context) : Action(list, cont
 }
 
 void FrozenAction::HandleUserEvent(const CustomUserEvent& event) {
-  if (event.name != "wakeup" || woken) return;
   ContextData& context = Ctx();
-  // Checked before anything changes: without a usable player the boss stays
-  // asleep and a later "wakeup" can still wake it.
-  GameObject* player = boss::WakingPlayer("vantorq::enemy::voice::FrozenAction::HandleUserEvent",
-                                          &context.targetBody);
+  GameObject* player = boss::TryWake(context, woken, event.name,
+                                     "vantorq::enemy::voice::FrozenAction::HandleUserEvent");
   if (player == nullptr) return;
-  woken = true;
-  context.target.Watch(player);
-  Play(context, context.wakeupAnimation);
+  boss::PlayOnce(context, context.wakeupAnimation);
   context.Send(TargetSeenEvent(player));
   context.Send(ObjectActivatedEvent{});
   SendSound(context, Sounds::kWakeup);
-  for (const std::string& name : context.activateOnWakeupObjects)
-    boss::SendUserEventToAll(*context.gameObjectList, name, "close_door");
+  boss::SendUserEventsToAll(*context.gameObjectList, context.activateOnWakeupObjects,
+                            {"close_door"});
 }
 
 void FrozenAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
@@ -141,16 +132,14 @@ void FrozenAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
 
 DeathAction::DeathAction(List* list, ContextData* context) : Action(list, context, "Death") {
   context->dead = true;
-  SetAnimationEvent animation(context->deathAnimation, false);
-  animation.clearTrack = true;
-  context->Send(animation);
+  boss::PlayOnce(*context, context->deathAnimation, false, true);
   context->Send(ReleaseMultiWeaponTriggers{});
   context->Send(WWiseStopEvent(0));
   SendSound(*context, Sounds::kDeath);
   context->gameObject->SetUpdateGroup(GameObjectUpdateGroup::InUpdateRange);
   boss::MakeUntouchable(context->body);
-  for (const std::string& name : context->activateOnWakeupObjects)
-    boss::SendUserEventToAll(*context->gameObjectList, name, "open_door");
+  boss::SendUserEventsToAll(*context->gameObjectList, context->activateOnWakeupObjects,
+                            {"open_door"});
   list->RemoveAll();
   Subscribe(this, &DeathAction::HandleTimelineEvent);
 }
@@ -160,11 +149,7 @@ void DeathAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
     eventsystem::QueueGlobalEvent(WWiseSetState(Sounds::kStateGroup, Sounds::kDeathState));
 }
 
-void WinAction::OnActivated() {
-  SetAnimationEvent animation(Ctx().winAnimation, false);
-  animation.queue = true;
-  Ctx().Send(animation);
-}
+void WinAction::OnActivated() { boss::PlayOnce(Ctx(), Ctx().winAnimation, true); }
 
 // --- choosing and teleporting --------------------------------------------------------
 
@@ -232,7 +217,7 @@ TeleportAction::TeleportAction(List* list, ContextData* context, bool stealth)
   Subscribe(this, &TeleportAction::HandleTimelineEvent);
 }
 
-void TeleportAction::OnActivated() { Play(Ctx(), animation); }
+void TeleportAction::OnActivated() { boss::PlayOnce(Ctx(), animation); }
 
 void TeleportAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
   ContextData& context = Ctx();
@@ -267,7 +252,7 @@ AnimationAttackAction::AnimationAttackAction(List* list, ContextData* context,
   Subscribe(this, &AnimationAttackAction::HandleTimelineEvent);
 }
 
-void AnimationAttackAction::OnActivated() { Play(Ctx(), animation); }
+void AnimationAttackAction::OnActivated() { boss::PlayOnce(Ctx(), animation); }
 void AnimationAttackAction::OnBlocked() { Ctx().Send(ReleaseMultiWeaponTriggers{}); }
 void AnimationAttackAction::OnRemoved() { Ctx().Send(ReleaseMultiWeaponTriggers{}); }
 
@@ -281,7 +266,7 @@ HealAction::HealAction(List* list, ContextData* context) : Action(list, context,
 
 void HealAction::OnActivated() {
   stats = Ctx().gameObject->GetComponent<EntityStatsComponent>();
-  Play(Ctx(), Ctx().healAnimation);
+  boss::PlayOnce(Ctx(), Ctx().healAnimation);
   SendSound(Ctx(), Sounds::kHealStart);
 }
 
@@ -308,7 +293,7 @@ RocketStormAction::RocketStormAction(List* list, ContextData* context)
 }
 
 void RocketStormAction::OnActivated() {
-  Play(Ctx(), Ctx().rocketStormAnimation);
+  boss::PlayOnce(Ctx(), Ctx().rocketStormAnimation);
   SendSound(Ctx(), Sounds::kRocketStorm);
 }
 
@@ -359,7 +344,7 @@ void ShieldAction::OnActivated() {
   pivot = boss->CreateChild();
   pivot->SetPosition(pivot->GetPosition() + context.shieldCircleOffset);
   pivot->MarkDirty();
-  Play(context, context.shieldAnimation);
+  boss::PlayOnce(context, context.shieldAnimation);
   SendSound(context, Sounds::kShield);
   const float amount = context.shieldObjectAmount;
   for (int i = 0; static_cast<float>(i) < amount; ++i) {
@@ -440,7 +425,7 @@ glm::vec2 OrbitalLaserAction::RandomLaserPoint() {
 
 void OrbitalLaserAction::OnActivated() {
   ContextData& context = Ctx();
-  Play(context, context.orbitalLaserAnimation);
+  boss::PlayOnce(context, context.orbitalLaserAnimation);
   SendSound(context, Sounds::kOrbitalLaser);
   const glm::vec2 p = WorldPosition(context.gameObject);
   floorQuery.hits.clear();
