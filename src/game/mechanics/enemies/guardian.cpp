@@ -54,12 +54,6 @@ void PushNew(List* list, ContextData* context) {
 
 // --- conventions ---------------------------------------------------------------------
 
-void Play(const ContextData& context, const std::string& animation, bool queue) {
-  SetAnimationEvent event(animation, false);
-  event.queue = queue;
-  context.Send(event);
-}
-
 void FaceTarget(const ContextData& context) {
   GameObject* target = context.target.Get();
   const float dx =
@@ -252,7 +246,7 @@ void PhaseChangeAction::OnActivated() {
     SetFinished();
     return;
   }
-  Play(Ctx(), Ctx().phaseChangeAnimation);
+  boss::PlayOnce(Ctx(), Ctx().phaseChangeAnimation);
   FaceTarget(Ctx());
   SetGlobalState(stateId);
 }
@@ -277,7 +271,7 @@ void MoveStepActionAction::OnActivated() {
   }
   direction = SignWithDeadZone(GetDirectionToTarget(Ctx()).x);
   SendDirection(Ctx(), direction);
-  Play(Ctx(), Ctx().moveAnimation);
+  boss::PlayOnce(Ctx(), Ctx().moveAnimation);
 }
 
 void MoveStepActionAction::Update(float dt) {
@@ -302,7 +296,7 @@ void PlasmaAttackAction::OnActivated() {
     SetFinished();
     return;
   }
-  Play(Ctx(), Ctx().plasmaAttackAnimation);
+  boss::PlayOnce(Ctx(), Ctx().plasmaAttackAnimation);
   Ctx().Send(EnableAimingEvent(true));
   Ctx().Send(AimAtTargetEvent(Ctx().target.Get()));
 }
@@ -326,7 +320,7 @@ void RocketAttackAction::OnActivated() {
     SetFinished();
     return;
   }
-  Play(Ctx(), Ctx().rocketAttackAnimation);
+  boss::PlayOnce(Ctx(), Ctx().rocketAttackAnimation);
   FaceTarget(Ctx());
 }
 
@@ -349,7 +343,7 @@ void SwordAttackAction::OnActivated() {
     SetFinished();
     return;
   }
-  Play(Ctx(), Ctx().swordSlashAnimation);
+  boss::PlayOnce(Ctx(), Ctx().swordSlashAnimation);
   FaceTarget(Ctx());
 }
 
@@ -369,7 +363,7 @@ void SpawnerAttackAction::OnActivated() {
     SetFinished();
     return;
   }
-  Play(Ctx(), Ctx().spawnerAnimation);
+  boss::PlayOnce(Ctx(), Ctx().spawnerAnimation);
   FaceTarget(Ctx());
 }
 
@@ -402,7 +396,7 @@ void SwordSpawnerAttackAction::OnActivated() {
     SetFinished();
     return;
   }
-  Play(Ctx(), Ctx().swordSpawnerAnimation);
+  boss::PlayOnce(Ctx(), Ctx().swordSpawnerAnimation);
   FaceTarget(Ctx());
 }
 
@@ -443,7 +437,7 @@ void RocketStormAttackAction::OnActivated() {
     SetFinished();
     return;
   }
-  Play(Ctx(), Ctx().rocketStormAnimation);
+  boss::PlayOnce(Ctx(), Ctx().rocketStormAnimation);
   FaceTarget(Ctx());
 }
 
@@ -504,7 +498,7 @@ void JumpAttackAction::OnActivated() {
     return;
   }
   state = 0;
-  Play(Ctx(), Ctx().jumpAnimation);
+  boss::PlayOnce(Ctx(), Ctx().jumpAnimation);
   FaceTarget(Ctx());
 }
 
@@ -527,13 +521,13 @@ void JumpAttackAction::SetState(std::int32_t next) {
       body->SetAwake(true);
       body->SetLinearVelocity({0.0f, -kRiseSpeed});
     }
-    Play(context, context.fallAnimation);
+    boss::PlayOnce(context, context.fallAnimation);
   } else if (state == 3 && next == 4) {
     Spawn(context, context.jumpDmgObject, WorldPosition(context.gameObject), 0.0f,
           static_cast<int>(rendering::DrawLayer::Effects));
     if (moves) body->SetLinearVelocity({0.0f, 0.0f});
     body->SetGravityScale(1.0f);
-    Play(context, context.stompAnimation);
+    boss::PlayOnce(context, context.stompAnimation);
   }
   if (next != state) stateStart = elapsed;
   state = next;
@@ -616,7 +610,7 @@ void FrozenAction::HandleUserEvent(const CustomUserEvent& event) {
   GameObject* player = boss::TryWake(context, woken, event.name,
                                      "vantorq::enemy::guardian::FrozenAction::HandleUserEvent");
   if (player == nullptr) return;
-  Play(context, context.wakeupAnimation);
+  boss::PlayOnce(context, context.wakeupAnimation);
   boss::IntroSettings intro;
   intro.zoom = context.introZoom;
   intro.zoomDuration = context.introZoomDuration;
@@ -645,8 +639,8 @@ void FrozenAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
 }
 
 DeathAction::DeathAction(List* list, ContextData* context) : Action(list, context, "Death") {
-  Play(*context, "empty");
-  Play(*context, context->deathAnimation, true);
+  boss::PlayOnce(*context, "empty");
+  boss::PlayOnce(*context, context->deathAnimation, true);
   context->Send(ReleaseMultiWeaponTriggers{});
   SendSound(*context, Sounds::kDeath);
   SetGlobalState(Sounds::kDeathState);
@@ -663,7 +657,7 @@ WinAction::WinAction(List* list, ContextData* context) : Action(list, context, "
 void WinAction::OnActivated() {
   if (played) return;
   played = true;
-  Play(Ctx(), Ctx().winAnimation);
+  boss::PlayOnce(Ctx(), Ctx().winAnimation);
 }
 
 }  // namespace vantorq::enemy::guardian

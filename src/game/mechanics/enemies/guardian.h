@@ -100,7 +100,6 @@ class Action : public DefaultEnemyAction<GuardianActionBase, ContextData, X> {
 };
 
 // The conventions the actions share.
-void Play(const ContextData& context, const std::string& animation, bool queue = false);
 void FaceTarget(const ContextData& context);
 void SlowDown(const ContextData& context, float dt);
 // Creates the entity at the position (pixels) on the layer (the boss's when
