@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <regex>
 #include <string>
 
+#include "gamerun.h"
 #include "main/entry.h"
 
 namespace vantorq::bench {
@@ -32,18 +31,11 @@ inline EntryRun RunEntryInOwnFolder(const std::string& tag, const std::string& u
   const fs::path folder =
       fs::temp_directory_path() / ("vantorq-" + tag + "-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  fs::copy(fs::path(VANTORQ_SOURCE_DIR) / "assets", folder / "assets", fs::copy_options::recursive);
-  std::ofstream(folder / "assets/config/userconfig.json") << userconfig;
-  if (seed != 0) {
-    const fs::path worldFile = folder / "assets/config/world.toml";
-    std::ifstream in(worldFile);
-    const std::string world{std::istreambuf_iterator<char>(in), {}};
-    const std::string seeded =
-        std::regex_replace(world, std::regex(R"(\[default\]\nseed = 0\n)"),
-                           "[default]\nseed = " + std::to_string(seed) + "\n");
-    if (seeded == world) run.error = "the default world's seed line moved";
-    std::ofstream(worldFile) << seeded;
+  // Seed 0 is the shipped line itself, which the copy then keeps.
+  if (!test::PrepareGameFolder(folder, seed) && seed != 0) {
+    run.error = "the default world's seed line moved";
   }
+  std::ofstream(folder / "assets/config/userconfig.json") << userconfig;
   if (run.error.empty()) {
     fs::current_path(folder);
     char name[] = "vantorq";
