@@ -101,11 +101,6 @@ function(vantorq_test name)
   if(ARG_GL)
     list(APPEND labels gl)
   endif()
-  if(ARG_ISOLATED)
-    set(isolated TRUE)
-  else()
-    set(isolated FALSE)
-  endif()
   # Message boxes would wait for a click nobody makes.
   set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}"
       "VANTORQ_NO_DIALOGS=1" "ASAN_OPTIONS=${VANTORQ_ASAN_OPTIONS}" "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}"
@@ -118,7 +113,7 @@ function(vantorq_test name)
   file(GENERATE OUTPUT "${settings}" CONTENT
 "set(VANTORQ_PROGRAM [==[$<TARGET_FILE:${name}>]==])
 set(VANTORQ_SUITES_FILE [==[${suites}]==])
-set(VANTORQ_ISOLATED ${isolated})
+set(VANTORQ_ISOLATED ${ARG_ISOLATED})
 set(VANTORQ_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(VANTORQ_LABELS [==[${labels}]==])
 set(VANTORQ_ENVIRONMENT [==[${environment}]==])
