@@ -75,11 +75,25 @@ class Page : public ::testing::Test {
   bool ViewPainted(const std::function<bool()>& condition) {
     return test::PumpUntil(condition, std::chrono::seconds(20));
   }
-  void ClickAt(int x, int y) {
+  void MoveTo(int x, int y) {
     SystemEvent move(SystemEventType::CursorPos);
     move.x = x;
     move.y = kHeight - 1 - y;
     gui_->HandleSystemEvent(move);
+  }
+  // What the page's own script answers, as JSON text.
+  std::string Ask(const std::string& expression) {
+    requests_.clear();
+    Run("window.cefQuery({ request: JSON.stringify({ messageId: \"test.ask\", data: (" +
+        expression + ") }) });");
+    EXPECT_TRUE(test::PumpUntil([&] { return !requests_.empty(); }));
+    const std::string answer = requests_.empty() ? "" : requests_.back();
+    requests_.clear();
+    const std::size_t at = answer.find(",\"data\":");
+    return at == std::string::npos ? answer : answer.substr(at + 8, answer.size() - at - 9);
+  }
+  void ClickAt(int x, int y) {
+    MoveTo(x, y);
     SystemEvent button(SystemEventType::MouseButton);
     button.mouseAction = 1;
     gui_->HandleSystemEvent(button);
@@ -104,7 +118,7 @@ TEST(PageFiles, EveryFileThePageNamesIsShipped) {
     EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
     ++count;
   }
-  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(count, 5u);
 }
 
 TEST_F(Page, TheLogosPlayOnceAndThenLetTheGameGoOn) {
@@ -174,6 +188,30 @@ TEST_F(Page, TheMainMenuIsDrivenByTheMenuKeys) {
     Navigate(step.action);
     EXPECT_EQ(Settle(), step.sent) << step.action;
   }
+}
+
+// The hint says left and right choose the difficulty: they do from any row,
+// and the selection stays where it was.
+TEST_F(Page, LeftAndRightChooseTheDifficultyFromAnyRowAsTheHintSays) {
+  MainMenu(1, 2);
+  EXPECT_NE(Ask("document.querySelector('#view-main-menu .hint').textContent").find("F1"),
+            std::string::npos)
+      << "the hint names the control sheet's key";
+  struct Step {
+    const char* action;
+    std::vector<std::string> sent;
+  } steps[] = {
+      {"MENU_RIGHT", {Request("mainMenu.difficultyChanged", R"({"level":2})")}},  // on Play
+      {"MENU_SELECT", {Request("session.start")}},
+      {"MENU_DOWN", {}},
+      {"MENU_LEFT", {Request("mainMenu.difficultyChanged", R"({"level":1})")}},  // on Options
+      {"MENU_SELECT", {Request("game.menu.options")}},
+  };
+  for (const Step& step : steps) {
+    Navigate(step.action);
+    EXPECT_EQ(Settle(), step.sent) << step.action;
+  }
+  EXPECT_EQ(Ask("document.getElementById('difficulty-name').textContent"), R"("Standard")");
 }
 
 TEST_F(Page, TheDifficultyStaysWithinTheAvailableLevels) {
@@ -377,6 +415,153 @@ TEST_F(Page, TheShopsSellWhatTheMoneyCovers) {
   Run("GameState.injectMessage(\"merchant.item.update\", [" + entry + "1}]);");
   Navigate("MENU_SELECT");
   EXPECT_EQ(Settle(), std::vector<std::string>{}) << "at its highest level";
+}
+
+// The HUD's ammunition is the selected weapon's, right after every switch,
+// pickup and refill, whatever order the messages come in.
+TEST_F(Page, TheHudShowsTheSelectedWeaponsAmmunition) {
+  ShowView("NONE");
+  auto added = [&](const char* weapon, const char* group, int slot) {
+    GuiNewWeapon event;
+    event.weaponName = weapon;
+    event.ammoGroup = group;
+    event.slot = slot;
+    Run(FormatGuiScript(event));
+  };
+  auto selected = [&](const char* weapon, int slot) {
+    GuiSelectWeapon event;
+    event.weaponName = weapon;
+    event.slot = slot;
+    Run(FormatGuiScript(event));
+  };
+  auto ammo = [&](const char* group, int count, int max) {
+    GuiUpdateAmmo event;
+    event.ammoGroup = group;
+    event.ammo = count;
+    event.maxAmmo = max;
+    Run(FormatGuiScript(event));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> messages;
+    const char* shown;
+  } steps[] = {
+      {"nothing yet", [] {}, "-- / --"},
+      {"the pistol at the start",
+       [&] {
+         ammo("light", -1, -1);
+         added("pistol", "light", 1);
+         selected("pistol", 1);
+       },
+       "\u221e / \u221e"},
+      {"the shotgun picked up: the pistol stays selected",
+       [&] {
+         ammo("shells", 0, 24);
+         added("shotgun", "shells", 2);
+       },
+       "\u221e / \u221e"},
+      {"switched to the shotgun", [&] { selected("shotgun", 2); }, "0 / 24"},
+      {"shells picked up", [&] { ammo("shells", 12, 24); }, "12 / 24"},
+      {"another group refilled", [&] { ammo("light", 5, 10); }, "12 / 24"},
+      {"back to the pistol", [&] { selected("pistol", 1); }, "5 / 10"},
+      {"and to the shotgun", [&] { selected("shotgun", 2); }, "12 / 24"},
+      {"a weapon the page has not been told of", [&] { selected("cannon", 3); }, "-- / --"},
+      {"its group and count come after",
+       [&] {
+         ammo("balls", 3, 6);
+         added("cannon", "balls", 3);
+       },
+       "3 / 6"},
+  };
+  for (const auto& step : steps) {
+    step.messages();
+    EXPECT_EQ(Ask("document.getElementById('ammo').textContent"),
+              std::string("\"") + step.shown + "\"")
+        << step.what;
+  }
+  if (const char* path = std::getenv("VANTORQ_SCREENSHOT_AMMO")) {
+    selected("pistol", 1);
+    test::PumpFor(std::chrono::milliseconds(500));
+    test::WriteBgraPpm(gui_->GetBrowserInstance().pixelBuffer, kWidth, kHeight, path);
+  }
+}
+
+// What the player reads comes from the text tables, never a raw id: the
+// pickup banner, the inventory's names, descriptions and parameters, the
+// shops' offers and the currency's one word.
+TEST_F(Page, PlayersReadTextsNotIds) {
+  ShowView("NONE");
+  Run(R"(GameState.injectMessage("notification.show", { tooltipid: "weapon.shotgun.tooltip" });)");
+  EXPECT_EQ(Ask("document.getElementById('notice').textContent"),
+            R"("ShotgunA wide spray of pellets; it takes shells.")");
+  EXPECT_EQ(Ask("document.getElementById('currency-0').textContent"), R"("Scrap")");
+
+  ShowView("INVENTORY");
+  Run(R"(GameState.injectMessage("inventory.init", {"gentlemenscane":{"count":1,"props":)"
+      R"({"triggerChance":0.2}},"statprogress":{"count":1,"props":{"def.attackSpeedModifier":0.1}},)"
+      R"("comboeffect":{"count":1,"props":{}}});)");
+  EXPECT_EQ(
+      Ask(R"js(Array.prototype.map.call(document.querySelectorAll("#inventory-list .effect"),
+                  function (e) { return e.textContent; }))js"),
+      R"(["Gentlemen's Canex1Hits may knock the nearest enemy back.Chance0.2",)"
+      R"("Upgradesx1What the upgrade terminal's upgrades add to your stats.Fire rate bonus0.1",)"
+      R"("Kill Combox1Quick kills in a row raise your damage and critical chance."])");
+
+  Run(R"(GameState.injectMessage("money.changed", { amount: 500, type: 1 });)");
+  ShowView("UPGRADE_MERCHANT");
+  Run(R"(GameState.injectMessage("merchant.init", [{"id":"game.cvar.progress.defense.crit_redction.multiplier",)"
+      R"("price":100,"tier":0,"maxLevel":4,"buyable":true,"progress":0,"level":1}]);)");
+  EXPECT_EQ(Ask("document.querySelector('#view-upgrade-merchant .offer-name').textContent"),
+            R"("Critical resistance  1 / 4")");
+  EXPECT_EQ(Ask("document.querySelector('#view-upgrade-merchant .shop-description').textContent"),
+            R"("Critical hits on you deal less damage.")");
+  EXPECT_EQ(Ask("document.querySelector('#view-upgrade-merchant .shop-money').textContent"),
+            R"("Circuits 500")");
+
+  ShowView("MERCHANT");
+  Run(R"(GameState.injectMessage("merchant.init", [{"displayid":"shotgun.1","price":50,)"
+      R"("bought":false},{"displayid":"healorb.small","price":30,"bought":false},)"
+      R"({"displayid":"gentlemenscane","price":10,"bought":false}]);)");
+  EXPECT_EQ(
+      Ask(R"js(Array.prototype.map.call(document.querySelectorAll("#view-merchant .offer-name"),
+                  function (e) { return e.textContent; }))js"),
+      "[\"Shotgun \u00b7 level 2\",\"Small repair kit\",\"Gentlemen's Cane\"]");
+  EXPECT_EQ(Ask("document.querySelector('#view-merchant .shop-money').textContent"),
+            R"("Scrap 0")");
+}
+
+// With the pointer resting over a list the keys scroll, each key moves the
+// selection one row; only a moving pointer selects by pointer.
+TEST_F(Page, KeysMoveTheSelectionUnderARestingPointer) {
+  Run(R"(GameState.injectMessage("money.changed", { amount: 5000, type: 1 });)");
+  ShowView("UPGRADE_MERCHANT");
+  std::string offers;
+  for (int i = 0; i < 24; ++i) {
+    offers += std::string(i ? "," : "") + R"({"id":"game.cvar.progress.u)" + std::to_string(i) +
+              R"(","price":100,"tier":0,"maxLevel":3,"buyable":true,"progress":0,"level":0})";
+  }
+  Run("GameState.injectMessage(\"merchant.init\", [" + offers + "]);");
+  auto selected = [&] {
+    return Ask(R"js(Array.prototype.indexOf.call(
+        document.querySelectorAll("#view-upgrade-merchant .item"),
+        document.querySelector("#view-upgrade-merchant .item.selected")))js");
+  };
+  const std::string place = Ask(R"js((function () {
+      var r = document.querySelectorAll("#view-upgrade-merchant .offer")[3].getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })())js");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(place, match, std::regex(R"re(\[(\d+),(\d+)\])re"))) << place;
+  const int x = std::stoi(match[1]), y = std::stoi(match[2]);
+  MoveTo(x, y - 3);
+  MoveTo(x, y);
+  ASSERT_TRUE(test::PumpUntil([&] { return selected() == "3"; })) << "a pointer move selects";
+  for (int press = 1; press <= 12; ++press) {
+    Navigate("MENU_DOWN");
+    test::PumpFor(std::chrono::milliseconds(120));
+    EXPECT_EQ(selected(), std::to_string(3 + press)) << "after " << press << " presses";
+  }
+  MoveTo(x, y + 2);
+  EXPECT_TRUE(test::PumpUntil([&] { return selected() != "15"; })) << "the pointer moved";
 }
 
 // The boss bars as the game's messages draw them: each bar's name, effect

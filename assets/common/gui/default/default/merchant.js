@@ -5,47 +5,25 @@
 // merchant's list again, so the page marks a bought offer itself and follows
 // the coins through "money.changed". The game may close a shop at any time.
 var MerchantViews = (function () {
-  var ITEM_NAMES = {
-    "rustyknuckles": "Rusty Knuckles", "leadboots": "Lead Boots",
-    "scrapyardpiggybank": "Scrapyard Piggy Bank", "judgmentday": "Judgment Day",
-    "skullandbonesmembershipcard": "Skull & Bones Card", "goldencloverdice": "Golden Clover Dice",
-    "hydraulicpipe": "Hydraulic Pipe", "ironfist": "Iron Fist", "capitalistgun": "Capitalist Gun",
-    "fatlady": "Fat Lady", "goldenpocketwatch": "Golden Pocket Watch", "doomwatch": "Doom Watch",
-    "gentlemenscane": "Gentlemen's Cane", "icecreamgun": "Ice Cream Gun",
-    "lasermonocle": "Laser Monocle", "incinerator": "Incinerator",
-    "invertedmagnet": "Inverted Magnet", "oldmoney": "Old Money", "goldenmarble": "Golden Marble",
-    "moustacheextension": "Moustache Extension", "scrapdigger": "Scrap Digger",
-    "scavengertool": "Scavenger Tool", "osterveldrifle": "Osterveld Rifle",
-    "scrapcloverpin": "Scrap Clover Pin", "toxictobacco": "Toxic Tobacco",
-    "ammo.small": "Ammo pack", "ammo.medium": "5 ammo packs",
-    "ammo.large": "10 ammo packs", "healorb.small": "Small repair kit",
-    "healorb.medium": "Repair kit", "healorb.large": "Large repair kit"
-  };
   var money = [0, 0];
   var shop = { view: "", offers: [], index: 0 };
 
   function byId(id) { return document.getElementById(id); }
   function send(messageId, data) { GameState.send(messageId, data); }
 
-  // "pistol.1" is the pistol's second level.
-  function offerName(displayId) {
-    if (ITEM_NAMES[displayId]) return ITEM_NAMES[displayId];
+  // An offer's text: an item, a pickup ("ammo.small") or a weapon's level
+  // ("pistol.1" is the pistol's second level).
+  function offerText(displayId) {
     var match = /^(.*)\.(\d+)$/.exec(displayId);
-    if (match) {
-      var name = match[1].charAt(0).toUpperCase() + match[1].slice(1);
-      return name + " \u00b7 level " + (Number(match[2]) + 1);
+    if (match && Texts.has("weapons", match[1])) {
+      return { name: Texts.name("weapons", match[1]) + " \u00b7 level " + (Number(match[2]) + 1),
+               description: Texts.description("weapons", match[1]) };
     }
-    return displayId;
+    var group = Texts.has("offers", displayId) ? "offers" : "items";
+    return { name: Texts.name(group, displayId), description: Texts.description(group, displayId) };
   }
-  // "game.cvar.progress.utility.max_health" is "Utility \u00b7 max health".
-  function upgradeName(id) {
-    var parts = String(id).split(".");
-    var at = parts.indexOf("progress");
-    if (at >= 0) parts = parts.slice(at + 1);
-    var group = parts.length > 1 ? parts.shift() : "";
-    var text = parts.join(" ").replace(/_/g, " ");
-    if (!group) return text.charAt(0).toUpperCase() + text.slice(1);
-    return group.charAt(0).toUpperCase() + group.slice(1) + " \u00b7 " + text;
+  function upgradeText(id) {
+    return { name: Texts.name("upgrades", id), description: Texts.description("upgrades", id) };
   }
 
   function build() {
@@ -55,7 +33,8 @@ var MerchantViews = (function () {
       root.className = "view shop";
       root.innerHTML =
           "<div class='shop-panel'><div class='shop-title'></div><div class='shop-money'></div>" +
-          "<div class='shop-offers'></div><div class='shop-leave item'>Leave</div></div>" +
+          "<div class='shop-offers'></div><div class='shop-description'></div>" +
+          "<div class='shop-leave item'>Leave</div></div>" +
           "<div class='hint'>&#8593;&#8595; choose &middot; select to buy</div>";
       root.querySelector(".shop-title").textContent =
           view === "MERCHANT" ? "MERCHANT" : "UPGRADES";
@@ -79,8 +58,7 @@ var MerchantViews = (function () {
     if (!shop.view) return;
     var el = root();
     el.classList.toggle("upgrades", shop.view === "UPGRADE_MERCHANT");
-    el.querySelector(".shop-money").textContent =
-        (currency() === 0 ? "Coins " : "Circuits ") + money[currency()];
+    el.querySelector(".shop-money").textContent = Texts.currency(currency()) + " " + money[currency()];
     var list = el.querySelector(".shop-offers");
     list.textContent = "";
     shop.offers.forEach(function (offer, i) {
@@ -92,15 +70,17 @@ var MerchantViews = (function () {
       var price = document.createElement("span");
       price.className = "offer-price";
       if (shop.view === "MERCHANT") {
-        name.textContent = offerName(String(offer.displayid));
+        offer.text = offerText(String(offer.displayid));
+        name.textContent = offer.text.name;
         price.textContent = offer.bought ? "sold" : String(offer.price);
       } else {
-        name.textContent = upgradeName(offer.id) + "  " + offer.level + " / " + offer.maxLevel;
+        offer.text = upgradeText(String(offer.id));
+        name.textContent = offer.text.name + "  " + offer.level + " / " + offer.maxLevel;
         price.textContent = offer.level >= offer.maxLevel ? "max" : String(offer.price);
       }
       row.appendChild(name);
       row.appendChild(price);
-      row.addEventListener("mouseenter", function () { select(i); });
+      GameViews.onPointerMove(row, function () { if (shop.index !== i) select(i); });
       row.addEventListener("click", function () { select(i); buy(); });
       list.appendChild(row);
     });
@@ -116,6 +96,9 @@ var MerchantViews = (function () {
       row.classList.toggle("selected", i === shop.index);
       if (i === shop.index) row.scrollIntoView({ block: "nearest" });
     });
+    var offer = shop.offers[shop.index];
+    root().querySelector(".shop-description").textContent =
+        offer && offer.text ? offer.text.description : "";
   }
 
   function buy() {

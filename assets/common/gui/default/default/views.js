@@ -34,6 +34,18 @@ var GameViews = (function () {
   function byId(id) { return document.getElementById(id); }
   function send(messageId, data) { GameState.send(messageId, data); }
 
+  // Only a pointer that moved selects: a list the keys scroll slides other
+  // rows under a resting pointer, and those must not take the selection back.
+  var pointer = { x: NaN, y: NaN, moved: false };
+  document.addEventListener("mousemove", function (event) {
+    pointer.moved = event.clientX !== pointer.x || event.clientY !== pointer.y;
+    pointer.x = event.clientX;
+    pointer.y = event.clientY;
+  }, true);
+  function onPointerMove(element, select) {
+    element.addEventListener("mousemove", function () { if (pointer.moved) select(); });
+  }
+
   // A vertical or horizontal list of items; one is selected at a time.
   function Menu(viewId, actions) {
     var items = Array.prototype.slice.call(byId(viewId).querySelectorAll(".item"));
@@ -54,7 +66,7 @@ var GameViews = (function () {
       if (action && action.change) action.change(step);
     };
     items.forEach(function (item, i) {
-      item.addEventListener("mouseenter", function () { menu.select(i); });
+      onPointerMove(item, function () { if (menu.index !== i) menu.select(i); });
       item.addEventListener("click", function (event) {
         if (event.target.classList.contains("arrow")) return;
         menu.select(i);
@@ -135,7 +147,8 @@ var GameViews = (function () {
     return String(name).replace(/[._]/g, " ").replace(/\b\w/g, function (c) { return c.toUpperCase(); });
   }
 
-  // Inventory: one card per held effect with its stacks and parameters.
+  // Inventory: one card per held effect with its name, stacks, description
+  // and parameters.
   function showInventory(effects) {
     var list = byId("inventory-list");
     list.textContent = "";
@@ -145,13 +158,15 @@ var GameViews = (function () {
       var effect = effects[name] || {};
       var card = makeEl("div", "effect");
       var head = makeEl("div", "effect-head");
-      head.appendChild(makeEl("span", "effect-name", titleCase(name)));
+      head.appendChild(makeEl("span", "effect-name", Texts.name("items", name)));
       head.appendChild(makeEl("span", "effect-count", "x" + (Number(effect.count) || 0)));
       card.appendChild(head);
+      var description = Texts.description("items", name);
+      if (description) card.appendChild(makeEl("div", "effect-description", description));
       var props = effect.props || {};
       Object.keys(props).sort().forEach(function (param) {
         var row = makeEl("div", "effect-prop");
-        row.appendChild(makeEl("span", "", titleCase(param)));
+        row.appendChild(makeEl("span", "", Texts.name("params", param)));
         row.appendChild(makeEl("span", "", numberText(props[param])));
         card.appendChild(row);
       });
@@ -344,6 +359,8 @@ var GameViews = (function () {
       exit: message("game.exit")
     });
     menus.MAIN_MENU.vertical = true;
+    // Left and right change the difficulty from any row, as the hint says.
+    menus.MAIN_MENU.change = changeDifficulty;
     menus.MAIN_MENU.select(1);
     menus.CREDITS = Menu("view-credits", {
       website: link("early-access"),
@@ -407,6 +424,7 @@ var GameViews = (function () {
       handler(payload);
       return true;
     },
-    currentView: function () { return current; }
+    currentView: function () { return current; },
+    onPointerMove: onPointerMove
   };
 })();
