@@ -6,9 +6,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
 #include "core/coreinterface.h"
@@ -17,19 +21,22 @@
 #include "game/components/debug/forcecrash.h"
 #include "game/components/graphics/screeneffectevents.h"
 #include "game/components/misc/cameraevents.h"
+#include "game/entityfactory/compiler/entityblueprint.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "game/valueparsing/valueconverter.h"
 #include "gamestate/globalgamestate.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/nodes/bitmapfontrenderer.h"
 #include "graphics/systems/particle/particlestatistics.h"
-#include "util/datastore/enumtables.h"
 #include "gui/cefgui/cefgui.h"
 #include "physics/physicsworld.h"
+#include "resources/core/resourcelist.h"
 #include "sound/wwisesound.h"
+#include "util/datastore/enumtables.h"
 #include "window/cursorlist.h"
 #include "window/hardwareinfo.h"
 #include "window/opengldebughelper.h"
@@ -62,9 +69,7 @@ GpuMemory ReadGpuMemory() {
   return memory;
 }
 
-bool ImGuiFrameOpen() {
-  return ImGui::GetCurrentContext() != nullptr && GImGui->WithinFrameScope;
-}
+bool ImGuiFrameOpen() { return ImGui::GetCurrentContext() != nullptr && GImGui->WithinFrameScope; }
 
 void WriteConfig(const char* key, DataValue value) { config::GetValue(key) = std::move(value); }
 
@@ -77,7 +82,56 @@ rendering::DrawLayer LayerOfName(const char* name) {
 bool Combo(const char* label, int* index, const std::vector<const char*>& names) {
   return ImGui::Combo(label, index, names.data(), static_cast<int>(names.size()));
 }
+
+bool ResourceLoaded(const ResourceLists& lists, const std::string& id) {
+  return lists.spineAnimations.Contains(id) || lists.textures.Contains(id) ||
+         lists.atlases.Contains(id) || lists.particleStores.Contains(id) ||
+         lists.binaries.Contains(id) || lists.fonts.Contains(id) || lists.images.Contains(id);
+}
+
+std::size_t LoadedResourceCount(const ResourceLists& lists) {
+  return lists.spineAnimations.Size() + lists.textures.Size() + lists.atlases.Size() +
+         lists.particleStores.Size() + lists.binaries.Size() + lists.fonts.Size() +
+         lists.images.Size();
+}
 }  // namespace
+
+std::string MissingSpawnResource(const EntityFactory& factory, const ResourceLists& resources,
+                                 const std::string& blueprint) {
+  std::unordered_set<std::string> seen;
+  std::function<std::string(const std::string&)> missing = [&](const std::string& name) {
+    if (!seen.insert(name).second) return std::string();
+    const EntityBlueprint* found = factory.GetBlueprint(name);
+    if (found == nullptr) return "<" + name + ">";
+    // In creation order, so the reason given is the first the build would meet.
+    for (const std::string& component : found->componentOrder) {
+      for (const auto& [property, value] : found->components.at(component)) {
+        if (property == "resourceId" || property == "bgResourceId") {
+          std::string id;
+          try {
+            id = ValueConverter<std::string>::Convert(value);
+          } catch (const RuntimeError&) {
+            continue;
+          }
+          if (!id.empty() && !ResourceLoaded(resources, id)) return id;
+        } else if (!value.empty() && value.front() == '[') {
+          // Another object it makes, such as the prompt over a chest.
+          std::string child;
+          try {
+            child = ValueConverter<GameObjectName>::Convert(value).name;
+          } catch (const RuntimeError&) {
+            continue;
+          }
+          if (child.empty() || factory.GetBlueprint(child) == nullptr) continue;
+          const std::string id = missing(child);
+          if (!id.empty()) return id;
+        }
+      }
+    }
+    return std::string();
+  };
+  return missing(blueprint);
+}
 
 void SampleRing::Push(float value) {
   if (values_.size() < capacity_) {
@@ -103,37 +157,69 @@ std::int64_t CountWindow::Add(float time, std::int64_t count) {
 }
 
 const std::vector<const char*>& DebugGuiComponent::LayerNames() {
-  static const std::vector<const char*> names = {
-      "Light",          "DebugOverlay",  "GUI",           "ScreenOverlay",  "ToolTip",
-      "HUD",            "SceneOverlay",  "FgParalax",     "FgEffects",      "FrontObjects",
-      "Effects",        "InFrontOfActionLayers", "Loot", "Actor",          "Champion",
-      "Mobs",           "Actor",         "Boss",          "Debris",         "Merchant",
-      "Poster",         "AtmoEffects",   "BehindActionLayers", "BackObjects1", "BackObjects2",
-      "BackObjects3",   "BackObjects4",  "BackObjects5",  "BackObjects6",   "BackObjects7",
-      "BackObjects8",   "BackObjects9",  "BackObjects10", "BackObjects11",  "BackObjects12",
-      "BackObjects13",  "BackObjects14", "BackObjects15", "BgImage",        "Invisible",
-      "INVALID"};
+  static const std::vector<const char*> names = {"Light",
+                                                 "DebugOverlay",
+                                                 "GUI",
+                                                 "ScreenOverlay",
+                                                 "ToolTip",
+                                                 "HUD",
+                                                 "SceneOverlay",
+                                                 "FgParalax",
+                                                 "FgEffects",
+                                                 "FrontObjects",
+                                                 "Effects",
+                                                 "InFrontOfActionLayers",
+                                                 "Loot",
+                                                 "Actor",
+                                                 "Champion",
+                                                 "Mobs",
+                                                 "Actor",
+                                                 "Boss",
+                                                 "Debris",
+                                                 "Merchant",
+                                                 "Poster",
+                                                 "AtmoEffects",
+                                                 "BehindActionLayers",
+                                                 "BackObjects1",
+                                                 "BackObjects2",
+                                                 "BackObjects3",
+                                                 "BackObjects4",
+                                                 "BackObjects5",
+                                                 "BackObjects6",
+                                                 "BackObjects7",
+                                                 "BackObjects8",
+                                                 "BackObjects9",
+                                                 "BackObjects10",
+                                                 "BackObjects11",
+                                                 "BackObjects12",
+                                                 "BackObjects13",
+                                                 "BackObjects14",
+                                                 "BackObjects15",
+                                                 "BgImage",
+                                                 "Invisible",
+                                                 "INVALID"};
   return names;
 }
 
 const std::vector<const char*>& DebugGuiComponent::EasingNames() {
   static const std::vector<const char*> names = {
-      "linear",           "quadraticIn",      "quadraticOut",  "quadraticInOut", "cubicIn",
-      "cubicOut",         "cubicInOut",       "quarticIn",     "quarticOut",     "quarticInOut",
-      "quinticIn",        "quinticOut",       "quinticInOut",  "sinusoidalIn",   "sinusoidalOut",
-      "sinusoidalInOut",  "exponentialIn",    "exponentialOut", "exponentialInOut", "circularIn",
-      "circularOut",      "circularInOut"};
+      "linear",          "quadraticIn",   "quadraticOut",   "quadraticInOut",   "cubicIn",
+      "cubicOut",        "cubicInOut",    "quarticIn",      "quarticOut",       "quarticInOut",
+      "quinticIn",       "quinticOut",    "quinticInOut",   "sinusoidalIn",     "sinusoidalOut",
+      "sinusoidalInOut", "exponentialIn", "exponentialOut", "exponentialInOut", "circularIn",
+      "circularOut",     "circularInOut"};
   return names;
 }
 
 const std::vector<const char*>& DebugGuiComponent::ViewNames() {
-  static const std::vector<const char*> names = {"MAIN_MENU", "INGAME_MENU", "LOADING", "WIN",
+  static const std::vector<const char*> names = {"MAIN_MENU", "INGAME_MENU", "LOADING",  "WIN",
                                                  "DEATH",     "PAUSE",       "MERCHANT", "NONE"};
   return names;
 }
 
 DebugGuiComponent::DebugGuiComponent(const ComponentCreationData& data)
-    : GameComponent<DebugGuiComponent>(data), SystemEventHandler(data.core->GetSystemEventQueue(), 1) {
+    : GameComponent<DebugGuiComponent>(data),
+      SystemEventHandler(data.core->GetSystemEventQueue(), 1) {
   const glm::ivec2 size = core->GetWindowSize();
   textNode = gameObject->GetObjectNode()->AddChild<rendering::BitmapFontText>(
       &textTransform, &DebugFont(), data.drawLayer,
@@ -193,6 +279,19 @@ void DebugGuiComponent::Spawn() {
           : "";
   const rendering::DrawLayer layer = LayerOfName(layerName);
   if (lastItem.empty() || spawnAmount <= 0) return;
+  // A blueprint whose resources this world has not loaded would fail half
+  // made; it is refused whole, with the reason.
+  const std::string missing =
+      MissingSpawnResource(core->GetEntityFactory(), core->GetResourceLists(), lastItem);
+  if (missing == "<" + lastItem + ">") {
+    VANTORQ_LOG_WARN("unable to spawn '" << lastItem << "': no entity of that name");
+    return;
+  }
+  if (!missing.empty()) {
+    VANTORQ_LOG_WARN("unable to spawn '" << lastItem << "': it needs the resource '" << missing
+                                         << "', which this world has not loaded");
+    return;
+  }
   for (std::int32_t i = 0; i < spawnAmount; ++i) {
     const glm::vec2 at = core->GetCamera().GetView().ScreenToWorld(mousePosition);
     const EntityCreationData creation(core, lastItem, layer, 0, at, 0.0f, {1.0f, 1.0f}, lastItem,
@@ -201,6 +300,21 @@ void DebugGuiComponent::Spawn() {
       core->GetGameObjectList().AddGameObject(std::move(object));
     }
   }
+}
+
+const std::vector<std::string>& DebugGuiComponent::OfferedBlueprints() {
+  const ResourceLists& resources = core->GetResourceLists();
+  const std::size_t loaded = LoadedResourceCount(resources);
+  if (loaded == offeredForResources) return offeredNames;
+  offeredForResources = loaded;
+  offeredNames.clear();
+  const EntityFactory& factory = core->GetEntityFactory();
+  for (const std::string& name : blueprintNames) {
+    const EntityBlueprint* blueprint = factory.GetBlueprint(name);
+    if (blueprint == nullptr || IsIntermediate(blueprint->tags)) continue;
+    if (MissingSpawnResource(factory, resources, name).empty()) offeredNames.push_back(name);
+  }
+  return offeredNames;
 }
 
 void DebugGuiComponent::LateUpdate(float dt) {
@@ -240,8 +354,8 @@ void DebugGuiComponent::LateUpdate(float dt) {
         frameCount, elapsed, dt, inverseDt, fpsWindow.Mean(), timeScale, particles,
         static_cast<double>(pixelsFilled) / 1048576.0, gpu.used / 1024, gpu.dedicated / 1024,
         percent(gpu.used), user / 1024, gpu.dedicated / 1024, percent(user), total, alwaysSize,
-        spatialSize, rangeUpdated + alwaysUpdated, alwaysUpdated, rangeUpdated, checked,
-        drawCalls, addedPerSecond, added, removedPerSecond, removed);
+        spatialSize, rangeUpdated + alwaysUpdated, alwaysUpdated, rangeUpdated, checked, drawCalls,
+        addedPerSecond, added, removedPerSecond, removed);
     textNode->SetText(statistics_);
   }
 
@@ -375,9 +489,12 @@ void DebugGuiComponent::BuildImguiUI() {
     lastItem = filter.InputBuf;
     WriteConfig("debug.gui.spawn.last_item", DataValue(lastItem));
     filter.Draw();
-    for (const std::string& name : blueprintNames) {
+    const std::vector<std::string>& offered = OfferedBlueprints();
+    for (const std::string& name : offered) {
       if (filter.PassFilter(name.c_str())) ImGui::BulletText("%s", name.c_str());
     }
+    ImGui::TextDisabled("%zu others cannot be built in this world",
+                        blueprintNames.size() - offered.size());
   }
 
   if (ImGui::CollapsingHeader("CVars")) {

@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "common/platform/runtimeerror.h"
@@ -298,6 +299,45 @@ TEST_F(DebugTools, F3SpawnsTheAmountAtTheMouseAndF1TogglesTheWindow) {
   const glm::vec2 expected = GetCore().GetCamera().GetView().ScreenToWorld({40.0f, 30.0f});
   for (GameObject* marker : spawned) {
     EXPECT_EQ(marker->GetTransform()->GetWorldPosition(), expected);
+  }
+}
+
+// The spawner offers what the running world can build; anything else F3
+// refuses whole with its reason instead of failing half made.
+TEST_F(DebugTools, TheSpawnerOffersAndBuildsOnlyWhatTheWorldHasLoaded) {
+  SetConfig("debug.gui.enabled", DataValue(true));
+  GameObject* holder =
+      Spawn("gui", {{"@DebugGuiComponent", {}}}, {}, rendering::DrawLayer::DebugOverlay);
+  auto& gui = *holder->GetComponent<DebugGuiComponent>();
+  const std::vector<std::string> offered = gui.OfferedBlueprints();
+  auto has = [&](const char* name) {
+    return std::find(offered.begin(), offered.end(), name) != offered.end();
+  };
+  EXPECT_TRUE(has("Marker")) << "it needs no resource";
+  EXPECT_FALSE(has("Chest")) << "no world has loaded its skeleton";
+  EXPECT_LT(offered.size(), gui.blueprintNames.size());
+  const struct {
+    const char* item;
+    const char* missing;
+    const char* warning;
+  } cases[] = {
+      {"Chest", "chest",
+       "unable to spawn 'Chest': it needs the resource 'chest', which this world has not loaded"},
+      {"NoSuchThing", "<NoSuchThing>", "unable to spawn 'NoSuchThing': no entity of that name"},
+  };
+  GameObjectList& list = GetCore().GetGameObjectList();
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        MissingSpawnResource(GetCore().GetEntityFactory(), GetCore().GetResourceLists(), c.item),
+        c.missing);
+    test::LogCapture log;
+    const std::size_t objects = list.GetObjects().size();
+    gui.lastItem = c.item;
+    Send(Key(kF3));
+    list.HandleObjectChanges();
+    EXPECT_EQ(list.GetObjects().size(), objects) << c.item;
+    EXPECT_TRUE(log.Contains(c.warning)) << c.item;
+    EXPECT_FALSE(log.Contains("unable to create entity")) << c.item;
   }
 }
 
