@@ -28,7 +28,8 @@ Layers of every map, bottom first:
 
 Blueprint names the maps use (the entity definitions that make them come with the
 gameplay): Brawler, DrHover, Hades, Hercules and Odin (enemies), Guardian (the boss),
-Tower (a turret), EnemySpawnPoint and DroneSpawnPoint (started by a trigger's "spawn_start"),
+Tower (a turret), Chest (its loot table "chest_common" or, overwritten, "chest_rare"),
+EnemySpawnPoint and DroneSpawnPoint (started by a trigger's "spawn_start"),
 JumpPad, SceneryGate<Biotope> (where a transition switches the scenery), Door, ArenaBound (the
 arena's end markers), Trigger (a contact area sending a user event), Teleporter and
 TeleportTarget, LevelGoal (a trigger sending "win_event" to the player), Lift (a
@@ -605,6 +606,12 @@ class Level:
         """A signpost standing on the ground with its post at the cell's middle."""
         self.entities.append(self.rect(type_, column * TILE + TILE // 2, row * TILE, 16, 64))
 
+    def chest(self, column, row=GROUND, rare=False):
+        """A chest standing on the ground with its middle at the cell's middle; it throws
+        out "chest_common" loot, a rare one "chest_rare" loot."""
+        properties = {"@ChestSpawnLootComponent#lootSlots": "<{1, chest_rare}>"} if rare else None
+        self.entity("Chest", column * TILE + TILE // 2, row * TILE, 48, 48, "", properties)
+
     def actor(self, column, row=GROUND):
         self.place("Actor", column * TILE + 8, row * TILE, 48, 112, "player_start")
 
@@ -853,6 +860,8 @@ def entrance():
     m.scenery("Sky", 3)
     m.scenery("Clouds", 4)
     m.scenery("ParallaxGroups", 5)
+    # Every world begins here: a chest for the robot that looks back first.
+    m.chest(11)
     m.grass()
     return m
 
@@ -973,6 +982,7 @@ def factory_b():
     m.platform(22, 24, GROUND + 1)
     m.ground(26, 44, GROUND)
     m.merchant(36)
+    m.chest(13, GROUND + 3)
     m.champion(30)
     m.brawler(28, chance="0.7")
     m.brawler(41, chance="0.7")
@@ -994,6 +1004,8 @@ def factory_c():
              {"@TeleportToTargetComponent#targetName": "factory_c_ledge"})
     m.entity("TeleportTarget", 25 * TILE, 11 * TILE, 96, 128, "factory_c_ledge")
     m.champion(27, 11, chance="0.5")
+    # The reward for finding the teleporter.
+    m.chest(29, 11, rare=True)
     m.drhover(19, 10, chance="0.8")
     m.brawler(32)
     m.hercules(20)
@@ -1069,6 +1081,7 @@ def caverns_a():
     m.platform(33, 36, GROUND + 5)
     m.boundary(9 * TILE, (GROUND + 2) * TILE, points=[(0, 0), (24, 0), (0, -96)])
     m.champion(34)
+    m.chest(11, GROUND + 2)
     m.brawler(18)
     m.brawler(37, chance="0.7")
     m.hades(30)
@@ -1110,6 +1123,7 @@ def caverns_c():
     m.ground(31, 36, GROUND)
     m.brawler(16, GROUND + 3)
     m.brawler(33, chance="0.5")
+    m.chest(34, rare=True)
     m.drhover(22, 12)
     # Up to the ledge's height and down again, for ever.
     m.lift(25 * TILE, GROUND * TILE + 12, (GROUND + 7) * TILE - GROUND * TILE, "caverns_c_lift")

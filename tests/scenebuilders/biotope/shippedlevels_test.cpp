@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "scenebuilders/biotope/layouter/biotopelayouter.h"
 #include "scenebuilders/biotope/parser/biotopeworldparser.h"
 #include "util/image/imageiofunctions.h"
+#include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
 namespace vantorq {
 namespace {
@@ -392,6 +394,41 @@ TEST_F(ShippedLevels, MapObjectsNameObjectsOfTheirMapAndShippedEntities) {
       }
     }
   }
+}
+
+// Chests stand in the maps, with the loot of both chest tables, and one in
+// the map every game world begins with; their tables are shipped.
+TEST_F(ShippedLevels, ChestsOfBothLootTablesStandInTheMaps) {
+  LoadAll();
+  EntityFactory factory;
+  factory.LoadDefinitions(test::SourceDir() / "assets/config/entity/main.vscm",
+                          test::SourceDir() / "assets/config/entity/interfaces.vscm");
+  const EntityBlueprint* chest = factory.GetBlueprint("Chest");
+  ASSERT_NE(chest, nullptr);
+  const std::string lootKey = "@ChestSpawnLootComponent";
+  const std::string standard = chest->components.at(lootKey).at("lootSlots");
+  const auto spawnTables =
+      toml::ParseText(test::ReadWholeFile(test::SourceDir() / "assets/config/spawntable.toml"));
+  const std::regex slot(R"re(\{\s*[\d.]+\s*,\s*(\w+)\s*\})re");
+  std::map<std::string, std::size_t> byTable;
+  std::set<std::string> mapsWithChests;
+  for (const auto& [path, expected] : record["maps"].items()) {
+    for (const TMXObjectGroup& group : store.GetMap(path)->objectGroups) {
+      for (const TMXObject& o : group.objects) {
+        if (o.type != "Chest") continue;
+        const auto own = o.properties.find(lootKey + "#lootSlots");
+        const std::string slots = own == o.properties.end() ? standard : own->second;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(slots, match, slot)) << path << ": " << slots;
+        EXPECT_TRUE(spawnTables->contains(match[1])) << path << ": " << match[1];
+        ++byTable[match[1]];
+        mapsWithChests.insert(path);
+      }
+    }
+  }
+  EXPECT_GE(byTable["chest_common"], 3u);
+  EXPECT_GE(byTable["chest_rare"], 2u);
+  EXPECT_TRUE(mapsWithChests.count("assets/maps/entrance.tmx"));
 }
 
 // Any texture will do: only the records are looked at.
