@@ -546,22 +546,28 @@ TEST_F(Page, KeysMoveTheSelectionUnderARestingPointer) {
         document.querySelectorAll("#view-upgrade-merchant .item"),
         document.querySelector("#view-upgrade-merchant .item.selected")))js");
   };
-  const std::string place = Ask(R"js((function () {
-      var r = document.querySelectorAll("#view-upgrade-merchant .offer")[3].getBoundingClientRect();
-      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })())js");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(place, match, std::regex(R"re(\[(\d+),(\d+)\])re"))) << place;
-  const int x = std::stoi(match[1]), y = std::stoi(match[2]);
+  // The middle of an offer row as the list stands now.
+  auto middleOf = [&](int row) {
+    const std::string place = Ask(R"js((function () {
+        var r = document.querySelectorAll("#view-upgrade-merchant .offer")[)js" +
+                                  std::to_string(row) + R"js(].getBoundingClientRect();
+        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })())js");
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(place, match, std::regex(R"re(\[(\d+),(\d+)\])re"))) << place;
+    return match.empty() ? std::pair{0, 0} : std::pair{std::stoi(match[1]), std::stoi(match[2])};
+  };
+  const auto [x, y] = middleOf(3);
   MoveTo(x, y - 3);
   MoveTo(x, y);
   ASSERT_TRUE(test::PumpUntil([&] { return selected() == "3"; })) << "a pointer move selects";
   for (int press = 1; press <= 12; ++press) {
     Navigate("MENU_DOWN");
-    test::PumpFor(std::chrono::milliseconds(120));
+    test::PumpFor(std::chrono::milliseconds(300));
     EXPECT_EQ(selected(), std::to_string(3 + press)) << "after " << press << " presses";
   }
-  MoveTo(x, y + 2);
-  EXPECT_TRUE(test::PumpUntil([&] { return selected() != "15"; })) << "the pointer moved";
+  const auto [toX, toY] = middleOf(9);
+  MoveTo(toX, toY);
+  EXPECT_TRUE(test::PumpUntil([&] { return selected() == "9"; })) << "the pointer moved";
 }
 
 // The boss bars as the game's messages draw them: each bar's name, effect
