@@ -40,13 +40,19 @@ bool WaitFor(const fs::path& file) {
   return fs::exists(file);
 }
 
-TEST(SystemOpener, TheAddressIsTheOpenersOnlyArgumentAndNoShellSeesIt) {
-  test::TempWorkdir dir;
-  const fs::path out = dir.Path() / "args";
-  dir.WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + out.string() +
+// A stand-in "xdg-open" in dir/bin: what the command prints becomes the file
+// `out` whole, once the command has ended.
+void WriteStandIn(const test::TempWorkdir& dir, const std::string& command, const fs::path& out) {
+  dir.WriteFile("bin/xdg-open", "#!/bin/sh\n" + command + " > \"" + out.string() +
                                     ".part\"\n/bin/mv \"" + out.string() + ".part\" \"" +
                                     out.string() + "\"\n");
   fs::permissions(dir.Path() / "bin/xdg-open", fs::perms::owner_all);
+}
+
+TEST(SystemOpener, TheAddressIsTheOpenersOnlyArgumentAndNoShellSeesIt) {
+  test::TempWorkdir dir;
+  const fs::path out = dir.Path() / "args";
+  WriteStandIn(dir, "printf '%s\\n' \"$#\" \"$@\"", out);
   const std::string address = "https://vantorq.example/a b;touch pwned$(touch pwned2)'\"";
   {
     OnlyPath path(dir.Path() / "bin");
@@ -64,10 +70,7 @@ TEST(SystemOpener, TheAddressIsTheOpenersOnlyArgumentAndNoShellSeesIt) {
 TEST(SystemOpener, TheOpenerGetsNoDescriptorOfTheGameAndNoInspectorVariable) {
   test::TempWorkdir dir;
   const fs::path out = dir.Path() / "seen";
-  dir.WriteFile("bin/xdg-open", "#!/bin/sh\n{ /bin/ls -l /proc/$$/fd; /usr/bin/env; } > \"" + out.string() +
-                                    ".part\"\n/bin/mv \"" + out.string() + ".part\" \"" +
-                                    out.string() + "\"\n");
-  fs::permissions(dir.Path() / "bin/xdg-open", fs::perms::owner_all);
+  WriteStandIn(dir, "{ /bin/ls -l /proc/$$/fd; /usr/bin/env; }", out);
   const int held = ::open((dir.Path() / "held").c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(held, 0);
   setenv("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222", 1);

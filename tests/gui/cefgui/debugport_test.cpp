@@ -32,25 +32,9 @@
 namespace vantorq {
 namespace {
 
-// Local addresses ("0100007F:D431", hex) of the listening TCP sockets.
-std::vector<std::string> ListeningAddresses() {
-  std::vector<std::string> result;
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      if (state == "0A") result.push_back(local);
-    }
-  }
-  return result;
-}
-
-// The local addresses of the listening TCP sockets of this process.
-std::vector<std::string> OwnListeningAddresses() {
+// The listening TCP sockets: their local addresses ("0100007F:D431", hex)
+// by their descriptors' link text ("socket:[<inode>]").
+std::map<std::string, std::string> ListeningSockets() {
   std::map<std::string, std::string> byInode;
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     std::ifstream in(table);
@@ -64,6 +48,19 @@ std::vector<std::string> OwnListeningAddresses() {
       if (state == "0A") byInode["socket:[" + inode + "]"] = local;
     }
   }
+  return byInode;
+}
+
+// Local addresses of the listening TCP sockets.
+std::vector<std::string> ListeningAddresses() {
+  std::vector<std::string> result;
+  for (const auto& [inode, local] : ListeningSockets()) result.push_back(local);
+  return result;
+}
+
+// The local addresses of the listening TCP sockets of this process.
+std::vector<std::string> OwnListeningAddresses() {
+  const auto byInode = ListeningSockets();
   std::vector<std::string> result;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code error;
