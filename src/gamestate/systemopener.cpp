@@ -1,8 +1,11 @@
 #include "gamestate/systemopener.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -31,15 +34,55 @@ void ReapEnded() {
   });
 }
 
+// Only web addresses reach the opener: a text beginning with "-" would be one
+// of its options, and other schemes open local files or programs.
+bool IsWebAddress(const std::string& address) {
+  const bool web = address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0;
+  const bool plain = std::none_of(address.begin(), address.end(),
+                                  [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+  return web && plain && address.find("://") + 3 < address.size();
+}
+
+// The game's environment without what is meant for the game's own browser
+// (its remote inspector): the opener starts the user's browser.
+std::vector<std::string> OpenerEnvironment() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "WEBKIT_INSPECTOR", 16) != 0) environment.emplace_back(*entry);
+  }
+  return environment;
+}
+
+// Starts the opener with no descriptor of the game but standard output and
+// error (its input is /dev/null); an error number of posix_spawn.
+int SpawnOpener(pid_t& pid, const std::string& address) {
+  std::string program = kOpener;
+  std::vector<char*> argv{program.data(), const_cast<char*>(address.c_str()), nullptr};
+  std::vector<std::string> environment = OpenerEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  const int error = posix_spawnp(&pid, kOpener, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return error;
+}
+
 }  // namespace
 
 bool OpenWithSystemOpener(const std::string& address) {
+  if (!IsWebAddress(address)) {
+    VANTORQ_LOG_WARN("[gamestate] not opening '" << address
+                                                 << "': only http and https addresses are opened");
+    return false;
+  }
   std::lock_guard lock(startedMutex);
   ReapEnded();
-  std::string program = kOpener;
-  std::vector<char*> argv{program.data(), const_cast<char*>(address.c_str()), nullptr};
   pid_t pid = 0;
-  const int error = posix_spawnp(&pid, kOpener, nullptr, nullptr, argv.data(), environ);
+  const int error = SpawnOpener(pid, address);
   if (error == ENOENT) {
     VANTORQ_LOG_WARN("[gamestate] unable to open '" << address << "': the system opener '"
                                                     << kOpener << "' is not installed");

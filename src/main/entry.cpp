@@ -43,8 +43,10 @@ int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
   platform::InstallTerminationHandler();
   platform::SingleInstanceLock instance;
   if (instance.HeldElsewhere()) {
+    // Not a failure: the game the player started runs already.
     platform::ShowErrorMessageBox(
-        "only once instance of Vantorq can run at the same time\n\nError code: 1",
+        "Vantorq is already running: another copy of the game holds its lock, and only one copy "
+        "can run at a time.",
         kStartErrorCaption);
     return 0;
   }

@@ -135,9 +135,8 @@ int RunGame(const Window::MainLoopFactory& mainLoopFactory) {
     // Without its browser the game has no interface: the player is told why,
     // and the run ends in order instead of in the crash handler.
     VANTORQ_LOG_FATAL(e.GetMessage());
-    platform::ShowErrorMessageBox(
-        "The game's interface cannot be shown:\n" + e.GetMessage() + "\n\nError code: 1",
-        platform::kStartErrorCaption);
+    platform::ShowErrorMessageBox(cef::InterfaceFailureText(e.GetMessage()),
+                                  platform::kStartErrorCaption);
     exitCode = 1;
   }
 
@@ -151,7 +150,10 @@ int RunGame(const Window::MainLoopFactory& mainLoopFactory) {
       // The shutdown below still runs, but the run did not succeed.
       exitCode = 1;
     }
-    if (window) window->RunFrameLoop();
+    if (window) {
+      window->RunFrameLoop();
+      if (window->GetMainLoop() != nullptr && window->GetMainLoop()->StartFailed()) exitCode = 1;
+    }
   }
 
   config::SaveGameConfig();

@@ -27,6 +27,10 @@ class MainLoop : public WindowMainLoop {
 
   // MainLoopInterface
   void RequestHalt() override { haltRequested_ = true; }
+  void RequestStartFailureHalt() override {
+    haltRequested_ = true;
+    startFailed_ = true;
+  }
   WindowInterface* GetWindow() override { return window_; }
 
   // MainLoopUpdateInterface
@@ -36,6 +40,7 @@ class MainLoop : public WindowMainLoop {
   void OnFrameEnd() override;
 
   void FilterSystemEvent(SystemEvent& event) override;
+  bool StartFailed() const override { return startFailed_; }
 
   Core& GetCore() { return *core_; }
   bool IsHaltRequested() const { return haltRequested_; }
@@ -44,6 +49,7 @@ class MainLoop : public WindowMainLoop {
   std::unique_ptr<Core> core_;
   WindowInterface* window_;
   bool haltRequested_ = false;
+  bool startFailed_ = false;
   bool gamepadDisabled_ = false;
   std::unique_ptr<statsystem::TimeScaleOverride> focusPause_;
 };

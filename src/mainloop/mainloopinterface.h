@@ -11,6 +11,9 @@ class WindowInterface;
 class MainLoopInterface {
  public:
   virtual void RequestHalt() = 0;
+  // A halt because the game cannot start (its interface cannot be shown):
+  // the run ends with exit code 1.
+  virtual void RequestStartFailureHalt() = 0;
   virtual WindowInterface* GetWindow() = 0;
 
  protected:
@@ -34,6 +37,8 @@ class WindowMainLoop : public MainLoopInterface, public MainLoopUpdateInterface 
  public:
   virtual ~WindowMainLoop() = default;
   virtual void FilterSystemEvent(SystemEvent& event) = 0;
+  // Whether the run ended through RequestStartFailureHalt.
+  virtual bool StartFailed() const = 0;
 };
 
 }  // namespace vantorq

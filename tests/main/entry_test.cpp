@@ -38,9 +38,12 @@ TEST_F(EntryTest, ASecondInstanceEndsAtOnceAndLeavesTheFirstRunning) {
   auto second = Program(VANTORQ_PROBE).Run();
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_NE(second.err.find("Unable to start Vantorq - Morvath"), std::string::npos);
-  EXPECT_NE(
-      second.err.find("only once instance of Vantorq can run at the same time\n\nError code: 1"),
-      std::string::npos);
+  // Said plainly, without an error code: the running copy is no failure.
+  EXPECT_NE(second.err.find("Vantorq is already running: another copy of the game holds its "
+                            "lock, and only one copy can run at a time."),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.err.find("Error code"), std::string::npos) << second.err;
   EXPECT_TRUE(first.Running());
 
   dir_.WriteFile("release", "1");
@@ -111,6 +114,25 @@ TEST_F(EntryTest, ANormalRunLogsItsStartUpAndShutdownInOrder) {
   }
   EXPECT_NE(log.find("--skip-logos"), std::string::npos);
   EXPECT_NE(log.find("main            "), std::string::npos);
+}
+
+// Without its interface page the window would stay black for ever: the run
+// ends by itself with the start-failure message and exit code 1.
+TEST_F(EntryTest, AMissingInterfacePageEndsTheRunAsAFailedStart) {
+  std::filesystem::copy(test::SourceDir() / "assets", dir_.Path() / "assets",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::remove(dir_.Path() / "assets/common/gui/default/default/index.html");
+  auto result =
+      Program(VANTORQ_GAME, {"--skip-logos", "--disable-telemetry"}).Run(std::chrono::seconds(120));
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("The game's interface cannot be shown:\nthe interface page "
+                            "'assets/common/gui/default/default/index.html' is missing or "
+                            "cannot be loaded"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("\n\nError code: 1"), std::string::npos) << result.err;
 }
 
 TEST_F(EntryTest, ALogFolderThatCannotBeMadeEndsWithAnError) {

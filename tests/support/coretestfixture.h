@@ -61,10 +61,12 @@ class FakeWindow : public WindowInterface {
 class FakeMainLoop : public MainLoopInterface {
  public:
   void RequestHalt() override { ++haltRequests; }
+  void RequestStartFailureHalt() override { ++startFailureHalts; }
   WindowInterface* GetWindow() override { return &window; }
 
   FakeWindow window;
   int haltRequests = 0;
+  int startFailureHalts = 0;
 };
 
 // Records the codes of the frame-stage events that reach the core's queue.

@@ -36,7 +36,7 @@ class RecordingGui : public CefGuiInterface, public CefGuiTranslatorInterface {
   void ExecuteJavaScript(const std::string& script) override { scripts.push_back(script); }
   void Resize(unsigned, unsigned) override {}
   void Reload(bool) override {}
-  void Load(const std::string&, std::function<void()>) override {}
+  bool Load(const std::string&, std::function<void()>) override { return true; }
   bool IsLoading() const override { return false; }
   void SetPaintListener(GuiTextureUpdateHandler*) override {}
   glm::ivec2 GetSize() const override { return {1280, 720}; }
@@ -54,8 +54,10 @@ class RecordingGui : public CefGuiInterface, public CefGuiTranslatorInterface {
 class RecordingMainLoop : public MainLoopInterface {
  public:
   void RequestHalt() override { ++haltRequests; }
+  void RequestStartFailureHalt() override { ++startFailureHalts; }
   WindowInterface* GetWindow() override { return nullptr; }
   int haltRequests = 0;
+  int startFailureHalts = 0;
 };
 
 class GameStateTestCore : public FakeCore {

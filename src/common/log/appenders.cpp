@@ -1,5 +1,6 @@
 #include "common/log/appenders.h"
 
+#include <fcntl.h>
 #include <log4cplus/layout.h>
 #include <log4cplus/spi/loggingevent.h>
 #include <unistd.h>
@@ -29,6 +30,41 @@ const char* AnsiColourForAttribute(std::uint8_t attribute) {
       return "\x1b[95m";  // bright magenta
     default:
       return "\x1b[0m";  // grey: the terminal's normal text
+  }
+}
+
+LogFileAppender::LogFileAppender(const std::string& path)
+    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)) {
+  if (fd_ < 0) {
+    std::cerr << "unable to open the log file [path: '" << path << "', reason: '"
+              << std::strerror(errno) << "']" << std::endl;
+  }
+}
+
+LogFileAppender::~LogFileAppender() { destructorImpl(); }
+
+void LogFileAppender::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  closed = true;
+}
+
+void LogFileAppender::append(const log4cplus::spi::InternalLoggingEvent& event) {
+  if (fd_ < 0) return;
+  const std::string& text = formatEvent(event);
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t result = ::write(fd_, text.data() + written, text.size() - written);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) {
+      if (!failed_) {
+        failed_ = true;
+        std::cerr << "unable to write the log file [path: '" << path_ << "', reason: '"
+                  << std::strerror(errno) << "']" << std::endl;
+      }
+      return;
+    }
+    written += static_cast<std::size_t>(result);
   }
 }
 

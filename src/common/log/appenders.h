@@ -58,6 +58,24 @@ class PipeAppender : public log4cplus::Appender {
   bool lostReported_ = false;  // under lock_
 };
 
+// The log file, opened close-on-exec: the programs the game starts (the
+// browser's processes, the link opener) must not hold it open for writing.
+// Each record is written as it comes; a failed write is reported once.
+class LogFileAppender : public log4cplus::Appender {
+ public:
+  explicit LogFileAppender(const std::string& path);
+  ~LogFileAppender() override;
+  void close() override;
+
+ protected:
+  void append(const log4cplus::spi::InternalLoggingEvent& event) override;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool failed_ = false;  // reported once
+};
+
 // The log server's stream (log4cplus's socket protocol). A lost connection is
 // reported once per loss; the library reconnects in the background.
 class NetworkAppender : public log4cplus::SocketAppender {

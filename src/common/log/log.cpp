@@ -1,7 +1,6 @@
 #include "common/log/log.h"
 
 #include <log4cplus/consoleappender.h>
-#include <log4cplus/fileappender.h>
 #include <log4cplus/helpers/loglog.h>
 #include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
@@ -31,8 +30,7 @@ void AttachFileOutput(int threshold, bool withThreshold) {
     std::cerr << "unable to create the log folder [reason: '" << e.what() << "']" << std::endl;
     return;
   }
-  log4cplus::SharedAppenderPtr file(
-      new log4cplus::FileAppender(path, std::ios_base::app | std::ios_base::binary, true, false));
+  log4cplus::SharedAppenderPtr file(new LogFileAppender(path));
   file->setLayout(std::make_unique<FileLogLayout>());
   file->setName("file");
   if (withThreshold) file->setThreshold(threshold);

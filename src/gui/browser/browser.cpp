@@ -4,6 +4,7 @@
 #include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-server.h>
 #include <wpe/fdo.h>
@@ -49,6 +50,8 @@ constexpr auto kPassBudget = std::chrono::milliseconds(6);
 // Frames are acknowledged at most this often (60 a second, with slack for
 // the jitter of the game's own frames).
 constexpr auto kFrameInterval = std::chrono::milliseconds(14);
+// How often the network process is looked at.
+constexpr auto kNetworkCheckInterval = std::chrono::seconds(1);
 // How often the page's script is asked whether it still answers.
 constexpr auto kPingInterval = std::chrono::seconds(1);
 
@@ -61,9 +64,16 @@ constexpr const char* kContentPolicy =
     "media-src vantorq: data: blob:; connect-src vantorq:; frame-src vantorq:; "
     "worker-src vantorq:; object-src 'none'; form-action 'none'; base-uri 'none'";
 
-// The network process sends everything to this proxy, which nothing listens
-// on (port 1): no request, connection or name lookup reaches the network.
-constexpr const char* kRefusingProxy = "http://127.0.0.1:1";
+// What the names of WebKit's variables of the remote inspector begin with.
+constexpr const char* kInspectorVariablePrefix = "WEBKIT_INSPECTOR";
+// The one the start sets when the setting asks for the inspector.
+constexpr const char* kInspectorServerVariable = "WEBKIT_INSPECTOR_SERVER";
+
+// The network process sends everything to this proxy, which nothing can
+// listen on (a socket bound to port 0 gets another port): every connection
+// is refused, whatever runs on the machine, and no request, connection or
+// name lookup reaches the network.
+constexpr const char* kRefusingProxy = "http://127.0.0.1:0";
 
 // The page's world, at document start of the folder's pages (top frame
 // only): the query function and the console forwarding (the engine has no
@@ -287,6 +297,72 @@ bool ListensOnLoopback(int port) {
   }
   return false;
 }
+
+// The names of the environment's variables that set up WebKit's remote
+// inspector ("WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER", ...).
+std::vector<std::string> InspectorVariables() {
+  std::vector<std::string> names;
+  gchar** environment = g_get_environ();
+  for (gchar** entry = environment; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (text.rfind(kInspectorVariablePrefix, 0) == 0)
+      names.push_back(text.substr(0, text.find('=')));
+  }
+  g_strfreev(environment);
+  return names;
+}
+
+// A child process of ours of the program `name` (as the kernel cuts it to
+// 15 characters); 0 when there is none.
+pid_t FindChildProcess(const std::string& name) {
+  const std::string comm = name.substr(0, 15);
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream children(task.path() / "children");
+    pid_t pid = 0;
+    while (children >> pid) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+      std::string line;
+      if (std::getline(in, line) && line == comm) return pid;
+    }
+  }
+  return 0;
+}
+
+// How a child process ended; none while it runs. Its status is only looked
+// at: WebKit reaps it.
+std::optional<std::string> EndOfChild(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return std::string("ended");  // reaped already
+  }
+  if (info.si_pid == 0) return std::nullopt;
+  if (info.si_code == CLD_EXITED) return "exited with status " + std::to_string(info.si_status);
+  return "was killed by signal " + std::to_string(info.si_status);
+}
+
+// The network process: WebKit starts a new one when the old one died, and
+// says nothing of it.
+struct NetworkProcessWatch {
+  pid_t pid = 0;
+  Clock::time_point lastCheck{};
+
+  void Check(Clock::time_point now) {
+    if (now - lastCheck < kNetworkCheckInterval) return;
+    lastCheck = now;
+    if (pid == 0) {
+      pid = FindChildProcess("WPENetworkProcess");
+      return;
+    }
+    if (const auto end = EndOfChild(pid)) {
+      VANTORQ_LOG_ERROR("[cef] the browser's network process (" << pid << ") " << *end
+                                                                << "; a new one starts when the "
+                                                                   "page needs it");
+      pid = 0;
+    }
+  }
+};
+NetworkProcessWatch networkProcess;
 
 const char* MimeTypeOf(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
@@ -553,9 +629,9 @@ void ServeContent(WebKitURISchemeRequest* request, gpointer) {
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
   const auto file = ContentFileOf(found->second->folder, path != nullptr ? path : "");
-  const int fd = file ? open(file->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+  const int fd = file ? OpenContentFile(found->second->folder, *file) : -1;
   struct stat status {};
-  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fd < 0 || fstat(fd, &status) != 0) {
     if (fd >= 0) close(fd);
     RefuseRequest(request, "no such file in the interface folder");
     return;
@@ -714,6 +790,21 @@ std::string ContentUri(const std::string& path) {
 
 bool IsContentUri(const std::string& uri) { return uri.rfind(kContentPrefix, 0) == 0; }
 
+int OpenContentFile(const std::filesystem::path& folder, const std::filesystem::path& file) {
+  // The file was checked before: a link put in its place since is not
+  // followed, and what was opened must still lie inside the folder (a
+  // folder on its way may have been swapped too).
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct stat status {};
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (!regular || !PathInsideFolder(folder, "/proc/self/fd/" + std::to_string(fd))) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::optional<std::filesystem::path> PathInsideFolder(const std::filesystem::path& folder,
                                                       const std::filesystem::path& file) {
   std::error_code error;
@@ -748,13 +839,20 @@ bool StartLibrary(const LibrarySettings& settings, std::string* error) {
       return fail("the browser program '" + program + "' cannot be run");
     }
   }
+  // The inspector can run any script in the interface: only the setting
+  // turns it on, and only on the loopback address. WebKit would start one
+  // (also on every interface, or its HTTP front end) for whatever its
+  // variables of the environment say.
+  for (const std::string& name : InspectorVariables()) {
+    VANTORQ_LOG_WARN("[cef] ignoring " << name
+                                       << " of the environment: the remote inspector "
+                                          "is set by debug.cef.debug_port only");
+    g_unsetenv(name.c_str());
+  }
   const int port = settings.remoteDebuggingPort;
   if (port > 0 && port < 65536) {
-    // Loopback only: the inspector can run any script in the interface.
     const std::string address = "127.0.0.1:" + std::to_string(port);
-    g_setenv("WEBKIT_INSPECTOR_SERVER", address.c_str(), TRUE);
-  } else {
-    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_setenv(kInspectorServerVariable, address.c_str(), TRUE);
   }
   if (!wpe_loader_init("libWPEBackend-fdo-1.0.so.1")) {
     return fail("the WPE backend library libWPEBackend-fdo-1.0.so.1 cannot be loaded");
@@ -782,7 +880,11 @@ void StopLibrary() {
   if (context == nullptr) return;
   g_object_unref(context);
   context = nullptr;
+  // The start cleared the environment's own: what is left is ours, and the
+  // next start must not take it for the environment's.
+  g_unsetenv(kInspectorServerVariable);
   remoteDebuggingPort = 0;
+  networkProcess = {};
   // What the context let go of is freed in the passes after.
   for (int i = 0; i < kMaxIterationsPerPass && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
@@ -799,6 +901,7 @@ void RunPendingWork() {
     if (Clock::now() - start >= kPassBudget) break;
   }
   const auto now = Clock::now();
+  networkProcess.Check(now);
   for (View::Impl* impl : std::vector<View::Impl*>(views.begin(), views.end())) {
     if (views.count(impl) == 0) continue;
     impl->AcknowledgeFrame(now);
@@ -839,7 +942,7 @@ View::View(ViewClient& client, int width, int height) : impl_(std::make_unique<I
       impl.content, "vantorqConsole", kBridgeWorld);
   impl.InstallScripts();
 
-  const bool inspector = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+  const bool inspector = g_getenv(kInspectorServerVariable) != nullptr;
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
       "allow-top-navigation-to-data-urls", FALSE, "enable-dns-prefetching", FALSE,

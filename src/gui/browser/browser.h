@@ -28,8 +28,8 @@
 // - navigations and frames are allowed within the scheme only; new windows
 //   and downloads are refused;
 // - the network process reaches nothing: its traffic goes to a proxy address
-//   that refuses every connection (hints such as preconnect bypass the
-//   content policy);
+//   that nothing can listen on (port 0), so every connection is refused
+//   (hints such as preconnect bypass the content policy);
 // - the query function lives in a script world of its own, injected into the
 //   top frame of the folder's pages only: no other page, frame or world can
 //   post to the game.
@@ -86,6 +86,10 @@ bool IsContentUri(const std::string& uri);
 // the file must still lie inside.
 std::optional<std::filesystem::path> ContentFileOf(const std::filesystem::path& folder,
                                                    const std::string& uriPath);
+// Opens (read-only, non-blocking, close-on-exec) a file that ContentFileOf
+// gave: -1 when it is no longer a regular file inside the folder, also when
+// a link took its place or the place of a folder on its way since.
+int OpenContentFile(const std::filesystem::path& folder, const std::filesystem::path& file);
 // The path of `file` relative to `folder` once links are followed; none when
 // it does not exist or lies outside the folder (or is the folder).
 std::optional<std::filesystem::path> PathInsideFolder(const std::filesystem::path& folder,

@@ -19,6 +19,10 @@ namespace {
 constexpr std::size_t kStampWidth = 20;
 }  // namespace
 
+std::string InterfaceFailureText(const std::string& why) {
+  return "The game's interface cannot be shown:\n" + why + "\n\nError code: 1";
+}
+
 std::filesystem::path GetBrowserLogPath() {
   return std::filesystem::path("logs") / "last_cef_run.log";
 }

@@ -13,6 +13,9 @@ void InitCef();
 void DoMessageLoopWork();
 void CefShutdown();
 
+// The start-failure message of a game whose interface cannot be shown.
+std::string InterfaceFailureText(const std::string& why);
+
 // "logs/last_cef_run.log": what the browser reports during a run (console
 // lines, failed loads, web-process deaths), attached to crash reports.
 std::filesystem::path GetBrowserLogPath();

@@ -1,5 +1,7 @@
 #include "gui/cefgui/cefgui.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -92,20 +94,21 @@ void CefGui::Reload(bool ignoreCache) {
   }
 }
 
-void CefGui::Load(const std::string& path, std::function<void()> loaded) {
-  if (loading_ || path.empty() || closed_) return;
-  // Only a regular file: a folder would show its listing, a FIFO would
-  // never finish, and an address is not a file of the interface.
+bool CefGui::Load(const std::string& path, std::function<void()> loaded) {
+  if (path.empty()) return false;
+  if (loading_ || closed_) return true;
+  // Only a regular file it can read: a folder would show its listing, a
+  // FIFO would never finish, and an address is not a file of the interface.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
+  if (!std::filesystem::is_regular_file(path, error) || ::access(path.c_str(), R_OK) != 0) {
     VANTORQ_LOG_WARN("unable to load html file [path: '" << path << "']");
-    return;
+    return false;
   }
   const auto relative = browser::PathInsideFolder(interfaceFolder_, path);
   if (!relative) {
     VANTORQ_LOG_WARN("unable to load html file outside the interface folder [path: '"
                      << path << "', folder: '" << interfaceFolder_.string() << "']");
-    return;
+    return false;
   }
   url_ = browser::ContentUri(relative->generic_string());
   loading_ = true;
@@ -118,6 +121,7 @@ void CefGui::Load(const std::string& path, std::function<void()> loaded) {
     event.loadId = ++pendingLoadId_;
     eventsystem::QueueGlobalEvent(event);
   }
+  return true;
 }
 
 void CefGui::OnPageLoaded(const CefPageLoadedEvent& event) {

@@ -49,8 +49,10 @@ class CefGuiInterface {
   // The path must name a regular file inside the interface folder (no
   // network address: the page and all it loads come from that folder).
   // `loaded` runs at every main-frame load end of the page (on the main
-  // thread, inside the browser's message-loop pass).
-  virtual void Load(const std::string& path, std::function<void()> loaded) = 0;
+  // thread, inside the browser's message-loop pass). Does nothing while a
+  // load runs or after the close. False (after a warning) only when the path
+  // names no readable regular file inside the folder.
+  virtual bool Load(const std::string& path, std::function<void()> loaded) = 0;
   virtual bool IsLoading() const = 0;
   virtual void SetPaintListener(GuiTextureUpdateHandler* listener) = 0;
   // The size of the interface's view in pixels.
@@ -81,7 +83,7 @@ class CefGui final : public CefGuiInterface, public CefGuiTranslatorInterface {
   void ExecuteJavaScript(const std::string& script) override;
   void Resize(unsigned width, unsigned height) override;
   void Reload(bool ignoreCache) override;
-  void Load(const std::string& path, std::function<void()> loaded) override;
+  bool Load(const std::string& path, std::function<void()> loaded) override;
   bool IsLoading() const override { return loading_; }
   void SetPaintListener(GuiTextureUpdateHandler* listener) override;
   glm::ivec2 GetSize() const override { return {width_, height_}; }

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <log4cplus/logger.h>
 #include <netinet/in.h>
@@ -58,6 +59,24 @@ TEST_F(LoggingSetupTest, LevelNames) {
 TEST_F(LoggingSetupTest, DefaultsAttachOnlyTheFileOutput) {
   ConfigureLogging(LogSettings{});
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"file"});
+}
+
+// The programs the game starts (the browser's processes, the link opener)
+// must not inherit the log file open for writing.
+TEST_F(LoggingSetupTest, TheLogFileIsOpenedCloseOnExecAndGetsEveryRecord) {
+  ConfigureLogging(LogSettings{});
+  VANTORQ_LOG_INFO("a record for the file");
+  const auto logFile = std::filesystem::canonical(config::GetLogFilePath());
+  int descriptors = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) != logFile) continue;
+    ++descriptors;
+    const int fd = std::stoi(entry.path().filename().string());
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd;
+  }
+  EXPECT_EQ(descriptors, 1);
+  EXPECT_NE(test::ReadWholeFile(logFile).find("a record for the file"), std::string::npos);
 }
 
 TEST_F(LoggingSetupTest, EverySwitchOffAttachesNothing) {

@@ -1,14 +1,21 @@
 // The browser GUI against the real browser: a WPE web process renders the
 // test page off-screen; the tests pump its message loop as the frame loop does.
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <log4cplus/loglevel.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +25,7 @@
 
 #include "browsertestsupport.h"
 #include "fakecore.h"
+#include "gui/browser/browser.h"
 #include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
 #include "logcapture.h"
@@ -261,6 +269,58 @@ TEST_F(Browser, DeadWebProcessIsLoggedClearedAndReloaded) {
   ASSERT_TRUE(test::PumpUntil([&] { return loads_ == 2 && Pixel(15, 15) == kRed; }));
 }
 
+// WebKit starts a new network process when the old one died and says nothing
+// of it: the game's log does.
+TEST_F(Browser, DeadNetworkProcessIsLoggedAndThePageLoadsAgain) {
+  LoadPage();
+  const auto processes = test::ChildProcesses("WPENetworkProcess");
+  ASSERT_EQ(processes.size(), 1u);
+  // The browser finds its network process within a second of passes.
+  test::PumpFor(std::chrono::milliseconds(1500));
+  test::LogCapture log;
+  kill(processes[0], SIGKILL);
+  const std::string said =
+      "[cef] the browser's network process (" + std::to_string(processes[0]) + ") ";
+  ASSERT_TRUE(test::PumpUntil([&] { return log.Contains(said); }, std::chrono::seconds(10)));
+  const auto errors = log.AtLevel(log4cplus::ERROR_LOG_LEVEL);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].message.ends_with("; a new one starts when the page needs it"))
+      << errors[0].message;
+  gui_->Reload(true);
+  EXPECT_TRUE(test::PumpUntil([&] { return loads_ == 2 && Pixel(15, 15) == kRed; }));
+}
+
+// A file of the folder is opened only as it was checked: a link put in its
+// place, or in the place of a folder on its way, is not followed out.
+TEST(ContentFile, OpensOnlyARegularFileThatStillLiesInsideTheFolder) {
+  namespace fs = std::filesystem;
+  test::TempWorkdir workdir;
+  const fs::path folder = fs::absolute("ui");
+  workdir.WriteFile("ui/page.html", "page");
+  workdir.WriteFile("ui/sub/style.css", "style");
+  workdir.WriteFile("outside/page.html", "secret");
+  workdir.WriteFile("outside/style.css", "secret");
+  const auto page = browser::ContentFileOf(folder, "page.html");
+  const auto style = browser::ContentFileOf(folder, "sub/style.css");
+  ASSERT_TRUE(page && style);
+  const int opened = browser::OpenContentFile(folder, *page);
+  ASSERT_GE(opened, 0);
+  EXPECT_NE(::fcntl(opened, F_GETFD) & FD_CLOEXEC, 0);
+  ::close(opened);
+
+  // Swapped after the check.
+  fs::remove(*page);
+  fs::create_symlink(fs::absolute("outside/page.html"), *page);
+  EXPECT_EQ(browser::OpenContentFile(folder, *page), -1);
+  fs::remove_all(folder / "sub");
+  fs::create_directory_symlink(fs::absolute("outside"), folder / "sub");
+  EXPECT_EQ(browser::OpenContentFile(folder, *style), -1);
+  fs::remove(folder / "sub");
+  fs::create_directory(folder / "sub");
+  ASSERT_EQ(::mkfifo(style->c_str(), 0600), 0);
+  EXPECT_EQ(browser::OpenContentFile(folder, *style), -1);
+}
+
 // A copy of the test pages as the interface folder "ui", with a link inside
 // that leads out of it, and files beside it that the page must never reach.
 class Reach : public Browser {
@@ -331,6 +391,55 @@ TEST_F(Reach, ThePageReadsLoadsAndPostsOnlyWithinItsFolder) {
     EXPECT_EQ(request.find("outside"), std::string::npos) << request;
     EXPECT_EQ(request.find("http frame"), std::string::npos) << request;
   }
+}
+
+// A listener where the old refusing proxy was (127.0.0.1:1).
+class PortOneListener {
+ public:
+  PortOneListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(1);
+    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(fd_, 16) == 0;
+  }
+  ~PortOneListener() { ::close(fd_); }
+  bool Listening() const { return listening_; }
+  // Takes what came in so far; the count of connections.
+  int Accept() {
+    for (int client; (client = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+      ::close(client);
+      ++accepted_;
+    }
+    return accepted_;
+  }
+
+ private:
+  int fd_;
+  bool listening_ = false;
+  int accepted_ = 0;
+};
+
+// The refusal of the network process does not rest on a free port: a
+// listener where a proxy could be gets no connection from the page's hints
+// or requests to a foreign host.
+TEST_F(Reach, ThePagesHintsReachNoListenerOnTheMachine) {
+  PortOneListener listener;
+  ASSERT_TRUE(listener.Listening())
+      << "port 1 of 127.0.0.1 cannot be taken: " << std::strerror(errno);
+  Write("ui/hints.html", R"(<!DOCTYPE html><html><head>
+    <link rel="preconnect" href="http://foreign.example/">
+    <link rel="preconnect" href="https://foreign.example/" crossorigin>
+    <link rel="dns-prefetch" href="http://foreign.example/">
+    </head><body><script>
+    fetch("http://foreign.example/fetch").catch(function () {});
+    </script></body></html>)");
+  LoadPage(root_ / "ui" / "hints.html");
+  test::PumpFor(std::chrono::milliseconds(2000));
+  EXPECT_EQ(listener.Accept(), 0);
 }
 
 TEST_F(Reach, NavigationsOutOfTheFolderAreRefusedAndOtherPagesCannotReachTheGame) {

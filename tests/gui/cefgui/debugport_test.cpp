@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,19 +32,40 @@
 namespace vantorq {
 namespace {
 
-// Local addresses ("0100007F:D431", hex) of the listening TCP sockets.
-std::vector<std::string> ListeningAddresses() {
-  std::vector<std::string> result;
+// The listening TCP sockets: their local addresses ("0100007F:D431", hex)
+// by their descriptors' link text ("socket:[<inode>]").
+std::map<std::string, std::string> ListeningSockets() {
+  std::map<std::string, std::string> byInode;
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     std::ifstream in(table);
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
       std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      if (state == "0A") result.push_back(local);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode;
+      if (state == "0A") byInode["socket:[" + inode + "]"] = local;
     }
+  }
+  return byInode;
+}
+
+// Local addresses of the listening TCP sockets.
+std::vector<std::string> ListeningAddresses() {
+  std::vector<std::string> result;
+  for (const auto& [inode, local] : ListeningSockets()) result.push_back(local);
+  return result;
+}
+
+// The local addresses of the listening TCP sockets of this process.
+std::vector<std::string> OwnListeningAddresses() {
+  const auto byInode = ListeningSockets();
+  std::vector<std::string> result;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto found = byInode.find(std::filesystem::read_symlink(entry.path(), error).string());
+    if (!error && found != byInode.end()) result.push_back(found->second);
   }
   return result;
 }
@@ -204,12 +226,17 @@ TEST(DISABLED_BrowserStartChild, StartsWithThePortOfTheEnvironment) {
   config::GetValue("debug.cef.debug_port") = DataValue(std::atoi(port));
   test::LogCapture log;
   cef::InitCef();
+  // What the inspector would open, it opens while the start runs.
+  test::PumpFor(std::chrono::milliseconds(1500));
   for (const auto& record : log.Records()) {
-    if (record.message.find("remote debugging") != std::string::npos) {
+    if (record.message.find("remote debugging") != std::string::npos ||
+        record.message.find("[cef] ignoring") != std::string::npos) {
       std::printf("said: %s\n", record.message.c_str());
     }
   }
   std::printf("listens on: %d\n", browser::GetRemoteDebuggingPort());
+  for (const auto& address : OwnListeningAddresses())
+    std::printf("listener: %s\n", address.c_str());
   cef::CefShutdown();
 }
 
@@ -254,6 +281,50 @@ TEST(BrowserStart, ClaimsNoListenerForANumberThatIsNoPortOrAPortItCannotBind) {
     EXPECT_NE(result.out.find(said + "\n"), std::string::npos) << port << result.out;
     EXPECT_EQ(result.out.find("remote debugging on"), std::string::npos) << port << result.out;
     EXPECT_NE(result.out.find("listens on: 0\n"), std::string::npos) << port << result.out;
+  }
+}
+
+// WebKit opens its inspector (also on every interface, or its HTTP front
+// end) for what its variables of the environment say: only the setting may
+// open one, on 127.0.0.1, and a variable that was set is said to be ignored.
+TEST(BrowserStart, TheEnvironmentOpensNoInspectorOnlyTheSettingDoes) {
+  const int httpPort = FreePort();
+  const int serverPort = FreePort();
+  const int asked = FreePort();
+  ASSERT_GT(httpPort, 0);
+  ASSERT_GT(serverPort, 0);
+  ASSERT_GT(asked, 0);
+  auto hex = [](int port) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0100007F:%04X", port);
+    return std::string(text);
+  };
+  for (const int port : {0, asked}) {
+    test::TempWorkdir workdir;
+    const auto result =
+        test::ChildProcess(
+            std::filesystem::read_symlink("/proc/self/exe"),
+            {"--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_BrowserStartChild.*"})
+            .Env("VANTORQ_TEST_DEBUG_PORT", std::to_string(port))
+            .Env("WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:" + std::to_string(httpPort))
+            .Env("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(serverPort))
+            .Run();
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    for (const char* name : {"WEBKIT_INSPECTOR_HTTP_SERVER", "WEBKIT_INSPECTOR_SERVER"}) {
+      EXPECT_NE(result.out.find(std::string("said: [cef] ignoring ") + name +
+                                " of the environment: the remote inspector is set by "
+                                "debug.cef.debug_port only\n"),
+                std::string::npos)
+          << port << result.out;
+    }
+    std::string listeners;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("listener: ", 0) == 0) listeners += line.substr(10) + " ";
+    }
+    EXPECT_EQ(listeners, port == 0 ? "" : hex(asked) + " ") << port << result.out;
+    EXPECT_NE(result.out.find("listens on: " + std::to_string(port) + "\n"), std::string::npos)
+        << port << result.out;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/log/log.h"
+#include "common/platform/platform.h"
 #include "common/profiler/framesteps.h"
 #include "config/configloader.h"
 #include "config/paths.h"
@@ -18,7 +19,9 @@
 #include "graphics/opengl/sgl.h"
 #include "graphics/scenegraph/nodes/cefguidrawnode.h"
 #include "graphics/scenegraph/transform.h"
+#include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
+#include "mainloop/mainloopinterface.h"
 #include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq {
@@ -92,9 +95,10 @@ GameGuiComponent::GameGuiComponent(const ComponentCreationData& data)
   loadStart_ = std::chrono::steady_clock::now();
   std::weak_ptr<GameGuiComponent*> self = self_;
   CefGuiInterface& gui = GetCore()->GetGui();
-  gui.Load(page_, [self] {
+  const bool loading = gui.Load(page_, [self] {
     if (auto alive = self.lock()) (*alive)->OnInterfaceLoaded();
   });
+  if (!loading) FailStart();
   if (HasGLContext() && data.objectNode != nullptr) {
     drawNode_ = data.objectNode->AddChild<rendering::CefGuiDrawNode>(GetCore());
   }
@@ -121,6 +125,21 @@ GameGuiComponent::~GameGuiComponent() {
   self_.reset();
   blocker_ = {};
   dirtyRects_.clear();
+}
+
+void GameGuiComponent::FailStart() {
+  // Without its page the window would stay black for ever: the game ends,
+  // saying why, as for every other failure to start.
+  const std::string why = "the interface page '" + page_ +
+                          "' is missing or cannot be loaded (it must be a readable file inside '" +
+                          (config::GetCommonAssetPath() / "gui").string() + "')";
+  VANTORQ_LOG_FATAL("[cef] " << why);
+  try {
+    platform::ShowErrorMessageBox(cef::InterfaceFailureText(why), platform::kStartErrorCaption);
+  } catch (const std::exception&) {
+    // A path that is no valid UTF-8 stays in the log only.
+  }
+  if (MainLoopInterface* loop = GetCore()->GetMainLoop()) loop->RequestStartFailureHalt();
 }
 
 void GameGuiComponent::Send(const std::string& script) {

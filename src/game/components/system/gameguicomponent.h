@@ -57,6 +57,8 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   void OnInterfaceLoaded();
   void UploadDirtyRects();
   void Send(const std::string& script);
+  // The page cannot be loaded: the run ends as a failed start.
+  void FailStart();
 
   std::deque<BufferRect> dirtyRects_;
   std::vector<std::pair<std::string, std::string>> hudState_;

@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "browsertestsupport.h"
 #include "config/configloader.h"
@@ -92,13 +95,13 @@ class GameGui : public test::CoreTest {
   }
 };
 
-// A page that never finishes loading (a named pipe in its place) would leave
-// a blank window and nothing in the log: after a bound, the log says so,
-// once, naming the page.
+// A page that never finishes loading (its script never ends) would leave a
+// blank window and nothing in the log: after a bound, the log says so, once,
+// naming the page.
 TEST_F(GameGui, APageThatNeverLoadsIsReportedOnceAfterTheBound) {
   const std::string page = "assets/common/gui/default/default/index.html";
-  std::filesystem::remove(page);
-  ASSERT_EQ(::mkfifo(page.c_str(), 0600), 0);
+  workdir_->WriteFile(page,
+                      "<!DOCTYPE html><html><body><script>for (;;) {}</script></body></html>");
   const auto bound = GameGuiComponent::loadWarningDelay;
   GameGuiComponent::loadWarningDelay = std::chrono::milliseconds(300);
   test::LogCapture log;
@@ -114,6 +117,40 @@ TEST_F(GameGui, APageThatNeverLoadsIsReportedOnceAfterTheBound) {
   EXPECT_FALSE(Component().IsInterfaceLoaded());
   EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 0);
   GameGuiComponent::loadWarningDelay = bound;
+}
+
+// A page that cannot be loaded at all would leave the window black for ever:
+// the start fails with the message of a failed start, and the run ends as
+// one (exit code 1).
+TEST_F(GameGui, AnUnloadablePageEndsTheRunAsAFailedStart) {
+  namespace fs = std::filesystem;
+  const fs::path page = "assets/common/gui/default/default/index.html";
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"missing", [] {}},
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(page.c_str(), 0600), 0); }},
+      {"folder", [&] { fs::create_directory(page); }},
+      {"link out of the interface folder",
+       [&] {
+         workdir_->WriteFile("outside.html", "<!DOCTYPE html><p>outside</p>");
+         fs::create_symlink(fs::absolute("outside.html"), page);
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    core_.reset();
+    mainLoop_ = std::make_unique<test::FakeMainLoop>();
+    fs::remove_all(page);
+    make();
+    test::LogCapture log;
+    StartCore();
+    EXPECT_EQ(mainLoop_->startFailureHalts, 1) << name;
+    EXPECT_EQ(mainLoop_->haltRequests, 0) << name;
+    EXPECT_TRUE(log.Contains("[cef] the interface page '" + page.string() +
+                             "' is missing or cannot be loaded (it must be a readable file "
+                             "inside 'assets/common/gui')"))
+        << name;
+    EXPECT_FALSE(log.AtLevel(log4cplus::FATAL_LOG_LEVEL).empty()) << name;
+    EXPECT_FALSE(Component().IsInterfaceLoaded()) << name;
+  }
 }
 
 TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {

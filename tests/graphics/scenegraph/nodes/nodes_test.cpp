@@ -423,7 +423,7 @@ class FakeGui : public CefGuiInterface {
   void ExecuteJavaScript(const std::string&) override {}
   void Resize(unsigned, unsigned) override {}
   void Reload(bool) override {}
-  void Load(const std::string&, std::function<void()>) override {}
+  bool Load(const std::string&, std::function<void()>) override { return true; }
   bool IsLoading() const override { return false; }
   void SetPaintListener(GuiTextureUpdateHandler*) override {}
   glm::ivec2 GetSize() const override { return size_; }
