@@ -151,7 +151,12 @@ int RunGame(const Window::MainLoopFactory& mainLoopFactory) {
       // The shutdown below still runs, but the run did not succeed.
       exitCode = 1;
     }
-    if (window) window->RunFrameLoop();
+    if (window) {
+      window->RunFrameLoop();
+      // A run that could not go on (a world that cannot be loaded) ends the
+      // process with a failure status once everything has shut down in order.
+      if (const WindowMainLoop* loop = window->GetMainLoop()) exitCode = loop->GetExitStatus();
+    }
   }
 
   config::SaveGameConfig();
