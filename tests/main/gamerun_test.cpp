@@ -5,6 +5,7 @@
 // no test of one part sees.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -93,9 +94,10 @@ TEST(GameRun, AWorldThatCannotLoadEndsTheGameInOrderWithAFailureStatus) {
         << log;
     EXPECT_NE(log.find(" ERROR "), std::string::npos) << log;
     EXPECT_EQ(log.find(" FATAL "), std::string::npos) << log;
-    for (const auto& entry : fs::directory_iterator(dir.Path() / "tmp")) {
-      EXPECT_NE(entry.path().filename().string().rfind("vantorq-crash", 0), 0u)
-          << "a crash report was written: " << entry.path();
+    // The reports' own folder may exist; no report is in it.
+    const fs::path reports = dir.Path() / "tmp" / ("vantorq-crash-" + std::to_string(::getuid()));
+    if (fs::exists(reports)) {
+      EXPECT_TRUE(fs::is_empty(reports)) << "a crash report was written";
     }
   }
 }
