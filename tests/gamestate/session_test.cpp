@@ -109,6 +109,14 @@ class Session : public test::CoreTest {
     workdir_->WriteFile("assets/config/world.toml", text + extra);
   }
 
+  // world.toml's text of a world of one biotope of the maps (a TOML list's
+  // items), with seed 1.
+  static std::string WorldOfMaps(const std::string& world, const std::string& maps) {
+    return "[[biotope]]\nname = \"" + world + "\"\ngroup = \"" + world +
+           "\"\ntype = \"linear\"\nmaps = [" + maps + "]\n[" + world + "]\nseed = 1\n[[" + world +
+           ".biotopes]]\nbiotope = \"" + world + "\"\n";
+  }
+
   GlobalGameState& State() { return GetCore().GetGlobalGameState(); }
   GameStateActionBase* Top() { return State().GetActionList().GetActions().back().get(); }
   template <class T>
@@ -352,10 +360,7 @@ TEST_F(Session, AWorldThatCannotLoadEndsTheGameWithTheStartFailureMessage) {
       {"a world world.toml lacks", "nowhere", [] {}, "world not found [name:'nowhere']"},
       {"a broken map", "broken",
        [this] {
-         WriteWorlds(
-             "[[biotope]]\nname = \"b\"\ngroup = \"b\"\ntype = \"linear\"\n"
-             "maps = [\"assets/maps/broken.tmx\"]\n[broken]\nseed = 1\n"
-             "[[broken.biotopes]]\nbiotope = \"b\"\n");
+         WriteWorlds(WorldOfMaps("broken", R"("assets/maps/broken.tmx")"));
          workdir_->WriteFile("assets/maps/broken.tmx", "<map><layer");
        },
        "broken.tmx"},
@@ -368,10 +373,7 @@ TEST_F(Session, AWorldThatCannotLoadEndsTheGameWithTheStartFailureMessage) {
          test::TestMap bad = tiled;
          bad.groups = {{"things <NoSuchLayer>", {}}};
          workdir_->WriteFile("assets/maps/bad.tmx", test::MapText(bad));
-         WriteWorlds(
-             "[[biotope]]\nname = \"h\"\ngroup = \"h\"\ntype = \"linear\"\n"
-             "maps = [\"assets/maps/tiled.tmx\", \"assets/maps/bad.tmx\"]\n[halfbuilt]\nseed = "
-             "1\n[[halfbuilt.biotopes]]\nbiotope = \"h\"\n");
+         WriteWorlds(WorldOfMaps("halfbuilt", R"("assets/maps/tiled.tmx", "assets/maps/bad.tmx")"));
        },
        "invalid layer identifier"},
       {"a tileset image that is missing", "untiled",
@@ -380,10 +382,7 @@ TEST_F(Session, AWorldThatCannotLoadEndsTheGameWithTheStartFailureMessage) {
          map.width = 4;
          map.tilesetImage = "missing.png";
          workdir_->WriteFile("assets/maps/untiled.tmx", test::MapText(map));
-         WriteWorlds(
-             "[[biotope]]\nname = \"u\"\ngroup = \"u\"\ntype = \"linear\"\n"
-             "maps = [\"assets/maps/untiled.tmx\"]\n[untiled]\nseed = 1\n"
-             "[[untiled.biotopes]]\nbiotope = \"u\"\n");
+         WriteWorlds(WorldOfMaps("untiled", R"("assets/maps/untiled.tmx")"));
        },
        "missing.png"},
   };
