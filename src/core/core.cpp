@@ -96,10 +96,11 @@ Core::Core(MainLoopInterface* owner)
 
 Core::~Core() {
   statsChanged_.Reset();
-  // The runners first: a world load's task may still run on one. Then the
-  // screens, whose ends tear their worlds down while every part is there.
-  taskScheduler_.reset();
+  // The screens first, whose ends tear their worlds down while every part is
+  // there; a world load cancels its task then (a running one is waited for).
+  // Then the runners.
   globalGameState_.reset();
+  taskScheduler_.reset();
   // Every object goes while all other parts still exist.
   gameObjectList_->Clear();
   areaIndex_.reset();

@@ -411,11 +411,22 @@ void CopyText(char* target, std::size_t size, const std::string& text) {
 
 void WriteText(int fd, const char* text) { platform::WriteAll(fd, std::string_view(text)); }
 
-// Appends everything readable from `source` to `out`; false when it cannot be opened.
+// A copy inside the fault handler never takes more than this from a file.
+constexpr std::size_t kMostCopiedBytes = std::size_t{256} << 20;
+
+// Appends what is readable from `source` to `out`, up to kMostCopiedBytes;
+// false when it cannot be opened or is no regular file (a pipe in a file's
+// place would keep the handler waiting).
 bool AppendFileTo(const char* source, int out) {
-  int in = ::open(source, O_RDONLY | O_CLOEXEC);
+  int in = ::open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return false;
-  for (;;) {
+  struct stat status {};
+  if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(in);
+    return false;
+  }
+  std::size_t copied = 0;
+  while (copied < kMostCopiedBytes) {
     ssize_t n = ::read(in, copyBuffer, sizeof(copyBuffer) - 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -428,6 +439,7 @@ bool AppendFileTo(const char* source, int out) {
       done += w;
     }
     if (done < n) break;
+    copied += static_cast<std::size_t>(n);
   }
   ::close(in);
   return true;

@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -83,16 +85,42 @@ using signalsafe::AppendText;
 // on another thread can only append plain text to it.
 char logFilePath[4096] = {};
 
+// How long a write of the fault's note waits for its reader (standard error
+// may be a pipe nobody empties): once it has waited that long, that file
+// gets no more of the note.
+constexpr int kNoteWriteWaitMs = 200;
+std::atomic<bool> stderrStalled{false};
+
+// Async-signal-safe: the whole text, or less once the file has not taken
+// any of it for the wait; false then.
+bool WriteBounded(int fd, const char* text, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    pollfd ready{fd, POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, kNoteWriteWaitMs);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0 || (ready.revents & POLLOUT) == 0) return false;
+    const ssize_t n = ::write(fd, text + done, length - done);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 void WriteToStderrAndLog(const char* text, std::size_t length, int logFd) {
-  ssize_t ignored = ::write(STDERR_FILENO, text, length);
-  if (logFd >= 0) ignored = ::write(logFd, text, length);
-  (void)ignored;
+  if (!stderrStalled.load() && !WriteBounded(STDERR_FILENO, text, length)) {
+    stderrStalled.store(true);
+  }
+  if (logFd >= 0) WriteBounded(logFd, text, length);
 }
 
 // Async-signal-safe: the fault, its thread and the raw frames.
 void WriteFaultNote(int signo, const siginfo_t* info) {
-  int logFd =
-      logFilePath[0] ? ::open(logFilePath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC) : -1;
+  // Without waiting: the log's path may name something other than a file.
+  int logFd = logFilePath[0]
+                  ? ::open(logFilePath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)
+                  : -1;
   char buffer[256];
   std::size_t at = 0;
   at = AppendText(buffer, at, sizeof(buffer), "[crash] fatal ");
@@ -129,9 +157,18 @@ extern "C" void OnWatchdog(int) {
 
 void ArmWatchdog() {
   struct sigaction action {};
-  action.sa_handler = OnWatchdog;
+  // A termination request would put its own, longer bound in the place of
+  // this one: the process ends anyway.
+  action.sa_handler = SIG_IGN;
   sigemptyset(&action.sa_mask);
+  for (int request : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(request, &action, nullptr);
+  action.sa_handler = OnWatchdog;
   ::sigaction(SIGALRM, &action, nullptr);
+  // This thread at least takes it, whatever it blocked before.
+  sigset_t alarmOnly;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  ::pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
   ::alarm(kWatchdogSeconds);
 }
 
@@ -226,6 +263,8 @@ void ChainOrDie(int signo, siginfo_t* info, void* context) {
       return;
     }
   }
+  // From here on the process ends, in the watchdog's time at the latest.
+  ArmWatchdog();
   WriteFaultNote(signo, info);
   DieWithDefaultAction(signo);
 }

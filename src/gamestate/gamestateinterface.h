@@ -66,6 +66,9 @@ class GameStateInterface {
   virtual void Start() = 0;
   // Loads the start world again under the running play screen.
   virtual void StartNewWorldLoad() = 0;
+  // Ends the running play screen with every screen above it and loads the
+  // start world in their place; false (nothing changes) without a run.
+  virtual bool RestartSession() = 0;
   virtual void EnableHud(bool enable) = 0;
   virtual void ShowView(const std::string& view) = 0;
   // The last view set; "NONE" before any.

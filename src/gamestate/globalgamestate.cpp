@@ -186,27 +186,48 @@ void GlobalGameState::Start() {
   actions_.PushBack(std::move(load));
 }
 
-void GlobalGameState::StartNewWorldLoad() {
-  if (!screens_.makeWorldLoad || screens_.playType == nullptr) return;
-  std::unique_ptr<GameStateActionBase> load =
-      screens_.makeWorldLoad(actions_, &sharedData_, SelectStartWorld());
-  if (load == nullptr) return;
+GameStateActionBase* GlobalGameState::FindPlayScreen() const {
+  if (screens_.playType == nullptr) return nullptr;
   for (const auto& action : actions_.GetActions()) {
-    if (action->GetTypeId() == screens_.playType) {
-      actions_.InsertBefore(std::move(load), action.get());
-      return;
-    }
+    if (action->GetTypeId() == screens_.playType) return action.get();
   }
-  // No play screen: the new load goes unused.
+  return nullptr;
 }
 
-bool GlobalGameState::IsSessionRunning() const {
-  if (screens_.playType == nullptr) return false;
-  for (const auto& action : actions_.GetActions()) {
-    if (action->GetTypeId() == screens_.playType) return true;
-  }
-  return false;
+std::unique_ptr<GameStateActionBase> GlobalGameState::MakeStartWorldLoad() {
+  if (!screens_.makeWorldLoad) return nullptr;
+  return screens_.makeWorldLoad(actions_, &sharedData_, SelectStartWorld());
 }
+
+void GlobalGameState::StartNewWorldLoad() {
+  GameStateActionBase* play = FindPlayScreen();
+  // No play screen: no new load, it would go unused.
+  if (play == nullptr) return;
+  std::unique_ptr<GameStateActionBase> load = MakeStartWorldLoad();
+  if (load != nullptr) actions_.InsertBefore(std::move(load), play);
+}
+
+bool GlobalGameState::RestartSession() {
+  GameStateActionBase* play = FindPlayScreen();
+  if (play == nullptr) return false;
+  std::unique_ptr<GameStateActionBase> load = MakeStartWorldLoad();
+  if (load == nullptr) return false;
+  // The screens over the run (inventory, merchants, menus) go with it: none
+  // of them may keep the run's end from the list, or the new load would run
+  // under the old run.
+  actions_.SetDeferred(true);
+  actions_.InsertBefore(std::move(load), play);
+  const auto& actions = actions_.GetActions();
+  std::vector<GameStateActionBase*> ending;
+  for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+    ending.push_back(it->get());
+    if (it->get() == play) break;
+  }
+  for (GameStateActionBase* screen : ending) actions_.Remove(screen);
+  return true;
+}
+
+bool GlobalGameState::IsSessionRunning() const { return FindPlayScreen() != nullptr; }
 
 void GlobalGameState::EnableHud(bool enable) {
   hudEnabled_ = enable;

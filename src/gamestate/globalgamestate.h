@@ -74,6 +74,7 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   void HandleGameAction(int id) override;
   void Start() override;
   void StartNewWorldLoad() override;
+  bool RestartSession() override;
   void EnableHud(bool enable) override;
   void ShowView(const std::string& view) override;
   const std::string& GetCurrentView() override { return currentView_; }
@@ -102,6 +103,11 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   }
 
  private:
+  // The play screen on the list; none without a run.
+  GameStateActionBase* FindPlayScreen() const;
+  // A load of the start world; none while the game cannot load worlds.
+  std::unique_ptr<GameStateActionBase> MakeStartWorldLoad();
+
   CoreInterface& core_;
   eventsystem::EventQueue dispatcher_;
   actionlist::ActionList<GameStateActionBase> actions_;

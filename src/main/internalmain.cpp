@@ -152,7 +152,9 @@ int RunGame(const Window::MainLoopFactory& mainLoopFactory) {
     }
     if (window) {
       window->RunFrameLoop();
-      if (window->GetMainLoop() != nullptr && window->GetMainLoop()->StartFailed()) exitCode = 1;
+      // A run that could not go on (a world that cannot be loaded) ends the
+      // process with a failure status once everything has shut down in order.
+      if (const WindowMainLoop* loop = window->GetMainLoop()) exitCode = loop->GetExitStatus();
     }
   }
 

@@ -27,9 +27,9 @@ class MainLoop : public WindowMainLoop {
 
   // MainLoopInterface
   void RequestHalt() override { haltRequested_ = true; }
-  void RequestStartFailureHalt() override {
-    haltRequested_ = true;
-    startFailed_ = true;
+  void RequestFailureHalt() override {
+    failed_ = true;
+    RequestHalt();
   }
   WindowInterface* GetWindow() override { return window_; }
 
@@ -40,7 +40,8 @@ class MainLoop : public WindowMainLoop {
   void OnFrameEnd() override;
 
   void FilterSystemEvent(SystemEvent& event) override;
-  bool StartFailed() const override { return startFailed_; }
+  // 1 after a failure halt, else 0.
+  int GetExitStatus() const override { return failed_ ? 1 : 0; }
 
   Core& GetCore() { return *core_; }
   bool IsHaltRequested() const { return haltRequested_; }
@@ -49,7 +50,7 @@ class MainLoop : public WindowMainLoop {
   std::unique_ptr<Core> core_;
   WindowInterface* window_;
   bool haltRequested_ = false;
-  bool startFailed_ = false;
+  bool failed_ = false;
   bool gamepadDisabled_ = false;
   std::unique_ptr<statsystem::TimeScaleOverride> focusPause_;
 };

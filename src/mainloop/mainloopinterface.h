@@ -11,9 +11,9 @@ class WindowInterface;
 class MainLoopInterface {
  public:
   virtual void RequestHalt() = 0;
-  // A halt because the game cannot start (its interface cannot be shown):
-  // the run ends with exit code 1.
-  virtual void RequestStartFailureHalt() = 0;
+  // Ends the run like RequestHalt, and the process with a non-zero exit
+  // status: the game could not go on (a world that cannot be loaded).
+  virtual void RequestFailureHalt() { RequestHalt(); }
   virtual WindowInterface* GetWindow() = 0;
 
  protected:
@@ -37,8 +37,8 @@ class WindowMainLoop : public MainLoopInterface, public MainLoopUpdateInterface 
  public:
   virtual ~WindowMainLoop() = default;
   virtual void FilterSystemEvent(SystemEvent& event) = 0;
-  // Whether the run ended through RequestStartFailureHalt.
-  virtual bool StartFailed() const = 0;
+  // The process's exit status once the frame loop has ended.
+  virtual int GetExitStatus() const { return 0; }
 };
 
 }  // namespace vantorq

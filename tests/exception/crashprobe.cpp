@@ -1,6 +1,7 @@
 // A small program that runs the real process entry with a main function that
 // fails in the way VANTORQ_CRASH_PROBE names.
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -179,6 +180,22 @@ __attribute__((noinline)) void ProbeLibraryRecoversItsFaults() {
   worker.join();
 }
 
+// Standard error becomes a pipe that is full and never read, as under a
+// reader that has stopped: a plain write to it waits for ever.
+void StallStandardError() {
+  static int ends[2] = {-1, -1};
+  if (::pipe(ends) != 0) return;
+  const int flags = ::fcntl(ends[1], F_GETFL);
+  ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+  static char block[4096];
+  while (::write(ends[1], block, sizeof(block)) > 0) {
+  }
+  while (::write(ends[1], block, 1) > 0) {
+  }
+  ::fcntl(ends[1], F_SETFL, flags);
+  ::dup2(ends[1], STDERR_FILENO);
+}
+
 // What GLib's g_error ends the process with.
 __attribute__((noinline)) void ProbeTrap() { std::raise(SIGTRAP); }
 
@@ -205,6 +222,14 @@ int ProbeMain(int, char*[]) {
   if (kind == "stack_overflow") ProbeRecurseForever(0);
   if (kind == "stoi") ProbeStringToInt();
   if (kind == "other_thread") ProbeFaultOnOtherThread();
+  if (kind == "stalled_stderr:other_thread") {
+    StallStandardError();
+    ProbeFaultOnOtherThread();
+  }
+  if (kind == "stalled_stderr:null_write") {
+    StallStandardError();
+    ProbeWriteThroughNull();
+  }
   if (kind == "allocator") ProbeFaultInsideAllocator();
   if (kind == "trap") ProbeTrap();
   if (kind == "library_then_stack_overflow") {

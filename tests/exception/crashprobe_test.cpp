@@ -403,3 +403,35 @@ TEST_F(CrashProbeTest, OnlyTheNewestReportFoldersAreKept) {
 
 }  // namespace
 }  // namespace vantorq
+
+namespace vantorq {
+namespace {
+
+// Standard error is a full pipe nobody reads: the fault's note cannot wait on
+// it. A fault of another thread still ends the process by its signal with the
+// note in the log; a fault of the guarded thread still writes its report.
+TEST_F(CrashProbeTest, AStalledStandardErrorNeverKeepsTheCrashHandlingFromItsEnd) {
+  const struct {
+    const char* kind;
+    int signal;
+    int exitCode;  // when it ends without a signal
+    std::size_t reports;
+  } cases[] = {{"stalled_stderr:other_thread", SIGSEGV, 0, 0},
+               {"stalled_stderr:null_write", 0, 255, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove_all(workdir_.Path() / "tmp");
+    fs::create_directories(workdir_.Path() / "tmp");
+    auto run = Run(c.kind, {}, true, "", std::chrono::seconds(60));
+    ASSERT_FALSE(run.result.timedOut) << "the crash handling hung\n" << Describe(run);
+    EXPECT_EQ(run.result.signal, c.signal) << Describe(run);
+    if (c.signal == 0) {
+      EXPECT_EQ(run.result.exitCode, c.exitCode) << Describe(run);
+    }
+    EXPECT_NE(run.log.find("[crash] fatal SIGSEGV on thread "), std::string::npos) << run.log;
+    EXPECT_EQ(run.reportFolders.size(), c.reports) << Describe(run);
+  }
+}
+
+}  // namespace
+}  // namespace vantorq

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,16 +16,20 @@
 #include "coretestfixture.h"
 #include "eventsystem/eventqueue.h"
 #include "game/components/behaviour/triggerevents.h"
+#include "game/components/debug/gamedebugcontrols.h"
 #include "game/components/graphics/screeneffectevents.h"
 #include "game/components/system/guievents.h"
 #include "game/components/system/sessionevents.h"
 #include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/states/loadaction.h"
 #include "gamestate/states/mainmenuviewaction.h"
 #include "gamestate/states/playaction.h"
 #include "gltestenvironment.h"
+#include "graphics/scenegraph/camera.h"
+#include "input/systemevent.h"
 #include "levelwriter.h"
 #include "logcapture.h"
 #include "physics/physicsworld.h"
@@ -37,6 +43,10 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
 
 using Id = GameStateActionId;
+
+constexpr std::int32_t kF5 = 294, kF7 = 296, kF10 = 299;
+// The object of the tile layer every written map has.
+constexpr const char* kTileLayerName = "<TileLayer> terrain <BehindActionLayers>";
 
 // What the page and the overlays are sent through the global queue, in order.
 struct SentRecorder {
@@ -68,7 +78,8 @@ class Session : public test::CoreTest {
   void SetUp() override {
     test::CoreTest::SetUp();
     for (const char* shipped :
-         {"assets/resourcegroups", "assets/animations", "assets/config/collisiontable.csv"}) {
+         {"assets/resourcegroups", "assets/animations", "assets/config/collisiontable.csv",
+          "assets/textures/tilesets/levels.png"}) {
       workdir_->CopyFromSource(shipped);
     }
     WriteWorlds();
@@ -96,6 +107,14 @@ class Session : public test::CoreTest {
               biotope + "\"\n";
     }
     workdir_->WriteFile("assets/config/world.toml", text + extra);
+  }
+
+  // world.toml's text of a world of one biotope of the maps (a TOML list's
+  // items), with seed 1.
+  static std::string WorldOfMaps(const std::string& world, const std::string& maps) {
+    return "[[biotope]]\nname = \"" + world + "\"\ngroup = \"" + world +
+           "\"\ntype = \"linear\"\nmaps = [" + maps + "]\n[" + world + "]\nseed = 1\n[[" + world +
+           ".biotopes]]\nbiotope = \"" + world + "\"\n";
   }
 
   GlobalGameState& State() { return GetCore().GetGlobalGameState(); }
@@ -126,6 +145,26 @@ class Session : public test::CoreTest {
     Message("session.start");
     ASSERT_TRUE(RunUntil([this] { return TopIs<PlayAction>(); })) << Warnings();
     Frame(0.0f);
+  }
+
+  // A key pressed as the window delivers it.
+  void Press(std::int32_t key) {
+    SystemEvent event(SystemEventType::Key);
+    event.key = key;
+    event.keyAction = 1;
+    GetCore().GetSystemEventQueue().PostSystemEvent(event);
+  }
+  std::size_t TileLayerCount() {
+    std::size_t count = 0;
+    GetCore().GetGameObjectList().ForEachGameObjectWithName(kTileLayerName,
+                                                            [&](GameObject*) { ++count; });
+    return count;
+  }
+  bool MenuShownOverItsWorld() {
+    auto* menu =
+        dynamic_cast<MainMenuViewAction*>(State().GetActionList().GetActions().front().get());
+    return State().GetCurrentView() == "MAIN_MENU" && Names().size() == 1 && menu != nullptr &&
+           menu->GetScene() != nullptr;
   }
 
   // The log from warnings up, for the message of a failed expectation.
@@ -321,23 +360,29 @@ TEST_F(Session, AWorldThatCannotLoadEndsTheGameWithTheStartFailureMessage) {
       {"a world world.toml lacks", "nowhere", [] {}, "world not found [name:'nowhere']"},
       {"a broken map", "broken",
        [this] {
-         WriteWorlds(
-             "[[biotope]]\nname = \"b\"\ngroup = \"b\"\ntype = \"linear\"\n"
-             "maps = [\"assets/maps/broken.tmx\"]\n[broken]\nseed = 1\n"
-             "[[broken.biotopes]]\nbiotope = \"b\"\n");
+         WriteWorlds(WorldOfMaps("broken", R"("assets/maps/broken.tmx")"));
          workdir_->WriteFile("assets/maps/broken.tmx", "<map><layer");
        },
        "broken.tmx"},
+      {"a build that fails after a map's tile layer is built", "halfbuilt",
+       [this] {
+         test::TestMap tiled;
+         tiled.width = 4;
+         tiled.tilesetImage = "../textures/tilesets/levels.png";
+         workdir_->WriteFile("assets/maps/tiled.tmx", test::MapText(tiled));
+         test::TestMap bad = tiled;
+         bad.groups = {{"things <NoSuchLayer>", {}}};
+         workdir_->WriteFile("assets/maps/bad.tmx", test::MapText(bad));
+         WriteWorlds(WorldOfMaps("halfbuilt", R"("assets/maps/tiled.tmx", "assets/maps/bad.tmx")"));
+       },
+       "invalid layer identifier"},
       {"a tileset image that is missing", "untiled",
        [this] {
          test::TestMap map;
          map.width = 4;
          map.tilesetImage = "missing.png";
          workdir_->WriteFile("assets/maps/untiled.tmx", test::MapText(map));
-         WriteWorlds(
-             "[[biotope]]\nname = \"u\"\ngroup = \"u\"\ntype = \"linear\"\n"
-             "maps = [\"assets/maps/untiled.tmx\"]\n[untiled]\nseed = 1\n"
-             "[[untiled.biotopes]]\nbiotope = \"u\"\n");
+         WriteWorlds(WorldOfMaps("untiled", R"("assets/maps/untiled.tmx")"));
        },
        "missing.png"},
   };
@@ -347,20 +392,27 @@ TEST_F(Session, AWorldThatCannotLoadEndsTheGameWithTheStartFailureMessage) {
     c.prepare();
     log.Clear();
     mainLoop_->haltRequests = 0;
+    mainLoop_->failureHalts = 0;
     GameStateList& list = State().GetActionList();
+    const std::size_t tileLayersBefore = TileLayerCount();
     list.PushBack(std::make_unique<LoadAction>(&list, &State().GetSharedData(), c.world, true));
     auto* load = static_cast<LoadAction*>(Top());
     ASSERT_TRUE(RunUntil([&] { return load->HasFailed(); }));
     EXPECT_EQ(mainLoop_->haltRequests, 1);
+    // The process ends with a failure status.
+    EXPECT_EQ(mainLoop_->failureHalts, 1);
     EXPECT_TRUE(log.Contains(std::string("The world '") + c.world + "' cannot be loaded"));
     EXPECT_TRUE(log.Contains(c.error)) << c.error;
     EXPECT_TRUE(log.Contains("Unable to start Vantorq"));
     for (int i = 0; i < 10; ++i) Frame(1.0f / 60.0f);
     EXPECT_TRUE(TopIs<LoadAction>());
     EXPECT_EQ(State().GetCurrentView(), "LOADING");
-    // The next case starts from a clean list.
+    // The next case starts from a clean list: what a failed build made goes
+    // before the stores its tile layers draw from.
     list.Remove(load);
     Frame(0.0f);
+    Frame(1.0f / 60.0f);
+    EXPECT_LE(TileLayerCount(), tileLayersBefore);
   }
 }
 
@@ -373,6 +425,150 @@ TEST_F(Session, ALayoutFailureIsLoggedOnTheWorkerWithoutItsEnd) {
   EXPECT_TRUE(log.Contains("[task] start world layout"));
   EXPECT_FALSE(log.Contains("[task] world layout done"));
 }
+
+// F7 (debug mode) clears the list at once: a load whose layout task is queued
+// or running on a task runner goes without leaving the scheduler a task that
+// is gone, and the slow motion of F5 ends with the run.
+TEST_F(Session, F7GoesBackToTheMenuDuringALoadAndWithoutTheRunsSlowMotion) {
+  config::GetValue("debug.input.debugcontrols") = DataValue(true);
+  ToMainMenu();
+  Message("session.start");
+  Frame(0.0f);
+  ASSERT_TRUE(TopIs<LoadAction>());
+  Press(kF7);
+  ASSERT_TRUE(RunUntil([this] { return MenuShownOverItsWorld(); })) << Warnings();
+  for (int frame = 0; frame < 30; ++frame) Frame(1.0f / 60.0f);
+  EXPECT_EQ(Names(), std::vector<std::string>{"MainMenuAction"});
+
+  ToPlay();
+  Press(kF5);
+  Frame(0.0f);
+  Frame(0.0f);
+  EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 0.005f);
+  Press(kF7);
+  ASSERT_TRUE(RunUntil([this] { return MenuShownOverItsWorld(); })) << Warnings();
+  Frame(0.0f);
+  Frame(0.0f);
+  EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 1.0f);
+  EXPECT_FALSE(log.Contains("cannot be loaded"));
+}
+
+// The first run's world arms the skip (F10) on the real road from the menu,
+// and the skip ends whatever screen is open over the run with it: one new run,
+// no stray load under it, and leaving that run leads to the main menu.
+TEST_F(Session, TheFirstRunSkipArmsOnTheRealLoadAndEndsTheScreensOverTheRun) {
+  const struct {
+    const char* what;
+    std::optional<Id> screen;
+  } cases[] = {{"nothing open", std::nullopt},
+               {"the inventory", Id::OpenInventory},
+               {"the merchant", Id::OpenMerchant},
+               {"the upgrade merchant", Id::OpenUpgradeMerchant}};
+  config::GetValue("debug.input.debugcontrols") = DataValue(false);
+  ToMainMenu();
+  GameObject* holder = GetCore().GetGameObjectList().FindGameObjectByName("<debug_controls>");
+  ASSERT_NE(holder, nullptr);
+  auto* controls = holder->GetComponent<GameDebugControlsComponent>();
+  ASSERT_NE(controls, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    config::GetValue("game.options.firstrun") = DataValue(true);
+    ToPlay();
+    Frame(0.0f);
+    Frame(0.0f);
+    EXPECT_TRUE(controls->firstRunSkipArmed);
+    if (c.screen) {
+      State().HandleGameAction(*c.screen);
+      Frame(0.0f);
+      EXPECT_FALSE(TopIs<PlayAction>());
+    }
+    recorder.Take();
+    Press(kF10);
+    ASSERT_TRUE(RunUntil([this] {
+      const auto& sent = recorder.sent;
+      return TopIs<PlayAction>() && std::find(sent.begin(), sent.end(), "load done") != sent.end();
+    })) << Warnings();
+    Frame(0.0f);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"MainMenuAction", "LoadAction"}));
+    EXPECT_FALSE(controls->firstRunSkipArmed);
+    Message("session.leaveSession");
+    ASSERT_TRUE(RunUntil([this] { return MenuShownOverItsWorld(); })) << Warnings();
+  }
+}
+
+// The menu's world is seen from the same camera every time it is shown, not
+// from where the last run's camera followed the robot.
+TEST_F(Session, TheMenuShowsItsWorldFromTheSameCameraAfterARun) {
+  ToMainMenu();
+  const glm::vec4 first = GetCore().GetCamera().GetViewRect();
+  ToPlay();
+  GetCore().GetCamera().SetOffset({13.0f, -7.0f});
+  GetCore().GetCamera().GetView().SetZoom(2.0f);
+  GetCore().GetCamera().GetView().SetPosition({5000.0f, 900.0f});
+  Message("session.leaveSession");
+  ASSERT_TRUE(RunUntil([this] { return MenuShownOverItsWorld(); })) << Warnings();
+  Frame(0.0f);
+  const glm::vec4 again = GetCore().GetCamera().GetViewRect();
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(first, glm::vec4(0.0f, 0.0f, 1280.0f, 720.0f));
+}
+
+// The main menu's world fails as a world load does: the start failure names
+// the world and the reason, an error is logged, the main loop is asked to end
+// with a failure status, and the frames go on without a crash until it does.
+struct MenuWorldFailure {
+  const char* what;
+  std::function<void(test::TempWorkdir&)> prepare;
+  const char* error;
+};
+
+class MenuWorld : public Session, public ::testing::WithParamInterface<MenuWorldFailure> {};
+
+TEST_P(MenuWorld, ThatCannotLoadEndsTheGameWithTheStartFailureMessage) {
+  GetParam().prepare(*workdir_);
+  StartGame();
+  Message("game.menu.back");
+  ASSERT_TRUE(RunUntil([this] { return mainLoop_->haltRequests > 0; })) << Warnings();
+  for (int frame = 0; frame < 10; ++frame) Frame(1.0f / 60.0f);
+  EXPECT_EQ(mainLoop_->failureHalts, 1);
+  EXPECT_TRUE(log.Contains("The world 'menu_world' cannot be loaded")) << Warnings();
+  EXPECT_TRUE(log.Contains(GetParam().error)) << Warnings();
+  EXPECT_TRUE(log.Contains("Unable to start Vantorq"));
+  EXPECT_NE(State().GetCurrentView(), "MAIN_MENU");
+  // Nothing is started from a menu without its world.
+  Message("session.start");
+  Frame(0.0f);
+  EXPECT_EQ(Names(), std::vector<std::string>{"MainMenuAction"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Session, MenuWorld,
+    ::testing::Values(MenuWorldFailure{"world_toml_without_the_menu_world",
+                                       [](test::TempWorkdir& dir) {
+                                         std::string text =
+                                             dir.ReadFile("assets/config/world.toml");
+                                         for (std::size_t at = text.find("menu_world");
+                                              at != std::string::npos;
+                                              at = text.find("menu_world", at + 1)) {
+                                           text.replace(at, 10, "menu_gone_");
+                                         }
+                                         dir.WriteFile("assets/config/world.toml", text);
+                                       },
+                                       "world not found [name:'menu_world']"},
+                      MenuWorldFailure{"a_broken_menu_map",
+                                       [](test::TempWorkdir& dir) {
+                                         dir.WriteFile("assets/maps/menu.tmx", "<map><layer");
+                                       },
+                                       "menu.tmx"},
+                      MenuWorldFailure{"a_menu_map_that_cannot_be_built",
+                                       [](test::TempWorkdir& dir) {
+                                         test::TestMap map;
+                                         map.tilesetImage.clear();
+                                         map.groups = {{"things <NoSuchLayer>", {}}};
+                                         dir.WriteFile("assets/maps/menu.tmx", test::MapText(map));
+                                       },
+                                       "invalid layer identifier"}),
+    [](const ::testing::TestParamInfo<MenuWorldFailure>& info) { return info.param.what; });
 
 }  // namespace
 }  // namespace vantorq

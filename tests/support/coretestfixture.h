@@ -61,12 +61,15 @@ class FakeWindow : public WindowInterface {
 class FakeMainLoop : public MainLoopInterface {
  public:
   void RequestHalt() override { ++haltRequests; }
-  void RequestStartFailureHalt() override { ++startFailureHalts; }
+  void RequestFailureHalt() override {
+    ++failureHalts;
+    RequestHalt();
+  }
   WindowInterface* GetWindow() override { return &window; }
 
   FakeWindow window;
   int haltRequests = 0;
-  int startFailureHalts = 0;
+  int failureHalts = 0;  // the halt requests that end the process with a failure status
 };
 
 // Records the codes of the frame-stage events that reach the core's queue.

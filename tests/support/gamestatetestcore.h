@@ -54,10 +54,13 @@ class RecordingGui : public CefGuiInterface, public CefGuiTranslatorInterface {
 class RecordingMainLoop : public MainLoopInterface {
  public:
   void RequestHalt() override { ++haltRequests; }
-  void RequestStartFailureHalt() override { ++startFailureHalts; }
+  void RequestFailureHalt() override {
+    ++failureHalts;
+    RequestHalt();
+  }
   WindowInterface* GetWindow() override { return nullptr; }
   int haltRequests = 0;
-  int startFailureHalts = 0;
+  int failureHalts = 0;  // the halt requests that end the process with a failure status
 };
 
 class GameStateTestCore : public FakeCore {

@@ -5,7 +5,8 @@
 namespace vantorq::tasksystem {
 
 // A job run away from the main thread. Owned by whoever adds it; it must live
-// until its OnComplete has run or the scheduler is gone.
+// until its OnComplete has run, it has been cancelled (TaskScheduler::Cancel)
+// or the scheduler is gone.
 class Task {
  public:
   virtual ~Task() = default;

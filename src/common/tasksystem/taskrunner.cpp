@@ -51,6 +51,7 @@ void TaskRunner::Run() {
       lock.lock();
       currentTask_ = nullptr;
       scheduler_->finished_[task->id] = task;
+      scheduler_->taskEnded_.notify_all();
       if (!running_) return;
     }
   }

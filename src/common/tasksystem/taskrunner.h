@@ -28,7 +28,9 @@ class TaskRunner {
   std::atomic<bool> running_{true};
   std::thread thread_;
   std::atomic<ThreadId> threadId_{0};
-  Task* currentTask_ = nullptr;  // worker thread only
+  friend class TaskScheduler;
+
+  Task* currentTask_ = nullptr;  // under the scheduler lock
 };
 
 }  // namespace vantorq::tasksystem

@@ -1,6 +1,7 @@
 #include "common/tasksystem/taskscheduler.h"
 
 #include <exception>
+#include <vector>
 
 #include "common/log/log.h"
 #include "common/tasksystem/taskrunner.h"
@@ -46,14 +47,25 @@ Task* TaskScheduler::TakeNextTaskLocked() {
 }
 
 void TaskScheduler::Update() {
-  std::unordered_map<std::uint64_t, Task*> finished;
+  std::vector<std::uint64_t> ids;
   {
     std::lock_guard lock(mutex_);
-    finished.swap(finished_);
-    for (const auto& [id, task] : finished) pending_.erase(id);
+    ids.reserve(finished_.size());
+    for (const auto& [id, task] : finished_) ids.push_back(id);
   }
   // Every finished task gets its completion, even after one of them threw.
-  for (const auto& [id, task] : finished) {
+  // Each is taken out only right before its completion: an earlier one may
+  // have cancelled it (its owner gone with it).
+  for (const std::uint64_t id : ids) {
+    Task* task = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = finished_.find(id);
+      if (it == finished_.end()) continue;
+      task = it->second;
+      finished_.erase(it);
+      pending_.erase(id);
+    }
     try {
       task->OnComplete();
     } catch (const std::exception& e) {
@@ -61,6 +73,22 @@ void TaskScheduler::Update() {
     } catch (...) {
       VANTORQ_LOG_ERROR("(TaskScheduler) completion of task " << id << " failed");
     }
+  }
+}
+
+bool TaskScheduler::IsRunningLocked(const Task& task) const {
+  for (const auto& worker : workers_) {
+    if (worker->currentTask_ == &task) return true;
+  }
+  return false;
+}
+
+void TaskScheduler::Cancel(Task& task) {
+  std::unique_lock lock(mutex_);
+  taskEnded_.wait(lock, [&] { return !IsRunningLocked(task); });
+  for (auto* tasks : {&pending_, &finished_}) {
+    const auto it = tasks->find(task.id);
+    if (it != tasks->end() && it->second == &task) tasks->erase(it);
   }
 }
 

@@ -28,14 +28,20 @@ class TaskScheduler {
   void AddTask(Task& task);
   // Removes one pending task; null when none is pending.
   Task* TakeNextTask();
-  // Main thread: runs OnComplete of every finished task. Completions run without
-  // the scheduler lock, so they may add tasks.
+  // Main thread: runs OnComplete of every task finished before the call.
+  // Completions run without the scheduler lock, so they may add and cancel
+  // tasks.
   void Update();
+  // Main thread: forgets the task, so that it may be destroyed. A task a
+  // worker runs is waited for; a pending or finished one never runs or
+  // completes. Nothing happens to a task the scheduler does not hold.
+  void Cancel(Task& task);
 
  private:
   friend class TaskRunner;
 
   Task* TakeNextTaskLocked();
+  bool IsRunningLocked(const Task& task) const;
 
   std::uint64_t nextId_ = 0;
   std::unordered_map<std::uint64_t, Task*> pending_;
@@ -43,6 +49,8 @@ class TaskScheduler {
   std::vector<std::unique_ptr<TaskRunner>> workers_;
   std::mutex mutex_;
   std::condition_variable wakeUp_;
+  // Signalled whenever a worker has filed a task as finished.
+  std::condition_variable taskEnded_;
 };
 
 }  // namespace vantorq::tasksystem

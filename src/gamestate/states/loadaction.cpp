@@ -8,6 +8,7 @@
 #include "eventsystem/eventqueue.h"
 #include "game/components/system/guievents.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "gamestate/states/mainmenuviewaction.h"
 #include "gamestate/states/playaction.h"
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "mainloop/mainloopinterface.h"
@@ -36,6 +37,18 @@ void LoadAction::OnActivated() {
     GetGameState().EnableHud(false);
   }
   GetCore().GetTaskScheduler().AddTask(*task_);
+  taskAdded_ = true;
+}
+
+void LoadAction::OnRemoved() {
+  if (taskAdded_) {
+    taskAdded_ = false;
+    GetCore().GetTaskScheduler().Cancel(*task_);
+  }
+  if (worldBuildStarted_) {
+    worldBuildStarted_ = false;
+    TearDownWorld(GetCore());
+  }
 }
 
 void LoadAction::OnLoadProgress(float progress) {
@@ -47,6 +60,7 @@ void LoadAction::OnLoadProgress(float progress) {
 
 void LoadAction::OnWorldLoaded() {
   if (failed_) return;
+  worldBuildStarted_ = true;
   try {
     scene_->BuildWorld();
   } catch (const std::exception&) {
@@ -60,21 +74,26 @@ void LoadAction::OnWorldLoaded() {
   list->PushBack(std::make_unique<PlayAction>(list, GetSharedData(),
                                               std::move(scene_->GetTmxStore()),
                                               std::move(scene_->GetTilesetStore())));
+  // The play screen owns the world now.
+  worldBuildStarted_ = false;
   SetFinished();
 }
 
-void LoadAction::Fail(const std::string& message) {
-  if (failed_) return;
-  failed_ = true;
-  const std::string text =
-      "The world '" + scene_->GetWorldName() + "' cannot be loaded:\n" + message;
+void EndWithWorldFailure(CoreInterface& core, const std::string& world, const std::string& reason) {
+  const std::string text = "The world '" + world + "' cannot be loaded:\n" + reason;
   VANTORQ_LOG_ERROR("[gamestate] " << text);
   try {
     platform::ShowErrorMessageBox(text, platform::kStartErrorCaption);
   } catch (const std::exception&) {
     // Text that is no valid UTF-8 stays in the log only.
   }
-  if (MainLoopInterface* loop = GetCore().GetMainLoop()) loop->RequestHalt();
+  if (MainLoopInterface* loop = core.GetMainLoop()) loop->RequestFailureHalt();
+}
+
+void LoadAction::Fail(const std::string& message) {
+  if (failed_) return;
+  failed_ = true;
+  EndWithWorldFailure(GetCore(), scene_->GetWorldName(), message);
 }
 
 }  // namespace vantorq

@@ -6,7 +6,8 @@
 //
 // A world that cannot be laid out, loaded or built ends the game in order:
 // the error is logged and shown as the game shows every failure to start,
-// and the main loop is asked to halt (the loading view never hangs).
+// and the main loop is asked to halt with a failure status (the loading view
+// never hangs).
 
 #include <memory>
 #include <string>
@@ -17,6 +18,12 @@ namespace vantorq {
 
 class BiotopeScene;
 class BiotopeSceneLoadTask;
+class CoreInterface;
+
+// Ends the game because a world cannot be laid out, loaded or built: the
+// reason goes to the log as an error and to the player as a start failure
+// naming the world, and the main loop is asked to halt with a failure status.
+void EndWithWorldFailure(CoreInterface& core, const std::string& world, const std::string& reason);
 
 class LoadAction : public DefaultGameStateAction<LoadAction> {
  public:
@@ -24,6 +31,11 @@ class LoadAction : public DefaultGameStateAction<LoadAction> {
   ~LoadAction() override;
 
   void OnActivated() override;
+  // Its task is cancelled (a running one waited for): the load may go at
+  // once, even while the task scheduler still holds it. A world whose build
+  // failed is torn down before the scene's stores, which its tile layers
+  // use, go with the load.
+  void OnRemoved() override;
   // Every id is swallowed while the world loads.
   bool HandleGameAction(int) override { return true; }
 
@@ -37,6 +49,8 @@ class LoadAction : public DefaultGameStateAction<LoadAction> {
   std::unique_ptr<BiotopeScene> scene_;
   std::unique_ptr<BiotopeSceneLoadTask> task_;
   bool showLoadingScreen_;
+  bool taskAdded_ = false;
+  bool worldBuildStarted_ = false;  // and not handed to a play screen
   bool failed_ = false;
 };
 

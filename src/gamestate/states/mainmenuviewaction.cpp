@@ -3,9 +3,11 @@
 #include <box2d/b2_body.h>
 #include <box2d/b2_world.h>
 
+#include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
 #include "core/coreinterface.h"
 #include "eventsystem/eventqueue.h"
+#include "game/components/graphics/screeneffectevents.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/system/guievents.h"
 #include "game/gameobject/gameobjectlist.h"
@@ -15,6 +17,7 @@
 #include "gamestate/states/logosandcredits.h"
 #include "gamestate/states/mainmenustandin.h"
 #include "gamestate/states/playaction.h"
+#include "graphics/scenegraph/camera.h"
 #include "mainloop/mainloopinterface.h"
 #include "physics/physicsworld.h"
 #include "scenebuilders/biotope/biotopescene.h"
@@ -47,30 +50,61 @@ MainMenuViewAction* MainMenuViewAction::Create(GameStateList& list, GameStateDat
   return PushNewScreen<MainMenuViewAction>(list, data);
 }
 
+void ResetCameraToWorldOrigin(CoreInterface& core) {
+  rendering::Camera& camera = core.GetCamera();
+  camera.SetOffset({0.0f, 0.0f});
+  camera.SetView(std::make_unique<rendering::DefaultCameraView>(
+      glm::vec2(0.0f, 0.0f), glm::vec2(core.GetWindowSize()), 1.0f));
+  camera.UpdateViewMatrix();
+  eventsystem::QueueGlobalEvent(StopScreenShakeEvent{});
+  eventsystem::QueueGlobalEvent(SetCameraZoomEvent{});
+}
+
 void MainMenuViewAction::OnActivated() {
+  if (worldFailed_) return;
   if (scene_) {
     ShowMainMenu();
     return;
   }
   GetGameState().ShowView("NONE");
   GetGameState().EnableHud(false);
+  // A run leaves the camera where its player was: the menu's world is seen
+  // from where the game's start sees it.
+  ResetCameraToWorldOrigin(GetCore());
   scene_ = std::make_unique<BiotopeScene>(
       "menu_world", &GetCore(), [this] { OnMenuWorldLoaded(); }, [](float) {});
-  scene_->LayoutWorld();
-  scene_->PrepareResourceLoad(BiotopeScene::kMapResources);
-  // Before the start: an empty batch builds the world inside it, and what is
-  // built reads the world's information.
-  GetCore().SetWorldInfo(biotope::MakeWorldInfo(scene_->GetWorld()));
-  scene_->StartResourceLoad();
+  scene_->SetErrorCallback([this](const std::string& error) { FailWorld(error); });
+  try {
+    scene_->LayoutWorld();
+    scene_->PrepareResourceLoad(BiotopeScene::kMapResources);
+    // Before the start: an empty batch builds the world inside it, and what is
+    // built reads the world's information.
+    GetCore().SetWorldInfo(biotope::MakeWorldInfo(scene_->GetWorld()));
+    scene_->StartResourceLoad();
+  } catch (const std::exception&) {
+    FailWorld(ExceptionToString(std::current_exception()));
+  }
 }
 
 void MainMenuViewAction::OnMenuWorldLoaded() {
-  if (!scene_) return;
-  scene_->BuildWorld();
+  if (!scene_ || worldFailed_) return;
+  try {
+    scene_->BuildWorld();
+  } catch (const std::exception&) {
+    FailWorld(ExceptionToString(std::current_exception()));
+    return;
+  }
   GameObjectList& objects = GetCore().GetGameObjectList();
   objects.HandleObjectChanges();
   objects.NotifyWorldBuild();
   ShowMainMenu();
+}
+
+void MainMenuViewAction::FailWorld(const std::string& reason) {
+  if (worldFailed_) return;
+  worldFailed_ = true;
+  busy = true;
+  EndWithWorldFailure(GetCore(), scene_ ? scene_->GetWorldName() : "menu_world", reason);
 }
 
 void MainMenuViewAction::ShowMainMenu() {

@@ -4,9 +4,13 @@
 // it lays out, loads and builds itself, plays the menu music, takes the chosen
 // difficulty and starts a game, the credits or the end of the game. While a
 // game runs it stays blocked under the load and play screens and builds its
-// world anew when they end.
+// world anew when they end, seen from the same camera every time.
+//
+// A menu world that cannot be laid out, loaded or built ends the game as a
+// world load's failure does (EndWithWorldFailure).
 
 #include <memory>
+#include <string>
 
 #include "gamestate/gamestateinterface.h"
 #include "input/systemeventqueue.h"
@@ -41,16 +45,24 @@ class MainMenuViewAction : public DefaultGameStateAction<MainMenuViewAction>,
 
  private:
   void OnMenuWorldLoaded();
+  // Once: the game ends with the reason; the menu takes no more actions.
+  void FailWorld(const std::string& reason);
   // Objects and bodies of the menu world go; the scene with them (its batch
   // loader's pending reports are dropped, so none reaches a gone menu).
   void ReleaseWorld();
 
   std::unique_ptr<BiotopeScene> scene_;
   bool musicStarted_ = false;
+  bool worldFailed_ = false;
 };
 
 // Releases every non-persistent game object and destroys every body left in
 // the physics world: what a world leaves behind when it ends.
 void TearDownWorld(CoreInterface& core);
+
+// Puts the camera back as the core made it: the unzoomed view of the window's
+// size with its lower-left corner at the world's origin, without offset; stops
+// the zoom's and the screen shake's tweens a run may have left going.
+void ResetCameraToWorldOrigin(CoreInterface& core);
 
 }  // namespace vantorq

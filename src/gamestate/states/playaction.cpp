@@ -77,7 +77,9 @@ PlayAction::PlayAction(GameStateList* owner, GameStateData* data, std::unique_pt
   fade.tween = TweenEquation::quadraticIn;
   fade.from = glm::vec4{0.0f, 0.0f, 0.0f, 1.0f};
   eventsystem::QueueGlobalEvent(fade);
-  eventsystem::QueueGlobalEvent(WorldLoadDone{});
+  WorldLoadDone done;
+  done.firstRun = config::GetValue("game.options.firstrun").as<bool>();
+  eventsystem::QueueGlobalEvent(done);
   telemetry::data::CurrentGameSession = telemetry::data::GameSession(telemetry::data::kNewRecord);
   telemetry::data::CurrentGameSession.runDuration = StopwatchSeconds();
 }

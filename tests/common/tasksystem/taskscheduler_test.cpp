@@ -263,5 +263,60 @@ TEST(TaskSchedulerTest, AThrowingCompletionDoesNotDropTheOthers) {
   EXPECT_EQ(capture.Count("completion fault"), 1u);
 }
 
+// An owner may go with its task at any time: a cancelled task is forgotten
+// wherever it stands (pending, running, finished) and can be destroyed at once.
+TEST(TaskSchedulerTest, ACancelledTaskNeverRunsNorCompletesAndARunningOneIsWaitedFor) {
+  TaskScheduler scheduler(1);
+  Gate running, release;
+  std::atomic<bool> executeEnded{false};
+  auto blocker = std::make_unique<ProbeTask>();
+  blocker->work = [&] {
+    running.Open();
+    release.Wait();
+    std::this_thread::sleep_for(50ms);
+    executeEnded = true;
+  };
+  auto pending = std::make_unique<ProbeTask>();
+  scheduler.AddTask(*blocker);
+  running.Wait();
+  scheduler.AddTask(*pending);
+
+  // Pending: it never runs.
+  scheduler.Cancel(*pending);
+  pending.reset();
+  // Running: the cancel returns only once its Execute has ended.
+  std::thread opener([&] { release.Open(); });
+  scheduler.Cancel(*blocker);
+  EXPECT_TRUE(executeEnded);
+  opener.join();
+  EXPECT_EQ(blocker->completed, 0);
+  blocker.reset();
+  for (int i = 0; i < 20; ++i) {
+    scheduler.Update();
+    std::this_thread::sleep_for(1ms);
+  }
+
+  // Finished and not yet completed, cancelled by an earlier completion of
+  // the same update: it never completes.
+  ProbeTask first, second;
+  first.completion = [&] { scheduler.Cancel(second); };
+  second.completion = [&] { scheduler.Cancel(first); };
+  scheduler.AddTask(first);
+  scheduler.AddTask(second);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while ((first.executed == 0 || second.executed == 0) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  std::this_thread::sleep_for(20ms);  // the last one is filed finished after it ran
+  scheduler.Update();
+  EXPECT_EQ(first.completed + second.completed, 1);
+  scheduler.Update();
+  EXPECT_EQ(first.completed + second.completed, 1);
+  // A task the scheduler does not hold is no matter.
+  ProbeTask never;
+  scheduler.Cancel(never);
+}
+
 }  // namespace
 }  // namespace vantorq::tasksystem

@@ -23,14 +23,12 @@
 namespace vantorq {
 
 namespace {
-constexpr std::int32_t kF1 = 290, kF2 = 291, kF5 = 294, kF6 = 295, kF7 = 296, kF9 = 298,
-                       kF10 = 299, kLeftShift = 340;
+constexpr std::int32_t kF1 = 290, kF2 = 291, kF5 = 294, kF6 = 295, kF7 = 296, kF9 = 298, kF10 = 299,
+                       kLeftShift = 340;
 constexpr std::int32_t kRelease = 0, kPress = 1;
 constexpr std::uint32_t kLinearFilter = 0x2601;  // GL_LINEAR
 constexpr const char* kAtlas = "texture.atlas.common";
 constexpr const char* kKeySheet = "key_sheet_ingame.png";
-// The game action the interface's "session.leaveSession" maps to.
-constexpr int kLeaveSession = 3;
 }  // namespace
 
 GameDebugControlsComponent::GameDebugControlsComponent(const ComponentCreationData& data)
@@ -56,8 +54,8 @@ GameDebugControlsComponent::GameDebugControlsComponent(const ComponentCreationDa
 
 GameDebugControlsComponent::~GameDebugControlsComponent() = default;
 
-void GameDebugControlsComponent::OnWorldLoadDone(const WorldLoadDone&) {
-  if (config::GetValue("game.options.firstrun").as<bool>()) firstRunSkipArmed = true;
+void GameDebugControlsComponent::OnWorldLoadDone(const WorldLoadDone& event) {
+  if (event.firstRun) firstRunSkipArmed = true;
   keySheetShown = false;
   keySheet->visible = false;
   timeScaleOverride.SetEnabled(false);
@@ -78,9 +76,8 @@ void GameDebugControlsComponent::HandleNormalMode_(const SystemEvent& event) {
     keySheet->visible = keySheetShown;
     timeScaleOverride.SetEnabled(keySheetShown);
   } else if (event.key == kF10 && firstRunSkipArmed) {
-    GameStateInterface& state = core->GetGlobalGameState();
-    state.HandleGameAction(kLeaveSession);
-    state.StartNewWorldLoad();
+    // Whatever screen is open over the run goes with it.
+    core->GetGlobalGameState().RestartSession();
     firstRunSkipArmed = false;
   }
 }
@@ -120,6 +117,9 @@ void GameDebugControlsComponent::HandleDebugMode(SystemEvent& event) {
           }
           break;
         case kF7:
+          // The run's slow motion ends with it, not in the main menu.
+          slowMotion = false;
+          timeScaleOverride.SetEnabled(false);
           core->GetGlobalGameState().BackToMainMenu();
           event.stop = true;
           break;
@@ -142,7 +142,8 @@ void GameDebugControlsComponent::HandleDebugMode(SystemEvent& event) {
     }
   }
   if (event.Is(SystemEventType::MouseButton)) {
-    if (event.mouseButton == 0 && event.mouseAction != 2) leftButtonHeld = event.mouseAction == kPress;
+    if (event.mouseButton == 0 && event.mouseAction != 2)
+      leftButtonHeld = event.mouseAction == kPress;
     if (event.mouseAction == kRelease && shiftHeld) {
       const float zooms[] = {1.0f, 0.5f, 2.0f};
       if (event.mouseButton >= 2 && event.mouseButton <= 4) {

@@ -139,7 +139,7 @@ void GameGuiComponent::FailStart() {
   } catch (const std::exception&) {
     // A path that is no valid UTF-8 stays in the log only.
   }
-  if (MainLoopInterface* loop = GetCore()->GetMainLoop()) loop->RequestStartFailureHalt();
+  if (MainLoopInterface* loop = GetCore()->GetMainLoop()) loop->RequestFailureHalt();
 }
 
 void GameGuiComponent::Send(const std::string& script) {

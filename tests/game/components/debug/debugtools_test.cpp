@@ -457,12 +457,16 @@ TEST_F(DebugTools, F1ShowsTheKeySheetAndNearlyStopsTheGameUntilAWorldLoads) {
 
 TEST_F(DebugTools, TheFirstRunSkipIsArmedByAFirstRunLoadAndUsedOnce) {
   auto& controls = SystemComponent<GameDebugControlsComponent>("<debug_controls>");
-  SetConfig("game.options.firstrun", DataValue(false));
+  // The load's own record counts, not the setting when the event arrives
+  // (the run's start has cleared it by then).
+  SetConfig("game.options.firstrun", DataValue(true));
   eventsystem::QueueGlobalEvent(WorldLoadDone{});
   eventsystem::GlobalEventQueue::DispatchQueuedEvents();
   EXPECT_FALSE(controls.firstRunSkipArmed);
-  SetConfig("game.options.firstrun", DataValue(true));
-  eventsystem::QueueGlobalEvent(WorldLoadDone{});
+  SetConfig("game.options.firstrun", DataValue(false));
+  WorldLoadDone firstRun;
+  firstRun.firstRun = true;
+  eventsystem::QueueGlobalEvent(firstRun);
   eventsystem::GlobalEventQueue::DispatchQueuedEvents();
   EXPECT_TRUE(controls.firstRunSkipArmed);
   Send(Key(299));

@@ -142,8 +142,8 @@ TEST_F(GameGui, AnUnloadablePageEndsTheRunAsAFailedStart) {
     make();
     test::LogCapture log;
     StartCore();
-    EXPECT_EQ(mainLoop_->startFailureHalts, 1) << name;
-    EXPECT_EQ(mainLoop_->haltRequests, 0) << name;
+    EXPECT_EQ(mainLoop_->failureHalts, 1) << name;
+    EXPECT_EQ(mainLoop_->haltRequests, 1) << name;  // the failure halt alone
     EXPECT_TRUE(log.Contains("[cef] the interface page '" + page.string() +
                              "' is missing or cannot be loaded (it must be a readable file "
                              "inside 'assets/common/gui')"))
