@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/filesystem/file.h"
 #include "common/platform/runtimeerror.h"
 #include "config/commandline.h"
 #include "config/defaultconfig.h"
@@ -79,9 +80,19 @@ void LoadUserFile() {
   }
 }
 
+// A save killed before its rename leaves its temporary file beside the real
+// one; the real one is whole, the leftover only misleads.
+void RemoveLeftoverSave(const std::filesystem::path& path) {
+  if (file::RemoveLeftoverReplacement(path)) {
+    VANTORQ_LOG_INFO("[config] removed the unfinished save '" << path.string() << ".tmp'");
+  }
+}
+
 }  // namespace
 
 void LoadGameConfig() {
+  RemoveLeftoverSave(ConfigFilePath());
+  RemoveLeftoverSave(UserConfigFilePath());
   const DataStore defaults = detail::BuildDefaultConfig();
   LiveConfig = defaults;
   BaseConfig = defaults;

@@ -270,5 +270,24 @@ TEST_F(ConfigLoaderTest, LogSettingsFollowTheLogKeys) {
   EXPECT_TRUE(ReadWaitForKeyAtStartup());
 }
 
+TEST_F(ConfigLoaderTest, AStartRemovesTheTemporaryFilesOfASaveKilledBeforeItsRename) {
+  dir.WriteFile(kUser, R"([{"window.monitor": "2"}])");
+  dir.WriteFile(std::string(kUser) + ".tmp", R"([{"window.mon)");
+  dir.WriteFile(std::string(kConfig) + ".tmp", "");
+  LoadGameConfig();
+
+  EXPECT_FALSE(std::filesystem::exists(std::string(kUser) + ".tmp"));
+  EXPECT_FALSE(std::filesystem::exists(std::string(kConfig) + ".tmp"));
+  EXPECT_EQ(GetValue("window.monitor").as<int>(), 2);
+  EXPECT_EQ(dir.ReadFile(kUser), R"([{"window.monitor": "2"}])");
+}
+
+// A folder of that name is nothing a save leaves: it stays.
+TEST_F(ConfigLoaderTest, AFolderInPlaceOfTheTemporaryFileIsKept) {
+  std::filesystem::create_directories(std::string(kUser) + ".tmp");
+  LoadGameConfig();
+  EXPECT_TRUE(std::filesystem::is_directory(std::string(kUser) + ".tmp"));
+}
+
 }  // namespace
 }  // namespace vantorq::config

@@ -238,7 +238,7 @@ TEST_F(CoreUpdate, StartCoreLoadsTheShippedDataTablesWithoutAWarning) {
   // the file lacks.
   for (const auto& record : log.Records()) {
     if (record.level < logging::kWarn) continue;
-    for (const char* text : {"[core]", "[progress]", "defintions", "invalid upgrade id"}) {
+    for (const char* text : {"[core]", "[progress]", "definitions", "invalid upgrade id"}) {
       EXPECT_EQ(record.message.find(text), std::string::npos) << record.message;
     }
   }

@@ -123,7 +123,7 @@ void Write(const std::filesystem::path& path, const char* data, std::size_t leng
   if (!out.is_open()) VANTORQ_THROW("unable to open file for writing '" << path.string() << "'");
   out.write(data, static_cast<std::streamsize>(length));
   out.flush();
-  if (!out) VANTORQ_THROW("failed writing to'" << path.string() << "'");
+  if (!out) VANTORQ_THROW("failed writing to '" << path.string() << "'");
 }
 
 }  // namespace detail
@@ -153,10 +153,12 @@ std::string ReadString(const std::filesystem::path& path, std::int64_t& modified
   return text;
 }
 
-void WriteReplacing(const std::filesystem::path& link, std::string_view data) {
-  // Through a link to its target: replacing the link by a plain file would
-  // leave the target behind, never updated again.
-  // A link to nothing yet keeps its place: its target is created.
+namespace {
+
+// Through a link to its target: replacing the link by a plain file would
+// leave the target behind, never updated again. A link to nothing yet keeps
+// its place: its target is created.
+std::filesystem::path ReplacedPath(const std::filesystem::path& link) {
   std::filesystem::path path = link;
   std::error_code linkError;
   for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, linkError); ++hops) {
@@ -164,8 +166,20 @@ void WriteReplacing(const std::filesystem::path& link, std::string_view data) {
     if (linkError) break;
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
+  return path;
+}
+
+std::filesystem::path TemporaryPath(const std::filesystem::path& path) {
   std::filesystem::path temporary = path;
   temporary += ".tmp";
+  return temporary;
+}
+
+}  // namespace
+
+void WriteReplacing(const std::filesystem::path& link, std::string_view data) {
+  const std::filesystem::path path = ReplacedPath(link);
+  const std::filesystem::path temporary = TemporaryPath(path);
 
   Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) {
@@ -181,20 +195,31 @@ void WriteReplacing(const std::filesystem::path& link, std::string_view data) {
   if (!ok) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    VANTORQ_THROW("failed writing to'" << temporary.string() << "' [reason: '"
-                                       << std::strerror(error) << "']");
+    VANTORQ_THROW("failed writing to '" << temporary.string() << "' [reason: '"
+                                        << std::strerror(error) << "']");
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     error = errno;
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    VANTORQ_THROW("failed writing to'" << path.string() << "' [reason: '" << std::strerror(error)
-                                       << "']");
+    VANTORQ_THROW("failed writing to '" << path.string() << "' [reason: '" << std::strerror(error)
+                                        << "']");
   }
   // Make the rename itself last across a power cut.
   std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
   Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+bool RemoveLeftoverReplacement(const std::filesystem::path& link) {
+  const std::filesystem::path temporary = TemporaryPath(ReplacedPath(link));
+  std::error_code error;
+  // Only a file the replacement could have left: never a folder or a link a
+  // user put there.
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(temporary, error))) {
+    return false;
+  }
+  return std::filesystem::remove(temporary, error);
 }
 
 std::filesystem::path MakeRelativePath(const std::filesystem::path& path,

@@ -22,7 +22,7 @@ void Read(const std::filesystem::path& path, std::ios::openmode mode, Container&
 
 // Writes the bytes as the whole new content of the file, in place. Throws
 // RuntimeError "unable to open file for writing '<path>'" or "failed writing
-// to'<path>'". A failure may leave a truncated file: files the game rewrites
+// to '<path>'". A failure may leave a truncated file: files the game rewrites
 // go through WriteReplacing instead.
 void Write(const std::filesystem::path& path, const char* data, std::size_t length);
 }  // namespace detail
@@ -50,6 +50,10 @@ std::string ReadString(const std::filesystem::path& path, std::int64_t& modified
 // old file stays whole when anything fails on the way. Throws RuntimeError
 // like detail::Write, naming the path that failed.
 void WriteReplacing(const std::filesystem::path& path, std::string_view data);
+// Removes the "<path>.tmp" a WriteReplacing of the path left when the process
+// was killed before its rename; the file itself is untouched. True when one
+// was removed.
+bool RemoveLeftoverReplacement(const std::filesystem::path& path);
 
 // The path relative to base, elements joined with "/"; "./" for equal paths;
 // the path itself when the two start differently (absolute against relative).

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <unordered_map>
 
+#include "common/platform/plainerror.h"
+
 namespace vantorq {
 
 namespace {
@@ -15,9 +17,8 @@ std::exception_ptr NestedOf(const E& e) {
   }
   return nullptr;
 }
-}  // namespace
 
-void WriteException(std::exception_ptr current, std::ostream& out) {
+void WriteChain(std::exception_ptr current, std::ostream& out, bool withPlaces) {
   bool first = true;
   while (current) {
     try {
@@ -25,9 +26,16 @@ void WriteException(std::exception_ptr current, std::ostream& out) {
     } catch (const std::bad_exception&) {
       out << "invalid exception context for WriteException()";
       return;
+    } catch (const PlainError& e) {
+      // Below it the chain is the player's.
+      if (!first) out << "\n<because> ";
+      out << e.message;
+      withPlaces = false;
+      current = NestedOf(e);
     } catch (const RuntimeError& e) {
       if (!first) out << "\n<because> ";
-      out << e.file << "(" << e.line << "): " << e.message;
+      if (withPlaces) out << e.file << "(" << e.line << "): ";
+      out << e.message;
       current = NestedOf(e);
     } catch (const std::exception& e) {
       if (!first) out << "\n<because> ";
@@ -40,10 +48,21 @@ void WriteException(std::exception_ptr current, std::ostream& out) {
     first = false;
   }
 }
+}  // namespace
+
+void WriteException(std::exception_ptr exception, std::ostream& out) {
+  WriteChain(exception, out, true);
+}
 
 std::string ExceptionToString(std::exception_ptr exception) {
   std::ostringstream text;
   WriteException(exception, text);
+  return text.str();
+}
+
+std::string ExceptionMessages(std::exception_ptr exception) {
+  std::ostringstream text;
+  WriteChain(exception, text, false);
   return text.str();
 }
 

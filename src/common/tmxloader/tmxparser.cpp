@@ -165,6 +165,19 @@ TMXParser::TMXParser(const std::filesystem::path& file) : file_(file) {
   ParseMap(*root);
   ParseTilesets(*root);
   ParseLayers(*root);
+  // Objects stand on the header's height and the next map starts at its
+  // width: a header larger than what is drawn moves them far from the tiles.
+  std::int32_t widest = 0, tallest = 0;
+  for (const TMXTileLayer& layer : tileLayers) {
+    widest = std::max(widest, layer.width);
+    tallest = std::max(tallest, layer.height);
+  }
+  if (!tileLayers.empty() && (width > widest || height > tallest)) {
+    VANTORQ_LOG_WARN(
+        "map header larger than its tile layers, objects are placed by the header [map: '"
+        << path << "', width: " << width << ", height: " << height
+        << ", largest tile layer: " << widest << " x " << tallest << "]");
+  }
 }
 
 std::int64_t TMXParser::PixelHeight() const {

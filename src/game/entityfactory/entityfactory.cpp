@@ -124,11 +124,24 @@ std::unique_ptr<ComponentBase> EntityFactory::CreateComponent(ComponentCreationD
 }
 
 std::unique_ptr<GameObject> EntityFactory::CreateGameObject(const EntityCreationData& data) {
-  const auto found = blueprints.find(data.type);
-  if (found == blueprints.end()) {
+  if (blueprints.find(data.type) == blueprints.end()) {
     VANTORQ_LOG_WARN("unknown entity [type: '" << data.type << "']");
     return nullptr;
   }
+  try {
+    return BuildGameObject(data);
+  } catch (const RuntimeError& error) {
+    VANTORQ_LOG_ERROR(error.message);
+    if (const auto* nested = dynamic_cast<const std::nested_exception*>(&error)) {
+      VANTORQ_LOG_ERROR("<because> " << ExceptionToString(nested->nested_ptr()));
+    }
+    return nullptr;
+  }
+}
+
+std::unique_ptr<GameObject> EntityFactory::BuildGameObject(const EntityCreationData& data) {
+  const auto found = blueprints.find(data.type);
+  if (found == blueprints.end()) VANTORQ_THROW("unknown entity [type: '" << data.type << "']");
   const EntityBlueprint& blueprint = found->second;
   if (IsIntermediate(blueprint.tags)) {
     VANTORQ_LOG_WARN("trying to create intermediate entity, this might fail. [entity: '"
@@ -191,11 +204,10 @@ std::unique_ptr<GameObject> EntityFactory::CreateGameObject(const EntityCreation
     object->OnComponentsCreated();
     return object;
   } catch (const RuntimeError&) {
-    VANTORQ_LOG_ERROR("unable to create entity [name: '" << data.name << "', type: '" << data.type
-                                                         << "', error in: '" << currentKey << "']");
-    VANTORQ_LOG_ERROR("<because> " << ExceptionToString(std::current_exception()));
     object.reset();
-    return nullptr;
+    VANTORQ_THROW_NESTED("unable to create entity [name: '"
+                         << data.name << "', type: '" << data.type << "', error in: '" << currentKey
+                         << "']");
   }
 }
 

@@ -111,6 +111,10 @@ class EntityFactory {
   // The object, not yet in the object list; null (with the reason logged)
   // when it cannot be built.
   std::unique_ptr<GameObject> CreateGameObject(const EntityCreationData& data);
+  // The same, but a failure throws RuntimeError "unknown entity [type: '...']"
+  // or "unable to create entity [...]" with the cause nested, for callers that
+  // must pass the reason on.
+  std::unique_ptr<GameObject> BuildGameObject(const EntityCreationData& data);
   // CreateGameObject, then handed to the record's core's object list.
   GameObject* CreateAndAddGameObject(const EntityCreationData& data);
 

@@ -1,10 +1,13 @@
 #include "scenebuilders/biotope/biotopescene.h"
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <utility>
 
+#include "common/filesystem/file.h"
 #include "common/log/log.h"
+#include "common/platform/plainerror.h"
 #include "common/platform/runtimeerror.h"
 #include "config/paths.h"
 #include "core/coreinterface.h"
@@ -27,27 +30,52 @@ BiotopeScene::BiotopeScene(std::string worldName, CoreInterface* core, LoadedCal
 
 BiotopeScene::~BiotopeScene() = default;
 
+namespace {
+
+// A failed step reaches the player's message box: it names what failed, and
+// the chain below it is shown without the source places of the build.
+template <class Step>
+void AsShownError(const std::string& what, Step&& step) {
+  try {
+    step();
+  } catch (const PlainError&) {
+    throw;
+  } catch (...) {
+    std::throw_with_nested(PlainError(what, __FILE__, __LINE__, VANTORQ_FUNCTION_NAME));
+  }
+}
+
+}  // namespace
+
 void BiotopeScene::LayoutWorld() {
   // Laid out aside: a failure must not leave the world pointing into a store
   // that is gone.
   auto store = std::make_unique<TmxStore>();
   const std::filesystem::path path = config::GetConfigFilePath("world.toml");
-  std::ifstream file(path);
-  if (!file) VANTORQ_LOG_WARN("unable to open world description '" << path.string() << "'");
-  const BiotopeWorldParser parser(file);
-  const auto& worlds = parser.GetWorldDefinitions();
-  const auto definition = std::find_if(worlds.begin(), worlds.end(),
-                                       [&](const auto& w) { return w.name == worldName_; });
-  if (definition == worlds.end()) VANTORQ_THROW("world not found [name:'" << worldName_ << "']");
-  biotope::layout::BiotopeLayouter layouter(parser, *definition, *store);
-  biotope::layout::World world = layouter.BuildWorld();
-  world_ = std::move(world);
+  std::optional<BiotopeWorldParser> parser;
+  std::optional<biotope::parser::WorldDefinition> definition;
+  AsShownError("unable to read the world description '" + path.string() + "'", [&] {
+    // Only a regular file: a named pipe would wait for a writer for ever.
+    std::istringstream text(file::ReadString(path));
+    parser.emplace(text);
+    const auto& worlds = parser->GetWorldDefinitions();
+    const auto found = std::find_if(worlds.begin(), worlds.end(),
+                                    [&](const auto& w) { return w.name == worldName_; });
+    if (found == worlds.end()) VANTORQ_THROW("world not found [name:'" << worldName_ << "']");
+    definition = *found;
+  });
+  AsShownError("unable to lay out the world '" + worldName_ + "'", [&] {
+    biotope::layout::BiotopeLayouter layouter(*parser, *definition, *store);
+    world_ = layouter.BuildWorld();
+  });
   tmxStore_ = std::move(store);
 }
 
 void BiotopeScene::PrepareResourceLoad(std::int32_t flags) {
-  batchLoader_ = std::make_unique<BatchLoader>(core_->GetResourceLists());
-  biotope::BiotopeResourceLoadAdder(world_, *batchLoader_, core_->GetEntityFactory(), flags);
+  AsShownError("unable to gather the resources of the world '" + worldName_ + "'", [&] {
+    batchLoader_ = std::make_unique<BatchLoader>(core_->GetResourceLists());
+    biotope::BiotopeResourceLoadAdder(world_, *batchLoader_, core_->GetEntityFactory(), flags);
+  });
 }
 
 void BiotopeScene::StartResourceLoad() {
@@ -78,8 +106,10 @@ void BiotopeScene::StartResourceLoad() {
 }
 
 void BiotopeScene::BuildWorld() {
-  tilesetStore_ = std::make_unique<TilesetStore>(core_->GetResourceLists().textures);
-  biotope::BuildWorld(core_, world_, *tilesetStore_);
+  AsShownError("unable to build the world '" + worldName_ + "'", [&] {
+    tilesetStore_ = std::make_unique<TilesetStore>(core_->GetResourceLists().textures);
+    biotope::BuildWorld(core_, world_, *tilesetStore_);
+  });
 }
 
 namespace biotope {

@@ -43,12 +43,15 @@ class BiotopeScene {
   BiotopeScene(const BiotopeScene&) = delete;
   BiotopeScene& operator=(const BiotopeScene&) = delete;
 
-  // Throws RuntimeError ("world not found [name:'<name>']", the description's
-  // and the layout's errors, a broken map's); the scene then keeps its
-  // previous world and store.
+  // Reads "world.toml" (a regular file only) and lays the world out. Throws
+  // PlainError "unable to read the world description '<path>'" (the file
+  // cannot be read or parsed, "world not found [name:'<name>']") or "unable
+  // to lay out the world '<name>'" (a broken map), the cause nested; the
+  // scene then keeps its previous world and store. The other steps' errors
+  // are PlainErrors naming their step too: their text is the player's.
   void LayoutWorld();
   // Replaces the batch loader by one holding the laid-out world's resources
-  // of the given kinds (see BiotopeResourceLoadAdder). Throws RuntimeError.
+  // of the given kinds (see BiotopeResourceLoadAdder).
   void PrepareResourceLoad(std::int32_t flags);
   // Main thread. Progress and completion go to the callbacks; a failed item
   // is logged and, without an error callback, thrown (as RuntimeError with
@@ -64,8 +67,7 @@ class BiotopeScene {
   // tilesets in a new tileset store (replacing the scene's: the tile layers
   // of an earlier build must be gone by then) and builds the level (see
   // BiotopeWorldBuilder). The caller then applies the object list's
-  // additions and tells the objects that the build is complete. Throws
-  // RuntimeError.
+  // additions and tells the objects that the build is complete.
   void BuildWorld();
 
   const biotope::layout::World& GetWorld() const { return world_; }

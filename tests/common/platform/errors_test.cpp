@@ -8,6 +8,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/assert.h"
+#include "common/platform/plainerror.h"
 #include "common/platform/runtimeerror.h"
 #include "logcapture.h"
 
@@ -51,6 +52,18 @@ std::exception_ptr Capture(void (*thrower)()) {
     std::throw_with_nested(RuntimeError("outer", "a.cpp", 1, "f"));
   }
 }
+// A chain the player reads: below the plain error no source place shows.
+[[noreturn]] void ThrowPlainAroundAChain() {
+  try {
+    try {
+      ThrowChainOfThree();
+    } catch (...) {
+      std::throw_with_nested(PlainError("shown", "p.cpp", 4, "p"));
+    }
+  } catch (...) {
+    std::throw_with_nested(RuntimeError("top", "t.cpp", 5, "t"));
+  }
+}
 
 struct WriteExceptionCase {
   const char* name;
@@ -77,8 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
                            "a.cpp(1): outer\n\n<because of an unknown failure>"},
         WriteExceptionCase{
             "ThreeLevels", &ThrowChainOfThree,
-            "a.cpp(1): outer\n<because> b.cpp(2): middle\n<because> c.cpp(3): inner"}),
+            "a.cpp(1): outer\n<because> b.cpp(2): middle\n<because> c.cpp(3): inner"},
+        WriteExceptionCase{"UnderAPlainError", &ThrowPlainAroundAChain,
+                           "t.cpp(5): top\n<because> shown\n<because> outer\n<because> "
+                           "middle\n<because> inner"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RuntimeErrorTest, MessagesLeaveEverySourcePlaceOut) {
+  EXPECT_EQ(ExceptionMessages(Capture(&ThrowChainOfThree)),
+            "outer\n<because> middle\n<because> inner");
+  EXPECT_EQ(ExceptionMessages(Capture(&ThrowNestedStd)), "outer\n<because> y");
+}
 
 TEST(RuntimeErrorTest, WhatIsTheMessageAlone) {
   RuntimeError e("failure [id: 'a']", "file.cpp", 7, "vantorq::Fn");

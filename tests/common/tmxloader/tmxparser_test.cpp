@@ -151,6 +151,40 @@ INSTANTIATE_TEST_SUITE_P(
                   320, 0, 0, 0, Shape::Ellipse, Points{{1, 0}, {1, -1}, {0, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Objects stand on the header's height: a header taller or wider than every
+// tile layer places them far from the tiles, which a designer must be told.
+TEST_F(TMXParserTest, AHeaderLargerThanTheTileLayersIsWarnedAbout) {
+  const auto layer = [](int width, int height) {
+    return "<layer name=\"l\" width=\"" + std::to_string(width) + "\" height=\"" +
+           std::to_string(height) + "\">" +
+           Data(std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), 1)) +
+           "</layer>";
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    const char* warning;  // null: none
+  } cases[] = {
+      {"layers as large as the header", Map(layer(10, 10)), nullptr},
+      {"a header 100,000 tiles high",
+       Map(layer(10, 10), "width=\"10\" height=\"100000\" tilewidth=\"64\" tileheight=\"64\""),
+       "map header larger than its tile layers, objects are placed by the header [map: "
+       "'map.tmx', width: 10, height: 100000, largest tile layer: 10 x 10]"},
+      {"a header wider than the layers", Map(layer(4, 10)),
+       "map header larger than its tile layers, objects are placed by the header [map: "
+       "'map.tmx', width: 10, height: 10, largest tile layer: 4 x 10]"},
+      {"no tile layer at all", Map("<objectgroup name=\"g\"/>"), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::LogCapture log;
+    Parse(c.text);
+    std::vector<std::string> expected;
+    if (c.warning) expected.push_back(c.warning);
+    EXPECT_EQ(log.MessagesAtLevel(logging::kWarn), expected);
+  }
+}
+
 TEST_F(TMXParserTest, ReadsTheMapItsTilesetsAndLayersInDocumentOrder) {
   const TMXMap map = Parse(Map(R"(
  <properties><property name="music" value="cave"/><property name="note">two

@@ -541,6 +541,41 @@ seed = 1
   EXPECT_TRUE(store.GetMaps().empty());
 }
 
+// Beyond what a world can hold the layout is refused before anything is
+// built: every map placed is built, and merchants are placed one drawn
+// distance at a time.
+TEST_F(Layout, AWorldBeyondWhatItCanHoldIsRefusedByItsKey) {
+  Map("m/a.tmx", 1);
+  Map("m/long.tmx", 1000, 1, 10000);  // 10,000,000 px
+  std::string toml;
+  for (int i = 0; i < 5; ++i) {
+    std::string maps = "\"m/a.tmx\"";
+    for (int j = 1; j < 1000; ++j) maps += ", \"m/a.tmx\"";
+    toml += "[[biotope]]\nname = \"p" + std::to_string(i) +
+            "\"\ngroup = \"g\"\ntype = \"linear\"\nmaps = [" + maps + "]\n";
+  }
+  toml +=
+      "[[biotope]]\nname = \"long\"\ngroup = \"g\"\ntype = \"linear\"\n"
+      "maps = [\"m/long.tmx\"]\n";
+  toml += "[many]\nseed = 1\n";
+  for (int i = 0; i < 5; ++i) {
+    toml += "[[many.poi]]\nbiotope = \"p" + std::to_string(i) + "\"\nposition = 0\n";
+  }
+  for (const char* distance : {"1", "10"}) {
+    toml += std::string("[w") + distance + "]\nseed = 1\nmerchantMinDist = " + distance +
+            "\nmerchantMaxDist = 100\n[[w" + distance + ".biotopes]]\nbiotope = \"long\"\n";
+  }
+  Parse(toml);
+  EXPECT_EQ(test::ErrorChainOf([&] { Build(Definition("many")); }),
+            std::vector<std::string>{"world too large [world: 'many', maps: 5000, at most: 4096]"});
+  EXPECT_EQ(test::ErrorChainOf([&] { Build(Definition("w1")); }),
+            std::vector<std::string>{
+                "merchant distance too short for the world's length [world: 'w1', key: "
+                "'merchantMinDist', value: 1, length: 10000000, at least: 10]"});
+  // 10 px takes 1,000,000 draws: still within bounds.
+  EXPECT_EQ(Build(Definition("w10")).length, 10000000);
+}
+
 TEST_F(Layout, AReferenceToAnUndefinedBiotopeIsRefused) {
   Parse("[w]\n");
   WorldDefinition definition = Definition("w");

@@ -6,17 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stb_image_write.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/log/log.h"
+#include "common/platform/runtimeerror.h"
 #include "common/tasksystem/taskscheduler.h"
 #include "coretestfixture.h"
 #include "errorchain.h"
@@ -212,11 +218,58 @@ TEST_F(SceneLoad, AnUnknownWorldFailsOnTheMainThreadBeforeAnyMapIsRead) {
   });
   GetCore().GetTaskScheduler().AddTask(task);
   ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }));
-  EXPECT_EQ(failures, std::vector<Chain>{{"world not found [name:'nowhere']"}});
+  const Chain expected = {"unable to read the world description 'assets/config/world.toml'",
+                          "world not found [name:'nowhere']"};
+  EXPECT_EQ(failures, std::vector<Chain>{expected});
   EXPECT_EQ(scene.GetTmxStore(), nullptr);
   EXPECT_TRUE(log.Contains("[task] start world layout"));
   EXPECT_FALSE(log.Contains("[task] world layout done"));
   EXPECT_EQ(watcher.loaded, 0);
+}
+
+// What the player is shown names world.toml and the reason, never a source
+// file of the build; a named pipe in its place is refused, not waited on.
+TEST_F(SceneLoad, AWorldDescriptionThatCannotBeReadIsNamedWithItsReason) {
+  const std::string path = "assets/config/world.toml";
+  const std::string text = workdir_->ReadFile(path);
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    const char* reason;
+  } cases[] = {
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+       "it is not a regular file"},
+      {"a folder", [&] { fs::create_directory(path); }, "it is a folder"},
+      {"a missing file", [] {}, "No such file"},
+      // Cut before the default world's table.
+      {"a file cut in half",
+       [&] { workdir_->WriteFile(path, text.substr(0, text.find("\n[default]"))); },
+       "world not found [name:'default']"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path);
+    c.prepare();
+    BiotopeScene scene("default", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
+    auto layout = std::async(std::launch::async, [&] {
+      try {
+        scene.LayoutWorld();
+      } catch (...) {
+        return ExceptionToString(std::current_exception());
+      }
+      return std::string("no error");
+    });
+    if (layout.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Let a reader that waits on the pipe go before failing.
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << "the layout waits on " << c.what;
+    }
+    const std::string shown = layout.get();
+    EXPECT_EQ(shown.rfind("unable to read the world description '" + path + "'", 0), 0u) << shown;
+    EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(".cpp("), std::string::npos) << shown;
+  }
 }
 
 TEST_F(SceneLoad, AStartThatFailsIsTheLoadsFailureToo) {
@@ -248,7 +301,8 @@ TEST_F(SceneLoad, WithoutAFailureHandlerTheWorkersErrorIsRaisedInTheCompletion) 
   BiotopeSceneLoadTask task(scene, BiotopeScene::kAllResources);
   EXPECT_NO_THROW(task.Execute());
   EXPECT_EQ(test::ErrorChainOf([&] { task.OnComplete(); }),
-            (Chain{"invalid biotope definition [entry: '1']", "invalid toml key 'name'"}));
+            (Chain{"unable to read the world description 'assets/config/world.toml'",
+                   "invalid biotope definition [entry: '1']", "invalid toml key 'name'"}));
   // Handed over once.
   EXPECT_EQ(test::ErrorChainOf([&] { task.OnComplete(); }),
             Chain{"no resources prepared [world: 'default']"});

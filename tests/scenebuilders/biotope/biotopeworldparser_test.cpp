@@ -70,6 +70,10 @@ group = "boss"
 type = "random"
 )";
 
+// What the "mines" biotope above is warned about.
+const std::string kMinesWarning =
+    "invalid toml key 'maps', its list holds values that are no texts: taken as an empty list";
+
 TEST(BiotopeWorldParser, ReadsDefinitionsTransitionsAndWorldsWithTheirDefaults) {
   test::LogCapture log;
   const BiotopeWorldParser parser = Parse(kBiotopes + R"(
@@ -86,7 +90,6 @@ merchantMaxDist = -1
 [[world.poi]]
 biotope = "start"
 position = -5
-fill = "not a list"
 [[world.poi]]
 biotope = "arena"
 position = 3000
@@ -98,16 +101,17 @@ minLength = 10
 maxLength = 4294967295
 [[world.biotopes]]
 biotope = "caves"
-name = 7
 
 [a_plain_world]
-seed = "not a number"
 )");
-  // Into and out of the cave fillers, once for each of the two references.
-  EXPECT_EQ(Warnings(log), (Texts{"missing transition from biotope 'town' to 'caves'",
-                                  "missing transition from biotope 'town' to 'caves'",
-                                  "missing transition from biotope 'cave' to 'boss'",
-                                  "missing transition from biotope 'cave' to 'boss'"}));
+  // Values of another kind are refused (see the error rows), but for a list
+  // of no texts; into and out of the cave fillers, once for each of the two
+  // references.
+  EXPECT_EQ(Warnings(log),
+            (Texts{kMinesWarning, "missing transition from biotope 'town' to 'caves'",
+                   "missing transition from biotope 'town' to 'caves'",
+                   "missing transition from biotope 'cave' to 'boss'",
+                   "missing transition from biotope 'cave' to 'boss'"}));
 
   const auto& definitions = parser.GetBiotopeDefinitions();
   ASSERT_EQ(definitions.size(), 4u);
@@ -145,7 +149,7 @@ seed = "not a number"
   EXPECT_EQ(world.biotopes[0].name, "caves_a");
   EXPECT_EQ(world.biotopes[0].minLength, 10u);
   EXPECT_EQ(world.biotopes[0].maxLength, 4294967295u);
-  EXPECT_EQ(world.biotopes[1].name, "caves");  // not a text: named after its biotope
+  EXPECT_EQ(world.biotopes[1].name, "caves");  // no name: named after its biotope
   EXPECT_EQ(world.biotopes[1].maxLength, 0u);
 }
 
@@ -254,6 +258,50 @@ INSTANTIATE_TEST_SUITE_P(
                  World("[[w.biotopes]]\nbiotope = \"caves\"\nminLength = 5\nmaxLength = 4\n"),
                  {kInWorld, "invalid biotope length, min > max"}},
         ErrorRow{"PoiNotATableArray", World("poi = 3\n"), {kInWorld, "invalid toml key 'poi'"}},
+        // Values of another kind are no absent values: each would read as 0 or
+        // as no maps.
+        ErrorRow{"SeedAsText",
+                 World("seed = \"random\"\n"),
+                 {kInWorld, "invalid toml key 'seed', an integer is expected [value: \"random\"]"}},
+        ErrorRow{"MerchantDistanceAsText",
+                 World("merchantMinDist = \"7\"\nmerchantMaxDist = 9\n"),
+                 {kInWorld,
+                  "invalid toml key 'merchantMinDist', an integer is expected [value: "
+                  "\"7\"]"}},
+        ErrorRow{"PositionAsFloat",
+                 World("[[w.poi]]\nbiotope = \"start\"\nposition = 1.5\n"),
+                 {kInWorld, "invalid toml key 'position', an integer is expected [value: 1.5]"}},
+        ErrorRow{"ReferenceNameAsNumber",
+                 World("[[w.biotopes]]\nbiotope = \"caves\"\nname = 3\n"),
+                 {kInWorld, "invalid toml key 'name', a text is expected [value: 3]"}},
+        ErrorRow{"FillAsText",
+                 World("[[w.poi]]\nbiotope = \"start\"\nposition = 1\nfill = \"caves\"\n"),
+                 {kInWorld,
+                  "invalid toml key 'fill', a list of texts like fill = [\"a\", \"b\"] "
+                  "is expected [value: \"caves\"]"}},
+        ErrorRow{"MapsAsText",
+                 "[[biotope]]\nname = \"x\"\ngroup = \"g\"\ntype = \"linear\"\n"
+                 "maps = \"assets/maps/start.tmx\"\n",
+                 {"invalid biotope definition [entry: '1']",
+                  "invalid toml key 'maps', a list of texts like maps = [\"a\", \"b\"] is "
+                  "expected [value: \"assets/maps/start.tmx\"]"}},
+        // More maps than a world can build.
+        ErrorRow{"TooManyMaps",
+                 "[[biotope]]\nname = \"x\"\ngroup = \"g\"\ntype = \"linear\"\nmaps = [" +
+                     [] {
+                       std::string maps = "\"m.tmx\"";
+                       for (int i = 0; i < 1024; ++i) maps += ", \"m.tmx\"";
+                       return maps;
+                     }() +
+                     "]\n",
+                 {"invalid biotope definition [entry: '1']",
+                  "too many maps [key: 'maps', count: 1025, at most: 1024]"}},
+        // A distance of 0 never moves on along the world.
+        ErrorRow{"MerchantDistanceZero",
+                 World("merchantMinDist = 0\nmerchantMaxDist = 1\n"),
+                 {kInWorld,
+                  "invalid merchant range [key: 'merchantMinDist', value: 0, at least 1 "
+                  "unless both distances are 0]"}},
         // The eight reference checks, each in a world that passes the ones before.
         ErrorRow{"UnknownBiotope",
                  World("[[w.biotopes]]\nbiotope = \"lake\"\n"),
@@ -392,7 +440,7 @@ position = 0
 biotope = "square"
 position = 0
 )");
-  EXPECT_TRUE(Warnings(log).empty());
+  EXPECT_EQ(Warnings(log), Texts{kMinesWarning});
   EXPECT_TRUE(NeededMaps(parser, 0).empty());
   // The second POI of the town group adds no step.
   EXPECT_EQ(NeededMaps(parser, 1), (Texts{"-town.tmx", "town-.tmx"}));

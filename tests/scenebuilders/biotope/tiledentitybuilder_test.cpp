@@ -13,6 +13,7 @@
 
 #include "common/log/log.h"
 #include "config/commandline.h"
+#include "errorchain.h"
 #include "fakecore.h"
 #include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/propertyget.h"
@@ -240,6 +241,59 @@ TEST_F(EntityBuilding, ATypeWithoutBlueprintMakesNothing) {
   EXPECT_EQ(Build(builder, Object("Ghost", "g")), nullptr);
   EXPECT_EQ(core.GetGameObjectList().GetQueuedCount(), 0u);
   EXPECT_TRUE(log.Contains("unknown entity [type: 'Ghost']"));
+}
+
+// Objects often have no name: what cannot be made is named by its map, layer,
+// type and place, with the factory's reason, and without the build's source
+// files.
+TEST_F(EntityBuilding, WhatCannotBeMadeIsNamedByItsMapAndPlace) {
+  const struct {
+    const char* what;
+    TMXObject object;
+    const char* place;
+    const char* reason;
+    int level;  // a map ahead of its blueprints, or a broken blueprint
+  } cases[] = {
+      {"an unknown type", Object("Ghost", ""),
+       "[map: 'maps/a.tmx', layer: 'entities', type: 'Ghost', x: 7, y: 9]",
+       "unknown entity [type: 'Ghost']", logging::kWarn},
+      {"a property of the wrong type", Object("Crate", "", {{"@Probe#speed", "fast"}}),
+       "[map: 'maps/a.tmx', layer: 'entities', type: 'Crate', x: 7, y: 9]",
+       "invalid property conversion [property: 'speed', value: 'fast'", logging::kError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMXObject object = c.object;
+    object.x = 7;
+    object.y = 9;
+    TiledEntityBuilder builder(&core, 5);
+    log.Clear();
+    EXPECT_EQ(Build(builder, object), nullptr);
+    std::vector<std::string> named;
+    for (const auto& record : log.AtLevel(c.level)) {
+      if (record.message.rfind("unable to create object", 0) == 0) named.push_back(record.message);
+    }
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].rfind(std::string("unable to create object ") + c.place + "\n", 0), 0u)
+        << named[0];
+    EXPECT_NE(named[0].find(c.reason), std::string::npos) << named[0];
+    EXPECT_EQ(named[0].find(".cpp("), std::string::npos) << named[0];
+
+    // An object the world needs passes the same on as its error.
+    const std::vector<std::string> chain = test::ErrorChainOf([&] {
+      builder.BuildEntityInternal("maps/a.tmx", "entities", object, {}, rendering::DrawLayer::Mobs,
+                                  {}, true, TiledEntityBuilder::OnFailure::kThrow);
+    });
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(chain[0], std::string("unable to create object ") + c.place);
+    EXPECT_NE(chain.back().find(c.reason), std::string::npos) << chain.back();
+  }
+  // A spawn chance that is no number names its place too.
+  TiledEntityBuilder builder(&core, 5);
+  EXPECT_NE(Build(builder, Object("Crate", "", {{"spawn_chance", "x"}})), nullptr);
+  EXPECT_TRUE(
+      log.Contains("invalid object property 'spawn_chance' on '' [map: 'maps/a.tmx', "
+                   "layer: 'entities', type: 'Crate', x: 0, y: 0]"));
 }
 
 }  // namespace

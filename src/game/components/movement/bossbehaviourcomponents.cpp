@@ -33,7 +33,7 @@ std::vector<std::string> Names(const ComponentCreationData& data, const char* pr
 std::vector<std::string> NonEmptyNames(const ComponentCreationData& data, const char* property) {
   std::vector<std::string> names = Names(data, property);
   if (names.empty()) {
-    VANTORQ_THROW("invalid property convertion [property: '"
+    VANTORQ_THROW("invalid property conversion [property: '"
                   << property << "', value: '" << data.properties->at(property) << "'] (object '"
                   << data.gameObject->GetName()
                   << "' needs at least one animation to attack with)");
@@ -55,7 +55,7 @@ QuarrowBehaviourComponent::QuarrowBehaviourComponent(const ComponentCreationData
   c.breakDistance = Number(data, "breakDistance");
   // The slow-down divides by it: 0 or less would move the boss to NaN.
   if (!(c.breakDistance > 0.0f)) {
-    VANTORQ_THROW("invalid property convertion [property: 'breakDistance', value: '"
+    VANTORQ_THROW("invalid property conversion [property: 'breakDistance', value: '"
                   << data.properties->at("breakDistance") << "'] (object '"
                   << data.gameObject->GetName() << "' needs a distance above 0)");
   }

@@ -85,7 +85,7 @@ DrHoverBehaviourComponent::DrHoverBehaviourComponent(const ComponentCreationData
   context.rangeAttackPattern = PropertyGet::as<std::vector<glm::vec2>>(data, "rangeAttackPattern");
   // The pattern is indexed and wrapped by its length: it cannot be empty.
   if (context.rangeAttackPattern.empty()) {
-    VANTORQ_THROW("invalid property convertion [property: 'rangeAttackPattern', value: '"
+    VANTORQ_THROW("invalid property conversion [property: 'rangeAttackPattern', value: '"
                   << data.properties->at("rangeAttackPattern")
                   << "'] (the pattern needs at least one interval)");
   }

@@ -31,6 +31,11 @@ bool TryForm(const std::string& text, std::initializer_list<Token> form, SpawnTa
   if (!stream.eof()) return false;
   // A negative weight would count as a huge unsigned one and win every roll.
   if (weight < 0) VANTORQ_THROW("negative weight " << weight << " in '" << text << "'");
+  // Every counted item is an entity made at once, on the main thread.
+  if (entry.count > kMaxSpawnCount) {
+    VANTORQ_THROW("count " << entry.count << " beyond " << kMaxSpawnCount << " in '" << text
+                           << "'");
+  }
   entry.weight = static_cast<std::uint32_t>(weight);
   out = entry;
   return true;

@@ -15,6 +15,9 @@
 
 namespace vantorq {
 
+// The most entities one entry makes at once; larger counts are refused.
+inline constexpr std::int32_t kMaxSpawnCount = 1000;
+
 struct SpawnTableEntry {
   std::int32_t count = 1;
   std::string name;  // an entity type, or "(table)" for a reference
@@ -38,7 +41,8 @@ struct SpawnTableLoader {
   // The same for a file's whole text.
   static void LoadText(SpawnTableSet& set, std::string_view text);
   // Count, name and weight of "count name weight", "count name", "name
-  // weight" or "name". Throws RuntimeError when none of the forms matches.
+  // weight" or "name". Throws RuntimeError when none of the forms matches,
+  // or for a negative weight or a count beyond kMaxSpawnCount.
   static SpawnTableEntry DecomposeItemString(const std::string& text);
   // Throws RuntimeError when the table, or a table it reaches through
   // references, is missing, has no entries, or reaches itself.

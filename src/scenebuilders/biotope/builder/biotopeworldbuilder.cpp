@@ -57,13 +57,15 @@ std::vector<std::size_t> ChooseMerchantPlacements(const std::vector<ObjectPlacem
   const std::uint64_t length = worldLength > 0 ? static_cast<std::uint64_t>(worldLength) : 0;
   std::uint64_t distance = random::UniformIndexDraw(engine, minDist, maxDist);
   std::vector<bool> used(placements.size(), false);
+  // The distance only grows and the placements are sorted by x: the closest
+  // one never moves back, so the search goes on from the last.
+  std::size_t closest = 0;
   while (distance < length) {
     if (!placements.empty()) {
       const auto away = [&](std::size_t i) {
         return std::llabs(static_cast<long long>(placements[i].position.x) -
                           static_cast<long long>(distance));
       };
-      std::size_t closest = 0;
       while (closest + 1 < placements.size() && away(closest + 1) < away(closest)) ++closest;
       if (!used[closest]) {
         used[closest] = true;
@@ -134,7 +136,8 @@ void BiotopeWorldBuilder::CollectBuildData() {
                                       static_cast<std::uint32_t>(object.x)),
             static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.offset.y) +
                                       static_cast<std::uint32_t>(object.y)));
-        biotope::ObjectPlacement placement{&object, position, entry.offset, FindLayer(map, group)};
+        biotope::ObjectPlacement placement{
+            &object, position, entry.offset, FindLayer(map, group), entry.path, group.name};
         (merchant ? merchants_ : champions_).push_back(placement);
       }
     }
@@ -168,10 +171,19 @@ void BiotopeWorldBuilder::BuildWorld() {
   BiotopeMapBuilder maps(core_, SkippedTypes());
 
   if (actorObject_ != nullptr) {
-    GameObject* actor = entities.BuildEntityInternal(kSystemName, kSystemName, *actorObject_,
-                                                     AsFloats(actorMapOffset_),
-                                                     rendering::DrawLayer::Actor, {}, false);
-    if (actor == nullptr) VANTORQ_THROW("unable to create actor object");
+    GameObject* actor = nullptr;
+    try {
+      actor = entities.BuildEntityInternal(actorMapPath_, actorGroup_->name, *actorObject_,
+                                           AsFloats(actorMapOffset_), rendering::DrawLayer::Actor,
+                                           {}, false, TiledEntityBuilder::OnFailure::kThrow);
+    } catch (const RuntimeError&) {
+      VANTORQ_THROW_NESTED("unable to create actor object [map: '" << actorMapPath_ << "']");
+    }
+    // Only a failed spawn chance is left.
+    if (actor == nullptr) {
+      VANTORQ_THROW("unable to create actor object, its spawn chance failed [map: '"
+                    << actorMapPath_ << "']");
+    }
     GlobalObjectRegistry& registry = GlobalObjectRegistry::Get();
     registry.player.Reset();
     registry.player.Watch(actor);
@@ -203,16 +215,20 @@ void BiotopeWorldBuilder::BuildWorld() {
   for (const std::size_t index : biotope::ChooseMerchantPlacements(
            merchants_, world_.seed, world_.merchantMinDist, world_.merchantMaxDist, worldLength_)) {
     const biotope::ObjectPlacement& placement = merchants_[index];
-    entities.BuildEntityInternal(kSystemName, kSystemName, *placement.object,
+    entities.BuildEntityInternal(placement.map, placement.group, *placement.object,
                                  AsFloats(placement.mapOffset), placement.layer, {}, true);
   }
 
   float bonus = 0.0f;
   random::Engine& engine = random::GetThreadEngine();
   for (const biotope::ObjectPlacement& placement : champions_) {
-    const float chance = biotope::ChampionChance(biotope::GetSpawnChance(*placement.object), bonus);
+    const float chance = biotope::ChampionChance(
+        biotope::GetSpawnChance(
+            *placement.object,
+            biotope::ObjectPlace(placement.map, placement.group, *placement.object)),
+        bonus);
     if (random::Chance(chance, engine)) {
-      entities.BuildEntityInternal(kSystemName, kSystemName, *placement.object,
+      entities.BuildEntityInternal(placement.map, placement.group, *placement.object,
                                    AsFloats(placement.mapOffset), placement.layer, {}, true);
       VANTORQ_LOG_DEBUG("spawning champ at [" << placement.position.x << ", "
                                               << placement.position.y

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/log/log.h"
+#include "common/platform/plainerror.h"
+#include "common/platform/runtimeerror.h"
 #include "core/coreinterface.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobjectlist.h"
@@ -22,7 +24,8 @@ GameObject* TiledEntityBuilder::BuildEntityInternal(std::string_view mapName,
                                                     std::string_view layerName,
                                                     const TMXObject& object, glm::vec2 offset,
                                                     rendering::DrawLayer drawLayer,
-                                                    const std::string& entityType, bool force) {
+                                                    const std::string& entityType, bool force,
+                                                    OnFailure onFailure) {
   const std::string& type = entityType.empty() ? object.type : entityType;
   if (type.empty()) {
     VANTORQ_LOG_WARN("invalid entity, missing 'type' property for object '"
@@ -32,8 +35,9 @@ GameObject* TiledEntityBuilder::BuildEntityInternal(std::string_view mapName,
   const glm::vec2 position(static_cast<float>(object.x) + offset.x,
                            static_cast<float>(object.y) + offset.y);
   const float angle = object.rotation * kDegreesToRadians;
-  PropertyOverwrites overwrites = biotope::GetEntityPropertyDefaultOverwrites(object);
-  float chance = biotope::GetSpawnChance(object);
+  const std::string place = biotope::ObjectPlace(mapName, layerName, object);
+  PropertyOverwrites overwrites = biotope::GetEntityPropertyDefaultOverwrites(object, place);
+  float chance = biotope::GetSpawnChance(object, place);
   ObjectShape shape = biotope::GetObjectShape(object);
 
   // Drawn whether forced or not: the objects after this one see the same draws.
@@ -42,15 +46,31 @@ GameObject* TiledEntityBuilder::BuildEntityInternal(std::string_view mapName,
     const float clamped = chance > 1.0f ? 1.0f : 0.0f;
     VANTORQ_LOG_WARN("invalid object property 'spawn_chance' on '"
                      << object.name << "', " << chance << " is not a probability, taking "
-                     << clamped);
+                     << clamped << " " << place);
     chance = clamped;
   }
   if (!(chance > roll) && !force) return nullptr;
 
   const EntityCreationData data(core_, type, drawLayer, 0, position, angle, {1.0f, 1.0f},
                                 object.name, nullptr, std::move(overwrites), std::move(shape));
-  std::unique_ptr<GameObject> created = core_->GetEntityFactory().CreateGameObject(data);
-  if (!created) return nullptr;
+  std::unique_ptr<GameObject> created;
+  try {
+    created = core_->GetEntityFactory().BuildGameObject(data);
+  } catch (const RuntimeError&) {
+    if (onFailure == OnFailure::kThrow) {
+      VANTORQ_THROW_NESTED("unable to create object " << place);
+    }
+    const std::string text = "unable to create object " + place + "\n<because> " +
+                             ExceptionMessages(std::current_exception());
+    // An unknown type is a map made ahead of its blueprints; a blueprint that
+    // fails is broken.
+    if (core_->GetEntityFactory().GetBlueprint(type) == nullptr) {
+      VANTORQ_LOG_WARN(text);
+    } else {
+      VANTORQ_LOG_ERROR(text);
+    }
+    return nullptr;
+  }
   GameObject* raw = created.get();
   core_->GetGameObjectList().AddGameObject(std::move(created));
   return raw;

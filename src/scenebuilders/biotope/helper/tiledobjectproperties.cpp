@@ -8,16 +8,28 @@ namespace vantorq::biotope {
 
 namespace {
 constexpr const char* kSpawnChance = "spawn_chance";
+std::string Suffix(std::string_view place) {
+  return place.empty() ? std::string() : " " + std::string(place);
+}
 }  // namespace
 
-PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object) {
+std::string ObjectPlace(std::string_view map, std::string_view layer, const TMXObject& object) {
+  std::ostringstream place;
+  place << "[map: '" << map << "', layer: '" << layer << "', ";
+  if (!object.name.empty()) place << "object: '" << object.name << "', ";
+  place << "type: '" << object.type << "', x: " << object.x << ", y: " << object.y << "]";
+  return place.str();
+}
+
+PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object,
+                                                      std::string_view place) {
   PropertyOverwrites overwrites;
   for (const auto& [name, value] : object.properties) {
     if (name.empty() || name.front() != '@') continue;
     const std::size_t separator = name.find('#');
     if (separator == std::string::npos) {
       VANTORQ_LOG_WARN("invalid property overwrite '" << name << "' for object '" << object.name
-                                                      << "'");
+                                                      << "'" << Suffix(place));
       continue;
     }
     overwrites[name.substr(0, separator)][name.substr(separator + 1)] = value;
@@ -25,13 +37,14 @@ PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object) {
   return overwrites;
 }
 
-float GetSpawnChance(const TMXObject& object) {
+float GetSpawnChance(const TMXObject& object, std::string_view place) {
   const auto found = object.properties.find(kSpawnChance);
   if (found == object.properties.end()) return 1.0f;
   std::istringstream in(found->second);
   float chance = 0.0f;
   if (!(in >> chance)) {
-    VANTORQ_LOG_WARN("invalid object property '" << kSpawnChance << "' on '" << object.name << "'");
+    VANTORQ_LOG_WARN("invalid object property '" << kSpawnChance << "' on '" << object.name << "'"
+                                                 << Suffix(place));
     return 1.0f;
   }
   return chance;

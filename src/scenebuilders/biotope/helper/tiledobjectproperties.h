@@ -4,20 +4,29 @@
 // names), the chance that it is created at all ("spawn_chance") and its
 // outline.
 
+#include <string>
+#include <string_view>
+
 #include "common/tmxloader/tmxtypes.h"
 #include "game/entityfactory/entityfactory.h"
 
 namespace vantorq::biotope {
 
+// Where the object is, for messages: "[map: 'm', layer: 'l', object: 'n',
+// type: 't', x: 1, y: 2]", the object's name left out when it has none.
+std::string ObjectPlace(std::string_view map, std::string_view layer, const TMXObject& object);
+
 // Component key (with its "@") -> property -> value text. Names not starting
 // with "@" are no overwrites; one without "#" is warned about and skipped.
-// The property is everything after the first "#", possibly empty.
-PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object);
+// The property is everything after the first "#", possibly empty. `place`
+// (an ObjectPlace) ends the warnings when given.
+PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object,
+                                                      std::string_view place = {});
 
 // "spawn_chance" read as a stream reads a float (trailing text ignored); 1
 // when absent, and 1 with a warning when it starts with no number. Not
-// clamped.
-float GetSpawnChance(const TMXObject& object);
+// clamped. `place` (an ObjectPlace) ends the warning when given.
+float GetSpawnChance(const TMXObject& object, std::string_view place = {});
 
 // Rectangles and ellipses: their four corners from (0, 0) clockwise, or none
 // when 0 x 0; polygons and polylines: their points; points: none.

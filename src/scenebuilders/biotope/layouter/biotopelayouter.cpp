@@ -18,6 +18,11 @@ using parser::BiotopeFlags;
 namespace {
 
 constexpr std::int64_t kMaxExtent = std::numeric_limits<std::int32_t>::max();
+// What one world can hold: every map becomes objects, bodies and tile layers.
+constexpr std::size_t kMaxWorldMaps = 4096;
+// Merchants are placed one drawn distance after the other along the world:
+// at most this many draws.
+constexpr std::int64_t kMaxMerchantDraws = std::int64_t{1} << 20;
 
 std::int64_t Distance(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
 
@@ -206,6 +211,10 @@ void BiotopeLayouter::AppendToMapLayout(std::vector<MapListMap>& list,
 }
 
 void BiotopeLayouter::BuildWorldMapList(const std::vector<MapListMap>& list, World& world) const {
+  if (list.size() > kMaxWorldMaps) {
+    VANTORQ_THROW("world too large [world: '" << world_.name << "', maps: " << list.size()
+                                              << ", at most: " << kMaxWorldMaps << "]");
+  }
   std::int64_t x = 0;
   std::int64_t height = 0;
   for (const auto& entry : list) {
@@ -221,6 +230,12 @@ void BiotopeLayouter::BuildWorldMapList(const std::vector<MapListMap>& list, Wor
   }
   world.length = static_cast<std::int32_t>(x);
   world.height = static_cast<std::int32_t>(height);
+  if (world.merchantMaxDist != 0 && world.merchantMinDist != 0 &&
+      x / world.merchantMinDist > kMaxMerchantDraws) {
+    VANTORQ_THROW("merchant distance too short for the world's length [world: '"
+                  << world_.name << "', key: 'merchantMinDist', value: " << world.merchantMinDist
+                  << ", length: " << x << ", at least: " << x / kMaxMerchantDraws + 1 << "]");
+  }
 }
 
 void BiotopeLayouter::EnsureMap(const std::string& path) {

@@ -48,7 +48,10 @@ class BiotopeLayouter {
   BiotopeLayouter(const BiotopeWorldParser& parser, parser::WorldDefinition world, TmxStore& store);
 
   // Parses every map the layout can use into the store, then lays the world
-  // out. Throws RuntimeError (and what the store throws for a broken map).
+  // out. Throws RuntimeError (and what the store throws for a broken map),
+  // also for a world beyond what one can hold: more than 4096 maps, a length
+  // beyond 32 bits of pixels, or a merchant distance that takes more than
+  // 2^20 draws to cross it.
   World BuildWorld();
 
  private:

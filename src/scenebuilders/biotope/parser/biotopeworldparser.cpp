@@ -6,6 +6,7 @@
 #include <cctype>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
@@ -17,16 +18,69 @@ using namespace biotope::parser;
 
 namespace {
 
+// What a world may hold: beyond these a description only makes the layout
+// and the build run out of memory or time.
+constexpr std::size_t kMaxBiotopeMaps = 1024;
+
+// The value as written, for messages; texts quoted.
+std::string ValueText(const cpptoml::table& table, const std::string& key) {
+  const auto value = table.get(key);
+  if (auto text = value->as<std::string>()) return "\"" + text->get() + "\"";
+  if (value->is_array()) return "a list";
+  if (value->is_table() || value->is_table_array()) return "a table";
+  try {
+    return toml::GetValueAsString(value);
+  } catch (const RuntimeError&) {
+    return "a value of another kind";
+  }
+}
+
+template <class T>
+constexpr const char* KindOf() {
+  return std::is_same_v<T, std::string> ? "a text" : "an integer";
+}
+
 // The TOML library's typed reads raise its own range errors (a negative value
 // into an unsigned one, a value beyond the type): they are errors of the key.
+// A value of another kind is one too: read as absent, `seed = "random"` would
+// silently be a fresh seed.
 template <class T>
 std::optional<T> ReadOptional(const cpptoml::table& table, const std::string& key) {
+  if (!table.contains(key)) return std::nullopt;
+  std::optional<T> read;
   try {
-    if (auto value = table.get_as<T>(key)) return *value;
-    return std::nullopt;
+    if (auto value = table.get_as<T>(key)) read = *value;
   } catch (const std::exception&) {
     VANTORQ_THROW_NESTED("invalid toml key '" << key << "'");
   }
+  if (!read) {
+    VANTORQ_THROW("invalid toml key '" << key << "', " << KindOf<T>()
+                                       << " is expected [value: " << ValueText(table, key) << "]");
+  }
+  return read;
+}
+
+// A list of texts; none when the key is absent. A single text is no list:
+// taken as none, `maps = "a.tmx"` would silently drop its map. A list of
+// other values counts as none, with a warning.
+std::vector<std::string> ReadTexts(const cpptoml::table& table, const std::string& key) {
+  if (!table.contains(key)) return {};
+  auto array = table.get_array(key);
+  if (!array) {
+    VANTORQ_THROW("invalid toml key '"
+                  << key << "', a list of texts like " << key
+                  << " = [\"a\", \"b\"] is expected [value: " << ValueText(table, key) << "]");
+  }
+  // The library has no kind for the elements of an empty list.
+  if (array->get().empty()) return {};
+  auto texts = table.get_array_of<std::string>(key);
+  if (!texts) {
+    VANTORQ_LOG_WARN("invalid toml key '" << key
+                                          << "', its list holds values that are no texts: "
+                                             "taken as an empty list");
+    return {};
+  }
+  return *texts;
 }
 
 template <class T>
@@ -49,7 +103,11 @@ BiotopeDefinition ReadDefinition(const cpptoml::table& table) {
   BiotopeDefinition definition;
   definition.name = toml::GetValueForceExist<std::string>(table, "name");
   definition.group = toml::GetValueForceExist<std::string>(table, "group");
-  definition.maps = toml::GetStringArray(table, "maps");
+  definition.maps = ReadTexts(table, "maps");
+  if (definition.maps.size() > kMaxBiotopeMaps) {
+    VANTORQ_THROW("too many maps [key: 'maps', count: " << definition.maps.size()
+                                                        << ", at most: " << kMaxBiotopeMaps << "]");
+  }
   definition.flags =
       BiotopeWorldParser::StringToFlags(toml::GetValueForceExist<std::string>(table, "type"));
   return definition;
@@ -77,17 +135,24 @@ WorldDefinition ReadWorld(const std::string& name, const std::shared_ptr<cpptoml
   if (world.merchantMinDist > world.merchantMaxDist) {
     VANTORQ_THROW("invalid merchant range, min > max");
   }
+  // Merchants are placed one drawn distance after the other: a distance of 0
+  // would never move on.
+  if (world.merchantMaxDist != 0 && world.merchantMinDist == 0) {
+    VANTORQ_THROW(
+        "invalid merchant range [key: 'merchantMinDist', value: 0, at least 1 unless "
+        "both distances are 0]");
+  }
   for (const auto& entry : TablesOf(table, "poi")) {
     PoiDefinition poi;
     poi.biotope = toml::GetValueForceExist<std::string>(*entry, "biotope");
     poi.position = ReadRequired<std::int32_t>(*entry, "position");
-    poi.fill = toml::GetStringArray(*entry, "fill");
+    poi.fill = ReadTexts(*entry, "fill");
     world.pois.push_back(std::move(poi));
   }
   for (const auto& entry : TablesOf(table, "biotopes")) {
     BiotopeReference reference;
     reference.biotope = toml::GetValueForceExist<std::string>(*entry, "biotope");
-    reference.name = toml::GetValueOrDefault(*entry, "name", reference.biotope);
+    reference.name = ReadOptional<std::string>(*entry, "name").value_or(reference.biotope);
     // Lengths beyond 32 bits are refused rather than cut short.
     reference.minLength = ReadOptional<std::uint32_t>(*entry, "minLength").value_or(0);
     reference.maxLength = ReadOptional<std::uint32_t>(*entry, "maxLength").value_or(0);

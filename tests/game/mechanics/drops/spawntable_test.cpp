@@ -30,12 +30,19 @@ TEST(SpawnTable, DecomposesTheFourFormsAndNothingElse) {
     unsigned weight;
   };
   const Row table[] = {
-      {"3 coin 10", true, 3, "coin", 10}, {"3 coin", true, 3, "coin", 1},
-      {"coin 10", true, 1, "coin", 10},   {"coin", true, 1, "coin", 1},
-      {"0 coin 0", true, 0, "coin", 0},   {"-2 coin +4", true, -2, "coin", 4},
-      {"(gems) 3", true, 1, "(gems)", 3}, {"3 coin 10 x", false, 0, "", 0},
-      {"coin ", false, 0, "", 0},         {"3 coin 10 ", false, 0, "", 0},
-      {"coin 10 20", false, 0, "", 0},    {"3 coin 99999999999", false, 0, "", 0},
+      {"3 coin 10", true, 3, "coin", 10},
+      {"3 coin", true, 3, "coin", 1},
+      {"coin 10", true, 1, "coin", 10},
+      {"coin", true, 1, "coin", 1},
+      {"0 coin 0", true, 0, "coin", 0},
+      {"-2 coin +4", true, -2, "coin", 4},
+      {"(gems) 3", true, 1, "(gems)", 3},
+      {"3 coin 10 x", false, 0, "", 0},
+      {"coin ", false, 0, "", 0},
+      {"3 coin 10 ", false, 0, "", 0},
+      {"coin 10 20", false, 0, "", 0},
+      {"3 coin 99999999999", false, 0, "", 0},
+      {"1000 coin 2", true, 1000, "coin", 2},
   };
   for (const auto& row : table) {
     if (row.ok) {
@@ -104,6 +111,13 @@ TEST(SpawnTable, MalformedTablesNameTheTableAndTheEntry) {
       {"[t]\nlist = [\"coin -1\"]\n",
        {"unable to compile spawntable, item not parsable at table 't'",
         "negative weight -1 in 'coin -1'"}},
+      // Each counted item is made at once: such a count would never end.
+      {"[t]\nlist = [\"2147483647 coin\"]\n",
+       {"unable to compile spawntable, item not parsable at table 't'",
+        "count 2147483647 beyond 1000 in '2147483647 coin'"}},
+      {"[t]\nlist = [\"1001 coin 2\"]\n",
+       {"unable to compile spawntable, item not parsable at table 't'",
+        "count 1001 beyond 1000 in '1001 coin 2'"}},
   };
   for (const auto& [text, chain] : table) {
     SpawnTableSet set = Load("[kept]\nlist = [\"coin\"]\n");
@@ -262,7 +276,7 @@ TEST(GlobalSpawnTable, AFailedLoadNamesTheFileAndIsTriedAgain) {
   GlobalSpawnTable::ResetForTests();
   work.WriteFile("assets/config/spawntable.toml", "[a]\nlist = [\"(b)\"]\n");
   EXPECT_EQ(test::ErrorChainOf([] { GlobalSpawnTable::Instance(); }),
-            (Chain{"unable to load droptable defintions from 'assets/config/spawntable.toml'",
+            (Chain{"unable to load droptable definitions from 'assets/config/spawntable.toml'",
                    "unable to validate spawntable '(b)'", "invalid spawntable 'b'"}));
   work.WriteFile("assets/config/spawntable.toml", "[a]\nlist = [\"(b)\"]\n[b]\nlist = [\"x\"]\n");
   EXPECT_EQ(GlobalSpawnTable::Instance().size(), 2u);

@@ -258,16 +258,16 @@ TEST(GlobalWeapons, AFailedLoadNamesTheFileAndIsTriedAgain) {
   GlobalWeapons::ResetForTests();
   const Chain chain = test::ErrorChainOf([] { GlobalWeapons::Instance(); });
   ASSERT_EQ(chain.size(), 2u);
-  EXPECT_EQ(chain[0], "unable to load weapon defintions from 'assets/config/weapons.toml'");
+  EXPECT_EQ(chain[0], "unable to load weapon definitions from 'assets/config/weapons.toml'");
   // A folder where the file should be.
   std::filesystem::create_directories("assets/config/weapons.toml");
   const Chain folder = test::ErrorChainOf([] { GlobalWeapons::Instance(); });
   ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(folder[0], "unable to load weapon defintions from 'assets/config/weapons.toml'");
+  EXPECT_EQ(folder[0], "unable to load weapon definitions from 'assets/config/weapons.toml'");
   std::filesystem::remove("assets/config/weapons.toml");
   work.WriteFile("assets/config/weapons.toml", "[w]\nweaponType = 1\n");
   EXPECT_EQ(test::ErrorChainOf([] { GlobalWeapons::Instance(); }),
-            (Chain{"unable to load weapon defintions from 'assets/config/weapons.toml'",
+            (Chain{"unable to load weapon definitions from 'assets/config/weapons.toml'",
                    "invalid weapon 'w'", "invalid toml key 'weaponType'"}));
   work.WriteFile("assets/config/weapons.toml", Weapon(kHead, kLevel));
   EXPECT_EQ(GlobalWeapons::Instance().weapons.size(), 1u);

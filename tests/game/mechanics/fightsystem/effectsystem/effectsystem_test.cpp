@@ -250,10 +250,10 @@ TEST_F(EffectFramework, AFailedLoadBuildsNothingNamesTheFileAndIsTriedAgain) {
   const std::vector<std::string> chain =
       test::ErrorChainOf([] { EffectFactory::Instance().Definitions(); });
   ASSERT_GE(chain.size(), 2u);
-  EXPECT_EQ(chain.front(), "unable to load effect defintions from 'assets/config/effects.toml'");
+  EXPECT_EQ(chain.front(), "unable to load effect definitions from 'assets/config/effects.toml'");
   EXPECT_EQ(chain.back(), "invalid applyEffect 'Gone' for 'A'");
   // Each use that needed the file said so, with the cause.
-  EXPECT_EQ(log.Count("unable to load effect defintions from 'assets/config/effects.toml'"), 2u);
+  EXPECT_EQ(log.Count("unable to load effect definitions from 'assets/config/effects.toml'"), 2u);
   EXPECT_EQ(log.Count("invalid applyEffect 'Gone' for 'A'"), 2u);
   EXPECT_TRUE(test::ProbeLog().empty());
 
