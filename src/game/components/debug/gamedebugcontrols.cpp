@@ -2,6 +2,8 @@
 
 #include <box2d/b2_body.h>
 
+#include <iterator>
+
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
@@ -23,14 +25,16 @@
 namespace vantorq {
 
 namespace {
-constexpr std::int32_t kF1 = 290, kF2 = 291, kF5 = 294, kF6 = 295, kF7 = 296, kF9 = 298,
-                       kF10 = 299, kLeftShift = 340;
+constexpr std::int32_t kF1 = 290, kF2 = 291, kF5 = 294, kF6 = 295, kF7 = 296, kF9 = 298, kF10 = 299,
+                       kLeftShift = 340;
 constexpr std::int32_t kRelease = 0, kPress = 1;
 constexpr std::uint32_t kLinearFilter = 0x2601;  // GL_LINEAR
 constexpr const char* kAtlas = "texture.atlas.common";
 constexpr const char* kKeySheet = "key_sheet_ingame.png";
 // The game action the interface's "session.leaveSession" maps to.
 constexpr int kLeaveSession = 3;
+constexpr const char* kSkyAtlas = "skies";
+constexpr const char* kSkies[] = {"sky_caverns", "sky_factory", "sky_arena", "sky_outskirts"};
 }  // namespace
 
 GameDebugControlsComponent::GameDebugControlsComponent(const ComponentCreationData& data)
@@ -124,9 +128,11 @@ void GameDebugControlsComponent::HandleDebugMode(SystemEvent& event) {
           event.stop = true;
           break;
         case kF9: {
+          // The skies every world loads with its sky, one after another.
           BgTransitionEvent transition;
-          transition.resourceId = "texture.atlas.background";
-          transition.imageId = "bg_red.png";
+          transition.resourceId = kSkyAtlas;
+          transition.imageId = kSkies[nextSky];
+          nextSky = (nextSky + 1) % std::size(kSkies);
           transition.fadeDuration =
               5.0f * std::generate_canonical<float, 24>(random::GetThreadEngine());
           eventsystem::QueueGlobalEvent(transition);
@@ -142,7 +148,8 @@ void GameDebugControlsComponent::HandleDebugMode(SystemEvent& event) {
     }
   }
   if (event.Is(SystemEventType::MouseButton)) {
-    if (event.mouseButton == 0 && event.mouseAction != 2) leftButtonHeld = event.mouseAction == kPress;
+    if (event.mouseButton == 0 && event.mouseAction != 2)
+      leftButtonHeld = event.mouseAction == kPress;
     if (event.mouseAction == kRelease && shiftHeld) {
       const float zooms[] = {1.0f, 0.5f, 2.0f};
       if (event.mouseButton >= 2 && event.mouseButton <= 4) {
