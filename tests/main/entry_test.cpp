@@ -41,6 +41,8 @@ TEST_F(EntryTest, ASecondInstanceEndsAtOnceAndLeavesTheFirstRunning) {
   EXPECT_NE(
       second.err.find("only once instance of Vantorq can run at the same time\n\nError code: 1"),
       std::string::npos);
+  // Nothing but its message: no complaint of the log library.
+  EXPECT_EQ(second.err.find("log4cplus"), std::string::npos) << second.err;
   EXPECT_TRUE(first.Running());
 
   dir_.WriteFile("release", "1");
@@ -86,6 +88,9 @@ TEST_F(EntryTest, HelpAndVersionPrintAndEndWithZero) {
   auto version = Program(VANTORQ_GAME, {"--version"}).Run();
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_NE(version.out.find("none"), std::string::npos);
+  // They leave no log file behind.
+  EXPECT_TRUE(test::FindGameLog(dir_.Path()).empty()) << test::FindGameLog(dir_.Path());
+  EXPECT_EQ(help.err.find("log4cplus"), std::string::npos) << help.err;
 }
 
 TEST_F(EntryTest, ANormalRunLogsItsStartUpAndShutdownInOrder) {
