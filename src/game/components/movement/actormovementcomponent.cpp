@@ -102,9 +102,17 @@ void ActorMovementComponent::OnGameAction(const GameActionEvent& event) {
   switch (code) {
     case 4:
       Feed(In::OnJump);
+      jumpSinceUpdate = true;
+      jumpStop = JumpStop::None;
       break;
     case 5:
-      Feed(In::OnStopJump);
+      // Released before the jump has risen one step (a tap within one
+      // frame): the release waits, so that the press counts.
+      if (jumpSinceUpdate) {
+        jumpStop = JumpStop::Held;
+      } else {
+        Feed(In::OnStopJump);
+      }
       break;
     case 6:
       Feed(In::OnDown);
@@ -280,6 +288,9 @@ void ActorMovementComponent::OnStatsChanged(const StatsChangedEvent& event) {
 
 void ActorMovementComponent::Update(float dt) {
   if (!moveContext) return;
+  if (jumpStop == JumpStop::Due) Feed(In::OnStopJump);
+  jumpStop = jumpStop == JumpStop::Held ? JumpStop::Due : JumpStop::None;
+  jumpSinceUpdate = false;
   float offset = 0.0f;
   if (gamePadAim->IsAiming()) {
     offset = gamePadAim->GetDirection().x;

@@ -74,6 +74,11 @@ class ActorMovementComponent
   std::int32_t pendingVerticalState = 0;  // 0 none, 4 rising, 8 falling
   bool onFloor = false;                   // the bottom sensor touches solid ground
   float airSpeedX = 0.0f;                 // m/s across, the last frame off the ground
+  // A jump's release that came with its press: held back until a physics
+  // step has run with the jump, then due at the next update.
+  enum class JumpStop { None, Held, Due };
+  JumpStop jumpStop = JumpStop::None;
+  bool jumpSinceUpdate = false;  // a jump was pressed since the last update
   // The solid fixtures the bottom sensor touches, one entry per contact.
   std::vector<const b2Fixture*> floorContacts;
   eventsystem::ScopedConnection globalStatsConnection;

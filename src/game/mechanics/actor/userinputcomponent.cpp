@@ -1,7 +1,5 @@
 #include "game/mechanics/actor/userinputcomponent.h"
 
-#include <utility>
-
 #include "core/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "input/mapping/gameactions.h"
@@ -44,14 +42,6 @@ UserInputComponent::UserInputComponent(const ComponentCreationData& data)
 UserInputComponent::~UserInputComponent() = default;
 
 void UserInputComponent::Update(float dt) {
-  // Held back over one whole frame: the start has been acted on and one
-  // physics step has run with it.
-  for (const auto& [held, code] : dueStops) {
-    activeActions.erase(held);
-    if (controlsEnabled) Queue_(code);
-  }
-  dueStops = std::exchange(heldBackStops, {});
-  startedSinceUpdate.clear();
   time += dt;
   keyboardState.now += dt;
   mouseState.now += dt;
@@ -67,15 +57,8 @@ void UserInputComponent::HandleSystemEvent(SystemEvent& event) {
     if (auto start = startCodes.find(code); start != startCodes.end()) {
       activeActions.insert(start->second);
       pressTimes[start->second] = time;
-      startedSinceUpdate.insert(start->second);
-      heldBackStops.erase(start->second);  // pressed again: held after all
-      dueStops.erase(start->second);
     }
     if (auto stop = stopCodes.find(code); stop != stopCodes.end()) {
-      if (startedSinceUpdate.count(stop->second) != 0) {
-        heldBackStops[stop->second] = code;
-        return;
-      }
       activeActions.erase(stop->second);
     }
     if (controlsEnabled) Queue_(code);

@@ -2,9 +2,7 @@
 // The player's ear for the user: turns the window's system events into events
 // on its own object (game actions while controls are enabled, raw key and
 // mouse-button events always) and remembers which paired actions are held and
-// when each was last started. An action started and stopped between two
-// updates (a key tapped within one frame) stays held for one frame, so that
-// the press counts. Main thread only.
+// when each was last started. Main thread only.
 
 #include <cstdint>
 #include <unordered_map>
@@ -41,11 +39,6 @@ class UserInputComponent : public GameComponent<UserInputComponent>, public Syst
   void Queue_(std::int32_t code);
 
   std::unordered_set<HeldAction> activeActions;
-  // Started since the last update, the stops of those held back, and the
-  // stops the next update sends.
-  std::unordered_set<HeldAction> startedSinceUpdate;
-  std::unordered_map<HeldAction, std::int32_t> heldBackStops;
-  std::unordered_map<HeldAction, std::int32_t> dueStops;
   std::unordered_map<HeldAction, float> pressTimes;  // component time of the last start
   std::unordered_map<std::int32_t, HeldAction> startCodes;
   std::unordered_map<std::int32_t, HeldAction> stopCodes;
