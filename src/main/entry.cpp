@@ -41,6 +41,11 @@ int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
   // signal that ends the game without a word.
   std::signal(SIGPIPE, SIG_IGN);
   platform::InstallTerminationHandler();
+  // Silent until the command line is read: a second copy, --help and
+  // --version leave no log file, and the library finds an output for what
+  // is written before.
+  logging::EnsureLoggingLibraryInitialized();
+  logging::RemoveAllOutputs();
   platform::SingleInstanceLock instance;
   if (instance.HeldElsewhere()) {
     // Not a failure: the game the player started runs already.
@@ -52,6 +57,18 @@ int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
   }
 
   GetGlobalStopwatch();
+  RegisterThreadName(CurrentThreadId(), "main");
+  SetDebuggerThreadName(ThreadId(-1), "main");
+
+  std::exception_ptr parseError;
+  try {
+    bootstrap::BuildCommandline(argc, argv);
+  } catch (const TCLAP::ExitException& exit) {
+    // --help and --version have printed their text.
+    return exit.getExitStatus();
+  } catch (const std::exception&) {
+    parseError = std::current_exception();  // logged once the log is there
+  }
   try {
     config::GetLogFilePath();
   } catch (const std::exception& e) {
@@ -60,17 +77,9 @@ int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
               << e.what() << "']" << std::endl;
     return 1;
   }
-  RegisterThreadName(CurrentThreadId(), "main");
-  SetDebuggerThreadName(ThreadId(-1), "main");
   logging::InitializeDefaultLogging();
-
-  try {
-    bootstrap::BuildCommandline(argc, argv);
-  } catch (const TCLAP::ExitException& exit) {
-    // --help and --version have printed their text.
-    return exit.getExitStatus();
-  } catch (const std::exception&) {
-    VANTORQ_LOG_ERROR(ExceptionToString(std::current_exception()));
+  if (parseError) {
+    VANTORQ_LOG_ERROR(ExceptionToString(parseError));
     return -1;
   }
 

@@ -570,6 +570,38 @@ TEST_F(Page, KeysMoveTheSelectionUnderARestingPointer) {
   EXPECT_TRUE(test::PumpUntil([&] { return selected() == "9"; })) << "the pointer moved";
 }
 
+// A long upgrade list scrolls inside its panel, and the hint sits clear
+// below the panel's border, inside the window.
+TEST_F(Page, TheUpgradeHintKeepsClearOfThePanel) {
+  ShowView("UPGRADE_MERCHANT");
+  std::string entries;
+  for (int i = 0; i < 24; ++i) {
+    entries += (i > 0 ? "," : "") + std::string(R"({"id":"game.cvar.progress.u)") +
+               std::to_string(i) +
+               R"(","price":100,"tier":0,"maxLevel":3,"buyable":true,"progress":0,"level":0})";
+  }
+  Run("GameState.injectMessage(\"merchant.init\", [" + entries + "]);");
+  test::PumpFor(std::chrono::milliseconds(300));
+  requests_.clear();
+  Run(R"js(var view = document.getElementById("view-upgrade-merchant");
+        var panel = view.querySelector(".shop-panel").getBoundingClientRect();
+        var hint = view.querySelector(".hint").getBoundingClientRect();
+        window.cefQuery({ request: JSON.stringify({ messageId: "test.rects",
+          data: [Math.round(panel.bottom), Math.round(hint.top), Math.round(hint.bottom),
+                 window.innerHeight] }) });)js");
+  ASSERT_TRUE(test::PumpUntil([&] { return !requests_.empty(); }));
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(requests_.front(), match,
+                                std::regex(R"re(\[(-?\d+),(-?\d+),(-?\d+),(\d+)\])re")))
+      << requests_.front();
+  const int panelBottom = std::stoi(match[1]);
+  const int hintTop = std::stoi(match[2]);
+  const int hintBottom = std::stoi(match[3]);
+  const int height = std::stoi(match[4]);
+  EXPECT_GE(hintTop, panelBottom + 8) << requests_.front();
+  EXPECT_LE(hintBottom, height) << requests_.front();
+}
+
 // The boss bars as the game's messages draw them: each bar's name, effect
 // tags and fill, newest last; hit points may come before their bar.
 TEST_F(Page, BossBarsFollowTheirMessages) {

@@ -44,6 +44,8 @@ TEST_F(EntryTest, ASecondInstanceEndsAtOnceAndLeavesTheFirstRunning) {
             std::string::npos)
       << second.err;
   EXPECT_EQ(second.err.find("Error code"), std::string::npos) << second.err;
+  // Nothing but its message: no complaint of the log library.
+  EXPECT_EQ(second.err.find("log4cplus"), std::string::npos) << second.err;
   EXPECT_TRUE(first.Running());
 
   dir_.WriteFile("release", "1");
@@ -89,6 +91,9 @@ TEST_F(EntryTest, HelpAndVersionPrintAndEndWithZero) {
   auto version = Program(VANTORQ_GAME, {"--version"}).Run();
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_NE(version.out.find("none"), std::string::npos);
+  // They leave no log file behind.
+  EXPECT_TRUE(test::FindGameLog(dir_.Path()).empty()) << test::FindGameLog(dir_.Path());
+  EXPECT_EQ(help.err.find("log4cplus"), std::string::npos) << help.err;
 }
 
 TEST_F(EntryTest, ANormalRunLogsItsStartUpAndShutdownInOrder) {

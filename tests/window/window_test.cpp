@@ -279,14 +279,18 @@ TEST_F(WindowTest, InputStaysWithTheDebugInterfaceWhileItWantsTheMouse) {
   Window::FocusCallback(h, 1);
   Window::CursorEnterCallback(h, 0);
 
-  // The binding saw the input first; the game sees only the window events.
+  // The binding saw the input first; the game sees only the pointer's place
+  // (what is put at the pointer later goes where it is) and the window events.
   EXPECT_FLOAT_EQ(io.MouseWheel - wheel, -1.5f);
   EXPECT_EQ(io.InputQueueCharacters.Size, 1);
   const auto& q = window.GetQueuedWindowEvents();
-  ASSERT_EQ(q.size(), 2u);
-  EXPECT_TRUE(q[0].Is(SystemEventType::Focus));
-  EXPECT_TRUE(q[1].Is(SystemEventType::CursorEnter));
-  EXPECT_FALSE(q[1].flag);
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_TRUE(q[0].Is(SystemEventType::CursorPos));
+  EXPECT_EQ(q[0].x, 3);
+  EXPECT_EQ(q[0].y, 4);
+  EXPECT_TRUE(q[1].Is(SystemEventType::Focus));
+  EXPECT_TRUE(q[2].Is(SystemEventType::CursorEnter));
+  EXPECT_FALSE(q[2].flag);
   io.WantCaptureMouse = false;
 }
 

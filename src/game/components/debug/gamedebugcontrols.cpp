@@ -2,6 +2,8 @@
 
 #include <box2d/b2_body.h>
 
+#include <iterator>
+
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
@@ -29,6 +31,8 @@ constexpr std::int32_t kRelease = 0, kPress = 1;
 constexpr std::uint32_t kLinearFilter = 0x2601;  // GL_LINEAR
 constexpr const char* kAtlas = "texture.atlas.common";
 constexpr const char* kKeySheet = "key_sheet_ingame.png";
+constexpr const char* kSkyAtlas = "skies";
+constexpr const char* kSkies[] = {"sky_caverns", "sky_factory", "sky_arena", "sky_outskirts"};
 }  // namespace
 
 GameDebugControlsComponent::GameDebugControlsComponent(const ComponentCreationData& data)
@@ -124,9 +128,11 @@ void GameDebugControlsComponent::HandleDebugMode(SystemEvent& event) {
           event.stop = true;
           break;
         case kF9: {
+          // The skies every world loads with its sky, one after another.
           BgTransitionEvent transition;
-          transition.resourceId = "texture.atlas.background";
-          transition.imageId = "bg_red.png";
+          transition.resourceId = kSkyAtlas;
+          transition.imageId = kSkies[nextSky];
+          nextSky = (nextSky + 1) % std::size(kSkies);
           transition.fadeDuration =
               5.0f * std::generate_canonical<float, 24>(random::GetThreadEngine());
           eventsystem::QueueGlobalEvent(transition);

@@ -3,11 +3,12 @@
 // hides the full-screen key sheet and nearly stops the game while it shows;
 // F10 skips the first-run world once it has loaded. Debug mode
 // ("debug.input.debugcontrols"): F2 kills the player, F5 slow motion, F6
-// teleports the player to the mouse, F7 back to the main menu, F9 a background
-// transition, and with left shift held the mouse drags (left button) and zooms
+// teleports the player to the mouse, F7 back to the main menu, F9 fades to
+// the next sky, and with left shift held the mouse drags (left button) and zooms
 // (wheel, buttons 2 to 4) the camera while the game sees no input. Main
 // thread only.
 
+#include <cstddef>
 #include <cstdint>
 
 #include <glm/vec2.hpp>
@@ -45,6 +46,7 @@ class GameDebugControlsComponent : public GameComponent<GameDebugControlsCompone
   bool keySheetShown = false;
   rendering::DefaultVerticeRenderer* keySheet = nullptr;  // owned by the object's node
   bool firstRunSkipArmed = false;
+  std::size_t nextSky = 0;  // the sky F9 changes to next
   statsystem::TimeScaleOverride timeScaleOverride{kSlowMotionScale};
 
  private:

@@ -2,6 +2,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
+#include "game/components/fight/damagerouter.h"
 #include "game/components/misc/pickupevents.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/misc/soundobjectcomponent.h"
@@ -70,6 +71,11 @@ void PickupGeneratorComponent::Update(float dt) {
 void PickupGeneratorComponent::GivePickup() {
   GameObject* to = collector.Get();
   if (to == nullptr || given) return;
+  // A dead robot collects nothing; the pickup stays where it is.
+  if (const auto* stats = to->GetComponent<EntityStatsComponent>();
+      stats != nullptr && stats->dead) {
+    return;
+  }
   given = true;
   VANTORQ_LOG_DEBUG("[pickup] '" << gameObject->GetType() << "' collected by '" << to->GetName()
                                  << "'");

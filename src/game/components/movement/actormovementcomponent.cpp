@@ -8,12 +8,16 @@
 #include "game/components/graphics/feedbackevents.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/misc/soundobjectcomponent.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/mechanics/actor/behaviour/states/movestates.h"
 #include "game/mechanics/actor/gamepadaimcomponent.h"
 #include "game/mechanics/actor/userinputcomponent.h"
+#include "game/mechanics/actor/velocityhelpers.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"
+#include "physics/bodyuserdata.h"
 
 namespace vantorq {
 
@@ -76,6 +80,8 @@ ActorMovementComponent::~ActorMovementComponent() {
 void ActorMovementComponent::OnComponentsCreated() {
   userInput = RequireComponent<UserInputComponent>(gameObject, kRequester, "UserInputComponent");
   gamePadAim = RequireComponent<GamePadAimComponent>(gameObject, kRequester, "GamePadAimComponent");
+  bodyComponent =
+      RequireComponent<PhysicsBodyComponent>(gameObject, kRequester, "PhysicsBodyComponent");
   if (!gameObject->HasComponent<SoundObjectComponent>()) {
     RequireComponent<SoundObjectComponent>(nullptr, kRequester, "SoundObjectComponent");
   }
@@ -96,9 +102,17 @@ void ActorMovementComponent::OnGameAction(const GameActionEvent& event) {
   switch (code) {
     case 4:
       Feed(In::OnJump);
+      jumpSinceUpdate = true;
+      jumpStop = JumpStop::None;
       break;
     case 5:
-      Feed(In::OnStopJump);
+      // Released before the jump has risen one step (a tap within one
+      // frame): the release waits, so that the press counts.
+      if (jumpSinceUpdate) {
+        jumpStop = JumpStop::Held;
+      } else {
+        Feed(In::OnStopJump);
+      }
       break;
     case 6:
       Feed(In::OnDown);
@@ -168,9 +182,9 @@ namespace {
 // it (crates, chests, doors, platforms). Enemies, pickups, bullets and sensors
 // of any role are not: brushing them must neither land the robot nor give its
 // jumps back.
-bool IsFloor(const ContactSide& other) {
-  if (other.isSensor) return false;
-  switch (other.fixtureId) {
+bool IsFloor(FixtureID role, bool isSensor) {
+  if (isSensor) return false;
+  switch (role) {
     case FixtureID::WALL:
     case FixtureID::OBJECT:
     case FixtureID::DESTROYABLE_OBJECT:
@@ -186,7 +200,10 @@ bool IsFloor(const ContactSide& other) {
 // The floor contacts are counted here, from the contacts themselves: whatever
 // order the object's components have, the count is right when this runs.
 void ActorMovementComponent::OnBeginContact(const BeginContactDetailEvent& event) {
-  if (event.own.fixtureId != FixtureID::SENSOR_BOTTOM || !IsFloor(event.other)) return;
+  if (event.own.fixtureId != FixtureID::SENSOR_BOTTOM ||
+      !IsFloor(event.other.fixtureId, event.other.isSensor)) {
+    return;
+  }
   floorContacts.push_back(event.other.fixture);
   UpdateFloor_();
 }
@@ -198,6 +215,48 @@ void ActorMovementComponent::OnEndContact(const EndContactDetailEvent& event) {
   if (it == floorContacts.end()) return;
   floorContacts.erase(it);
   UpdateFloor_();
+}
+
+namespace {
+bool IsFloorFixture(const b2Fixture& fixture) {
+  return IsFloor(physics::GetFixtureRole(&fixture), fixture.IsSensor());
+}
+
+// The states that walk or stand on the ground.
+bool OnGround(const actor::BaseMoveState* state) {
+  return dynamic_cast<const actor::Idle*>(state) != nullptr ||
+         dynamic_cast<const actor::StopOnGround*>(state) != nullptr ||
+         dynamic_cast<const actor::MoveOnGround*>(state) != nullptr;
+}
+}  // namespace
+
+void ActorMovementComponent::UpdateGroundNormal_() {
+  const bool wasOnGround = data.groundNormal.y > 0.0f;
+  if (wasOnGround) data.previousGroundNormal = data.groundNormal;
+  data.groundNormal.SetZero();
+  b2Body* body = bodyComponent->body;
+  if (body == nullptr) return;
+  // A jump that has just begun leaves the ground whatever it stood on.
+  if (!onFloor || moveContext->GetJumpStateName() != "default") {
+    airSpeedX = body->GetLinearVelocity().x;
+    return;
+  }
+  const b2Vec2 normal = physics::FindGroundNormal(body, IsFloorFixture);
+  data.groundNormal = normal;
+  // Landed on a slope: without friction the fall would turn into a slide
+  // down it; the robot goes on at the speed it had across in the air.
+  if (!wasOnGround && normal.y > 0.0f && normal.y < 1.0f) {
+    body->SetLinearVelocity(airSpeedX * b2Vec2(normal.y, -normal.x));
+  }
+}
+
+void ActorMovementComponent::StickToGround_(float dt) {
+  b2Body* body = bodyComponent->body;
+  if (!onFloor || body == nullptr || !OnGround(moveContext->moveMachine.GetActiveState()) ||
+      moveContext->GetJumpStateName() != "default") {
+    return;
+  }
+  physics::StickToGround(body, dt, IsFloorFixture);
 }
 
 void ActorMovementComponent::UpdateFloor_() {
@@ -229,6 +288,9 @@ void ActorMovementComponent::OnStatsChanged(const StatsChangedEvent& event) {
 
 void ActorMovementComponent::Update(float dt) {
   if (!moveContext) return;
+  if (jumpStop == JumpStop::Due) Feed(In::OnStopJump);
+  jumpStop = jumpStop == JumpStop::Held ? JumpStop::Due : JumpStop::None;
+  jumpSinceUpdate = false;
   float offset = 0.0f;
   if (gamePadAim->IsAiming()) {
     offset = gamePadAim->GetDirection().x;
@@ -260,9 +322,11 @@ void ActorMovementComponent::Update(float dt) {
     viewContext->ProcessViewInput(View::OnFall);
     pendingVerticalState = 0;
   }
+  UpdateGroundNormal_();
   moveContext->timer.Update(dt);
   moveContext->moveMachine.Update(dt);
   moveContext->jumpMachine.Update(dt);
+  StickToGround_(dt);
   viewContext->GetStateMachine().Update(dt);
 }
 

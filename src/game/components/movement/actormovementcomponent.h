@@ -22,6 +22,7 @@
 namespace vantorq {
 
 class GamePadAimComponent;
+class PhysicsBodyComponent;
 class UserInputComponent;
 
 class ActorMovementComponent
@@ -36,6 +37,10 @@ class ActorMovementComponent
 
  private:
   void UpdateFloor_();
+  // The normal of the ground the body rests on, for the ground states.
+  void UpdateGroundNormal_();
+  // Keeps the walking robot on the ground over crests and down slopes.
+  void StickToGround_(float dt);
 
  public:
   void OnGameAction(const GameActionEvent& event);
@@ -62,11 +67,18 @@ class ActorMovementComponent
   std::unique_ptr<actor::MoveStateMachineContext> moveContext;
   std::unique_ptr<actor::ViewStateMachineContext> viewContext;
   std::int32_t lastAimDirection = 0;
-  UserInputComponent* userInput = nullptr;    // not owned
-  GamePadAimComponent* gamePadAim = nullptr;  // not owned
+  UserInputComponent* userInput = nullptr;        // not owned
+  GamePadAimComponent* gamePadAim = nullptr;      // not owned
+  PhysicsBodyComponent* bodyComponent = nullptr;  // not owned
   actor::ActorMovementData data;
   std::int32_t pendingVerticalState = 0;  // 0 none, 4 rising, 8 falling
   bool onFloor = false;                   // the bottom sensor touches solid ground
+  float airSpeedX = 0.0f;                 // m/s across, the last frame off the ground
+  // A jump's release that came with its press: held back until a physics
+  // step has run with the jump, then due at the next update.
+  enum class JumpStop { None, Held, Due };
+  JumpStop jumpStop = JumpStop::None;
+  bool jumpSinceUpdate = false;  // a jump was pressed since the last update
   // The solid fixtures the bottom sensor touches, one entry per contact.
   std::vector<const b2Fixture*> floorContacts;
   eventsystem::ScopedConnection globalStatsConnection;

@@ -34,6 +34,48 @@ bool Positive(const char* what, const char* name, float value) {
 void SetHorizontal(b2Body* body, float vx) {
   body->SetLinearVelocity(b2Vec2(vx, body->GetLinearVelocity().y));
 }
+
+// The relative error a velocity turned onto a slope and back may carry.
+constexpr float kRounding = 1.0e-5f;
+
+// The nearest fixture a ray meets that the filter accepts, but the body's own.
+class SurfaceRay : public b2RayCastCallback {
+ public:
+  SurfaceRay(const b2Body* own, const std::function<bool(const b2Fixture&)>& isGround)
+      : own_(own), isGround_(isGround) {}
+  float ReportFixture(b2Fixture* fixture, const b2Vec2& /*point*/, const b2Vec2& normal,
+                      float fraction) override {
+    if (fixture->GetBody() == own_ || fixture->IsSensor() || !isGround_(*fixture)) return -1.0f;
+    hit = true;
+    this->fraction = fraction;
+    this->normal = normal;
+    return fraction;
+  }
+  bool hit = false;
+  float fraction = 1.0f;
+  b2Vec2 normal{0.0f, 0.0f};
+
+ private:
+  const b2Body* own_;
+  const std::function<bool(const b2Fixture&)>& isGround_;
+};
+// The bounds of the body's solid fixtures; false when it has none.
+bool SolidBounds(const b2Body* body, b2AABB& box) {
+  bool solid = false;
+  for (const b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+       fixture = fixture->GetNext()) {
+    if (fixture->IsSensor()) continue;
+    b2AABB part;
+    fixture->GetShape()->ComputeAABB(&part, body->GetTransform(), 0);
+    if (solid) {
+      box.Combine(part);
+    } else {
+      box = part;
+    }
+    solid = true;
+  }
+  return solid;
+}
 }  // namespace
 
 void AccelerateHorizontally(b2Body* body, int direction, float accelerationTime, float maxSpeed,
@@ -42,7 +84,7 @@ void AccelerateHorizontally(b2Body* body, int direction, float accelerationTime,
   const float step = maxSpeed / accelerationTime * dt;
   const float vx = body->GetLinearVelocity().x;
   float next = 0.0f;
-  if (-maxSpeed <= vx && vx <= maxSpeed) {
+  if (std::fabs(vx) <= maxSpeed * (1.0f + kRounding)) {
     if (direction == 1) next = vx + step;
     if (direction == -1) next = vx - step;
     next = std::fmax(-maxSpeed, std::fmin(next, maxSpeed));
@@ -59,6 +101,108 @@ void DecelerateHorizontally(b2Body* body, float decelerationTime, float maxSpeed
   float step = std::fmax(0.0f, maxSpeed / decelerationTime * dt);
   step = std::fmin(step, std::fabs(vx));
   SetHorizontal(body, vx > 0.0f ? vx - step : vx + step);
+}
+
+b2Vec2 FindGroundNormal(const b2Body* body, const std::function<bool(const b2Fixture&)>& isGround) {
+  b2Vec2 flattest(0.0f, 0.0f);
+  bool found = false;
+  for (const b2ContactEdge* edge = body->GetContactList(); edge != nullptr; edge = edge->next) {
+    b2Contact* contact = edge->contact;
+    if (!contact->IsTouching() || !contact->IsEnabled()) continue;
+    const bool ownIsA = contact->GetFixtureA()->GetBody() == body;
+    const b2Fixture* own = ownIsA ? contact->GetFixtureA() : contact->GetFixtureB();
+    const b2Fixture* other = ownIsA ? contact->GetFixtureB() : contact->GetFixtureA();
+    if (own->IsSensor() || other->IsSensor() || !isGround(*other)) continue;
+    b2WorldManifold manifold;
+    contact->GetWorldManifold(&manifold);
+    // The manifold's normal points from A to B; the ground's points to the body.
+    const b2Vec2 normal = ownIsA ? -manifold.normal : manifold.normal;
+    if (!(normal.y >= kWalkableNormalY)) continue;
+    if (!found || normal.y > flattest.y) flattest = normal;
+    found = true;
+  }
+  return flattest;
+}
+
+void AlongGround(b2Body* body, b2Vec2 normal, b2Vec2 previous,
+                 const std::function<void()>& change) {
+  // Faster than this away from the ground, the body is leaving it.
+  constexpr float kLeavingSpeed = 0.5f;
+  if (!(normal.y > 0.0f)) {
+    change();
+    return;
+  }
+  const b2Vec2 along(normal.y, -normal.x);  // rightwards along the ground
+  const b2Vec2 v = body->GetLinearVelocity();
+  float speed = b2Dot(v, along);
+  float away = b2Dot(v, normal);
+  if (away > kLeavingSpeed) {
+    const bool crest = previous.y > 0.0f && std::fabs(b2Dot(v, previous)) <= kLeavingSpeed;
+    if (!crest) {
+      change();
+      return;
+    }
+    speed = std::copysign(v.Length(), speed);
+    away = 0.0f;
+  }
+  body->SetLinearVelocity(b2Vec2(speed, away));
+  change();
+  const b2Vec2 level = body->GetLinearVelocity();
+  body->SetLinearVelocity(level.x * along + level.y * normal);
+  const b2Vec2 gravity = body->GetGravityScale() * body->GetWorld()->GetGravity();
+  body->ApplyForceToCenter(-body->GetMass() * b2Dot(gravity, along) * along, false);
+}
+
+bool WallBeside(const b2Body* body, int side, const std::function<bool(const b2Fixture&)>& isWall) {
+  b2AABB box;
+  if (!SolidBounds(body, box)) return false;
+  // Reaches past the side sensors.
+  constexpr float kReach = 0.125f;
+  const float height = 0.5f * (box.lowerBound.y + box.upperBound.y);
+  const b2Vec2 from(0.5f * (box.lowerBound.x + box.upperBound.x), height);
+  const b2Vec2 to(side < 0 ? box.lowerBound.x - kReach : box.upperBound.x + kReach, height);
+  SurfaceRay ray(body, isWall);
+  body->GetWorld()->RayCast(&ray, from, to);
+  return ray.hit && std::fabs(ray.normal.y) < kWalkableNormalY;
+}
+
+void StickToGround(b2Body* body, float dt, const std::function<bool(const b2Fixture&)>& isGround) {
+  // tan 50 degrees: how far walkable ground falls away per unit across.
+  constexpr float kSteepestDrop = 1.1917536f;
+  // Resting bodies keep their skins apart by this much.
+  constexpr float kRestingGap = 2.0f * b2_polygonRadius;
+  const b2Vec2 v = body->GetLinearVelocity();
+  // Rising steeper than walkable ground: thrown off it, not walking.
+  if (!(dt > 0.0f) || v.y > std::fabs(v.x) * kSteepestDrop + 0.5f) return;
+  b2AABB box;
+  if (!SolidBounds(body, box)) return;
+  // The body's underside after the step, probed in its middle and halfway to
+  // either side; the highest ground found there is what it would stand on.
+  // As far as walkable ground falls away (or rises) over the step and over
+  // the distance between the probes.
+  const float quarter = 0.25f * (box.upperBound.x - box.lowerBound.x);
+  const float reach = (std::fabs(v.x) * dt + quarter) * kSteepestDrop + 2.0f * b2_linearSlop;
+  const float bottom = box.lowerBound.y + v.y * dt;
+  const float middle = 0.5f * (box.lowerBound.x + box.upperBound.x) + v.x * dt;
+  bool found = false;
+  float highest = 0.0f;
+  for (const float offset : {-quarter, 0.0f, quarter}) {
+    const b2Vec2 from(middle + offset, bottom + reach);
+    const b2Vec2 to(middle + offset, bottom - reach);
+    SurfaceRay ray(body, isGround);
+    body->GetWorld()->RayCast(&ray, from, to);
+    if (!ray.hit || !(ray.normal.y >= kWalkableNormalY)) continue;
+    const float y = from.y + ray.fraction * (to.y - from.y);
+    if (!found || y > highest) highest = y;
+    found = true;
+  }
+  if (!found) return;
+  const float gap = bottom - highest;
+  if (gap <= kRestingGap + b2_linearSlop) return;
+  // Towards the ground under the next step, at the speed it has.
+  b2Vec2 towards(v.x * dt, v.y * dt - (gap - kRestingGap));
+  towards.Normalize();
+  body->SetLinearVelocity(v.Length() * towards);
 }
 
 void JumpToHeight(b2Body* body, float height) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string>
 
+#include "../physics/recorder.h"
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
@@ -23,6 +24,7 @@
 #include "game/components/debug/debuggui.h"
 #include "game/components/debug/gamedebugcontrols.h"
 #include "game/components/debug/inputindicatorcomponent.h"
+#include "game/components/graphics/sceneryevents.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/components/system/sessionevents.h"
 #include "game/gameobject/gameobject.h"
@@ -42,7 +44,7 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
 
 constexpr glm::ivec3 kBlack{0, 0, 0};
-constexpr std::int32_t kF1 = 290, kF3 = 292, kF5 = 294, kF8 = 297, kLeftShift = 340;
+constexpr std::int32_t kF1 = 290, kF3 = 292, kF5 = 294, kF8 = 297, kF9 = 298, kLeftShift = 340;
 
 SystemEvent Key(std::int32_t key, std::int32_t action = 1) {
   SystemEvent event(SystemEventType::Key);
@@ -504,6 +506,34 @@ TEST_F(DebugControls, LeftShiftKeepsEveryInputFromTheGame) {
   // The normal keys are not heard in debug mode.
   Send(Key(kF1));
   EXPECT_FALSE(controls->keySheetShown);
+}
+
+// F9 fades to a sky every world has: an image of the atlas the level's sky
+// names, which the resource groups list; each press the next one.
+TEST_F(DebugControls, F9FadesToTheNextSkyOfTheWorld) {
+  test::GlobalEventRecorder<BgTransitionEvent> transitions;
+  Send(Key(kF9));
+  Send(Key(kF9));
+  eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+  ASSERT_EQ(transitions.events.size(), 2u);
+  EXPECT_NE(transitions.events[0].imageId, transitions.events[1].imageId);
+  const std::string groups =
+      test::ReadWholeFile(test::SourceDir() / "assets/resourcegroups/game.txt");
+  const std::string scenery =
+      test::ReadWholeFile(test::SourceDir() / "assets/config/entity/world/scenery.vscm");
+  const std::string sky = scenery.substr(scenery.find("[Sky]"));
+  for (const BgTransitionEvent& transition : transitions.events) {
+    EXPECT_NE(sky.find("resourceId = \"" + transition.resourceId + "\""), std::string::npos)
+        << transition.resourceId;
+    const std::string header = "[" + transition.resourceId + "]\n";
+    const auto at = groups.find(header);
+    ASSERT_NE(at, std::string::npos) << transition.resourceId;
+    const auto from = at + header.size();
+    const std::string atlas = test::ReadWholeFile(
+        test::SourceDir() / groups.substr(from, groups.find('\n', from) - from));
+    EXPECT_NE(atlas.find("\"" + transition.imageId + "\""), std::string::npos)
+        << transition.imageId;
+  }
 }
 
 TEST_F(DebugControls, ShiftDragsAndZoomsTheCamera) {

@@ -21,6 +21,7 @@
 #include "game/components/graphics/feedbackevents.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/system/guievents.h"
+#include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "gameplaytest.h"
 #include "graphics/scenegraph/transform.h"
@@ -345,6 +346,43 @@ TEST_F(Pickups, TheShippedPickupsAreCollected) {
   for (const auto& record : log.Records()) {
     EXPECT_LT(record.level, logging::kWarn) << record.message;
   }
+}
+
+// The shipped robot killed as the debug key kills it, kept in the level as
+// the level's goal handler keeps it for the death scene: its hit points show
+// 0 from then on, and what it touches stays where it lies.
+TEST_F(Pickups, ADeadRobotCollectsNothingAndShowsNoHitPoints) {
+  core.Frames(10);
+  auto* stats = robot->GetComponent<EntityStatsComponent>();
+  stats->hp = 0.75f * stats->maxHp;
+  struct KeepAlive {
+    void On(const EntityDiedEvent& event) { *event.keepAlive = true; }
+  } keeper;
+  const eventsystem::ScopedConnection kept =
+      robot->GetEventQueue().Connect(&keeper, &KeepAlive::On);
+  test::GlobalEventRecorder<GuiHitpointsChanged> hud;
+  robot->PostEvent(RequestKillEntity());
+  core.DispatchGlobalEvents();
+  ASSERT_TRUE(stats->dead);
+  EXPECT_EQ(stats->hp, 0.0f);
+  ASSERT_FALSE(hud.events.empty());
+  EXPECT_EQ(hud.events.back().hitpoints, 0.0f);
+
+  const int coins = config::globalGamedata.coins;
+  const char* lying[] = {"Coin", "HealOrbLarge", "AmmoPackLarge", "WeaponShotgun"};
+  for (const char* type : lying) ASSERT_NE(Create(type, {24.0f, 40.0f}), nullptr) << type;
+  core.Frames(60);
+  core.DispatchGlobalEvents();
+  for (const char* type : lying) EXPECT_EQ(CountOf(type), 1u) << type;
+  EXPECT_EQ(config::globalGamedata.coins, coins);
+  EXPECT_EQ(
+      robot->GetComponent<SpineWeaponComponent>()->GetInventory().weaponLevels.count("shotgun"),
+      0u);
+  // Nor does healing reach it.
+  stats->Heal(50.0f, 0.5f);
+  core.DispatchGlobalEvents();
+  EXPECT_EQ(stats->hp, 0.0f);
+  EXPECT_EQ(hud.events.back().hitpoints, 0.0f);
 }
 
 class Magnet : public test::Gameplay {

@@ -39,7 +39,10 @@ void Idle::OnEnter() {
 }
 
 void Idle::Update(float dt) {
-  physics::DecelerateHorizontally(body, data->current.deacceleration, data->current.moveSpeed, dt);
+  physics::AlongGround(body, data->groundNormal, data->previousGroundNormal, [&] {
+    physics::DecelerateHorizontally(body, data->current.deacceleration, data->current.moveSpeed,
+                                    dt);
+  });
 }
 
 void StopOnGround::OnEnter() { SetSwitch(sound::kSurfaceGroup, sound::kSurfaceOnGround); }
@@ -50,7 +53,10 @@ void StopOnGround::Update(float dt) {
   // An input above may have left this state: a state that is no longer
   // current steers nothing.
   if (machine->GetActiveState() != this) return;
-  physics::DecelerateHorizontally(body, data->current.deacceleration, data->current.moveSpeed, dt);
+  physics::AlongGround(body, data->groundNormal, data->previousGroundNormal, [&] {
+    physics::DecelerateHorizontally(body, data->current.deacceleration, data->current.moveSpeed,
+                                    dt);
+  });
   if (std::fabs(body->GetLinearVelocity().x) < 0.01f) FeedPushedDirection();
 }
 
@@ -86,7 +92,9 @@ void MoveOnGround::Update(float dt) {
   const float limit = runInput == View::OnRun
                           ? data->current.moveSpeed
                           : data->current.backMoveFactor * data->current.moveSpeed;
-  physics::AccelerateHorizontally(body, direction, data->current.acceleration, limit, dt);
+  physics::AlongGround(body, data->groundNormal, data->previousGroundNormal, [&] {
+    physics::AccelerateHorizontally(body, direction, data->current.acceleration, limit, dt);
+  });
   const View facing = Facing_();
   if (facing != runInput) {
     runInput = facing;
