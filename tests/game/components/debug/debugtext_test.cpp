@@ -88,6 +88,61 @@ TEST_F(DebugText, ABrawlerShowsItsNameHitPointsAndEveryActionOfItsList) {
       << actions;
 }
 
+// The action lines of every behaviour on the object, odin's and the
+// hercules's included, in a fixed order of behaviour types: a hercules that
+// also carries a brawler's behaviour lists the hercules's actions first.
+TEST_F(DebugText, EachBehaviourListsItsActionsInTheOrderOfItsType) {
+  world = std::make_unique<test::EnemyTestWorld>(R"(
+[Twin : Hercules] (layer=Mobs, updateGroup=Always)
+@BrawlerBehaviourComponent
+    moveSpeed = 4
+    patrolSpeed = 1.5
+    damage = 10
+    attackTimer = 1
+    attackCooldown = 0
+    knockbackVector = (2, 1)
+    walkeEffect = [WalkDust]
+    runEffect = [RunDust]
+    jumpEffect = [JumpPuff]
+    hitEffect = [HitSpark]
+    jumpPower = 2
+    jumpTimer = 2
+    maxJumps = 2
+    damageDelay = 0.25
+)");
+  world->Workdir().CopyFromSource("assets/common/fonts/bitmap");
+  world->AddFloor();
+  const std::string hercules =
+      "Action: Idle, Lanes:00000001, BlockedBy:00000000 \n"
+      "Action: Patrol, Lanes:00000001, BlockedBy:00000000 \n"
+      "Action: WaitBehaviour, Lanes:00000001, BlockedBy:00000000 \n";
+  const std::string brawler =
+      "Action: Idle, Lanes:00000001, BlockedBy:00000001 \n"
+      "Action: Patrol, Lanes:00000001, BlockedBy:00000001 \n"
+      "Action: WaitBehaviour, Lanes:00000001, BlockedBy:00000000 \n";
+  const struct {
+    const char* type;
+    std::string actions;
+  } cases[] = {
+      {"Odin", "Action: WaitForTarget, Lanes:00000001, BlockedBy:00000001 \n"},
+      {"Hercules", hercules},
+      {"Twin", hercules + brawler},
+  };
+  const PropertyMap plain = {
+      {"textOffset", "(0, 0)"}, {"showVelocity", "false"}, {"showHp", "false"}};
+  float x = 0.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    GameObject* enemy = world->SpawnEnemy(c.type, {x += 400.0f, 300.0f});
+    ASSERT_NE(enemy, nullptr);
+    GameObjectDebugText& text = AddText(enemy, plain);
+    text.Update(0.0f);
+    EXPECT_EQ(text.node->text, "name: " + std::string(c.type) + " (" +
+                                   std::to_string(enemy->GetObjectId()) + ")\ntype: " + c.type +
+                                   "\n" + c.actions);
+  }
+}
+
 TEST_F(DebugText, TheVelocityLineFollowsTheBodyAndTheTextStaysUpright) {
   GameObject* hades = world->SpawnEnemy("Hades", {0, 200});
   GameObjectDebugText& text =
