@@ -13,6 +13,7 @@
 
 #include "enemytestworld.h"
 #include "game/entityfactory/componentfactory.h"
+#include "game/entityfactory/entityfactory.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "gltestenvironment.h"
 #include "graphics/scenegraph/nodes/bitmapfontrenderer.h"
@@ -37,15 +38,18 @@ class DebugText : public test::GlTest {
     world.reset();
     test::GlTest::TearDown();
   }
-  GameObjectDebugText& AddText(GameObject* object, const PropertyMap& properties) {
-    const std::string key = "@GameObjectDebugText";
+  // Adds the component of the key to the object, as a definition would.
+  ComponentBase& Add(GameObject* object, const std::string& key, const PropertyMap& properties) {
     ComponentCreationData data = object->MakeComponentCreationData();
     data.properties = &properties;
     data.componentName = &key;
     auto component = ComponentFactory::CreateComponent_(data);
-    auto* text = static_cast<GameObjectDebugText*>(component.get());
+    ComponentBase& added = *component;
     object->AddComponent(std::move(component));
-    return *text;
+    return added;
+  }
+  GameObjectDebugText& AddText(GameObject* object, const PropertyMap& properties) {
+    return static_cast<GameObjectDebugText&>(Add(object, "@GameObjectDebugText", properties));
   }
 
   std::unique_ptr<test::EnemyTestWorld> world;
@@ -92,26 +96,6 @@ TEST_F(DebugText, ABrawlerShowsItsNameHitPointsAndEveryActionOfItsList) {
 // hercules's included, in a fixed order of behaviour types: a hercules that
 // also carries a brawler's behaviour lists the hercules's actions first.
 TEST_F(DebugText, EachBehaviourListsItsActionsInTheOrderOfItsType) {
-  world = std::make_unique<test::EnemyTestWorld>(R"(
-[Twin : Hercules] (layer=Mobs, updateGroup=Always)
-@BrawlerBehaviourComponent
-    moveSpeed = 4
-    patrolSpeed = 1.5
-    damage = 10
-    attackTimer = 1
-    attackCooldown = 0
-    knockbackVector = (2, 1)
-    walkeEffect = [WalkDust]
-    runEffect = [RunDust]
-    jumpEffect = [JumpPuff]
-    hitEffect = [HitSpark]
-    jumpPower = 2
-    jumpTimer = 2
-    maxJumps = 2
-    damageDelay = 0.25
-)");
-  world->Workdir().CopyFromSource("assets/common/fonts/bitmap");
-  world->AddFloor();
   const std::string hercules =
       "Action: Idle, Lanes:00000001, BlockedBy:00000000 \n"
       "Action: Patrol, Lanes:00000001, BlockedBy:00000000 \n"
@@ -122,11 +106,12 @@ TEST_F(DebugText, EachBehaviourListsItsActionsInTheOrderOfItsType) {
       "Action: WaitBehaviour, Lanes:00000001, BlockedBy:00000000 \n";
   const struct {
     const char* type;
+    bool withBrawler;  // a brawler's behaviour added after its own
     std::string actions;
   } cases[] = {
-      {"Odin", "Action: WaitForTarget, Lanes:00000001, BlockedBy:00000001 \n"},
-      {"Hercules", hercules},
-      {"Twin", hercules + brawler},
+      {"Odin", false, "Action: WaitForTarget, Lanes:00000001, BlockedBy:00000001 \n"},
+      {"Hercules", false, hercules},
+      {"Hercules", true, hercules + brawler},
   };
   const PropertyMap plain = {
       {"textOffset", "(0, 0)"}, {"showVelocity", "false"}, {"showHp", "false"}};
@@ -135,6 +120,10 @@ TEST_F(DebugText, EachBehaviourListsItsActionsInTheOrderOfItsType) {
     SCOPED_TRACE(c.type);
     GameObject* enemy = world->SpawnEnemy(c.type, {x += 400.0f, 300.0f});
     ASSERT_NE(enemy, nullptr);
+    if (c.withBrawler) {
+      const std::string key = "@BrawlerBehaviourComponent";
+      Add(enemy, key, world->GetEntityFactory().GetBlueprint("Brawler")->components.at(key));
+    }
     GameObjectDebugText& text = AddText(enemy, plain);
     text.Update(0.0f);
     EXPECT_EQ(text.node->text, "name: " + std::string(c.type) + " (" +
