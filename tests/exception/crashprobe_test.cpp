@@ -202,8 +202,12 @@ TEST_F(CrashProbeTest, TheDebugWindowsCrashButtonsEndTheRunWithAReport) {
     EXPECT_EQ(run.result.exitCode, 255) << Describe(run);
     const auto fatal = run.log.find("--- seh exception ---");
     ASSERT_NE(fatal, std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("forcecrash.cpp:", fatal), std::string::npos) << run.log;
+    // The stack names the function that crashed; its source line only
+    // where the game was built with debug information.
     EXPECT_NE(run.log.find(button.function, fatal), std::string::npos) << run.log;
+    if (VANTORQ_GAME_HAS_DEBUG_INFO) {
+      EXPECT_NE(run.log.find("forcecrash.cpp:", fatal), std::string::npos) << run.log;
+    }
     ASSERT_EQ(run.reportFolders.size(), 1u) << Describe(run);
     const std::string dump = test::ReadWholeFile(run.reportFolders.front() / "crashdump.dmp");
     EXPECT_NE(dump.find(button.signal), std::string::npos) << dump.substr(0, 2000);

@@ -76,14 +76,15 @@ std::string GameObjectDebugText::BuildText() const {
       text += "HP: " + Streamed(stats->hp) + " (" + Streamed(stats->maxHp) + ")\n";
     }
   }
-  // Odin, hercules, quarrow, league and voice join here, in that order
-  // around these, as their behaviours arrive.
+  // The drhover's list is not shown.
+  AppendActionList<OdinBehaviourComponent>(object, text);
+  AppendActionList<HerculesBehaviourComponent>(object, text);
   AppendActionList<GuardianBehaviourComponent>(object, text);
+  AppendActionList<HadesBehaviourComponent>(object, text);
+  AppendActionList<BrawlerBehaviourComponent>(object, text);
   AppendActionList<QuarrowBehaviourComponent>(object, text);
   AppendActionList<LeagueBehaviourComponent>(object, text);
   AppendActionList<VoiceBehaviourComponent>(object, text);
-  AppendActionList<HadesBehaviourComponent>(object, text);
-  AppendActionList<BrawlerBehaviourComponent>(object, text);
   if (auto* movement = object.GetComponent<ActorMovementComponent>()) {
     if (const auto* context = movement->GetMoveContext()) {
       const std::string state = context->GetMoveStateName();

@@ -1,11 +1,14 @@
 #include "game/components/functions/spawncomponents.h"
 
 #include <algorithm>
+#include <exception>
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 
 #include "common/log/log.h"
 #include "core/coreinterface.h"
+#include "exception/crashreporter.h"
 #include "game/components/fight/targetevents.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"
@@ -79,6 +82,26 @@ bool SpawnOnContactComponent::Counts_(FixtureID fixture) const {
 }
 
 void SpawnOnContactComponent::OnBeginContact(const BeginContactEvent& event) {
+  // A spawn that fails with an exception costs this contact only: it is
+  // reported and the game goes on. Hardware faults are the crash reporter's.
+  try {
+    HandleBeginContact_(event);
+  } catch (const std::exception& error) {
+    ReportCrash_(error.what());
+  } catch (...) {
+    ReportCrash_("unknown exception");
+  }
+}
+
+void SpawnOnContactComponent::ReportCrash_(const std::string& what) const {
+  const std::string text =
+      fmt::format("Crash in SpawnOnContactComponent object: [id:'{}', type:'{}']. Exception: {}",
+                  gameObject->GetName(), gameObject->GetType(), what);
+  VANTORQ_LOG_FATAL(text);
+  crashreport::PushCrashTelemetryRecord(text);
+}
+
+void SpawnOnContactComponent::HandleBeginContact_(const BeginContactEvent& event) {
   if (!Counts_(event.otherFixture)) return;
   if (event.manifoldEvaluated) {
     VANTORQ_LOG_WARN("contact with no points (sensor only) for '"

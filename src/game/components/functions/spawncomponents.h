@@ -71,6 +71,9 @@ class SpawnOnContactComponent : public GameComponent<SpawnOnContactComponent> {
 
  private:
   bool Counts_(FixtureID fixture) const;
+  void HandleBeginContact_(const BeginContactEvent& event);
+  // Logs the failed spawn at FATAL and hands it to telemetry.
+  void ReportCrash_(const std::string& what) const;
 };
 
 class SpawnOnDeathComponent : public GameComponent<SpawnOnDeathComponent> {

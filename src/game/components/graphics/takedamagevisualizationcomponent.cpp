@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/log/log.h"
+#include "game/components/graphics/atlasimagecomponent.h"
 #include "game/components/graphics/feedbackevents.h"
 #include "game/components/graphics/screeneffectevents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
@@ -21,6 +22,8 @@ constexpr std::size_t kCritDamageNumber = 0;
 constexpr std::size_t kHealText = 1;
 constexpr std::size_t kDamageNumber = 2;
 constexpr float kLifetime = 1.0f;
+// The largest float below 2^31: every number shown fits a signed 32-bit amount.
+constexpr float kLargestNumber = 2147483520.0f;
 
 glm::vec4 ColorOf(const OverlayTextStyle& style) {
   return {style.red, style.green, style.blue, style.alpha};
@@ -47,8 +50,9 @@ TakeDamageVisualizationComponent::TakeDamageVisualizationComponent(
   else
     VANTORQ_LOG_WARN("invalid overlay text theme '" << themeName << "'");
   // The graphics draw under the object's node, which passes its overlay
-  // colour and light influence on to them.
-  if (gameObject->GetComponent<SpineGraphicsComponent>() != nullptr)
+  // colour and light influence on to them: a skeleton, or a picture alone.
+  if (gameObject->GetComponent<SpineGraphicsComponent>() != nullptr ||
+      gameObject->GetComponent<AtlasImageComponent>() != nullptr)
     graphicsNode = gameObject->GetObjectNode();
 
   eventsystem::EventQueue& queue = gameObject->GetEventQueue();
@@ -84,7 +88,9 @@ glm::vec2 TakeDamageVisualizationComponent::BasePoint() {
 
 void TakeDamageVisualizationComponent::HandleReceivedDamage(const ReceivedDamageEvent& event) {
   if (theme == nullptr) return;
-  const long rounded = std::lround(event.damage);
+  // Rounded within 32 bits: a huge hit shows the largest number, never a
+  // negative one.
+  const long rounded = std::lround(std::min(event.damage, kLargestNumber));
   if (rounded == 0) return;
   const OverlayTextStyle& style =
       (*theme)[event.parts.critDamage > 0.0f ? kCritDamageNumber : kDamageNumber];
@@ -108,7 +114,7 @@ void TakeDamageVisualizationComponent::HandleReceivedDamage(const ReceivedDamage
 
 void TakeDamageVisualizationComponent::HandleReceivedHeal(const ReceivedHealEvent& event) {
   if (theme == nullptr) return;
-  const long amount = std::max(std::lround(event.amount), 1L);
+  const long amount = std::max(std::lround(std::min(event.amount, kLargestNumber)), 1L);
   const OverlayTextStyle& style = (*theme)[kHealText];
   AddDamageOverlayText text;
   // Appended rather than concatenated: g++ 12 at -O3 warns falsely about

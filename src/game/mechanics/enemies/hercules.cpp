@@ -67,7 +67,9 @@ void MoveToTargetAction::Update(float dt) {
 }
 
 void MoveToTargetAction::HandleLeaveWall(const SensorLeaveWall& event) {
-  if (IsActivated()) JumpOffLedgeTowardsTarget(Ctx(), store, event);
+  // A charge, dash or daze blocks the chase and keeps the hercules on the
+  // ground; a chase still paused by the surprise jumps.
+  if (!IsBlocked()) JumpOffLedgeTowardsTarget(Ctx(), store, event);
 }
 
 // --- attack behaviour ----------------------------------------------------------------

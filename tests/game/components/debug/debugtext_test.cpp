@@ -13,6 +13,7 @@
 
 #include "enemytestworld.h"
 #include "game/entityfactory/componentfactory.h"
+#include "game/entityfactory/entityfactory.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "gltestenvironment.h"
 #include "graphics/scenegraph/nodes/bitmapfontrenderer.h"
@@ -37,15 +38,18 @@ class DebugText : public test::GlTest {
     world.reset();
     test::GlTest::TearDown();
   }
-  GameObjectDebugText& AddText(GameObject* object, const PropertyMap& properties) {
-    const std::string key = "@GameObjectDebugText";
+  // Adds the component of the key to the object, as a definition would.
+  ComponentBase& Add(GameObject* object, const std::string& key, const PropertyMap& properties) {
     ComponentCreationData data = object->MakeComponentCreationData();
     data.properties = &properties;
     data.componentName = &key;
     auto component = ComponentFactory::CreateComponent_(data);
-    auto* text = static_cast<GameObjectDebugText*>(component.get());
+    ComponentBase& added = *component;
     object->AddComponent(std::move(component));
-    return *text;
+    return added;
+  }
+  GameObjectDebugText& AddText(GameObject* object, const PropertyMap& properties) {
+    return static_cast<GameObjectDebugText&>(Add(object, "@GameObjectDebugText", properties));
   }
 
   std::unique_ptr<test::EnemyTestWorld> world;
@@ -86,6 +90,46 @@ TEST_F(DebugText, ABrawlerShowsItsNameHitPointsAndEveryActionOfItsList) {
   EXPECT_TRUE(actions == idle + "(blocked)\n" + patrol + "\n" + rest ||
               actions == idle + "\n" + patrol + "(blocked)\n" + rest)
       << actions;
+}
+
+// The action lines of every behaviour on the object, odin's and the
+// hercules's included, in a fixed order of behaviour types: a hercules that
+// also carries a brawler's behaviour lists the hercules's actions first.
+TEST_F(DebugText, EachBehaviourListsItsActionsInTheOrderOfItsType) {
+  const std::string hercules =
+      "Action: Idle, Lanes:00000001, BlockedBy:00000000 \n"
+      "Action: Patrol, Lanes:00000001, BlockedBy:00000000 \n"
+      "Action: WaitBehaviour, Lanes:00000001, BlockedBy:00000000 \n";
+  const std::string brawler =
+      "Action: Idle, Lanes:00000001, BlockedBy:00000001 \n"
+      "Action: Patrol, Lanes:00000001, BlockedBy:00000001 \n"
+      "Action: WaitBehaviour, Lanes:00000001, BlockedBy:00000000 \n";
+  const struct {
+    const char* type;
+    bool withBrawler;  // a brawler's behaviour added after its own
+    std::string actions;
+  } cases[] = {
+      {"Odin", false, "Action: WaitForTarget, Lanes:00000001, BlockedBy:00000001 \n"},
+      {"Hercules", false, hercules},
+      {"Hercules", true, hercules + brawler},
+  };
+  const PropertyMap plain = {
+      {"textOffset", "(0, 0)"}, {"showVelocity", "false"}, {"showHp", "false"}};
+  float x = 0.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    GameObject* enemy = world->SpawnEnemy(c.type, {x += 400.0f, 300.0f});
+    ASSERT_NE(enemy, nullptr);
+    if (c.withBrawler) {
+      const std::string key = "@BrawlerBehaviourComponent";
+      Add(enemy, key, world->GetEntityFactory().GetBlueprint("Brawler")->components.at(key));
+    }
+    GameObjectDebugText& text = AddText(enemy, plain);
+    text.Update(0.0f);
+    EXPECT_EQ(text.node->text, "name: " + std::string(c.type) + " (" +
+                                   std::to_string(enemy->GetObjectId()) + ")\ntype: " + c.type +
+                                   "\n" + c.actions);
+  }
 }
 
 TEST_F(DebugText, TheVelocityLineFollowsTheBodyAndTheTextStaysUpright) {

@@ -450,6 +450,18 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
   for (const auto& entry : component->GetEntries()) listed.push_back(entry.id);
   EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
   EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end());
+  // A hidden upgrade is not for sale while it is not listed.
+  const std::string hidden = "game.cvar.progress.attack.crit.chance";
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), hidden), listed.end());
+  {
+    test::LogCapture refused;
+    config::globalGamedata.circuits = 100000;
+    merchant->PostEvent(GamestateUpgradeMerchantBuyItem(hidden));
+    EXPECT_TRUE(refused.Contains("invalid upgrade id '" + hidden + "'"));
+    EXPECT_EQ(config::GetValue(hidden).as<int>(), 0);
+    EXPECT_EQ(config::globalGamedata.circuits, 100000);
+    config::globalGamedata.circuits = 100;
+  }
   config::GetValue("game.cvar.show_hidden_upgrades") = DataValue(true);
   component->BuildUpgradeEntries();
   const std::size_t withHidden = component->GetEntries().size();

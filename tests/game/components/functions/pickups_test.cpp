@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,23 @@ TEST_F(Pickups, MoneyIsGatheredPerCurrencyAndTextsComeOneAtATime) {
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(config::globalGamedata.coins, 15);
   EXPECT_EQ(config::globalGamedata.circuits, -25);
+}
+
+// Totals stay within 32 bits whichever way they overflow.
+TEST_F(Pickups, MoneyTotalsStopAtTheEndsOf32Bits) {
+  constexpr int kMost = std::numeric_limits<std::int32_t>::max();
+  constexpr int kLeast = std::numeric_limits<std::int32_t>::min();
+  config::globalGamedata.coins = kMost - 2;
+  config::globalGamedata.circuits = kLeast + 2;
+  MoneyPickupEvent coin;
+  coin.amount = 5;
+  MoneyPickupEvent payment;
+  payment.amount = -5;
+  payment.currency = 1;
+  robot->PostEvent(coin);
+  robot->PostEvent(payment);
+  EXPECT_EQ(config::globalGamedata.coins, kMost);
+  EXPECT_EQ(config::globalGamedata.circuits, kLeast);
 }
 
 TEST_F(Pickups, TextsRiseFromThePlayerInTheThemesPickupStyle) {

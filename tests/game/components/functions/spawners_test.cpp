@@ -6,12 +6,17 @@
 
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "../physics/recorder.h"
+#include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
+#include "common/telemetry/telemetrycollector.h"
 #include "config/gamedata.h"
 #include "errorchain.h"
 #include "game/components/behaviour/triggerevents.h"
@@ -578,6 +583,45 @@ TEST_F(Spawners, ASensorContactSpawnsWhereTheBodiesMet) {
   const glm::vec2 at = made.entries[0].position;
   EXPECT_TRUE(at.x >= -1 && at.x <= 51 && at.y >= 190 && at.y <= 240) << at.x << "," << at.y;
   (void)mine;
+}
+
+// A spawn that throws costs that contact only: the text, a FATAL line and a
+// telemetry record, and the game goes on. Its own core: the failed object
+// never reaches a list.
+TEST(SpawnOnContactGuard, AnExceptionOutOfTheSpawnIsReportedAndTheGameGoesOn) {
+  test::TestCore core;
+  core.LoadDefinitions("[Smoke] (updateGroup=Always)\n");
+  GameObject* shot = core.Spawn("shot", {{"@SpawnOnContactComponent", OnContact("[Smoke]")}});
+  bool failing = true;
+  EntityFactory& factory = core.GetEntityFactory();
+  const auto id = factory.AddCreationCallback([&failing](GameObject*) {
+    if (failing) throw std::length_error("out of parts");
+  });
+  BeginContactEvent contact;
+  contact.otherFixture = FixtureID::ACTOR;
+  contact.point = {100.0f, 100.0f};
+  contact.hasPoint = true;
+  test::LogCapture log;
+  EXPECT_NO_THROW(shot->PostEvent(contact));
+  const std::string text = "Crash in SpawnOnContactComponent object: [id:'shot', type:'" +
+                           shot->GetType() + "']. Exception: out of parts";
+  EXPECT_EQ(log.MessagesAtLevel(logging::kFatal), std::vector<std::string>{text});
+  EXPECT_TRUE(shot->GetComponent<SpawnOnContactComponent>()->spawnedAt.empty());
+  // The record is among those the collector keeps for sending.
+  telemetry::TelemetryCollector::Get().Shutdown_();
+  std::vector<std::string> records;
+  if (std::filesystem::exists(telemetry::UnsentFilePath())) {
+    for (const auto& record : telemetry::ReadRecordsFile(telemetry::UnsentFilePath())) {
+      if (const auto* info = std::get_if<telemetry::data::GameInfoEvent>(&record))
+        records.push_back(info->data);
+    }
+  }
+  EXPECT_EQ(records, std::vector<std::string>{text});
+  // The next contact at the same place spawns.
+  failing = false;
+  shot->PostEvent(contact);
+  EXPECT_EQ(shot->GetComponent<SpawnOnContactComponent>()->spawnedAt.size(), 1u);
+  factory.RemoveCreationCallback(id);
 }
 
 // --- spawn on death ----------------------------------------------------------------------------

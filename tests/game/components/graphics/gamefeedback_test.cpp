@@ -420,8 +420,9 @@ TEST_F(Feedback, DamageNumbersRoundHalvesAwayAndUseTheThemesStyles) {
     int shown;  // 0: no number
     std::uint16_t fontSize;
   };
+  // A hit past 2^31 shows the largest number below it, not a negative one.
   for (const Case& c : {Case{0.4f, 0, 0, 0}, Case{0.5f, 0, 1, 18}, Case{12.5f, 0, 13, 18},
-                        Case{30.0f, 10.0f, 30, 24}}) {
+                        Case{30.0f, 10.0f, 30, 24}, Case{3.0e9f, 0, 2147483520, 18}}) {
     numbers.events.clear();
     owner->PostEvent(Damage(c.damage, 100, 100 - c.damage, 100, c.crit));
     core.DispatchGlobalEvents();

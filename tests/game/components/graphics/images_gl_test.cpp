@@ -12,9 +12,11 @@
 #include "game/components/graphics/atlasimagecomponent.h"
 #include "game/components/graphics/bgimagecomponent.h"
 #include "game/components/graphics/sceneryevents.h"
+#include "game/components/graphics/takedamagevisualizationcomponent.h"
 #include "gltestenvironment.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"
+#include "graphics/scenegraph/visitor/rendercommandgathervisitor.h"
 #include "logcapture.h"
 #include "resources/core/resourcelist.h"
 #include "testcore.h"
@@ -237,6 +239,41 @@ TEST_F(Images, AnUnknownFrameMakesNoImageAndAGoneComponentTakesItsImage) {
   EXPECT_EQ(sign->GetObjectNode()->children.size(), 1u);
   sign->RemoveComponent(sign->GetComponent<AtlasImageComponent>());
   EXPECT_TRUE(sign->GetObjectNode()->children.empty());
+}
+
+// An object drawn by its picture alone blinks in what it draws: the picture's
+// draw command carries the blink colour, unlit, for the blink's time.
+TEST_F(Images, APictureAloneBlinksInTheColourWhenItLosesHitPoints) {
+  GameObject* crate = core->Spawn("crate",
+                                  {{"@AtlasImageComponent", Image("bg_red.png", "World")},
+                                   {"@TakeDamageVisualizationComponent",
+                                    {{"blinkColor", "(255, 0, 0, 255)"},
+                                     {"blinkDuration", "0.25"},
+                                     {"damageNumberOffset", "(0, 0)"},
+                                     {"damageNumberRandomDist", "(0, 0)"},
+                                     {"overlayTextTheme", "bot"},
+                                     {"postDamageOverlayMessage", "false"},
+                                     {"shakeStrength", "0"},
+                                     {"shakeDuration", "0"}}}},
+                                  {300.0f, 200.0f});
+  auto drawn = [&] {
+    std::vector<rendering::RenderCommand> commands;
+    rendering::RenderCommandGatherVisitor gather(&commands);
+    gather.Visit(*crate->GetObjectNode());
+    EXPECT_EQ(commands.size(), 1u);
+    return commands.empty() ? rendering::RenderCommand{} : commands.front();
+  };
+  EXPECT_EQ(drawn().colorOverlay, glm::vec4(0.0f));
+  HitpointsChangeEvent hit;
+  hit.hp = 90.0f;
+  hit.oldHp = 100.0f;
+  hit.maxHp = 100.0f;
+  crate->PostEvent(hit);
+  EXPECT_EQ(drawn().colorOverlay, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(drawn().lightInfluence, 0.0f);
+  core->Frames(2, 0.125f);
+  EXPECT_EQ(drawn().colorOverlay, glm::vec4(0.0f));
+  EXPECT_EQ(drawn().lightInfluence, 0.25f) << "the picture's own light influence again";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,15 @@
 #include "enemytestworld.h"
 #include "errorchain.h"
 #include "game/components/fight/targetevents.h"
+#include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
+#include "game/gameobject/globalobjectregistry.h"
+#include "game/mechanics/enemies/enemyframe.h"
 #include "game/mechanics/enemies/intervalsequence.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "logcapture.h"
+#include "sound/engine/enginemodules.h"
+#include "soundtestsupport.h"
 #include "util/random/easyrandom.h"
 
 namespace vantorq {
@@ -214,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct EnemyKind {
   const char* type;
-  bool sendsSwitch;
+  bool sendsSwitch;      // the enemy sound switch at creation
+  bool targetNeedsBody;  // a player without a body cannot be chased
 };
 
 class EachEnemy : public ::testing::TestWithParam<EnemyKind> {
@@ -293,9 +300,44 @@ TEST_P(EachEnemy, MovementModifierScalesBothSpeedsAndRestoresThemExactly) {
   });
 }
 
+TEST_P(EachEnemy, SetsTheEnemySoundSwitchAtCreationWhereItsKindDoes) {
+  test::RecordedSound sound;
+  EnemyTestWorld world;
+  GameObject* enemy = world.SpawnEnemy(GetParam().type, {0, 0});
+  ASSERT_NE(enemy, nullptr);
+  const std::string call =
+      "SetSwitch(" + soundengine::HexId(enemy::Sounds::kSwitchGroup) + ", " +
+      soundengine::HexId(enemy::Sounds::kSwitchState) + ", " +
+      std::to_string(enemy->GetComponent<SoundObjectComponent>()->GetSoundObjectId()) + ")";
+  const auto calls = sound->CallTexts("SetSwitch");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), call), GetParam().sendsSwitch ? 1 : 0)
+      << ::testing::PrintToString(calls);
+}
+
+// A player without a body is refused where the chase needs one, with no
+// half-set target left behind: the real player is still noticed afterwards.
+TEST_P(EachEnemy, APlayerWithoutABodyIsTakenOnlyWhereNoBodyIsNeeded) {
+  EnemyTestWorld world;
+  world.AddFloor();
+  GameObject* enemy = world.SpawnEnemy(GetParam().type, {0, 0});
+  GameObject* ghost = world.SpawnNamed("WalkDust", "ghost", {300, 0});
+  GlobalObjectRegistry::Get().player.Watch(ghost);
+  EventProbe probe(enemy);
+  test::LogCapture log;
+  EXPECT_NO_THROW(enemy->PostEvent(SetTargetEvent(ghost)));
+  const bool refused = GetParam().targetNeedsBody;
+  EXPECT_EQ(probe.Count("seen:ghost"), refused ? 0 : 1);
+  EXPECT_EQ(log.Contains("requests component 'PhysicsBodyComponent'"), refused);
+  if (!refused) return;
+  GameObject* player = world.SpawnPlayer({300, 0});
+  enemy->PostEvent(SetTargetEvent(player));
+  EXPECT_EQ(probe.Count("seen:TestPlayer"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Enemies, EachEnemy,
-                         ::testing::Values(EnemyKind{"Brawler", true}, EnemyKind{"DrHover", true},
-                                           EnemyKind{"Hades", false}),
+                         ::testing::Values(EnemyKind{"Brawler", true, true},
+                                           EnemyKind{"DrHover", true, true},
+                                           EnemyKind{"Hades", false, false}),
                          [](const auto& info) { return std::string(info.param.type); });
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/userinputevents.h"
 #include "game/mechanics/enemies/bosstoolkit.h"
+#include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 #include "physics/bodyuserdata.h"
@@ -525,6 +526,20 @@ TEST_F(Arena, EmptyBordersMeanOnePhase) {
               ElementsAre(0.0f));
 }
 
+// The boss faces left from its creation: the direction goes out once all
+// its components exist, so those after the behaviour (its skeleton) hear it.
+TEST_F(Arena, FacesLeftOnceAllItsComponentsExist) {
+  std::unique_ptr<EventProbe> early;
+  const auto id = world.GetEntityFactory().AddCreationCallback([&early](GameObject* made) {
+    if (made->GetType() == "Guardian") early = std::make_unique<EventProbe>(made);
+  });
+  GameObject* second = SpawnGuardian({}, {1000.0f, 0.0f});
+  world.GetEntityFactory().RemoveCreationCallback(id);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(early, nullptr);
+  EXPECT_THAT(early->Take(), Contains("dir:" + Text(static_cast<int>(ObjectDirection::Left))));
+}
+
 // --- wake-up -------------------------------------------------------------------------
 
 TEST_F(Arena, WakeUpRunsTheIntroOnceAndTheFightStartsAtItsEnd) {
@@ -737,6 +752,33 @@ TEST_F(Arena, JumpPlacesMarkersFallsOntoTheLastAndStomps) {
   }
 }
 
+// The player gone in the air: the jump ends and the boss falls again
+// (gravity back to 1) rather than drifting off with its last velocity.
+TEST_F(Arena, AJumpWhoseTargetGoesEndsWithGravityBack) {
+  const struct {
+    const char* what;
+    int state;
+  } cases[] = {{"rising", 1}, {"hovering", 2}, {"falling", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Arm();
+    auto* jump = Push<JumpAttackAction>();
+    ASSERT_NE(jump, nullptr);
+    world.SendEvent(guardian, "jump");
+    for (int frames = 0; jump->GetState() < c.state && frames < 120; ++frames) Frame();
+    ASSERT_EQ(jump->GetState(), c.state);
+    EXPECT_EQ(Context().body->GetGravityScale(), 0.0f);
+    Context().target.Reset();
+    Frame();
+    EXPECT_TRUE(jump->IsFinished());
+    EXPECT_EQ(Context().body->GetGravityScale(), 1.0f);
+    Frames(2);
+    EXPECT_EQ(Find<JumpAttackAction>(), nullptr);
+    Context().body->SetTransform({1400.0f / 64.0f, 0.5f}, 0.0f);
+    Context().body->SetLinearVelocity({0.0f, 0.0f});
+  }
+}
+
 TEST_F(Arena, AJumpUnderALowCeilingOrWithoutAFloorStillEnds) {
   world.AddWall({{1000.0f, 400.0f}, {1800.0f, 500.0f}});
   Arm();
@@ -799,7 +841,48 @@ TEST_F(Arena, SummoningDropsBetweenTheBoundsAndStrayEventsAreIgnored) {
   EXPECT_EQ(Find<enemy::guardian::SpawnerAttackAction>(), nullptr);
 }
 
+// An arena whose floor lies at or above the drop height drops its summons
+// from that height above the floor, never from inside or under it.
+TEST_F(Arena, SummonsDropFromAboveAHighFloor) {
+  Arm();
+  for (float floor : {1500.0f, 2000.0f}) {
+    SCOPED_TRACE(floor);
+    Context().leftBound.y = Context().rightBound.y = floor;
+    auto& list = Behaviour()->GetActionList();
+    list.PushBack(std::make_unique<enemy::guardian::SpawnerAttackAction>(&list, &Context()));
+    Frame();
+    world.SendEvent(guardian, "drop");
+    world.GetGameObjectList().HandleObjectChanges();
+    for (const auto& object : world.GetGameObjectList().GetObjects()) {
+      const float y = object->GetTransform()->GetWorldPosition().y;
+      if (object->GetType() == "GDrop") {
+        EXPECT_EQ(y, floor + 1500.0f);
+      } else if (object->GetType() == "GDropMarker") {
+        EXPECT_EQ(y, floor);
+      } else {
+        continue;
+      }
+      world.Remove(object.get());
+    }
+    world.SendComplete(guardian, "summon");
+    Frames(2);
+  }
+}
+
 // --- death and win -------------------------------------------------------------------
+
+// A second death (a kill that arrives again) changes nothing: one death
+// action, one death animation.
+TEST_F(Arena, ASecondDeathIsIgnored) {
+  Wake();
+  probe->Take();
+  guardian->PostEvent(EntityDiedEvent{});
+  Frame();
+  guardian->PostEvent(EntityDiedEvent{});
+  Frames(2);
+  EXPECT_THAT(Names(), ElementsAre("Death"));
+  EXPECT_EQ(probe->Count("anim:death"), 1);
+}
 
 TEST_F(Arena, DeathClearsTheListOpensTheDoorsAndEndsTheRunningAttack) {
   Arm();
@@ -902,8 +985,38 @@ struct Skeleton {
   }
 };
 
+// More borders than phase tables: the phase past the last one warns once and
+// the fight goes on with the last table's attacks rather than standing still.
+TEST_F(Arena, APhaseWithoutATableWarnsOnceAndFightsOnWithTheLastTable) {
+  Arm();
+  Context().phaseBorders = {0.0f, 0.2f, 0.4f, 0.6f};
+  auto& list = Behaviour()->GetActionList();
+  list.PushBack(std::make_unique<enemy::guardian::PhaseHandlerAction>(&list, &Context()));
+  HitpointsChangeEvent lost;
+  lost.hp = 300.0f;
+  lost.oldHp = 1000.0f;
+  lost.maxHp = 1000.0f;
+  guardian->PostEvent(lost);
+  test::LogCapture log;
+  Skeleton skeleton{this, guardian, "", 0, {}};
+  std::vector<std::string> steps;
+  for (int frame = 0; frame < 200 && steps.size() < 3; ++frame) {
+    skeleton.Step(Running(), Find<JumpAttackAction>());
+    Frame();
+    const std::string running = Running();
+    if (running != "AttackCoordinator" && (steps.empty() || steps.back() != running))
+      steps.push_back(running);
+  }
+  EXPECT_THAT(steps, ElementsAre("PhaseChange", "SwortSpawnerAttack", "JumpAttack"));
+  EXPECT_EQ(log.Count("invalid phase 3"), 1u);
+}
+
 TEST_F(Arena, AScriptedFightFromWakeUpToDeath) {
   player->GetComponent<PhysicsBodyComponent>()->GetBody()->SetGravityScale(0.0f);
+  // Every summoned sword spawner is watched from its creation.
+  const auto watchSwords = world.GetEntityFactory().AddCreationCallback([this](GameObject* made) {
+    if (made->GetType() == "GSwords") recorder.Watch(made);
+  });
   Wake();
   Skeleton skeleton{this, guardian, "", 0, {}};
   std::vector<int> phases;
@@ -939,8 +1052,13 @@ TEST_F(Arena, AScriptedFightFromWakeUpToDeath) {
                                   Text(Sounds::kPhaseStates[2]), Text(Sounds::kDeathState)));
   EXPECT_TRUE(recorder.Has("arena_door:user open_door"));
   EXPECT_EQ(probe->Count("anim:death"), 1);
-  // The summoned spawners were told to stop.
-  EXPECT_GE(world.GetGameObjectList().GetObjects().size(), 1u);
+  // The summoned spawners were told to stop, each once.
+  world.GetEntityFactory().RemoveCreationCallback(watchSwords);
+  int swords = 0;
+  for (const auto& object : world.GetGameObjectList().GetObjects())
+    swords += object->GetType() == "GSwords";
+  EXPECT_GE(swords, 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "GSwords:user spawn_stop"), swords);
 }
 
 // The scripted fight over and over for a stretch of game time: guardians

@@ -17,6 +17,7 @@
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/physicsevents.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
@@ -236,6 +237,47 @@ TEST(Hercules, AStunRemovesTheChargeAndTheDashAndDazeBehindIt) {
                                               "DealDamage", "AttackBehaviour"));
 }
 
+// Walking off a ledge towards a higher player jumps while the chase is not
+// blocked, the surprise included (the chase waits paused, not blocked); a
+// charge blocks the chase and keeps the hercules on the ground.
+TEST(Hercules, JumpsOffALedgeTowardsAHigherPlayerUnlessTheChaseIsBlocked) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    glm::vec2 player;  // from the hercules
+    bool (*reached)(const Names&);
+    bool jumps;
+  };
+  const Case cases[] = {
+      {"surprised",
+       {1500.0f, 400.0f},
+       [](const Names& n) { return CountOf(n, "Surprised") == 1 && CountOf(n, "Move") == 1; },
+       true},
+      {"chasing",
+       {1500.0f, 400.0f},
+       [](const Names& n) { return CountOf(n, "Surprised") == 0 && CountOf(n, "Move") == 1; },
+       true},
+      {"charging", {250.0f, 63.0f}, [](const Names& n) { return n.back() == "Charge"; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnemyTestWorld world;
+    world.AddFloor();
+    GameObject* player = world.SpawnPlayer(c.player, 1000.0f, 0.0f);
+    GameObject* hercules = world.SpawnEnemy("Hercules", {0, 0}, {{"moveSpeed", "0"}});
+    world.Frame(kDt);
+    hercules->PostEvent(SetTargetEvent(player));
+    for (int i = 0; i < 30 && !c.reached(Hercules(hercules)); ++i) world.Frame(kDt);
+    ASSERT_TRUE(c.reached(Hercules(hercules))) << ::testing::PrintToString(Hercules(hercules));
+    EventProbe probe(hercules);
+    SensorLeaveWall ledge;
+    ledge.side = BoxBodySensorSides::Bottom;
+    hercules->PostEvent(ledge);
+    EXPECT_EQ(probe.Count("sound:3027915529"), c.jumps ? 1 : 0);
+    EXPECT_EQ(BodyOf(hercules)->GetLinearVelocity().y > 0.0f, c.jumps);
+  }
+}
+
 // The hit rules on one touching player: what each DealDamage update sends.
 TEST(Hercules, HitsAtFirstContactThenEveryCooldownWithAKick) {
   EnemyTestWorld world;
@@ -365,6 +407,27 @@ TEST(Odin, SetTargetStartsTheCycleOnlyForThePlayer) {
   odin->PostEvent(SetTargetEvent(other));
   world.Frame(kDt);
   EXPECT_THAT(Odin(odin), ElementsAre("WaitForTarget"));
+  odin->PostEvent(SetTargetEvent(player));
+  world.Frame(kDt);
+  EXPECT_THAT(Odin(odin), ElementsAre("WaitForTarget", "FindAttackPosAction"));
+}
+
+// A player without a body cannot be aimed at: refused with no half-set
+// target, so the real player is still taken afterwards.
+TEST(Odin, APlayerWithoutABodyIsRefusedAndTheRealOneStillTaken) {
+  EnemyTestWorld world;
+  world.AddFloor();
+  GameObject* odin = world.SpawnEnemy("Odin", {0, 100}, {{"attackRange", "2000"}});
+  GameObject* ghost = world.SpawnNamed("WalkDust", "ghost", {300, 0});
+  GlobalObjectRegistry::Get().player.Watch(ghost);
+  world.Frame(kDt);
+  test::LogCapture log;
+  EXPECT_NO_THROW(odin->PostEvent(SetTargetEvent(ghost)));
+  world.Frame(kDt);
+  EXPECT_TRUE(log.Contains("requests component 'PhysicsBodyComponent'"));
+  EXPECT_FALSE(odin->GetComponent<OdinBehaviourComponent>()->GetContext().target);
+  EXPECT_THAT(Odin(odin), ElementsAre("WaitForTarget"));
+  GameObject* player = world.SpawnPlayer({0, 0});
   odin->PostEvent(SetTargetEvent(player));
   world.Frame(kDt);
   EXPECT_THAT(Odin(odin), ElementsAre("WaitForTarget", "FindAttackPosAction"));

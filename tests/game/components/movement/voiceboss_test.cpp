@@ -631,7 +631,8 @@ TEST_F(VoiceArena, OrbitalLasersGlideOnTheFloorAndEndOnTheirLegsTargets) {
       ASSERT_NE(laser, nullptr);
       EXPECT_NEAR(laser->GetGroundY(), 0.0f, 0.5f);
       EXPECT_EQ(laser->GetLasers().size(), 1u);  // the first at activation
-      std::map<GameObject*, glm::vec2> destination;
+      // Keyed by the object's id: a freed laser's address may come back.
+      std::map<std::int32_t, glm::vec2> destination;
       for (int frame = 0; frame < 200 && Find<OrbitalLaserAction>() != nullptr; ++frame) {
         const glm::vec2 boss = BossAt();
         for (const auto& path : laser->GetLasers()) {
@@ -641,12 +642,12 @@ TEST_F(VoiceArena, OrbitalLasersGlideOnTheFloorAndEndOnTheirLegsTargets) {
           EXPECT_NEAR(p.y, 0.0f, 0.01f);
           EXPECT_LE(std::fabs(p.x - boss.x), 500.0f + 1.0f);
           // A new leg starts where the last one ended.
-          const auto known = destination.find(o);
+          const auto known = destination.find(o->GetObjectId());
           if (known != destination.end() && known->second != path.destination) {
             EXPECT_LT(glm::length(p - known->second), 1.0f);
             ++legs;
           }
-          destination[o] = path.destination;
+          destination[o->GetObjectId()] = path.destination;
         }
         Frame();
       }
