@@ -429,12 +429,12 @@ TEST_F(GameStateTest, PageTextCannotStartALogLineOfItsOwn) {
   const std::string escaped = R"(x\r2026 WARN forged\x0b\x1b[2J\x00\u0085\u2028\u202e)";
   core.PageMessage(R"({"messageId":"game.system.openUrl","data":{"urlid":")" + forged + R"("}})");
   core.PageMessage(R"({"messageId":")" + forged + R"("})");
-  core.PageMessage("{\"messageId\":\"sound.play\",\"x\":\"\r\xe2\x80\xa8\xc2\x85\"}");
+  core.PageMessage("{\"messageId\":\"sound.play\",\r\"x\":\"\xe2\x80\xa8\xc2\x85\"}");
   EXPECT_EQ(
       Warnings(log),
       (std::vector<std::string>{
           "invalid urlid '" + escaped + "'",
-          R"(invalid data for message 'sound.play' json: '{"messageId":"sound.play","x":"\r\u2028\u0085"}')"}));
+          R"(invalid data for message 'sound.play' json: '{"messageId":"sound.play",\r"x":"\u2028\u0085"}')"}));
   EXPECT_TRUE(log.Contains("[gamestate] page message '" + escaped + "'"));
   for (const auto& record : log.Records()) {
     for (const char* bad : {"\r", "\v", "\x1b", "\xe2\x80\xa8", "\xc2\x85", "\xe2\x80\xae"}) {
