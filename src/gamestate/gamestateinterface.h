@@ -79,6 +79,10 @@ class GameStateInterface {
   virtual void BackToMainMenu() = 0;
   // Whether a play screen is on the list (a run is going on under the top).
   virtual bool IsSessionRunning() const = 0;
+  // A warning that the page's data caused: the page can repeat it at will, so
+  // only the first of a period are logged and the rest counted. Outside text
+  // in it comes escaped and cut (logging::OutsideText).
+  virtual void WarnOfPage(const std::string& text) = 0;
 
   void HandleGameAction(GameStateActionId id) { HandleGameAction(static_cast<int>(id)); }
 };
@@ -127,9 +131,16 @@ class DefaultGameStateAction
   bool busy = false;
 };
 
-// Constructs a screen of type T and pushes it at the back (top) of the list.
+// Constructs a screen of type T and pushes it at the back (top) of the list,
+// unless a screen of that type is on top already (or will be, once the
+// changes queued this frame are applied) and not closing: then that one is
+// returned. The same request repeated within a frame opens one screen.
 template <typename T>
 T* PushNewScreen(GameStateList& list, GameStateData* data) {
+  if (GameStateActionBase* top = list.BackAfterQueuedChanges();
+      top != nullptr && top->GetTypeId() == actionlist::TypeIdOf<T>() && !top->IsFinished()) {
+    return static_cast<T*>(top);
+  }
   auto screen = std::make_unique<T>(&list, data);
   T* pushed = screen.get();
   list.PushBack(std::move(screen));

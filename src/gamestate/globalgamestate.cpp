@@ -1,5 +1,8 @@
 #include "gamestate/globalgamestate.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <fmt/format.h>
 
 #include <rapidjson/document.h>
@@ -9,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/log/log.h"
+#include "common/log/outsidetext.h"
 #include "common/platform/runtimeerror.h"
 #include "config/commandline.h"
 #include "config/configloader.h"
@@ -39,15 +43,26 @@ eventsystem::EventPool& GameStateEventPool() {
 constexpr int kMaxUserDataDepth = 100;
 
 constexpr std::size_t kExcerptLead = 5;
+// The parse error's excerpt runs from before the error to as far behind it as
+// the error lies in the text; it is cut here.
+constexpr std::size_t kMaxParseExcerptBytes = 80;
 
 // The parse error with the text around it and a marker under the place.
-void LogInvalidJson(const std::string& json, std::size_t offset, rapidjson::ParseErrorCode code) {
-  const std::size_t start = offset < kExcerptLead ? 0 : offset - kExcerptLead;
-  const std::string excerpt = json.substr(std::min(start, json.size()), offset + kExcerptLead);
+std::string InvalidJsonText(const std::string& json, std::size_t offset,
+                            rapidjson::ParseErrorCode code) {
+  const std::size_t start =
+      std::min(offset < kExcerptLead ? 0 : offset - kExcerptLead, json.size());
+  const std::string_view text(json);
+  const std::size_t length = std::min<std::size_t>(offset + kExcerptLead, kMaxParseExcerptBytes);
+  std::size_t used = 0;
+  const std::string excerpt =
+      logging::EscapeOutsideText(text.substr(start, length), kMaxParseExcerptBytes, used);
+  // The marker stands under the error also when escapes widen the text before it.
+  const std::size_t lead =
+      logging::EscapeOutsideText(text.substr(start, std::min(offset, json.size()) - start)).size();
   constexpr std::size_t kPrefixWidth = sizeof("invalid json at '") - 1;
-  VANTORQ_LOG_WARN("invalid json at '" << excerpt << "'\n"
-                                       << std::string(kPrefixWidth + (offset - start), ' ')
-                                       << "^~~~\nerror: " << rapidjson::GetParseError_En(code));
+  return fmt::format("invalid json at '{}'\n{}^~~~\nerror: {}", excerpt,
+                     std::string(kPrefixWidth + lead, ' '), rapidjson::GetParseError_En(code));
 }
 
 std::string CompactJson(const rapidjson::Value& value) {
@@ -143,6 +158,10 @@ GlobalGameState::GlobalGameState(CoreInterface& core, GameStateScreens screens)
 }
 
 GlobalGameState::~GlobalGameState() {
+  if (const std::uint64_t heldBack = pageWarnings_.HeldBack(); heldBack > 0) {
+    VANTORQ_LOG_WARN("[gamestate] " << heldBack
+                                    << " more warnings about the page's messages not logged");
+  }
   // No page query may reach the game state once it is gone.
   BrowserInstance& browser = core_.GetGui().GetCefGui().GetBrowserInstance();
   if (browser.GetMessageHandler() == router_) browser.RemoveMessageHandler();
@@ -229,6 +248,16 @@ bool GlobalGameState::RestartSession() {
 
 bool GlobalGameState::IsSessionRunning() const { return FindPlayScreen() != nullptr; }
 
+void GlobalGameState::WarnOfPage(const std::string& text) {
+  std::uint64_t heldBack = 0;
+  const bool admitted = pageWarnings_.Admit(heldBack);
+  if (heldBack > 0) {
+    VANTORQ_LOG_WARN("[gamestate] " << heldBack
+                                    << " more warnings about the page's messages not logged");
+  }
+  if (admitted) VANTORQ_LOG_WARN(text);
+}
+
 void GlobalGameState::EnableHud(bool enable) {
   hudEnabled_ = enable;
   core_.GetGui().ExecuteJavaScript(FormatEnableHudScript(enable));
@@ -259,16 +288,19 @@ void GlobalGameState::HandleBrowserMessage(std::uint64_t, const std::string& jso
   rapidjson::Document doc;
   doc.Parse<kParseFlags>(json.data(), json.size());
   if (doc.HasParseError()) {
-    LogInvalidJson(json, doc.GetErrorOffset(), doc.GetParseError());
+    WarnOfPage(InvalidJsonText(json, doc.GetErrorOffset(), doc.GetParseError()));
     return;
   }
   const rapidjson::Value* messageId = json::FindMemberValue(doc, "messageId");
   if (messageId == nullptr || !messageId->IsString()) {
-    VANTORQ_LOG_WARN("invalid browser message, no member 'messageId' or not type 'string'");
+    WarnOfPage("invalid browser message, no member 'messageId' or not type 'string'");
     return;
   }
   const std::string id(messageId->GetString(), messageId->GetStringLength());
-  VANTORQ_LOG_DEBUG("[gamestate] page message '" << id << "'");
+  std::uint64_t heldBack = 0;
+  const bool trace = pageTrace_.Admit(heldBack);
+  if (heldBack > 0) VANTORQ_LOG_DEBUG("[gamestate] " << heldBack << " more page messages");
+  if (trace) VANTORQ_LOG_DEBUG("[gamestate] page message '" << logging::OutsideText(id) << "'");
   try {
     // The screens that ran in the latest update, top first: with one lane
     // for all of them, that is the top screen.
@@ -285,7 +317,8 @@ void GlobalGameState::HandleBrowserMessage(std::uint64_t, const std::string& jso
     DefaultBrowserMessageHandler(id, doc);
   } catch (const std::exception&) {
     // Whatever a handler throws on the page's data ends only this message.
-    VANTORQ_LOG_WARN("invalid data for message '" << id << "' json: '" << json << "'");
+    WarnOfPage("invalid data for message '" + logging::OutsideText(id) + "' json: '" +
+               logging::OutsideText(json) + "'");
   }
 }
 
@@ -300,9 +333,15 @@ void GlobalGameState::DefaultBrowserMessageHandler(const std::string& id,
     const std::string urlid = json::GetDataString(doc, "data.urlid");
     const auto link = urlTable_.find(urlid);
     if (link == urlTable_.end()) {
-      VANTORQ_LOG_WARN("invalid urlid '" << urlid << "'");
+      WarnOfPage("invalid urlid '" + logging::OutsideText(urlid) + "'");
       return;
     }
+    // A page that asks again and again opens the link once: every opening
+    // starts a process and a browser window.
+    const auto now = std::chrono::steady_clock::now();
+    auto [opened, first] = linkOpened_.try_emplace(urlid, now);
+    if (!first && now - opened->second < kLinkOpenInterval) return;
+    opened->second = now;
     const std::string address = config::GetValue(link->second).GetText();
     if (address.empty()) {
       VANTORQ_LOG_WARN("[gamestate] no address for urlid '" << urlid << "' (setting '"
@@ -320,6 +359,12 @@ void GlobalGameState::DefaultBrowserMessageHandler(const std::string& id,
         VANTORQ_THROW("user data nests deeper than " << kMaxUserDataDepth << " levels");
       }
       text = CompactJson(*data);
+    }
+    if (text.size() > kMaxUserDataBytes) {
+      WarnOfPage("[gamestate] user data not saved: " + std::to_string(text.size()) +
+                 " bytes, more than the " + std::to_string(kMaxUserDataBytes) +
+                 " the game keeps; the data saved before stays");
+      return;
     }
     config::GetValue("game.interface.user_data") = DataValue(std::move(text));
   }

@@ -10,6 +10,7 @@
 // the world load and the play screen's type. The game's own come from
 // DefaultGameStateScreens(); tests put their own in place.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "eventsystem/eventqueue.h"
 #include "gamestate/gamestateinterface.h"
 #include "gui/cefgui/browserinstance.h"
+#include "gui/cefgui/logthrottle.h"
 #include "input/systemeventqueue.h"
 
 namespace vantorq {
@@ -61,6 +63,12 @@ std::string FormatShowViewScript(const std::string& view);
 // GameState.injectMessage("interface.hud.enable", { enable: true|false });
 std::string FormatEnableHudScript(bool enable);
 
+// Page data ("interface.userdata.save") larger than this is not kept: the
+// settings file that holds it is read at every start.
+inline constexpr std::size_t kMaxUserDataBytes = 64 * 1024;
+// The shortest time between two openings of one link.
+inline constexpr std::chrono::seconds kLinkOpenInterval{2};
+
 class GlobalGameState : public GameStateInterface, public SystemEventHandler {
  public:
   // Installs itself as the page's message handler.
@@ -83,6 +91,7 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   eventsystem::EventQueue& GetEventDispatcher() override { return dispatcher_; }
   void BackToMainMenu() override;
   bool IsSessionRunning() const override;
+  void WarnOfPage(const std::string& text) override;
 
   // Menu actions through the menu table.
   void OnSystemEvent(SystemEvent& event) override;
@@ -97,7 +106,8 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   actionlist::ActionList<GameStateActionBase>& GetActionList() { return actions_; }
   GameStateData& GetSharedData() { return sharedData_; }
   int GetStartCount() const { return startCount_; }
-  // What opens the link addresses; the system opener unless replaced.
+  // What opens the link addresses; the system opener unless replaced. A link
+  // opens at most once within kLinkOpenInterval, however often the page asks.
   void SetLinkOpener(std::function<void(const std::string& address)> opener) {
     linkOpener_ = std::move(opener);
   }
@@ -120,6 +130,11 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   bool hudEnabled_ = true;
   PageMessageHandler* router_ = nullptr;  // owned by the browser instance
   std::function<void(const std::string&)> linkOpener_;
+  std::unordered_map<std::string, std::chrono::steady_clock::time_point> linkOpened_;
+  // The log lines that the page's messages cause: warnings, and the trace of
+  // the messages themselves.
+  LogThrottle pageWarnings_{20, std::chrono::seconds(10)};
+  LogThrottle pageTrace_{20, std::chrono::seconds(10)};
   int startCount_ = 0;
 };
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "common/log/log.h"
@@ -21,17 +21,15 @@ namespace {
 
 constexpr const char* kOpener = "xdg-open";
 
-// Openers started before: ended ones are reaped at the next start, so none
-// stays behind as a zombie for long.
-std::mutex startedMutex;
-std::vector<pid_t> started;
-
-void ReapEnded() {
-  std::erase_if(started, [](pid_t pid) {
+// Reaps the opener as soon as it ends, so that none stays behind as a zombie,
+// without the caller waiting for it: a thread of its own waits for exactly
+// this process (the browser's processes are the browser's to wait for).
+void ReapWhenEnded(pid_t pid) {
+  std::thread([pid] {
     int status = 0;
-    const pid_t result = waitpid(pid, &status, WNOHANG);
-    return result == pid || (result < 0 && errno == ECHILD);
-  });
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 // Only web addresses reach the opener: a text beginning with "-" would be one
@@ -79,8 +77,6 @@ bool OpenWithSystemOpener(const std::string& address) {
                                                  << "': only http and https addresses are opened");
     return false;
   }
-  std::lock_guard lock(startedMutex);
-  ReapEnded();
   pid_t pid = 0;
   const int error = SpawnOpener(pid, address);
   if (error == ENOENT) {
@@ -93,7 +89,7 @@ bool OpenWithSystemOpener(const std::string& address) {
                                                     << "' failed: " << std::strerror(error));
     return false;
   }
-  started.push_back(pid);
+  ReapWhenEnded(pid);
   VANTORQ_LOG_DEBUG("[gamestate] opening '" << address << "'");
   return true;
 }

@@ -280,7 +280,7 @@ TEST_F(GameStateTest, BadMessagesAreLoggedAndDropped) {
       {R"({"messageid":"game.exit"})", noId},
       // Text that is not UTF-8 never gets into the settings or the page.
       {"{\"messageId\":\"game.exit\",\"data\":\"\xff\"}",
-       "invalid json at 'ta\":\"\xff\"}'\n                      ^~~~\n"
+       "invalid json at 'ta\":\"\\xff\"}'\n                      ^~~~\n"
        "error: Invalid encoding in string."},
   };
   for (const Case& c : cases) {
@@ -351,6 +351,99 @@ TEST_F(GameStateTest, LinksOpenTheirConfiguredAddressOnly) {
                                      wrongType + "'"});
 }
 
+TEST_F(GameStateTest, ALinkOpensOnceHoweverOftenThePageAsks) {
+  StartWith({config::option::kSkipLogos});
+  std::vector<std::string> opened;
+  GameState().SetLinkOpener([&](const std::string& address) { opened.push_back(address); });
+  config::GetValue("game.links.discord") = DataValue("https://chat.example/invite");
+  config::GetValue("game.links.early-access") = DataValue("https://vantorq.example/");
+  for (int i = 0; i < 1000; ++i) {
+    for (const char* link : {"discord", "early-access"}) {
+      core.PageMessage(R"({"messageId":"game.system.openUrl","data":{"urlid":")" +
+                       std::string(link) + R"("}})");
+    }
+  }
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"https://chat.example/invite", "https://vantorq.example/"}));
+}
+
+TEST_F(GameStateTest, PageLinesAreBoundedInNumber) {
+  StartWith({config::option::kSkipLogos});
+  const auto bytes = [](const test::LogCapture& log) {
+    std::size_t total = 0;
+    for (const auto& record : log.Records()) total += record.message.size();
+    return total;
+  };
+  {
+    // A flood of tiny bad messages: the first lines, not one per message.
+    test::LogCapture log;
+    for (int i = 0; i < 10000; ++i) core.PageMessage("{}");
+    EXPECT_LE(Warnings(log).size(), 21u);
+    EXPECT_LT(bytes(log), 2000u);
+  }
+  {
+    // Long ids: a few excerpts with their size.
+    test::LogCapture log;
+    const std::string longId(64 * 1024, 'i');
+    for (int i = 0; i < 100; ++i) core.PageMessage(Message(longId));
+    const auto traces = log.MessagesAtLevel(log4cplus::DEBUG_LOG_LEVEL);
+    ASSERT_FALSE(traces.empty());
+    EXPECT_LE(traces.size(), 21u);
+    EXPECT_EQ(traces[0],
+              "[gamestate] page message '" + std::string(200, 'i') + "... (65536 bytes)'");
+    EXPECT_LT(bytes(log), 10000u);
+  }
+}
+
+TEST_F(GameStateTest, APageLineIsAnExcerptOfTheText) {
+  StartWith({config::option::kSkipLogos});
+  const std::string prefix = R"({"messageId":"sound.play","data":")";
+  const std::string longData = prefix + std::string(10 << 20, 'x') + R"("})";
+  // The parse error's excerpt reaches as far behind the error as the error
+  // lies in the text: it is cut.
+  const std::string lateError =
+      "[" + std::string(10 << 20, ' ') + "!" + std::string(10 << 20, 'y') + "]";
+  const struct {
+    const std::string& text;
+    std::string warning;
+  } cases[] = {
+      {longData, "invalid data for message 'sound.play' json: '" + prefix +
+                     std::string(200 - prefix.size(), 'x') + "... (" +
+                     std::to_string(longData.size()) + " bytes)'"},
+      {lateError, "invalid json at '     !" + std::string(74, 'y') + "'\n" + std::string(22, ' ') +
+                      "^~~~\nerror: Invalid value."},
+  };
+  for (const auto& c : cases) {
+    test::LogCapture log;
+    core.PageMessage(c.text);
+    EXPECT_EQ(Warnings(log), std::vector<std::string>{c.warning});
+  }
+}
+
+TEST_F(GameStateTest, PageTextCannotStartALogLineOfItsOwn) {
+  StartWith({config::option::kSkipLogos});
+  test::LogCapture log;
+  // A lone CR, VT, ESC, NUL, NEL, the line separator and a direction
+  // override, as JSON escapes and as raw bytes.
+  const std::string forged = R"(x\r2026 WARN forged\u000b\u001b[2J\u0000\u0085\u2028\u202e)";
+  const std::string escaped = R"(x\r2026 WARN forged\x0b\x1b[2J\x00\u0085\u2028\u202e)";
+  core.PageMessage(R"({"messageId":"game.system.openUrl","data":{"urlid":")" + forged + R"("}})");
+  core.PageMessage(R"({"messageId":")" + forged + R"("})");
+  core.PageMessage("{\"messageId\":\"sound.play\",\r\"x\":\"\xe2\x80\xa8\xc2\x85\"}");
+  EXPECT_EQ(
+      Warnings(log),
+      (std::vector<std::string>{
+          "invalid urlid '" + escaped + "'",
+          R"(invalid data for message 'sound.play' json: '{"messageId":"sound.play",\r"x":"\u2028\u0085"}')"}));
+  EXPECT_TRUE(log.Contains("[gamestate] page message '" + escaped + "'"));
+  for (const auto& record : log.Records()) {
+    for (const char* bad : {"\r", "\v", "\x1b", "\xe2\x80\xa8", "\xc2\x85", "\xe2\x80\xae"}) {
+      EXPECT_EQ(record.message.find(bad), std::string::npos) << record.message;
+    }
+    EXPECT_EQ(record.message.find('\0'), std::string::npos) << record.message;
+  }
+}
+
 TEST_F(GameStateTest, SlotResetClearsProgressAndMoneyAndTheGuiReadsTheSettingsAgain) {
   StartWith({config::option::kSkipLogos});
   core.TakeScripts();
@@ -403,6 +496,21 @@ TEST_F(GameStateTest, UserDataIsStoredAsCompactJsonAndComesBackWithGuiInit) {
   core.PageMessage(R"({"messageId":"interface.userdata.save","data":)" + std::string(100, '[') +
                    std::string(100, ']') + "}");
   EXPECT_EQ(config::GetValue("game.interface.user_data").GetText().size(), 200u);
+
+  // Up to the stated size it is kept, beyond it refused with a warning.
+  const auto save = [&](std::size_t bytes) {
+    core.PageMessage(R"({"messageId":"interface.userdata.save","data":")" +
+                     std::string(bytes - 2, 'u') + R"("})");
+  };
+  save(kMaxUserDataBytes);
+  const std::string largest = config::GetValue("game.interface.user_data").GetText();
+  EXPECT_EQ(largest.size(), kMaxUserDataBytes);
+  log.Clear();
+  save(100 * 1024 * 1024);
+  EXPECT_EQ(config::GetValue("game.interface.user_data").GetText(), largest);
+  EXPECT_EQ(Warnings(log), std::vector<std::string>{
+                               "[gamestate] user data not saved: 104857600 bytes, more than the "
+                               "65536 the game keeps; the data saved before stays"});
 }
 
 TEST_F(GameStateTest, UnknownMessagesAreIgnoredQuietly) {

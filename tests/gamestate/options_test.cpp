@@ -204,6 +204,43 @@ TEST_F(Options, ASaveIsAppliedAtOnceAndKeptThroughTheFilesAfterARestart) {
   EXPECT_EQ(again["controls"]["input_devices"][1], data["controls"]["input_devices"][1]);
 }
 
+TEST_F(Options, NumbersBeyondTheirRangeAreStoredAtItsEndAndReadBack) {
+  OpenFromMainMenu();
+  const json sent = SentData();
+  struct Case {
+    json::json_pointer at;
+    json value;
+    const char* key;
+    float stored;
+  };
+  const double huge = 1e300;
+  const Case cases[] = {
+      {json::json_pointer("/video/gamma"), json(huge), "game.cvar.gamma_correction", 3.0f},
+      {json::json_pointer("/video/gamma"), json(-huge), "game.cvar.gamma_correction", 0.5f},
+      {json::json_pointer("/video/gamma"), json(0.0), "game.cvar.gamma_correction", 0.5f},
+      {json::json_pointer("/general/audio/volume"), json(huge), "game.cvar.volume.master", 1.0f},
+      {json::json_pointer("/general/audio/sfx_volume"), json(-huge), "game.cvar.volume.sfx", 0.0f},
+      {json::json_pointer("/video/screnshake_intensity"), json(2147483647),
+       "game.cvar.screenshake_intensity", 2.0f},
+      {json::json_pointer("/video/screnshake_intensity"), json(-2147483647 - 1),
+       "game.cvar.screenshake_intensity", 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at.to_string() + " = " + c.value.dump());
+    json data = sent;
+    data[c.at] = c.value;
+    log.Clear();
+    Save(data);
+    EXPECT_FALSE(log.Contains("[options]"));
+    // Through the file, as the next start reads it.
+    config::SaveGameConfig();
+    config::LoadGameConfig();
+    const std::string text = config::GetValue(c.key).GetText();
+    EXPECT_EQ(config::GetValue(c.key).as<float>(), c.stored) << text;
+    EXPECT_FALSE(log.Contains("unable to")) << text;
+  }
+}
+
 TEST_F(Options, ABrokenSaveChangesNothingAndSaysWhy) {
   OpenFromMainMenu();
   const json sent = SentData();
@@ -234,6 +271,13 @@ TEST_F(Options, ABrokenSaveChangesNothingAndSaysWhy) {
       {"devices not a list", json::json_pointer("/controls/input_devices"), json("keyboard"),
        "is no array"},
       {"data not an object", json::json_pointer(""), json(42), "is no object"},
+      {"a language of a megabyte", json::json_pointer("/general/main/language"),
+       json(std::string(1 << 20, 'e')), "'general.main.language' is longer than 32 bytes"},
+      {"a binding of 20,000 keys", json::json_pointer("/controls/input_devices/0/bindings/jump"),
+       json(std::vector<std::string>(20000, "GLFW_KEY_SPACE")),
+       "binding 'game.controls.jump.keyboard' has more than 8 inputs (20000)"},
+      {"an unknown cursor of control characters", json::json_pointer("/video/cursor_menu"),
+       json("Menu1\r\u2028\u001b[2J"), "no cursor 'Menu1\\r\\u2028\\x1b[2J'"},
   };
   const DataStore before = config::LiveConfig;
   for (const Case& c : cases) {

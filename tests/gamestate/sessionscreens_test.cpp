@@ -169,6 +169,37 @@ TEST(SessionScreens, EachScreenAnswersThePageMessagesWhileOnTop) {
   }
 }
 
+TEST(SessionScreens, AMessageRepeatedInOneFrameOpensOneScreenThatOneBackCloses) {
+  const struct {
+    std::initializer_list<Id> open;
+    const char* message;
+    Names screens;
+    Names afterBack;
+  } cases[] = {
+      {{}, "game.menu.ingameMenu", {kMenu, kPlay, kIngame}, {kMenu, kPlay}},
+      {{}, "game.menu.inventory", {kMenu, kPlay, kInventory}, {kMenu, kPlay}},
+      // The options take the menu's place.
+      {{Id::OpenIngameMenu}, "game.menu.options", {kMenu, kPlay, kOptions}, {kMenu, kPlay}},
+      {{Id::OpenIngameMenu},
+       "game.menu.inventory",
+       {kMenu, kPlay, kIngame, kInventory},
+       {kMenu, kPlay, kIngame}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    GameRun run;
+    run.Open(c.open);
+    for (int i = 0; i < 3; ++i) {
+      run.core.PageMessage(std::string(R"({"messageId":")") + c.message + "\"}");
+    }
+    run.core.Frames(2);
+    EXPECT_EQ(run.core.ScreenNames(), c.screens);
+    run.core.PageMessage(R"({"messageId":"game.menu.back"})");
+    run.core.Frames(2);
+    EXPECT_EQ(run.core.ScreenNames(), c.afterBack);
+  }
+}
+
 TEST(SessionScreens, TheMenuShowsItsViewPlaysItsSoundAndSlowsTheWorldUntilClosed) {
   GameRun run;
   run.core.TakeSounds();

@@ -138,6 +138,27 @@ TEST(SystemOpener, OnlyWebAddressesAreOpened) {
   EXPECT_NE(seen.find("http://vantorq.example/\n"), std::string::npos) << seen;
 }
 
+TEST(SystemOpener, AnOpenerThatEndsIsReapedWithoutAnotherStart) {
+  test::TempWorkdir dir;
+  const fs::path out = dir.Path() / "pid";
+  dir.WriteFile("bin/xdg-open", "#!/bin/sh\necho $$ > \"" + out.string() + ".part\"\n/bin/mv \"" +
+                                    out.string() + ".part\" \"" + out.string() + "\"\n");
+  fs::permissions(dir.Path() / "bin/xdg-open", fs::perms::owner_all);
+  {
+    OnlyPath path(dir.Path() / "bin");
+    ASSERT_TRUE(OpenWithSystemOpener("https://vantorq.example/"));
+  }
+  ASSERT_TRUE(WaitFor(out));
+  const std::string pid = test::ReadWholeFile(out).substr(0, test::ReadWholeFile(out).find('\n'));
+  // An ended child that nobody waits for stays in the process table as a
+  // zombie; a reaped one is gone.
+  const fs::path entry = fs::path("/proc") / pid;
+  for (int i = 0; i < 1000 && fs::exists(entry); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(fs::exists(entry)) << "opener " << pid << " was not reaped";
+}
+
 TEST(SystemOpener, AMissingOpenerIsLoggedAndNothingElseHappens) {
   test::TempWorkdir dir;
   fs::create_directories(dir.Path() / "empty");

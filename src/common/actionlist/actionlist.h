@@ -83,6 +83,9 @@ class ActionListActionInterface {
   virtual void RemoveAll() = 0;
   virtual T* Front() const = 0;  // the list must not be empty
   virtual T* Back() const = 0;   // the top; the list must not be empty
+  // The top once the queued changes are applied; null when that leaves the
+  // list empty.
+  virtual T* BackAfterQueuedChanges() const = 0;
   virtual bool Empty() const = 0;
   virtual std::size_t Size() const = 0;
   virtual const std::vector<std::unique_ptr<T>>& GetActions() const = 0;
@@ -266,6 +269,32 @@ class ActionList final : public ActionListActionInterface<T> {
 
   T* Front() const override { return actions_.front().get(); }
   T* Back() const override { return actions_.back().get(); }
+  T* BackAfterQueuedChanges() const override {
+    // The queue applied to a copy of the order, as ApplyQueuedChanges does.
+    std::vector<T*> order;
+    for (const auto& action : actions_) order.push_back(action.get());
+    for (const auto& change : queued_) {
+      const auto at = std::find(order.begin(), order.end(), change.reference);
+      switch (change.kind) {
+        case kRemove:
+          if (at != order.end()) order.erase(at);
+          break;
+        case kRemoveType:
+          std::erase_if(order, [&](T* action) { return action->GetTypeId() == change.type; });
+          break;
+        case kRemoveAll:
+          order.clear();
+          break;
+        default:
+          if (change.kind == kAtBack || change.reference == nullptr || at == order.end()) {
+            order.push_back(change.action.get());
+          } else {
+            order.insert(change.kind == kAfter ? at + 1 : at, change.action.get());
+          }
+      }
+    }
+    return order.empty() ? nullptr : order.back();
+  }
   bool Empty() const override { return actions_.empty(); }
   std::size_t Size() const override { return actions_.size(); }
   const std::vector<std::unique_ptr<T>>& GetActions() const override { return actions_; }

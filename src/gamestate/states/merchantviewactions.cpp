@@ -172,7 +172,7 @@ bool MerchantViewAction::HandleBrowserMessage(const std::string& id,
   // Anything but a 32-bit integer throws and ends the message with a warning.
   const std::int32_t index = json::GetDataInt(doc, "data.idx");
   if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) {
-    VANTORQ_LOG_WARN("invalid buy slot: " << index);
+    GetGameState().WarnOfPage("invalid buy slot: " + std::to_string(index));
     return true;
   }
   if (GameObject* merchant = GetMerchant()) {
@@ -207,7 +207,7 @@ bool UpgradeMerchantViewAction::HandleBrowserMessage(const std::string& id,
                                                      const rapidjson::Document& doc) {
   if (IsBlocked() || id != kBuyMessage) return false;
   if (GlobalObjectRegistry::Get().player.Get() == nullptr) {
-    VANTORQ_LOG_WARN("no actor to buy item");
+    GetGameState().WarnOfPage("no actor to buy item");
     return false;
   }
   // Anything but a string throws and ends the message with a warning.

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/log/log.h"
+#include "common/log/outsidetext.h"
 #include "common/platform/runtimeerror.h"
 #include "common/telemetry/telemetrycollector.h"
 #include "config/configloader.h"
@@ -41,7 +42,16 @@ constexpr int kRightStickFirst = 104;
 constexpr int kRightStickLast = 107;
 constexpr int kPadMenuButton = 7;
 
-enum class Kind { Text, Flag, Volume, Number, Level, Cursor };
+enum class Kind { Text, Flag, Volume, Gamma, Level, Cursor };
+
+// What the settings may hold: the page offers no more than this, and a value
+// beyond it could not be stored as its type or read back.
+constexpr double kMinGamma = 0.5;
+constexpr double kMaxGamma = 3.0;
+constexpr int kMinShakeLevel = 0;
+constexpr int kMaxShakeLevel = 2;
+constexpr std::size_t kMaxLanguageBytes = 32;
+constexpr std::size_t kMaxInputsPerBinding = 8;
 
 struct Setting {
   const char* group;  // path of the object that holds the member
@@ -60,7 +70,7 @@ constexpr std::array kSettings = {
     Setting{"general.audio", "sfx_volume", "game.cvar.volume.sfx", Kind::Volume},
     Setting{"general.audio", "music_volume", "game.cvar.volume.music", Kind::Volume},
     Setting{"general.audio", "mute", "game.cvar.volume.mute", Kind::Flag},
-    Setting{"video", "gamma", "game.cvar.gamma_correction", Kind::Number},
+    Setting{"video", "gamma", "game.cvar.gamma_correction", Kind::Gamma},
     // The page's name for it is spelt so.
     Setting{"video", "screnshake_intensity", "game.cvar.screenshake_intensity", Kind::Level},
     Setting{"video", "cursor_ingame", "game.cvar.cursor.ingame", Kind::Cursor},
@@ -84,7 +94,7 @@ nlohmann::json SettingToJson(const Setting& setting) {
     case Kind::Flag:
       return value.as<bool>();
     case Kind::Volume:
-    case Kind::Number:
+    case Kind::Gamma:
       return ShortestDouble(value.as<float>());
     case Kind::Level:
       return value.as<int>();
@@ -153,15 +163,16 @@ DataValue SettingFromJson(const Setting& setting, const rapidjson::Value& value)
     case Kind::Flag:
       if (!value.IsBool()) wrongType("boolean");
       return DataValue(value.GetBool());
+    // Clamped as doubles: a number beyond a float's range has no float.
     case Kind::Volume:
       if (!value.IsNumber()) wrongType("number");
-      return DataValue(std::clamp(static_cast<float>(value.GetDouble()), 0.0f, 1.0f));
-    case Kind::Number:
+      return DataValue(static_cast<float>(std::clamp(value.GetDouble(), 0.0, 1.0)));
+    case Kind::Gamma:
       if (!value.IsNumber()) wrongType("number");
-      return DataValue(static_cast<float>(value.GetDouble()));
+      return DataValue(static_cast<float>(std::clamp(value.GetDouble(), kMinGamma, kMaxGamma)));
     case Kind::Level:
       if (!value.IsInt()) wrongType("integer");
-      return DataValue(value.GetInt());
+      return DataValue(std::clamp(value.GetInt(), kMinShakeLevel, kMaxShakeLevel));
     case Kind::Text:
     case Kind::Cursor:
       break;
@@ -169,7 +180,12 @@ DataValue SettingFromJson(const Setting& setting, const rapidjson::Value& value)
   if (!value.IsString()) wrongType("string");
   std::string text(value.GetString(), value.GetStringLength());
   if (setting.kind == Kind::Cursor && !StringToCursorIDMap().contains(text)) {
-    VANTORQ_THROW("'" << setting.group << "." << setting.member << "': no cursor '" << text << "'");
+    VANTORQ_THROW("'" << setting.group << "." << setting.member << "': no cursor '"
+                      << logging::OutsideText(text) << "'");
+  }
+  if (setting.kind == Kind::Text && text.size() > kMaxLanguageBytes) {
+    VANTORQ_THROW("'" << setting.group << "." << setting.member << "' is longer than "
+                      << kMaxLanguageBytes << " bytes (" << text.size() << ")");
   }
   return DataValue(std::move(text));
 }
@@ -182,7 +198,7 @@ void ReadBindings(const rapidjson::Value& data, DataStore& store) {
     if (!type.IsString()) VANTORQ_THROW("a device's 'type' is no string");
     const std::string deviceType(type.GetString(), type.GetStringLength());
     if (deviceType != "keyboard" && deviceType != "gamepad") {
-      VANTORQ_THROW("no input device '" << deviceType << "'");
+      VANTORQ_THROW("no input device '" << logging::OutsideText(deviceType) << "'");
     }
     const rapidjson::Value& bindings = Member(device, "controls.input_devices[]", "bindings");
     if (!bindings.IsObject()) VANTORQ_THROW("the " << deviceType << " bindings are no object");
@@ -190,15 +206,22 @@ void ReadBindings(const rapidjson::Value& data, DataStore& store) {
       const std::string action(binding.name.GetString(), binding.name.GetStringLength());
       const std::string key = std::string(kControlsPrefix) + action + "." + deviceType;
       // Only what the game binds: the page makes no settings of its own.
-      if (!config::LiveConfig.Contains(key)) VANTORQ_THROW("no binding '" << key << "'");
+      if (!config::LiveConfig.Contains(key)) {
+        VANTORQ_THROW("no binding '" << logging::OutsideText(key) << "'");
+      }
       if (!binding.value.IsArray()) VANTORQ_THROW("binding '" << key << "' is no array");
+      if (binding.value.Size() > kMaxInputsPerBinding) {
+        VANTORQ_THROW("binding '" << key << "' has more than " << kMaxInputsPerBinding
+                                  << " inputs (" << binding.value.Size() << ")");
+      }
       std::string text;
       bool any = false;
       for (const rapidjson::Value& input : binding.value.GetArray()) {
         if (!input.IsString()) VANTORQ_THROW("binding '" << key << "' holds a value of no string");
         const std::string name(input.GetString(), input.GetStringLength());
         if (!IsKnownInputName(name)) {
-          VANTORQ_THROW("binding '" << key << "': no key or button '" << name << "'");
+          VANTORQ_THROW("binding '" << key << "': no key or button '" << logging::OutsideText(name)
+                                    << "'");
         }
         if (any) text += ", ";
         text += name;
@@ -285,7 +308,7 @@ bool OptionsViewAction::HandleBrowserMessage(const std::string& id,
   if (id == "game.options.save") {
     const rapidjson::Value* data = json::FindMemberValue(doc, "data");
     if (data == nullptr) {
-      VANTORQ_LOG_WARN("[options] not saved: the message has no 'data'");
+      GetGameState().WarnOfPage("[options] not saved: the message has no 'data'");
     } else {
       Save(*data);
     }
@@ -300,7 +323,7 @@ void OptionsViewAction::Save(const rapidjson::Value& data) {
   try {
     saved = ReadOptionsData(data);
   } catch (const RuntimeError& error) {
-    VANTORQ_LOG_WARN("[options] not saved: " << error.what());
+    GetGameState().WarnOfPage(std::string("[options] not saved: ") + error.what());
     return;
   }
   config::LiveConfig.Merge(saved);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -136,7 +137,7 @@ constexpr const char* kPageShim = R"js((function () {
 constexpr const char* kBridgeShim = R"js((function () {
   'use strict';
   var handlers = window.webkit.messageHandlers;
-  var lastId = @BASE@;
+  var lastId = @BASE@, lastOfBlock = @BASE@ + 4294967295;
   var maxMessages = @MESSAGES@, maxBytes = @BYTES@, maxWaiting = @WAITING@, slice = 16;
   var sliceStart = -Infinity, messages = 0, bytes = 0;
   var waiting = [], head = 0, timer = 0;
@@ -178,7 +179,9 @@ constexpr const char* kBridgeShim = R"js((function () {
     var detail = String(e.detail);
     var colon = detail.indexOf(':');
     var id = Number(detail.slice(0, colon));
-    if (colon < 1 || !(id > lastId)) return;
+    // Only a whole number of the document's own block: an id made up by the
+    // page beyond it would have every later query refused as out of order.
+    if (colon < 1 || id !== Math.floor(id) || !(id > lastId) || id > lastOfBlock) return;
     lastId = id;
     var query = { id: id, request: wellFormed(detail.slice(colon + 1)) };
     if (head === waiting.length && take(query.request.length)) {
@@ -230,11 +233,22 @@ std::string PropertyText(JSCValue* object, const char* name) {
   return result;
 }
 
+// A number of the bridge as a count: a value beyond the type's range has no
+// such count and is taken as the largest.
+std::uint64_t PropertyCount(JSCValue* object, const char* name);
+
 double PropertyNumber(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   const double result = jsc_value_to_double(value);
   g_object_unref(value);
   return std::isfinite(result) ? result : 0.0;
+}
+
+std::uint64_t PropertyCount(JSCValue* object, const char* name) {
+  const double value = PropertyNumber(object, name);
+  if (!(value > 0.0)) return 0;
+  if (value >= 0x1p64) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(value);
 }
 
 ConsoleLevel ToLevel(const std::string& level) {
@@ -656,14 +670,13 @@ void OnQueryMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, g
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!impl->ShowsContent() || !jsc_value_is_object(value)) return;
   if (jsc_value_object_has_property(value, "droppedQueries")) {
-    impl->ReportDropped(
-        static_cast<std::uint64_t>(std::max(0.0, PropertyNumber(value, "droppedQueries"))),
-        static_cast<std::uint64_t>(std::max(0.0, PropertyNumber(value, "droppedLines"))),
-        Clock::now());
+    impl->ReportDropped(PropertyCount(value, "droppedQueries"),
+                        PropertyCount(value, "droppedLines"), Clock::now());
     return;
   }
-  impl->OnQuery(static_cast<std::int64_t>(PropertyNumber(value, "id")),
-                PropertyText(value, "request"));
+  const std::optional<std::int64_t> id = QueryIdOf(PropertyNumber(value, "id"));
+  if (!id) return;  // the bridge passes none such on
+  impl->OnQuery(*id, PropertyText(value, "request"));
 }
 
 void OnConsoleMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -786,6 +799,13 @@ std::string ContentUri(const std::string& path) {
     }
   }
   return uri;
+}
+
+std::optional<std::int64_t> QueryIdOf(double id) {
+  if (!std::isfinite(id) || std::trunc(id) != id || id < -0x1p63 || id >= 0x1p63) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(id);
 }
 
 bool IsContentUri(const std::string& uri) { return uri.rfind(kContentPrefix, 0) == 0; }

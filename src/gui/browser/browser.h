@@ -95,6 +95,10 @@ int OpenContentFile(const std::filesystem::path& folder, const std::filesystem::
 std::optional<std::filesystem::path> PathInsideFolder(const std::filesystem::path& folder,
                                                       const std::filesystem::path& file);
 
+// A query id as the bridge hands it over (a script number): none unless it
+// is a whole number that a 64-bit id can hold.
+std::optional<std::int64_t> QueryIdOf(double id);
+
 // What the page may send through the bridge in one slice of 16 ms: more
 // queries wait in the page (up to kMaxWaitingQueries, the rest are dropped),
 // more console lines are dropped. The page reports what it dropped.

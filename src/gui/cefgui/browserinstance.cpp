@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/log/log.h"
+#include "common/log/outsidetext.h"
 #include "common/profiler/framesteps.h"
 #include "gui/cef/cef.h"
 
@@ -106,8 +107,8 @@ bool DefaultMessageRouter::OnQuery(std::int64_t, const std::string& request) {
   const bool log = throttle_.Admit(heldBack);
   ReportHeldBack(heldBack, "refused requests (default handler cancels everything)");
   if (log) {
-    VANTORQ_LOG_WARN("canceling request (default handler cancels everything) [request: '" << request
-                                                                                          << "']");
+    VANTORQ_LOG_WARN("canceling request (default handler cancels everything) [request: '"
+                     << logging::OutsideText(request) << "']");
   }
   return false;
 }
@@ -227,26 +228,27 @@ void BrowserInstance::OnConsoleMessage(const std::string& message, const std::st
   for (const char* dropped : kDroppedConsoleTexts) {
     if (message.find(dropped) != std::string::npos) return;
   }
-  std::string lower = message;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  // The page's own warnings and errors, and messages that are only such a word.
-  const bool warn = lower == "warn" || lower == "error" || lower == "fatal" ||
-                    level == browser::ConsoleLevel::Warning ||
-                    level == browser::ConsoleLevel::Error;
   std::uint64_t heldBack = 0;
   const bool admitted = consoleThrottle_.Admit(heldBack);
   ReportHeldBack(heldBack, "console lines of the page");
   if (!admitted) return;
-  const std::string text = "[cef] " + source + "(" + std::to_string(line) + ") " + message;
+  // The page's own warnings and errors, and messages that are only such a word.
+  std::string lower = message.size() <= 5 ? message : std::string();
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  const bool warn = lower == "warn" || lower == "error" || lower == "fatal" ||
+                    level == browser::ConsoleLevel::Warning ||
+                    level == browser::ConsoleLevel::Error;
+  // The page's text as an excerpt with nothing in it that could start a line.
+  const std::string where = logging::OutsideText(source) + "(" + std::to_string(line) + ") ";
+  const std::string text = where + logging::OutsideText(message);
   if (warn) {
-    VANTORQ_LOG_WARN(text);
+    VANTORQ_LOG_WARN("[cef] " << text);
   } else {
-    VANTORQ_LOG_DEBUG(text);
+    VANTORQ_LOG_DEBUG("[cef] " << text);
   }
-  cef::WriteBrowserLog(std::string("console ") + LevelName(level) + ": " + source + "(" +
-                       std::to_string(line) + ") " + message);
+  cef::WriteBrowserLog(std::string("console ") + LevelName(level) + ": " + text);
 }
 
 void BrowserInstance::OnLoadEnd(bool mainFrame) {
@@ -268,8 +270,11 @@ void BrowserInstance::RouteQuery(std::int64_t queryId, const std::string& reques
 }
 
 void BrowserInstance::OnLoadFailed(const std::string& uri, const std::string& error) {
-  VANTORQ_LOG_WARN("[cef] page load failed [url: '" << uri << "', error: '" << error << "']");
-  cef::WriteBrowserLog("load failed: " + uri + ": " + error);
+  const std::string shownUri = logging::OutsideText(uri);
+  const std::string shownError = logging::OutsideText(error);
+  VANTORQ_LOG_WARN("[cef] page load failed [url: '" << shownUri << "', error: '" << shownError
+                                                    << "']");
+  cef::WriteBrowserLog("load failed: " + shownUri + ": " + shownError);
 }
 
 void BrowserInstance::OnWebProcessTerminated(const std::string& reason) {
@@ -300,9 +305,10 @@ void BrowserInstance::OnNavigationRefused(const std::string& uri) {
   const bool admitted = navigationThrottle_.Admit(heldBack);
   ReportHeldBack(heldBack, "refused navigations");
   if (!admitted) return;
+  const std::string shown = logging::OutsideText(uri);
   VANTORQ_LOG_WARN("[cef] navigation refused, the interface stays on its own pages [url: '"
-                   << uri << "']");
-  cef::WriteBrowserLog("navigation refused: " + uri);
+                   << shown << "']");
+  cef::WriteBrowserLog("navigation refused: " + shown);
 }
 
 void BrowserInstance::OnPageMessagesDropped(std::uint64_t queries, std::uint64_t consoleLines) {

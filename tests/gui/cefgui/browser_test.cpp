@@ -18,7 +18,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -63,6 +65,15 @@ std::string DataOf(const std::string& request, const std::string& messageId) {
   const std::string head = R"({"messageId":")" + messageId + R"(","data":)";
   if (request.rfind(head, 0) != 0 || request.back() != '}') return {};
   return request.substr(head.size(), request.size() - head.size() - 1);
+}
+
+// The warnings that hold the text.
+std::vector<std::string> WarningsWith(const test::LogCapture& log, const std::string& text) {
+  std::vector<std::string> found;
+  for (const std::string& message : log.MessagesAtLevel(log4cplus::WARN_LOG_LEVEL)) {
+    if (message.find(text) != std::string::npos) found.push_back(message);
+  }
+  return found;
 }
 
 class Browser : public ::testing::Test {
@@ -555,20 +566,80 @@ TEST_F(Browser, AFloodOfQueriesIsBoundedPerPassAndItsWarningsAreCounted) {
 
 TEST_F(Browser, ConsoleLineBreaksCannotForgeBrowserLogLines) {
   LoadPage();
+  test::LogCapture log;
   gui_->ExecuteJavaScript(
-      R"js(console.warn("first\n2030-01-01 00:00:00 console error: forged\rsecond\r\nthird");)js");
+      R"js(console.warn("first\n2030-01-01 00:00:00 console error: forged\rsecond\r\nthird" +
+                        "\u2028fourth\u0085fifth\u000bsixth\u001b[2J\u0000seventh");)js");
   ASSERT_TRUE(test::PumpUntil([&] {
     return test::ReadWholeFile(cef::GetBrowserLogPath()).find("third") != std::string::npos;
   }));
+  // Every break and control character is an escape: the line stays one line.
+  const std::string escaped =
+      R"(first\n2030-01-01 00:00:00 console error: forged\rsecond\r\nthird\u2028fourth)"
+      R"(\u0085fifth\x0bsixth\x1b[2J\x00seventh)";
   std::istringstream lines(test::ReadWholeFile(cef::GetBrowserLogPath()));
   std::string line;
-  std::vector<std::string> continued;
+  int found = 0;
   while (std::getline(lines, line)) {
     EXPECT_NE(line.rfind("2030-01-01", 0), 0u) << line;
-    if (line.rfind(std::string(20, ' ') + "> ", 0) == 0) continued.push_back(line.substr(22));
+    EXPECT_NE(line.rfind(std::string(20, ' ') + "> ", 0), 0u) << line;
+    if (line.find(escaped) != std::string::npos) ++found;
   }
-  EXPECT_EQ(continued, (std::vector<std::string>{"2030-01-01 00:00:00 console error: forged",
-                                                 "second", "third"}));
+  EXPECT_EQ(found, 1);
+  const std::vector<std::string> warnings = WarningsWith(log, "first");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].substr(warnings[0].size() - escaped.size()), escaped);
+}
+
+TEST_F(Browser, ALongConsoleLineIsLoggedAsAnExcerptWithItsSize) {
+  LoadPage();
+  test::LogCapture log;
+  gui_->ExecuteJavaScript(R"js(console.warn("big " + "x".repeat(8 * 1024 * 1024));)js");
+  ASSERT_TRUE(test::PumpUntil([&] { return log.Contains("big xxx"); }));
+  const std::vector<std::string> warnings = WarningsWith(log, "big xxx");
+  ASSERT_EQ(warnings.size(), 1u);
+  const std::string tail = "big " + std::string(196, 'x') + "... (8388612 bytes)";
+  EXPECT_EQ(warnings[0].substr(warnings[0].size() - tail.size()), tail);
+  EXPECT_LT(warnings[0].size(), 600u);
+  const std::string browserLog = test::ReadWholeFile(cef::GetBrowserLogPath());
+  EXPECT_NE(browserLog.find(tail), std::string::npos);
+  EXPECT_LT(browserLog.size(), 100000u);
+}
+
+TEST_F(Browser, AQueryIdMadeUpByThePageIsRefusedAndLaterQueriesArrive) {
+  std::vector<std::pair<std::int64_t, std::string>> queries;
+  gui_->GetBrowserInstance().SetMessageHandler(std::make_unique<IdRecordingHandler>(&queries));
+  LoadPage();
+  // The page posts to the bridge as its query function does, with ids of
+  // its own making: beyond any integer, not whole, beyond its block.
+  gui_->ExecuteJavaScript(R"js(
+    ["1e300", "1.5", "-1", "NaN", "Infinity", "9007199254740993", "1e18"].forEach(function (id) {
+      document.dispatchEvent(new CustomEvent("vantorq-query", { detail: id + ":made up " + id }));
+    });
+    cefQuery({ request: "after" });)js");
+  ASSERT_TRUE(test::PumpUntil([&] {
+    return std::any_of(queries.begin(), queries.end(),
+                       [](const auto& q) { return q.second == "after"; });
+  }));
+  test::PumpFor(std::chrono::milliseconds(200));
+  for (const auto& [id, request] : queries) {
+    EXPECT_EQ(request.find("made up"), std::string::npos) << id << " " << request;
+  }
+}
+
+TEST(QueryIds, OnlyWholeNumbersOfTheIdRangeAreIds) {
+  const std::pair<double, std::optional<std::int64_t>> cases[] = {
+      {1.0, 1},
+      {4294967297.0, 4294967297},
+      {-0x1p63, std::numeric_limits<std::int64_t>::min()},
+      {0x1p63, std::nullopt},
+      {1e300, std::nullopt},
+      {-1e300, std::nullopt},
+      {1.5, std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+  };
+  for (const auto& [number, id] : cases) EXPECT_EQ(browser::QueryIdOf(number), id) << number;
 }
 
 TEST_F(Browser, ASpinningPageIsReportedAndItsProcessEndsWithTheBrowser) {

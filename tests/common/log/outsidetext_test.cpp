@@ -1,0 +1,57 @@
+// Outside text in a log line: nothing in it can start a line of its own, and
+// no line grows with the input.
+
+#include "common/log/outsidetext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vantorq::logging {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(OutsideText, EveryControlAndLineSeparatorIsEscaped) {
+  const struct {
+    std::string text;
+    std::string logged;
+  } cases[] = {
+      {"plain text, äöü and 日本", "plain text, äöü and 日本"},
+      {"a\nb", "a\\nb"},
+      {"forged\r2026 WARN", "forged\\r2026 WARN"},
+      {"tab\there", "tab\\there"},
+      {"nul\0byte"s, "nul\\x00byte"},
+      {"vt\vff\f", "vt\\x0bff\\x0c"},
+      {"\x1b[2Jcleared", "\\x1b[2Jcleared"},
+      {"del\x7f", "del\\x7f"},
+      {"next\u0085line", "next\\u0085line"},
+      {"csi\u009b", "csi\\u009b"},
+      {"line\u2028sep\u2029", "line\\u2028sep\\u2029"},
+      {"rtl\u202eoverride\u2066", "rtl\\u202eoverride\\u2066"},
+      {"bom\ufeff", "bom\\ufeff"},
+      {"bad\xff\xc0\x80utf8", "bad\\xff\\xc0\\x80utf8"},
+      {"cut\xe2\x80", "cut\\xe2\\x80"},
+      {"surrogate\xed\xa0\x80", "surrogate\\xed\\xa0\\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeOutsideText(c.text), c.logged);
+    EXPECT_EQ(OutsideText(c.text), c.logged);
+  }
+}
+
+TEST(OutsideText, ALongTextBecomesAnExcerptWithItsSize) {
+  EXPECT_EQ(OutsideText(std::string(200, 'a')), std::string(200, 'a'));
+  EXPECT_EQ(OutsideText(std::string(201, 'a')), std::string(200, 'a') + "... (201 bytes)");
+  const std::string huge(64 * 1024 * 1024, 'x');
+  EXPECT_EQ(OutsideText(huge, 8), "xxxxxxxx... (67108864 bytes)");
+  // Escapes and characters are never cut in half.
+  EXPECT_EQ(OutsideText("ab\ncd", 3), "ab... (5 bytes)");
+  EXPECT_EQ(OutsideText("aäb", 2), "a... (4 bytes)");
+  std::size_t used = 0;
+  EXPECT_EQ(EscapeOutsideText("x\u2028y", 7, used), "x\\u2028");
+  EXPECT_EQ(used, 4u);
+}
+
+}  // namespace
+}  // namespace vantorq::logging
