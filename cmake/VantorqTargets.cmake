@@ -90,6 +90,9 @@ function(vantorq_test name)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/processsetup.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantorq_testsupport GTest::gtest_main GTest::gmock)
   vantorq_warnings(${name})
+  # Line tables are enough for the sanitizers' stack traces and cost less to
+  # make than full debug information (about a tenth of a test file's build).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1>)
   set(labels unit ${ARG_LABELS})
   # Threaded suites also run in a ThreadSanitizer build, which builds only them.
   if("tsan" IN_LIST ARG_LABELS)

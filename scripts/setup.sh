@@ -11,7 +11,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-serialization-dev
   libboost-random-dev libboost-stacktrace-dev
   liblog4cplus-dev libbox2d-dev libglfw3-dev python3-glad libfreetype-dev zlib1g-dev

@@ -3,7 +3,44 @@
 # UndefinedBehaviorSanitizer) and runs every test through CTest.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+# Each stage's wall-clock and CPU time (all its processes), printed one line per
+# stage when the command ends, also when a stage fails, so that a slow stage
+# shows itself.
+STAGE_TIMES=()
+STAGE=""
+# User+system CPU seconds of this shell's finished children, from /proc (the
+# shell's own "times" would count a subshell's children only).
+children_cpu() {
+  local stat fields
+  stat="$(cat "/proc/$$/stat")"
+  read -r -a fields <<<"${stat##*) }"
+  # cutime and cstime: the 16th and 17th fields, 14th and 15th after the name.
+  echo $(((fields[13] + fields[14]) / $(getconf CLK_TCK)))
+}
+end_stage() {
+  [ -n "$STAGE" ] || return 0
+  STAGE_TIMES+=("$(printf '%-30s %6d s wall-clock %7d s CPU' "$STAGE" $((SECONDS - STAGE_START)) \
+    $(($(children_cpu) - STAGE_CPU)))")
+  STAGE=""
+}
+begin_stage() {
+  end_stage
+  STAGE="$1"
+  STAGE_START=$SECONDS
+  STAGE_CPU="$(children_cpu)"
+}
+print_stage_times() {
+  end_stage
+  [ ${#STAGE_TIMES[@]} -gt 0 ] || return 0
+  echo "test: time of each stage"
+  printf '  %s\n' "${STAGE_TIMES[@]}"
+}
+trap print_stage_times EXIT
+
+begin_stage "setup"
 bash "$ROOT/scripts/setup.sh"
+begin_stage "build (ASan+UBSan)"
 BUILD="$ROOT/build/test"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVANTORQ_SANITIZE=address,undefined -DVANTORQ_BUILD_BENCHMARKS=ON -DVANTORQ_WERROR=ON \
@@ -19,10 +56,12 @@ cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A filter that matches nothing must fail, not pass with nothing run.
+begin_stage "tests (ASan+UBSan)"
 (cd "$BUILD" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" "$@")
 
 # The threaded suites once more under ThreadSanitizer (only when no filter was given).
 if [ $# -eq 0 ]; then
+  begin_stage "build (TSan)"
   TSAN="$ROOT/build/tsan"
   cmake -S "$ROOT" -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTORQ_SANITIZE=thread -DVANTORQ_SHARED_LIBS=ON \
     -DVANTORQ_WERROR=ON >/dev/null
@@ -31,9 +70,12 @@ if [ $# -eq 0 ]; then
   # uninstrumented libraries (scripts/sanitizers/tsan.supp).
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/scripts/sanitizers/tsan.supp"
   # A label that matches nothing must fail, not pass with nothing run.
+  begin_stage "tests (TSan)"
   (cd "$TSAN" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" -L tsan)
 
-  # The release build of the play command: built, not run.
+  # The release build of the play command: built, not run (scripts/test-release.sh
+  # runs the suite in the release configuration).
+  begin_stage "build (release)"
   build_release
 
   # Every fuzz target built by clang with libFuzzer, as scripts/fuzz.sh runs
@@ -41,9 +83,11 @@ if [ $# -eq 0 ]; then
   # replaying its kept inputs once. Skipped where clang or its libFuzzer
   # runtime is not installed (scripts/setup.sh --fuzz installs them; CI does).
   if have_fuzz_toolchain; then
+    begin_stage "build (fuzz targets, clang)"
     configure_fuzzers
     cmake --build "$FUZZ_BUILD" -j "$JOBS" --target vantorq_fuzz_targets
     export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitizers/lsan.supp:print_suppressions=0"
+    begin_stage "fuzz replay"
     while read -r program corpus; do
       [ -n "$program" ] || continue
       # Given files (not folders), libFuzzer runs each once and adds nothing.
