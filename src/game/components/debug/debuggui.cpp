@@ -224,7 +224,9 @@ DebugGuiComponent::DebugGuiComponent(const ComponentCreationData& data)
   textNode = gameObject->GetObjectNode()->AddChild<rendering::BitmapFontText>(
       &textTransform, &DebugFont(), data.drawLayer,
       glm::vec2(static_cast<float>(size.x - 10), static_cast<float>(size.y - 10)));
-  textNode->alignment = rendering::BitmapFontText::kLeft;
+  // The top right corner: the HUD's panel covers the top left one, and the
+  // page is drawn over the game.
+  textNode->alignment = rendering::BitmapFontText::kRight;
   textNode->CreateText();
   textNode->renderSpace = rendering::VerticeSpace::ScreenDirect;
   showWindow = config::GetValue("debug.gui.show").as<bool>();

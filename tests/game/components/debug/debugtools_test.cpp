@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "../physics/recorder.h"
@@ -369,6 +370,23 @@ TEST_F(DebugTools, TheStatisticsCountAdditionsPerSecondAndShowNoGpuMemoryOnMesa)
   Step(1, 0.25f);
   EXPECT_EQ(addedPerSecond(), "0");
   EXPECT_EQ(gui.GetStatisticsText().rfind("Frame: ", 0), 0u);
+}
+
+// The page is drawn over the game, and its HUD panel covers the top left
+// corner (16 px in, 332 px wide with its padding and border): the statistics keep to the top right.
+TEST_F(DebugTools, TheStatisticsStandClearOfTheHudPanel) {
+  auto& gui = SystemComponent<DebugGuiComponent>("<debug_gui>");
+  Send(Key(kF8));
+  Step(2, 0.25f);
+  ASSERT_FALSE(gui.textNode->vertices.empty());
+  float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+  for (const auto& vertex : gui.textNode->vertices) {
+    left = std::min(left, vertex.position.x);
+    right = std::max(right, vertex.position.x);
+  }
+  const float x = gui.textTransform.GetPosition().x;
+  EXPECT_GT(x + left, 16.0f + 332.0f);
+  EXPECT_LE(x + right, static_cast<float>(mainLoop_->window.size.x));
 }
 
 TEST_F(DebugTools, AResizeFitsTheStatisticsTextToTheWindow) {
