@@ -376,6 +376,12 @@ TEST_F(DebugTools, TheStatisticsCountAdditionsPerSecondAndShowNoGpuMemoryOnMesa)
 // corner (16 px in, 332 px wide with its padding and border): the statistics keep to the top right.
 TEST_F(DebugTools, TheStatisticsStandClearOfTheHudPanel) {
   auto& gui = SystemComponent<DebugGuiComponent>("<debug_gui>");
+  // The window the issue was seen in: the test's own is narrower than the panel.
+  mainLoop_->window.size = {1280, 720};
+  SystemEvent resize(SystemEventType::FramebufferSize);
+  resize.x = 1280;
+  resize.y = 720;
+  Send(resize);
   Send(Key(kF8));
   Step(2, 0.25f);
   ASSERT_FALSE(gui.textNode->vertices.empty());
