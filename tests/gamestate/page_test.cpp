@@ -20,6 +20,17 @@
 namespace vantorq {
 namespace {
 
+// The upgrade terminal's message with 24 buyable upgrades: more than its
+// panel shows at once.
+std::string LongUpgradeList() {
+  std::string offers;
+  for (int i = 0; i < 24; ++i) {
+    offers += std::string(i ? "," : "") + R"({"id":"game.cvar.progress.u)" + std::to_string(i) +
+              R"(","price":100,"tier":0,"maxLevel":3,"buyable":true,"progress":0,"level":0})";
+  }
+  return "GameState.injectMessage(\"merchant.init\", [" + offers + "]);";
+}
+
 namespace fs = std::filesystem;
 
 static auto* const browserEnvironment =
@@ -535,12 +546,7 @@ TEST_F(Page, PlayersReadTextsNotIds) {
 TEST_F(Page, KeysMoveTheSelectionUnderARestingPointer) {
   Run(R"(GameState.injectMessage("money.changed", { amount: 5000, type: 1 });)");
   ShowView("UPGRADE_MERCHANT");
-  std::string offers;
-  for (int i = 0; i < 24; ++i) {
-    offers += std::string(i ? "," : "") + R"({"id":"game.cvar.progress.u)" + std::to_string(i) +
-              R"(","price":100,"tier":0,"maxLevel":3,"buyable":true,"progress":0,"level":0})";
-  }
-  Run("GameState.injectMessage(\"merchant.init\", [" + offers + "]);");
+  Run(LongUpgradeList());
   auto selected = [&] {
     return Ask(R"js(Array.prototype.indexOf.call(
         document.querySelectorAll("#view-upgrade-merchant .item"),
@@ -574,13 +580,7 @@ TEST_F(Page, KeysMoveTheSelectionUnderARestingPointer) {
 // below the panel's border, inside the window.
 TEST_F(Page, TheUpgradeHintKeepsClearOfThePanel) {
   ShowView("UPGRADE_MERCHANT");
-  std::string entries;
-  for (int i = 0; i < 24; ++i) {
-    entries += (i > 0 ? "," : "") + std::string(R"({"id":"game.cvar.progress.u)") +
-               std::to_string(i) +
-               R"(","price":100,"tier":0,"maxLevel":3,"buyable":true,"progress":0,"level":0})";
-  }
-  Run("GameState.injectMessage(\"merchant.init\", [" + entries + "]);");
+  Run(LongUpgradeList());
   test::PumpFor(std::chrono::milliseconds(300));
   requests_.clear();
   Run(R"js(var view = document.getElementById("view-upgrade-merchant");
