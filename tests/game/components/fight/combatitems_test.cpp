@@ -1048,6 +1048,9 @@ TEST_F(SkeletonItems, EveryShippedDefinitionBuildsAndRunsWithOneAndTwoCopies) {
         EXPECT_EQ(effect->stacks, copies);
       }
       GameObject* enemy = Enemy(OnScreen({300.0f, 50.0f}));
+      // An item may kill the enemy on the way (it is then gone at the next
+      // change of the object list): it is named only while it lives.
+      const SafeGameObjectPtr watched(enemy);
       Effects(enemy)->AddEffect("slow", false, nullptr);
 
       BeginContactEvent touch;
@@ -1062,11 +1065,8 @@ TEST_F(SkeletonItems, EveryShippedDefinitionBuildsAndRunsWithOneAndTwoCopies) {
       WeaponTriggerRelease release;
       release.spawned = {core.Create("Shot")};
       object->PostEvent(release);
-      for (int i = 0; i < 16; ++i) Kill(enemy);
+      for (int i = 0; i < 16; ++i) Kill(watched.Get());
       Coins(250);
-      // The enemy may be gone by the end of the frames (it was killed): only
-      // what is left is removed.
-      const SafeGameObjectPtr watched(enemy);
       core.Frames(120);
       core.Remove(object);
       if (watched) core.Remove(watched.Get());
