@@ -195,7 +195,9 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   // Over the pit and on to the merchant's stall, trying its use key at each
   // step; the robot buys the first offer.
   Hop(player, 900);
-  at = WalkRightUntil(player, "e", "[gamestate] view 'MERCHANT'", at, 80);
+  // On a loaded machine a step's press covers fewer frames, and the physics
+  // step has a ceiling: the walk may take many more steps than on a quiet one.
+  at = WalkRightUntil(player, "e", "[gamestate] view 'MERCHANT'", at, 160);
   ASSERT_NE(at, std::string::npos) << Log();
   at = WaitFor(") view MERCHANT", at, 30s);
   ASSERT_NE(at, std::string::npos) << Log();
