@@ -9,7 +9,11 @@ namespace vantorq::biotope {
 namespace {
 constexpr const char* kSpawnChance = "spawn_chance";
 std::string Suffix(std::string_view place) {
-  return place.empty() ? std::string() : " " + std::string(place);
+  // Appended, not "literal + string": g++ 12 at -O3 warns falsely on that
+  // form (-Wrestrict).
+  std::string suffix;
+  if (!place.empty()) suffix.append(" ").append(place);
+  return suffix;
 }
 }  // namespace
 
