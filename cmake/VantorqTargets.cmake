@@ -3,6 +3,11 @@
 # false warning at another optimisation level must not stop a user's build.
 function(vantorq_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # g++ 12's -Wrestrict fires on "literal" + std::string once inlined at -O2
+  # and above (GCC bug 105329, mended in 13); it finds nothing true there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(VANTORQ_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
