@@ -5,8 +5,8 @@
 #include <string>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/system/guievents.h"
-#include "game/mechanics/fightsystem/effectsystem/effectbase.h"
+#include "game/events/effectoverwrite.h"
+#include "game/events/guievents.h"
 
 namespace vantorq {
 

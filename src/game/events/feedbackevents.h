@@ -12,7 +12,7 @@
 #include <glm/vec4.hpp>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
 
 namespace vantorq {
 

@@ -12,13 +12,13 @@
 #include <glm/vec2.hpp>
 
 #include "eventsystem/eventqueue.h"
+#include "game/events/entitydiedevent.h"
+#include "game/events/guievents.h"
+#include "game/events/statrecords.h"
 // UseObjectEvent: a delayed explosion goes off when it is used.
-#include "game/components/functions/useevents.h"
-#include "game/components/system/guievents.h"
+#include "game/events/damageresult.h"
+#include "game/events/useevents.h"
 #include "game/gameobject/safegameobjectptr.h"
-#include "game/mechanics/fightsystem/dmgsolver.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 #include "physics/fixtureid.h"
 
 namespace vantorq {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/functions/merchantprices.h"
+#include "game/events/merchantoffer.h"
 #include "game/gameobject/safegameobjectptr.h"
 
 namespace vantorq {

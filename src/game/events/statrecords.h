@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "eventsystem/eventqueue.h"
-#include "game/mechanics/fightsystem/globalstats.h"
+#include "game/events/globalstats.h"
 
 namespace vantorq::statsystem {
 

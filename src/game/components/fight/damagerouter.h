@@ -9,11 +9,11 @@
 #include <glm/vec2.hpp>
 #include <vector>
 
-#include "game/components/fight/fightevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/statrecords.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/fightsystem/modifiablestats.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 
 namespace vantorq {
 

@@ -5,12 +5,12 @@
 #include <mutex>
 
 #include "core/coreinterface.h"
-#include "game/components/graphics/feedbackevents.h"
-#include "game/components/misc/soundevents.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/feedbackevents.h"
+#include "game/events/soundevents.h"
 #include "game/mechanics/actor/behaviour/states/movestates.h"
 #include "game/mechanics/actor/gamepadaimcomponent.h"
 #include "game/mechanics/actor/userinputcomponent.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/entitydiedevent.h"
+#include "game/events/physicsevents.h"
+#include "game/events/userinputevents.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
 #include "game/mechanics/actor/behaviour/movecontext.h"
 #include "game/mechanics/actor/behaviour/states/base.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "game/mechanics/actor/viewstatemachine.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
 
 namespace vantorq {
 

@@ -8,8 +8,8 @@
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/entitydiedevent.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/valueparsing/grammars.h"
 
 namespace vantorq {

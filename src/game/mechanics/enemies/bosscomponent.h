@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "game/events/entitydiedevent.h"
 #include "game/mechanics/enemies/enemycomponent.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
 
 namespace vantorq::enemy {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/graphics/spineevents.h"
+#include "game/events/spineevents.h"
 #include "game/mechanics/enemies/enemyframe.h"
 
 class b2Body;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "game/mechanics/actor/userinputevents.h"
+#include "game/events/userinputevents.h"
 
 namespace vantorq::enemy {
 

@@ -12,11 +12,11 @@
 #include <utility>
 
 #include "common/actionlist/actionlist.h"
+#include "game/events/statrecords.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
 #include "game/mechanics/enemies/enemyframe.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 
 namespace vantorq::enemy {
 

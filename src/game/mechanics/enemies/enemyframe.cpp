@@ -1,15 +1,15 @@
 #include "game/mechanics/enemies/enemyframe.h"
 
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
 
 #include <cmath>
 
 #include "core/coreinterface.h"
-#include "game/components/graphics/feedbackevents.h"
-#include "game/components/misc/soundevents.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/components/physics/wallsensoreventcomponent.h"
+#include "game/events/feedbackevents.h"
+#include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/mechanics/actor/velocityhelpers.h"

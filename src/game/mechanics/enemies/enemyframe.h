@@ -23,7 +23,7 @@
 
 #include "common/actionlist/actionlist.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/graphics/spineevents.h"
+#include "game/events/spineevents.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/valueparsing/namedenums.h"
 

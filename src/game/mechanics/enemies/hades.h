@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "game/events/statrecords.h"
 #include "game/mechanics/enemies/waitingactions.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 
 namespace vantorq::enemy {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <memory>
 
-#include "game/components/behaviour/triggerevents.h"
-#include "game/components/fight/targetevents.h"
-#include "game/components/fight/weaponevents.h"
-#include "game/components/misc/soundevents.h"
+#include "game/events/soundevents.h"
+#include "game/events/targetevents.h"
+#include "game/events/triggerevents.h"
+#include "game/events/weaponevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"

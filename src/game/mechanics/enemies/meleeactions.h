@@ -12,10 +12,10 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/fight/fightevents.h"
-#include "game/components/graphics/feedbackevents.h"
-#include "game/components/misc/soundevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/feedbackevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/velocityhelpers.h"
 #include "game/mechanics/enemies/enemyframe.h"

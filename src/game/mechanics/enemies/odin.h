@@ -18,8 +18,8 @@
 #include <glm/vec2.hpp>
 
 #include "common/datetime/eventtimer.h"
-#include "game/components/fight/targetevents.h"
-#include "game/mechanics/actor/userinputevents.h"
+#include "game/events/targetevents.h"
+#include "game/events/userinputevents.h"
 #include "game/mechanics/enemies/enemyframe.h"
 #include "physics/physicsqueries.h"
 

@@ -21,9 +21,9 @@
 
 #include "enemytestworld.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/behaviour/triggerevents.h"
-#include "game/components/fight/fightevents.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/events/fightevents.h"
+#include "game/events/triggerevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/mechanics/enemies/bosstoolkit.h"
 #include "game/mechanics/enemies/enemyframe.h"

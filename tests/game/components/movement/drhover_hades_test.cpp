@@ -12,9 +12,9 @@
 
 #include "enemytestworld.h"
 #include "game/components/fight/damagerouter.h"
-#include "game/components/fight/targetevents.h"
 #include "game/components/movement/enemybehaviourcomponents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/targetevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "logcapture.h"

@@ -19,11 +19,11 @@
 
 #include "bossarena.h"
 #include "enemytestworld.h"
-#include "game/components/behaviour/triggerevents.h"
 #include "game/components/fight/damagerouter.h"
-#include "game/components/fight/fightevents.h"
 #include "game/components/movement/voicebehaviourcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/events/fightevents.h"
+#include "game/events/triggerevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/mechanics/enemies/bosstoolkit.h"
 #include "graphics/scenegraph/transform.h"

@@ -12,9 +12,9 @@
 
 #include "common/datetime/eventtimer.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/userinputevents.h"
 #include "game/mechanics/actor/behaviour/states/base.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "game/mechanics/actor/viewstatemachine.h"
 
 namespace vantorq {
