@@ -21,10 +21,6 @@ namespace config {
 struct DifficultyFactor;
 }
 
-// Adds the additive fields, multiplies the multipliers, ORs the flags.
-statsystem::AttackStats CombineAttackStats(const statsystem::AttackStats& a,
-                                           const statsystem::AttackStats& b);
-
 // (1 - t) x first + t x second, t the factor's curve at the object's share of
 // the level length (0 without a level).
 float DifficultyScale(const GameObject& object, const config::DifficultyFactor& factor);
