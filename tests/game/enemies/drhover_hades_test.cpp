@@ -12,7 +12,8 @@
 
 #include "enemytestworld.h"
 #include "game/components/fight/damagerouter.h"
-#include "game/components/movement/enemybehaviourcomponents.h"
+#include "game/enemies/drhover/drhoverbehaviourcomponent.h"
+#include "game/enemies/hades/hadesbehaviourcomponent.h"
 #include "game/events/physicsevents.h"
 #include "game/events/targetevents.h"
 #include "game/gameobject/gameobjectlist.h"

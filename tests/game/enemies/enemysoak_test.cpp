@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "enemytestworld.h"
-#include "game/components/movement/enemybehaviourcomponents.h"
+#include "game/enemies/brawler/brawlerbehaviourcomponent.h"
+#include "game/enemies/drhover/drhoverbehaviourcomponent.h"
+#include "game/enemies/hades/hadesbehaviourcomponent.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"
 #include "game/events/targetevents.h"

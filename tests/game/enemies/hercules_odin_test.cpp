@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "enemytestworld.h"
-#include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/enemies/hercules/herculesbehaviourcomponent.h"
+#include "game/enemies/odin/odinbehaviourcomponent.h"
 #include "game/events/physicsevents.h"
 #include "game/events/targetevents.h"
 #include "game/gameobject/gameobjectlist.h"

@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "enemytestworld.h"
-#include "game/components/movement/bossbehaviourcomponents.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/spinehitboxcomponent.h"
+#include "game/enemies/common/bosstoolkit.h"
+#include "game/enemies/league/leaguebehaviourcomponent.h"
+#include "game/enemies/quarrow/quarrowbehaviourcomponent.h"
 #include "game/events/cameraevents.h"
 #include "game/events/fightevents.h"
 #include "game/events/guievents.h"
@@ -36,7 +38,6 @@
 #include "game/events/weaponevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
-#include "game/mechanics/enemies/bosstoolkit.h"
 #include "logcapture.h"
 #include "physics/bodyuserdata.h"
 #include "util/random/easyrandom.h"

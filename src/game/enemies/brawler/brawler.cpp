@@ -1,4 +1,4 @@
-#include "game/mechanics/enemies/brawler.h"
+#include "game/enemies/brawler/brawler.h"
 
 #include <memory>
 

@@ -9,9 +9,9 @@
 #include <glm/vec2.hpp>
 
 #include "common/datetime/eventtimer.h"
-#include "game/mechanics/enemies/intervalsequence.h"
-#include "game/mechanics/enemies/meleeactions.h"
-#include "game/mechanics/enemies/waitingactions.h"
+#include "game/enemies/common/intervalsequence.h"
+#include "game/enemies/common/meleeactions.h"
+#include "game/enemies/common/waitingactions.h"
 #include "physics/physicsqueries.h"
 
 namespace vantorq::enemy {

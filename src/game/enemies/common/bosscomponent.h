@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "game/enemies/common/enemycomponent.h"
 #include "game/events/entitydiedevent.h"
-#include "game/mechanics/enemies/enemycomponent.h"
 
 namespace vantorq::enemy {
 

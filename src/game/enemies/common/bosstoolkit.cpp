@@ -1,4 +1,4 @@
-#include "game/mechanics/enemies/bosstoolkit.h"
+#include "game/enemies/common/bosstoolkit.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "eventsystem/eventqueue.h"
+#include "game/enemies/common/enemyframe.h"
 #include "game/events/spineevents.h"
-#include "game/mechanics/enemies/enemyframe.h"
 
 class b2Body;
 

@@ -12,10 +12,10 @@
 #include <utility>
 
 #include "common/actionlist/actionlist.h"
+#include "game/enemies/common/enemyframe.h"
 #include "game/events/statrecords.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
-#include "game/mechanics/enemies/enemyframe.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
 
 namespace vantorq::enemy {

@@ -1,4 +1,4 @@
-#include "game/mechanics/enemies/enemyframe.h"
+#include "game/enemies/common/enemyframe.h"
 
 #include "game/events/physicsevents.h"
 

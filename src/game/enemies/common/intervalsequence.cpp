@@ -1,4 +1,4 @@
-#include "game/mechanics/enemies/intervalsequence.h"
+#include "game/enemies/common/intervalsequence.h"
 
 #include <utility>
 

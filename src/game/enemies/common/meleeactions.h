@@ -12,13 +12,13 @@
 
 #include <glm/vec2.hpp>
 
+#include "game/enemies/common/enemyframe.h"
 #include "game/events/feedbackevents.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"
 #include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/velocityhelpers.h"
-#include "game/mechanics/enemies/enemyframe.h"
 
 namespace vantorq::enemy {
 

@@ -34,6 +34,7 @@
 #include "common/log/log.h"
 #include "core/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/enemies/common/enemyframe.h"
 #include "game/events/feedbackevents.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"
@@ -42,7 +43,6 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/velocityhelpers.h"
-#include "game/mechanics/enemies/enemyframe.h"
 #include "physics/physicsqueries.h"
 #include "util/random/easyrandom.h"
 
@@ -347,5 +347,13 @@ class WaitBehaviour
   Base* idle = nullptr;    // owned by the list
   Base* patrol = nullptr;  // owned by the list
 };
+
+// [Idle, Patrol, WaitBehaviour] on a new enemy's list: the WaitBehaviour
+// pushes its sub-actions.
+template <typename Tr>
+void PushWaiting(actionlist::ActionList<typename Tr::ActionBase>& list,
+                 typename Tr::Context& context) {
+  list.PushBack(std::make_unique<WaitBehaviour<Tr>>(&list, &context));
+}
 
 }  // namespace vantorq::enemy

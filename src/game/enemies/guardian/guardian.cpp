@@ -1,4 +1,4 @@
-#include "game/mechanics/enemies/guardian.h"
+#include "game/enemies/guardian/guardian.h"
 
 #include <box2d/b2_body.h>
 
@@ -13,6 +13,7 @@
 #include "core/coreinterface.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/enemies/common/bosstoolkit.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"
@@ -24,7 +25,6 @@
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/velocityhelpers.h"
-#include "game/mechanics/enemies/bosstoolkit.h"
 #include "graphics/scenegraph/transform.h"
 #include "util/random/easyrandom.h"
 

@@ -20,7 +20,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/mechanics/enemies/enemyframe.h"
+#include "game/enemies/common/enemyframe.h"
 
 namespace vantorq {
 

@@ -1,4 +1,4 @@
-#include "game/mechanics/enemies/hades.h"
+#include "game/enemies/hades/hades.h"
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "game/enemies/common/waitingactions.h"
 #include "game/events/statrecords.h"
-#include "game/mechanics/enemies/waitingactions.h"
 
 namespace vantorq::enemy {
 

@@ -1,4 +1,4 @@
-#include "game/mechanics/enemies/hercules.h"
+#include "game/enemies/hercules/hercules.h"
 
 #include <algorithm>
 #include <cmath>

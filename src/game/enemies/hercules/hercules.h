@@ -13,7 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include "common/datetime/eventtimer.h"
-#include "game/mechanics/enemies/waitingactions.h"
+#include "game/enemies/common/waitingactions.h"
 
 namespace vantorq::enemy {
 

@@ -1,10 +1,11 @@
-#include "game/mechanics/enemies/league.h"
+#include "game/enemies/league/league.h"
 
 #include <box2d/b2_body.h>
 
 #include <cmath>
 #include <memory>
 
+#include "game/enemies/common/bosstoolkit.h"
 #include "game/events/soundevents.h"
 #include "game/events/targetevents.h"
 #include "game/events/triggerevents.h"
@@ -13,7 +14,6 @@
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/velocityhelpers.h"
-#include "game/mechanics/enemies/bosstoolkit.h"
 
 namespace vantorq::enemy::league {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/mechanics/enemies/enemyframe.h"
+#include "game/enemies/common/enemyframe.h"
 
 namespace vantorq {
 

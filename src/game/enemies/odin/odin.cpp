@@ -1,4 +1,4 @@
-#include "game/mechanics/enemies/odin.h"
+#include "game/enemies/odin/odin.h"
 
 #include <box2d/b2_body.h>
 

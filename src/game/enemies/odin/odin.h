@@ -18,9 +18,9 @@
 #include <glm/vec2.hpp>
 
 #include "common/datetime/eventtimer.h"
+#include "game/enemies/common/enemyframe.h"
 #include "game/events/targetevents.h"
 #include "game/events/userinputevents.h"
-#include "game/mechanics/enemies/enemyframe.h"
 #include "physics/physicsqueries.h"
 
 namespace vantorq::enemy::odin {

@@ -1,4 +1,4 @@
-#include "game/mechanics/enemies/quarrow.h"
+#include "game/enemies/quarrow/quarrow.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
@@ -12,6 +12,7 @@
 #include "common/log/log.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/spinehitboxcomponent.h"
+#include "game/enemies/common/bosstoolkit.h"
 #include "game/events/soundevents.h"
 #include "game/events/targetevents.h"
 #include "game/events/triggerevents.h"
@@ -20,7 +21,6 @@
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/velocityhelpers.h"
-#include "game/mechanics/enemies/bosstoolkit.h"
 #include "graphics/scenegraph/transform.h"
 #include "util/random/easyrandom.h"
 

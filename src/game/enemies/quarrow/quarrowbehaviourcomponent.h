@@ -1,14 +1,11 @@
 #pragma once
-// The behaviour components of the quarrow and league bosses. Each needs only
-// the object's PhysicsBodyComponent before it, sleeps until "wakeup" and
-// takes no stuns and no movement stat changes. Each answers to
-// BaseMovementComponent's class id as well. Main thread only.
+// The quarrow boss's behaviour component. It needs only the object's
+// PhysicsBodyComponent before it, sleeps until "wakeup" and takes no stuns and
+// no movement stat changes. It answers to BaseMovementComponent's class id as
+// well. Main thread only.
 
-#include <string>
-
-#include "game/mechanics/enemies/bosscomponent.h"
-#include "game/mechanics/enemies/league.h"
-#include "game/mechanics/enemies/quarrow.h"
+#include "game/enemies/common/bosscomponent.h"
+#include "game/enemies/quarrow/quarrow.h"
 
 namespace vantorq {
 
@@ -27,21 +24,6 @@ class QuarrowBehaviourComponent
  private:
   std::string leftAreaBoundaryObject;
   std::string rightAreaBoundaryObject;
-};
-
-// Stands where it is and attacks without pause once awake.
-class LeagueBehaviourComponent
-    : public enemy::BossBehaviourComponent<enemy::league::LeagueActionBase,
-                                           enemy::league::ContextData, enemy::league::WinAction,
-                                           enemy::league::FrozenAction, enemy::league::DeathAction>,
-      private ClassIdOverwriteBase<LeagueBehaviourComponent, BaseMovementComponent> {
- public:
-  explicit LeagueBehaviourComponent(const ComponentCreationData& data);
-
-  void OnComponentsCreated() override;
-
- private:
-  ObjectDirection initialDirection = ObjectDirection::Neutral;
 };
 
 }  // namespace vantorq

@@ -1,4 +1,4 @@
-#include "game/components/movement/voicebehaviourcomponent.h"
+#include "game/enemies/voiceboss/voicebehaviourcomponent.h"
 
 #include <memory>
 #include <utility>
@@ -7,6 +7,7 @@
 #include "core/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
+#include "game/enemies/common/enemyproperties.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/entitydiedevent.h"
 #include "game/gameobject/gameobjectlist.h"
@@ -16,8 +17,8 @@ namespace vantorq {
 
 namespace {
 template <typename T>
-enemy::voice::Bounds<T> ReadBounds(const ComponentCreationData& data, const char* property) {
-  const glm::vec2 pair = PropertyGet::as<glm::vec2>(data, property);
+enemy::voice::Bounds<T> ReadBounds(const enemy::PropertyReader& read, const char* property) {
+  const glm::vec2 pair = read.Get<glm::vec2>(property);
   return {static_cast<T>(pair.x), static_cast<T>(pair.y)};
 }
 }  // namespace
@@ -25,6 +26,7 @@ enemy::voice::Bounds<T> ReadBounds(const ComponentCreationData& data, const char
 VoiceBehaviourComponent::VoiceBehaviourComponent(const ComponentCreationData& data)
     : EnemyBehaviourComponent(data),
       ClassIdOverwriteBase<VoiceBehaviourComponent, BaseMovementComponent>(this) {
+  const enemy::PropertyReader read(data);
   const char* self = "vantorq::VoiceBehaviourComponent::VoiceBehaviourComponent";
   auto* body =
       RequireComponent<PhysicsBodyComponent>(data.gameObject, self, "PhysicsBodyComponent");
@@ -34,47 +36,39 @@ VoiceBehaviourComponent::VoiceBehaviourComponent(const ComponentCreationData& da
   c.body = body->GetBody();
   c.eventQueue = &data.gameObject->GetEventQueue();
   c.gameObjectList = &data.core->GetGameObjectList();
-  auto text = [&data](const char* property) {
-    return PropertyGet::as<std::string>(data, property);
-  };
-  auto number = [&data](const char* property) { return PropertyGet::as<float>(data, property); };
-  auto object = [&data](const char* property) {
-    return PropertyGet::as<GameObjectName>(data, property).name;
-  };
-  c.attackAnimations = PropertyGet::as<std::vector<std::string>>(data, "attackAnimations");
-  c.winAnimation = text("winAnimation");
-  c.deathAnimation = text("deathAnimation");
-  c.wakeupAnimation = text("wakeupAnimation");
-  c.healAnimation = text("healAnimation");
-  c.healAmount = number("healAmount");
-  c.healTickRate = number("healTickRate");
-  c.rocketStormAnimation = text("rocketStormAnimation");
-  c.rocketStormHeigth = number("rocketStormHeigth");
-  c.rocketStormWidth = number("rocketStormWidth");
-  c.rocketStormRocketCount = number("rocketStormRocketCount");
-  c.rocketStormDirectionVariance = number("rocketStormDirectionVariance");
-  c.rocketStormSpawnSpeed = number("rocketStormSpawnSpeed");
-  c.rocketStormObject = object("rocketStormObject");
-  c.shieldAnimation = text("shieldAnimation");
-  c.shieldObject = object("shieldObject");
-  c.shieldObjectAmount = number("shieldObjectAmount");
-  c.shieldCircleSize = number("shieldCircleSize");
-  c.shieldCircleOffset = PropertyGet::as<glm::vec2>(data, "shieldCircleOffset");
-  c.shieldRotationSpeed = number("shieldRotationSpeed");
-  c.orbitalLaserAnimation = text("orbitalLaserAnimation");
-  c.orbitaLaserObject = object("orbitaLaserObject");
-  c.oribtalLaserAmount = ReadBounds<std::int32_t>(data, "oribtalLaserAmount");
-  c.oribtalLaserWidth = number("oribtalLaserWidth");
-  c.oribtalLaserCreateDelay = ReadBounds<float>(data, "oribtalLaserCreateDelay");
-  c.oribtalLaserSpeed = ReadBounds<float>(data, "oribtalLaserSpeed");
-  c.oribtalLaserDuration = ReadBounds<float>(data, "oribtalLaserDuration");
-  c.stealthAttackAnimation = text("stealthAttackAnimation");
-  c.stealthAttackTeleportAnimation = text("stealthAttackTeleportAnimation");
-  c.teleportAnimation = text("teleportAnimation");
-  teleportTargetName = text("teleportTargetName");
-  c.activateOnWakeupObjects =
-      PropertyGet::as<std::vector<std::string>>(data, "activateOnWakeupObjects");
-  initialDirection = PropertyGet::as<ObjectDirection>(data, "initialDirection");
+  c.attackAnimations = read.Get<std::vector<std::string>>("attackAnimations");
+  c.winAnimation = read.Text("winAnimation");
+  c.deathAnimation = read.Text("deathAnimation");
+  c.wakeupAnimation = read.Text("wakeupAnimation");
+  c.healAnimation = read.Text("healAnimation");
+  c.healAmount = read.Number("healAmount");
+  c.healTickRate = read.Number("healTickRate");
+  c.rocketStormAnimation = read.Text("rocketStormAnimation");
+  c.rocketStormHeigth = read.Number("rocketStormHeigth");
+  c.rocketStormWidth = read.Number("rocketStormWidth");
+  c.rocketStormRocketCount = read.Number("rocketStormRocketCount");
+  c.rocketStormDirectionVariance = read.Number("rocketStormDirectionVariance");
+  c.rocketStormSpawnSpeed = read.Number("rocketStormSpawnSpeed");
+  c.rocketStormObject = read.Object("rocketStormObject");
+  c.shieldAnimation = read.Text("shieldAnimation");
+  c.shieldObject = read.Object("shieldObject");
+  c.shieldObjectAmount = read.Number("shieldObjectAmount");
+  c.shieldCircleSize = read.Number("shieldCircleSize");
+  c.shieldCircleOffset = read.Get<glm::vec2>("shieldCircleOffset");
+  c.shieldRotationSpeed = read.Number("shieldRotationSpeed");
+  c.orbitalLaserAnimation = read.Text("orbitalLaserAnimation");
+  c.orbitaLaserObject = read.Object("orbitaLaserObject");
+  c.oribtalLaserAmount = ReadBounds<std::int32_t>(read, "oribtalLaserAmount");
+  c.oribtalLaserWidth = read.Number("oribtalLaserWidth");
+  c.oribtalLaserCreateDelay = ReadBounds<float>(read, "oribtalLaserCreateDelay");
+  c.oribtalLaserSpeed = ReadBounds<float>(read, "oribtalLaserSpeed");
+  c.oribtalLaserDuration = ReadBounds<float>(read, "oribtalLaserDuration");
+  c.stealthAttackAnimation = read.Text("stealthAttackAnimation");
+  c.stealthAttackTeleportAnimation = read.Text("stealthAttackTeleportAnimation");
+  c.teleportAnimation = read.Text("teleportAnimation");
+  teleportTargetName = read.Text("teleportTargetName");
+  c.activateOnWakeupObjects = read.Get<std::vector<std::string>>("activateOnWakeupObjects");
+  initialDirection = read.Get<ObjectDirection>("initialDirection");
   try {
     enemy::voice::CheckSettings(c);
   } catch (const RuntimeError&) {

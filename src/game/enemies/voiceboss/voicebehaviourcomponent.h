@@ -8,8 +8,8 @@
 #include <string>
 
 #include "eventsystem/eventqueue.h"
-#include "game/mechanics/enemies/enemycomponent.h"
-#include "game/mechanics/enemies/voiceboss.h"
+#include "game/enemies/common/enemycomponent.h"
+#include "game/enemies/voiceboss/voiceboss.h"
 #include "game/valueparsing/namedenums.h"
 
 namespace vantorq {

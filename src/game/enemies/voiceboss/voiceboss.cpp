@@ -1,4 +1,4 @@
-#include "game/mechanics/enemies/voiceboss.h"
+#include "game/enemies/voiceboss/voiceboss.h"
 
 #include <box2d/b2_body.h>
 
@@ -11,6 +11,7 @@
 #include "common/platform/runtimeerror.h"
 #include "core/coreinterface.h"
 #include "game/components/fight/damagerouter.h"
+#include "game/enemies/common/bosstoolkit.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"
@@ -21,7 +22,6 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectevents.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "game/mechanics/enemies/bosstoolkit.h"
 #include "graphics/scenegraph/transform.h"
 
 namespace vantorq::enemy::voice {

@@ -22,7 +22,7 @@
 #include <glm/vec2.hpp>
 
 #include "common/tween/tween.h"
-#include "game/mechanics/enemies/enemyframe.h"
+#include "game/enemies/common/enemyframe.h"
 #include "physics/physicsqueries.h"
 #include "util/random/easyrandom.h"
 

@@ -12,7 +12,7 @@
 
 #include "enemytestworld.h"
 #include "game/components/fight/damagerouter.h"
-#include "game/components/movement/enemybehaviourcomponents.h"
+#include "game/enemies/brawler/brawlerbehaviourcomponent.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"
 #include "game/events/targetevents.h"

@@ -22,11 +22,11 @@
 #include "enemytestworld.h"
 #include "eventsystem/eventqueue.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/enemies/common/bosstoolkit.h"
+#include "game/enemies/common/enemyframe.h"
 #include "game/events/fightevents.h"
 #include "game/events/triggerevents.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "game/mechanics/enemies/bosstoolkit.h"
-#include "game/mechanics/enemies/enemyframe.h"
 
 namespace vantorq::test {
 

@@ -19,8 +19,9 @@
 
 #include "bossarena.h"
 #include "enemytestworld.h"
-#include "game/components/movement/enemybehaviourcomponents.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/enemies/common/bosstoolkit.h"
+#include "game/enemies/guardian/guardianbehaviourcomponent.h"
 #include "game/events/cameraevents.h"
 #include "game/events/entitydiedevent.h"
 #include "game/events/fightevents.h"
@@ -33,7 +34,6 @@
 #include "game/events/weaponevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
-#include "game/mechanics/enemies/bosstoolkit.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 #include "physics/bodyuserdata.h"
