@@ -12,6 +12,7 @@
 #include "game/enemies/common/intervalsequence.h"
 #include "game/enemies/common/meleeactions.h"
 #include "game/enemies/common/waitingactions.h"
+#include "input/mapping/gameactions.h"
 #include "physics/physicsqueries.h"
 
 namespace vantorq::enemy {
@@ -81,8 +82,10 @@ using StunnedAction = enemy::StunnedAction<DrHoverActionBase, ContextData>;
 class RangeAttackAction
     : public DefaultEnemyAction<DrHoverActionBase, ContextData, RangeAttackAction> {
  public:
-  static constexpr std::int32_t kTriggerPull = 8;
-  static constexpr std::int32_t kTriggerRelease = 9;
+  static constexpr std::int32_t kTriggerPull =
+      static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_START);
+  static constexpr std::int32_t kTriggerRelease =
+      static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_STOP);
 
   RangeAttackAction(actionlist::ActionListActionInterface<DrHoverActionBase>* list,
                     ContextData* context);

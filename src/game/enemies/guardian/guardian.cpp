@@ -488,7 +488,9 @@ JumpAttackAction::JumpAttackAction(List* list, ContextData* context)
 
 void JumpAttackAction::Finish() {
   // Ended in the air (the player is gone): the boss falls again.
-  if (state >= 1 && state <= 3) Ctx().body->SetGravityScale(1.0f);
+  if (state == JumpPhase::Rise || state == JumpPhase::Hover || state == JumpPhase::Fall) {
+    Ctx().body->SetGravityScale(1.0f);
+  }
   SetFinished();
 }
 
@@ -497,32 +499,32 @@ void JumpAttackAction::OnActivated() {
     SetFinished();
     return;
   }
-  state = 0;
+  state = JumpPhase::Crouch;
   boss::PlayOnce(Ctx(), Ctx().jumpAnimation);
   FaceTarget(Ctx());
 }
 
-void JumpAttackAction::SetState(std::int32_t next) {
+void JumpAttackAction::SetState(JumpPhase next) {
   ContextData& context = Ctx();
   b2Body* body = context.body;
   const bool moves = body->GetType() != b2_staticBody;
-  if (state == 0 && next == 1) {
+  if (state == JumpPhase::Crouch && next == JumpPhase::Rise) {
     body->SetGravityScale(0.0f);
     if (moves) {
       body->SetAwake(true);
       body->SetLinearVelocity({0.0f, kRiseSpeed});
     }
     SendSound(context, Sounds::kJump);
-  } else if (state == 1 && next == 2) {
+  } else if (state == JumpPhase::Rise && next == JumpPhase::Hover) {
     if (moves) body->SetLinearVelocity({0.0f, 0.0f});
-  } else if (state == 2 && next == 3) {
+  } else if (state == JumpPhase::Hover && next == JumpPhase::Fall) {
     body->SetTransform({landingPoint.x / kUnit, body->GetPosition().y}, 0.0f);
     if (moves) {
       body->SetAwake(true);
       body->SetLinearVelocity({0.0f, -kRiseSpeed});
     }
     boss::PlayOnce(context, context.fallAnimation);
-  } else if (state == 3 && next == 4) {
+  } else if (state == JumpPhase::Fall && next == JumpPhase::Stomp) {
     Spawn(context, context.jumpDmgObject, WorldPosition(context.gameObject), 0.0f,
           static_cast<int>(rendering::DrawLayer::Effects));
     if (moves) body->SetLinearVelocity({0.0f, 0.0f});
@@ -540,15 +542,16 @@ void JumpAttackAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
     return;
   }
   if (boss::IsTimelineEvent(event, "jump")) {
-    if (state == 0) SetState(1);
-    state = 1;
-  } else if (state == 4 && event.type == spine::EventType::kComplete) {
+    if (state == JumpPhase::Crouch) SetState(JumpPhase::Rise);
+    state = JumpPhase::Rise;
+  } else if (state == JumpPhase::Stomp && event.type == spine::EventType::kComplete) {
     SetFinished();
   }
 }
 
 void JumpAttackAction::HandleSensorTouchWall(const SensorTouchWall& event) {
-  if (event.side == BoxBodySensorSides::Bottom && state == 3) SetState(4);
+  if (event.side == BoxBodySensorSides::Bottom && state == JumpPhase::Fall)
+    SetState(JumpPhase::Stomp);
 }
 
 void JumpAttackAction::Update(float dt) {
@@ -559,20 +562,20 @@ void JumpAttackAction::Update(float dt) {
   }
   elapsed += dt;
   switch (state) {
-    case 0:
+    case JumpPhase::Crouch:
       SlowDown(context, dt);
       break;
-    case 1: {
+    case JumpPhase::Rise: {
       const float height = std::fabs(WorldPosition(context.gameObject).y - context.leftBound.y);
       // A ceiling lower than the hover height ends the rise where it stops it.
       if (height > kRiseHeight || elapsed - stateStart >= kRiseTimeout) {
         hoverStart = lastIndicatorTime = elapsed;
         landingPoint = WorldPosition(context.target.Get());
-        SetState(2);
+        SetState(JumpPhase::Hover);
       }
       break;
     }
-    case 2:
+    case JumpPhase::Hover:
       if (elapsed < hoverStart + context.indicatorDuration &&
           elapsed >= lastIndicatorTime + context.indicatorInterval) {
         const float x = std::clamp(WorldPosition(context.target.Get()).x, context.leftBound.x,
@@ -582,13 +585,13 @@ void JumpAttackAction::Update(float dt) {
         lastIndicatorTime = elapsed;
         landingPoint = p;
       }
-      if (elapsed >= hoverStart + context.floatTime) SetState(3);
+      if (elapsed >= hoverStart + context.floatTime) SetState(JumpPhase::Fall);
       break;
-    case 3:
+    case JumpPhase::Fall:
       // Without a floor sensor's word the boss would fall for ever.
-      if (elapsed - stateStart >= kFallTimeout) SetState(4);
+      if (elapsed - stateStart >= kFallTimeout) SetState(JumpPhase::Stomp);
       break;
-    default:
+    case JumpPhase::Stomp:
       break;
   }
 }

@@ -276,6 +276,15 @@ class RocketStormAttackAction : public Action<RocketStormAttackAction> {
   std::int32_t spawnedCount = -1;
 };
 
+// The jump attack's phases, in their order.
+enum class JumpPhase : std::int32_t {
+  Crouch = 0,  // the jump animation runs until its "jump" event
+  Rise = 1,    // up out of the picture
+  Hover = 2,   // markers follow the player on the floor
+  Fall = 3,    // straight down onto the last marker
+  Stomp = 4,   // on the floor; the stomp animation ends the attack
+};
+
 // Up out of the picture, hover while markers follow the player on the
 // floor, straight down onto the last marker, stomp.
 class JumpAttackAction : public Action<JumpAttackAction> {
@@ -292,15 +301,15 @@ class JumpAttackAction : public Action<JumpAttackAction> {
   void Update(float dt) override;
   void HandleTimelineEvent(const SpineTimelineEvent& event);
   void HandleSensorTouchWall(const SensorTouchWall& event);
-  void SetState(std::int32_t next);
+  void SetState(JumpPhase next);
 
-  std::int32_t GetState() const { return state; }
+  JumpPhase GetState() const { return state; }
   glm::vec2 GetLandingPoint() const { return landingPoint; }
 
  private:
   void Finish();
 
-  std::int32_t state = 0;
+  JumpPhase state = JumpPhase::Crouch;
   float elapsed = 0.0f;
   float stateStart = 0.0f;
   float hoverStart = 0.0f;

@@ -299,15 +299,15 @@ void AttackAction::Update(float dt) {
     SetFinished();
     return;
   }
-  if (phase == 0) {
+  if (phase == AttackPhase::Aim) {
     SendSound(Ctx(), Sounds::kTurn);
     const float error = std::fabs(WrapAngle(aimAngle - targetAngle));
     Rotate(dt);
-    if (error < kAimed) phase = 1;
+    if (error < kAimed) phase = AttackPhase::Fire;
   }
-  if (phase == 1) {
+  if (phase == AttackPhase::Fire) {
     if (currentAnimation != "attack") PlayAnimation("attack");
-  } else if (phase == 2) {
+  } else if (phase == AttackPhase::Return) {
     const float error = std::fabs(WrapAngle(aimAngle - targetAngle));
     Rotate(dt);
     if (error < kAimed) {
@@ -324,7 +324,7 @@ void AttackAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
   if (event.type == spine::EventType::kComplete) {
     const spine::Animation* animation = event.entry != nullptr ? event.entry->animation : nullptr;
     if (animation == nullptr || animation->name != "attack") return;
-    phase = 2;
+    phase = AttackPhase::Return;
     turnDelta = WrapAngle(kRestAngle - targetAngle);
     targetAngle = kRestAngle;
     return;

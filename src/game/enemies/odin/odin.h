@@ -21,6 +21,7 @@
 #include "game/enemies/common/enemyframe.h"
 #include "game/events/targetevents.h"
 #include "game/events/userinputevents.h"
+#include "input/mapping/gameactions.h"
 #include "physics/physicsqueries.h"
 
 namespace vantorq::enemy::odin {
@@ -103,10 +104,19 @@ class FindAttackPosAction : public Action<FindAttackPosAction> {
   physics::RaycastQuery lineQuery;
 };
 
+// The attack's phases, in their order.
+enum class AttackPhase : std::int32_t {
+  Aim = 0,     // turns the gun onto the target
+  Fire = 1,    // the attack animation fires
+  Return = 2,  // turns back to rest, then cools down
+};
+
 class AttackAction : public Action<AttackAction> {
  public:
-  static constexpr std::int32_t kTriggerPull = 8;
-  static constexpr std::int32_t kTriggerRelease = 9;
+  static constexpr std::int32_t kTriggerPull =
+      static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_START);
+  static constexpr std::int32_t kTriggerRelease =
+      static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_STOP);
   static constexpr float kRestAngle = -1.5707964f;  // aiming straight down
 
   AttackAction(List* list, ContextData* context);
@@ -116,7 +126,7 @@ class AttackAction : public Action<AttackAction> {
   void OnRemoved() override { Ctx().Send(GameActionEvent(kTriggerRelease)); }
   void HandleTimelineEvent(const SpineTimelineEvent& event);
 
-  int GetPhase() const { return phase; }
+  AttackPhase GetPhase() const { return phase; }
   float GetAimAngle() const { return aimAngle; }
   float GetTargetAngle() const { return targetAngle; }
 
@@ -128,7 +138,7 @@ class AttackAction : public Action<AttackAction> {
   float turnDelta = 0.0f;
   float turnSpeed = 6.2831855f;
   std::string currentAnimation;
-  int phase = 0;
+  AttackPhase phase = AttackPhase::Aim;
   float aimAngle = kRestAngle;
 };
 

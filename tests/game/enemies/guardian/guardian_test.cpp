@@ -46,6 +46,7 @@ namespace {
 using enemy::guardian::AttackEntry;
 using enemy::guardian::ContextData;
 using enemy::guardian::JumpAttackAction;
+using enemy::guardian::JumpPhase;
 using enemy::guardian::PhaseHandler;
 using enemy::guardian::Sounds;
 using test::EnemyTestWorld;
@@ -695,11 +696,11 @@ TEST_F(Arena, JumpPlacesMarkersFallsOntoTheLastAndStomps) {
     auto* jump = Push<JumpAttackAction>();
     ASSERT_NE(jump, nullptr);
     world.SendEvent(guardian, "jump");
-    EXPECT_EQ(jump->GetState(), 1);
+    EXPECT_EQ(jump->GetState(), JumpPhase::Rise);
     EXPECT_EQ(Context().body->GetGravityScale(), 0.0f);
     int frames = 0;
-    while (jump->GetState() == 1 && frames++ < 40) Frame();
-    ASSERT_EQ(jump->GetState(), 2) << c.what;
+    while (jump->GetState() == JumpPhase::Rise && frames++ < 40) Frame();
+    ASSERT_EQ(jump->GetState(), JumpPhase::Hover) << c.what;
     EXPECT_GT(guardian->GetTransform()->GetWorldPosition().y, 2000.0f);
     // 3 s of hover at 1/16 s: the fall starts in the 48th update.
     std::vector<int> markerFrames;
@@ -714,14 +715,14 @@ TEST_F(Arena, JumpPlacesMarkersFallsOntoTheLastAndStomps) {
       Frame();
       if (markers() > before) markerFrames.push_back(i);
       if (i < 48) {
-        EXPECT_EQ(jump->GetState(), 2) << c.what << " " << i;
+        EXPECT_EQ(jump->GetState(), JumpPhase::Hover) << c.what << " " << i;
       }
     }
     EXPECT_EQ(static_cast<int>(markerFrames.size()), c.markers) << c.what;
     if (c.markers == 3) {
       EXPECT_THAT(markerFrames, ElementsAre(8, 16, 24));
     }
-    EXPECT_EQ(jump->GetState(), 3) << c.what;
+    EXPECT_EQ(jump->GetState(), JumpPhase::Fall) << c.what;
     EXPECT_FLOAT_EQ(jump->GetLandingPoint().x, c.landingX) << c.what;
     EXPECT_FLOAT_EQ(Context().body->GetPosition().x * 64.0f, c.landingX) << c.what;
     for (const auto& object : world.GetGameObjectList().GetObjects()) {
@@ -734,7 +735,7 @@ TEST_F(Arena, JumpPlacesMarkersFallsOntoTheLastAndStomps) {
     ground.side = BoxBodySensorSides::Bottom;
     guardian->PostEvent(ground);
     world.GetGameObjectList().HandleObjectChanges();
-    EXPECT_EQ(jump->GetState(), 4);
+    EXPECT_EQ(jump->GetState(), JumpPhase::Stomp);
     EXPECT_EQ(Context().body->GetGravityScale(), 1.0f);
     int stomps = 0;
     for (const auto& object : world.GetGameObjectList().GetObjects()) {
@@ -757,8 +758,9 @@ TEST_F(Arena, JumpPlacesMarkersFallsOntoTheLastAndStomps) {
 TEST_F(Arena, AJumpWhoseTargetGoesEndsWithGravityBack) {
   const struct {
     const char* what;
-    int state;
-  } cases[] = {{"rising", 1}, {"hovering", 2}, {"falling", 3}};
+    JumpPhase state;
+  } cases[] = {
+      {"rising", JumpPhase::Rise}, {"hovering", JumpPhase::Hover}, {"falling", JumpPhase::Fall}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Arm();
@@ -786,26 +788,26 @@ TEST_F(Arena, AJumpUnderALowCeilingOrWithoutAFloorStillEnds) {
   ASSERT_NE(jump, nullptr);
   world.SendEvent(guardian, "jump");
   int frames = 0;
-  while (jump->GetState() == 1 && frames < 40) {
+  while (jump->GetState() == JumpPhase::Rise && frames < 40) {
     Frame();
     ++frames;
   }
-  EXPECT_EQ(jump->GetState(), 2);
+  EXPECT_EQ(jump->GetState(), JumpPhase::Hover);
   EXPECT_EQ(frames, 16) << "the rise gives up after 1 s";
   frames = 0;
-  while (jump->GetState() == 2 && frames < 80) {
+  while (jump->GetState() == JumpPhase::Hover && frames < 80) {
     Frame();
     ++frames;
   }
-  EXPECT_EQ(jump->GetState(), 3);
+  EXPECT_EQ(jump->GetState(), JumpPhase::Fall);
   // Held where it is: nothing to land on.
   frames = 0;
-  while (jump->GetState() == 3 && frames < 80) {
+  while (jump->GetState() == JumpPhase::Fall && frames < 80) {
     Context().body->SetLinearVelocity({0.0f, 0.0f});
     Frame();
     ++frames;
   }
-  EXPECT_EQ(jump->GetState(), 4);
+  EXPECT_EQ(jump->GetState(), JumpPhase::Stomp);
   EXPECT_EQ(frames, 48) << "the fall gives up after 3 s";
   EXPECT_EQ(Context().body->GetGravityScale(), 1.0f);
 }
@@ -969,12 +971,12 @@ struct Skeleton {
     EnemyTestWorld& world = arena->world;
     if (running == "JumpAttack" && jump != nullptr) {
       if (age == 2) world.SendEvent(boss, "jump");
-      if (jump->GetState() == 3) {
+      if (jump->GetState() == JumpPhase::Fall) {
         SensorTouchWall ground;
         ground.side = BoxBodySensorSides::Bottom;
         boss->PostEvent(ground);
       }
-      if (jump->GetState() == 4) world.SendComplete(boss, "stomp");
+      if (jump->GetState() == JumpPhase::Stomp) world.SendComplete(boss, "stomp");
       return;
     }
     const auto found = animations.find(running);
