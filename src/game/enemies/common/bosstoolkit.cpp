@@ -10,6 +10,7 @@
 #include "game/events/guievents.h"
 #include "game/events/screeneffectevents.h"
 #include "game/events/soundevents.h"
+#include "game/events/targetevents.h"
 #include "game/events/triggerevents.h"
 #include "game/events/userinputevents.h"
 #include "game/events/weaponevents.h"
@@ -195,6 +196,30 @@ void SendUserEventsToAll(const GameObjectList& list, const std::vector<std::stri
       for (const std::string& eventName : eventNames) o->PostEvent(CustomUserEvent(eventName, ""));
     });
   }
+}
+
+GameObject* WakeWithoutIntro(BaseContext& context, bool& woken, const std::string& eventName,
+                             const char* requester, const std::string& wakeupAnimation,
+                             std::uint32_t wakeupSound, const std::vector<std::string>& wokenWith) {
+  GameObject* player = TryWake(context, woken, eventName, requester);
+  if (player == nullptr) return nullptr;
+  PlayOnce(context, wakeupAnimation);
+  context.Send(TargetSeenEvent(player));
+  context.Send(ObjectActivatedEvent{});
+  SendSound(context, wakeupSound);
+  SendUserEventsToAll(*context.gameObjectList, wokenWith, {"close_door"});
+  return player;
+}
+
+void BeginDeath(const BaseContext& context, const std::string& deathAnimation,
+                std::uint32_t deathSound, const std::vector<std::string>& wokenWith) {
+  PlayOnce(context, deathAnimation, false, true);
+  context.Send(ReleaseMultiWeaponTriggers{});
+  context.Send(WWiseStopEvent(0));
+  SendSound(context, deathSound);
+  context.gameObject->SetUpdateGroup(GameObjectUpdateGroup::InUpdateRange);
+  MakeUntouchable(context.body);
+  SendUserEventsToAll(*context.gameObjectList, wokenWith, {"open_door"});
 }
 
 }  // namespace vantorq::enemy::boss

@@ -111,5 +111,20 @@ bool ReleaseAtAttackEnd(const BaseContext& context, const SpineTimelineEvent& ev
 void SendUserEventsToAll(const GameObjectList& list, const std::vector<std::string>& objectNames,
                          const std::vector<std::string>& eventNames);
 
+// The wake-up of a boss without a camera intro (the league and the voice
+// boss): TryWake, then the wake-up animation, the target seen, the object
+// activated, the wake-up sound and "close_door" to the objects woken with
+// it. The player, or null while the event does not wake the boss.
+GameObject* WakeWithoutIntro(BaseContext& context, bool& woken, const std::string& eventName,
+                             const char* requester, const std::string& wakeupAnimation,
+                             std::uint32_t wakeupSound, const std::vector<std::string>& wokenWith);
+
+// The start of the death of a boss that does not fall (the league and the
+// voice boss): the death animation alone on its track, every weapon trigger
+// released, every sound stopped, the death sound, updates only in range, an
+// untouchable body and "open_door" to the objects woken with it.
+void BeginDeath(const BaseContext& context, const std::string& deathAnimation,
+                std::uint32_t deathSound, const std::vector<std::string>& wokenWith);
+
 }  // namespace enemy::boss
 }  // namespace vantorq

@@ -108,15 +108,9 @@ FrozenAction::FrozenAction(List* list, ContextData* context) : Action(list, cont
 
 void FrozenAction::HandleUserEvent(const CustomUserEvent& event) {
   ContextData& context = Ctx();
-  GameObject* player = boss::TryWake(context, woken, event.name,
-                                     "vantorq::enemy::voice::FrozenAction::HandleUserEvent");
-  if (player == nullptr) return;
-  boss::PlayOnce(context, context.wakeupAnimation);
-  context.Send(TargetSeenEvent(player));
-  context.Send(ObjectActivatedEvent{});
-  SendSound(context, Sounds::kWakeup);
-  boss::SendUserEventsToAll(*context.gameObjectList, context.activateOnWakeupObjects,
-                            {"close_door"});
+  boss::WakeWithoutIntro(context, woken, event.name,
+                         "vantorq::enemy::voice::FrozenAction::HandleUserEvent",
+                         context.wakeupAnimation, Sounds::kWakeup, context.activateOnWakeupObjects);
 }
 
 void FrozenAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
@@ -132,14 +126,8 @@ void FrozenAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
 
 DeathAction::DeathAction(List* list, ContextData* context) : Action(list, context, "Death") {
   context->dead = true;
-  boss::PlayOnce(*context, context->deathAnimation, false, true);
-  context->Send(ReleaseMultiWeaponTriggers{});
-  context->Send(WWiseStopEvent(0));
-  SendSound(*context, Sounds::kDeath);
-  context->gameObject->SetUpdateGroup(GameObjectUpdateGroup::InUpdateRange);
-  boss::MakeUntouchable(context->body);
-  boss::SendUserEventsToAll(*context->gameObjectList, context->activateOnWakeupObjects,
-                            {"open_door"});
+  boss::BeginDeath(*context, context->deathAnimation, Sounds::kDeath,
+                   context->activateOnWakeupObjects);
   list->RemoveAll();
   Subscribe(this, &DeathAction::HandleTimelineEvent);
 }
