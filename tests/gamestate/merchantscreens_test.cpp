@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config/commandline.h"
-#include "game/components/misc/soundevents.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
+#include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"

@@ -14,7 +14,7 @@
 #include "config/commandline.h"
 #include "config/configloader.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "gamestate/states/mainmenustandin.h"
 #include "gamestate/states/optionsviewaction.h"

@@ -11,7 +11,7 @@
 
 #include "browsertestsupport.h"
 #include "fakecore.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/menuinput.h"
 #include "gui/cefgui/cefgui.h"

@@ -15,7 +15,7 @@
 
 #include "config/configloader.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/graphics/screeneffectevents.h"
+#include "game/events/screeneffectevents.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "gamestate/states/mainmenustandin.h"
 #include "gamestate/states/sessionscreens.h"

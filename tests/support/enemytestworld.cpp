@@ -4,14 +4,14 @@
 
 #include <sstream>
 
-#include "game/components/fight/fightevents.h"
-#include "game/components/fight/targetevents.h"
-#include "game/components/graphics/feedbackevents.h"
-#include "game/components/misc/soundevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/feedbackevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/soundevents.h"
+#include "game/events/targetevents.h"
+#include "game/events/userinputevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
-#include "game/mechanics/actor/userinputevents.h"
 
 namespace vantorq::test {
 

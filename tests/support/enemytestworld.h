@@ -22,8 +22,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/graphics/spineevents.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/events/spineevents.h"
 #include "game/gameobject/gameobject.h"
 #include "testcore.h"
 

@@ -4,8 +4,8 @@
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/misc/soundevents.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
+#include "game/events/soundevents.h"
 
 namespace vantorq::test {
 

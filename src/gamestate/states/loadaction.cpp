@@ -6,7 +6,7 @@
 #include "common/tasksystem/taskscheduler.h"
 #include "core/coreinterface.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "gamestate/states/mainmenuviewaction.h"
 #include "gamestate/states/playaction.h"

@@ -7,7 +7,7 @@
 #include "config/gamedata.h"
 #include "core/coreinterface.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/jsondatahelper.h"
 #include "gamestate/menuinput.h"

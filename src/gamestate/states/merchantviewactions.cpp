@@ -8,8 +8,8 @@
 
 #include "common/log/log.h"
 #include "core/coreinterface.h"
-#include "game/components/misc/soundevents.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
+#include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "gamestate/jsondatahelper.h"

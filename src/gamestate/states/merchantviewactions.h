@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/functions/merchantevents.h"
+#include "game/events/merchantevents.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "gamestate/gamestateinterface.h"

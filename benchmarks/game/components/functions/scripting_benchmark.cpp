@@ -19,8 +19,8 @@
 
 #include "benchmarktargets.h"
 #include "game/components/behaviour/triggercomponent.h"
-#include "game/components/fight/fightevents.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/events/fightevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "headlesscore.h"

@@ -12,9 +12,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/behaviour/triggerevents.h"
-#include "game/components/fight/targetevents.h"
-#include "game/components/graphics/spineevents.h"
+#include "game/events/spineevents.h"
+#include "game/events/targetevents.h"
+#include "game/events/triggerevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 

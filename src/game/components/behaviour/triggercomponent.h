@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/components/behaviour/triggerevents.h"
-#include "game/components/functions/useevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/triggerevents.h"
+#include "game/events/useevents.h"
 #include "game/gameobject/component.h"
 #include "game/valueparsing/namedenums.h"
 #include "physics/fixtureid.h"

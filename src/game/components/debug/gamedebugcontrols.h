@@ -14,7 +14,7 @@
 #include <glm/vec2.hpp>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/system/sessionevents.h"
+#include "game/events/sessionevents.h"
 #include "game/gameobject/component.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "input/systemeventqueue.h"

@@ -7,10 +7,8 @@
 #include "game/components/debug/debugfont.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/movement/actormovementcomponent.h"
-#include "game/components/movement/bossbehaviourcomponents.h"
-#include "game/components/movement/enemybehaviourcomponents.h"
-#include "game/components/movement/voicebehaviourcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/enemies/enemydebugtext.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/nodes/bitmapfontrenderer.h"
@@ -20,18 +18,6 @@ namespace vantorq {
 
 namespace {
 constexpr glm::vec2 kLayoutBox{1024.0f, 1024.0f};
-
-// One line per action of the first behaviour of this type on the object.
-template <typename Behaviour>
-void AppendActionList(const GameObject& object, std::string& text) {
-  auto* behaviour = object.GetComponent<Behaviour>();
-  if (behaviour == nullptr) return;
-  for (const auto& action : behaviour->GetActionList().GetActions()) {
-    text += fmt::format("Action: {}, Lanes:{:08b}, BlockedBy:{:08b} {}", action->GetActionName(),
-                        action->GetLanes(), action->GetBlockingLanes(),
-                        action->IsBlocked() ? "(blocked)\n" : "\n");
-  }
-}
 
 template <typename T>
 std::string Streamed(T value) {
@@ -76,15 +62,7 @@ std::string GameObjectDebugText::BuildText() const {
       text += "HP: " + Streamed(stats->hp) + " (" + Streamed(stats->maxHp) + ")\n";
     }
   }
-  // The drhover's list is not shown.
-  AppendActionList<OdinBehaviourComponent>(object, text);
-  AppendActionList<HerculesBehaviourComponent>(object, text);
-  AppendActionList<GuardianBehaviourComponent>(object, text);
-  AppendActionList<HadesBehaviourComponent>(object, text);
-  AppendActionList<BrawlerBehaviourComponent>(object, text);
-  AppendActionList<QuarrowBehaviourComponent>(object, text);
-  AppendActionList<LeagueBehaviourComponent>(object, text);
-  AppendActionList<VoiceBehaviourComponent>(object, text);
+  enemy::AppendActionLists(object, text);
   if (auto* movement = object.GetComponent<ActorMovementComponent>()) {
     if (const auto* context = movement->GetMoveContext()) {
       const std::string state = context->GetMoveStateName();

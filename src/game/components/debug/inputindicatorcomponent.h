@@ -9,8 +9,8 @@
 
 #include <glm/gtc/type_precision.hpp>
 
+#include "game/events/userinputevents.h"
 #include "game/gameobject/component.h"
-#include "game/mechanics/actor/userinputevents.h"
 
 namespace vantorq {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/components/fight/fightevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "game/components/fight/fightevents.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/fightevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/effectsystem/effectbase.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"

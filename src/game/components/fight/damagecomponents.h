@@ -16,11 +16,11 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/fight/fightevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/statrecords.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 #include "physics/fixturegroups.h"
 
 class b2Body;

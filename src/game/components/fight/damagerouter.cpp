@@ -7,11 +7,12 @@
 #include "common/platform/runtimeerror.h"
 #include "config/gamedata.h"
 #include "core/coreinterface.h"
-#include "game/components/misc/soundevents.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/dmgsolver.h"
 #include "game/mechanics/fightsystem/interpolatecurve.h"
+#include "game/mechanics/fightsystem/statcombine.h"
 #include "graphics/scenegraph/transform.h"
 #include "scenebuilders/biotope/worldinfo.h"
 
@@ -24,21 +25,6 @@ constexpr std::uint32_t kHitSound = 1580687481u;
 
 bool Finite(float value) { return std::isfinite(value); }
 }  // namespace
-
-statsystem::AttackStats CombineAttackStats(const statsystem::AttackStats& a,
-                                           const statsystem::AttackStats& b) {
-  statsystem::AttackStats c;
-  c.armorPenetration = a.armorPenetration + b.armorPenetration;
-  c.armorReduction = a.armorReduction + b.armorReduction;
-  c.piercing = a.piercing + b.piercing;
-  c.critChance = a.critChance + b.critChance;
-  c.additionalDamage = a.additionalDamage + b.additionalDamage;
-  c.critDamageMultiplier = a.critDamageMultiplier * b.critDamageMultiplier;
-  c.damageMultiplier = a.damageMultiplier * b.damageMultiplier;
-  c.ignoreArmor = a.ignoreArmor || b.ignoreArmor;
-  c.ignoreDefense = a.ignoreDefense || b.ignoreDefense;
-  return c;
-}
 
 float DifficultyScale(const GameObject& object, const config::DifficultyFactor& factor) {
   const int levelLength = object.GetCore()->GetWorldInfo().levelLength;
@@ -78,7 +64,8 @@ void DamageRouterComponent::HandleRequestAttack(const RequestAttackEvent& event)
   AttackMessage message;
   message.receiver = receiver.Get();
   message.damage = event.damage * scale;
-  message.attack = CombineAttackStats(attackStats.Get(), event.attack);
+  message.attack =
+      statsystem::CombineStats(attackStats.Get(), event.attack, statsystem::StatJoin::Factors);
   message.flag = event.flag;
   message.attackKind = event.attackKind;
   event.target->PostEvent(message);
@@ -87,7 +74,9 @@ void DamageRouterComponent::HandleRequestAttack(const RequestAttackEvent& event)
 void DamageRouterComponent::HandleSetBaseStats(const SetBaseStatsEvent& event) {
   if (event.kind != static_cast<std::int32_t>(statsystem::StatsKind::Attack)) return;
   const auto record = event.As<statsystem::AttackStats>();
-  attackStats.SetBase(event.replace ? record : CombineAttackStats(attackStats.Get(), record));
+  attackStats.SetBase(event.replace ? record
+                                    : statsystem::CombineStats(attackStats.Get(), record,
+                                                               statsystem::StatJoin::Factors));
 }
 
 void DamageRouterComponent::HandleSetReceiver(const SetAttackResultReceiverObject& event) {

@@ -9,21 +9,17 @@
 #include <glm/vec2.hpp>
 #include <vector>
 
-#include "game/components/fight/fightevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/statrecords.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/fightsystem/modifiablestats.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 
 namespace vantorq {
 
 namespace config {
 struct DifficultyFactor;
 }
-
-// Adds the additive fields, multiplies the multipliers, ORs the flags.
-statsystem::AttackStats CombineAttackStats(const statsystem::AttackStats& a,
-                                           const statsystem::AttackStats& b);
 
 // (1 - t) x first + t x second, t the factor's curve at the object's share of
 // the level length (0 without a level).

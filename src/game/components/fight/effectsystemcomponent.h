@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/components/fight/effectevents.h"
-#include "game/components/fight/fightevents.h"
+#include "game/events/effectevents.h"
+#include "game/events/fightevents.h"
 #include "game/gameobject/component.h"
 #include "game/mechanics/fightsystem/effectsystem/effectcontainer.h"
 

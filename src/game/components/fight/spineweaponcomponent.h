@@ -21,9 +21,9 @@
 #include <glm/vec2.hpp>
 
 #include "common/overlaytext/overlaytextthemes.h"
+#include "game/events/statrecords.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/fightsystem/weaponinventory.h"
 #include "game/mechanics/fightsystem/weapons.h"

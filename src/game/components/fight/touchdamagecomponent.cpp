@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/components/graphics/spineevents.h"
-#include "game/components/misc/soundevents.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/physicscontacthandler.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/soundevents.h"
+#include "game/events/spineevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectevents.h"
 #include "physics/physicsworld.h"

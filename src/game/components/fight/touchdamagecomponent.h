@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/components/fight/damagecomponents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "physics/fixtureid.h"
 

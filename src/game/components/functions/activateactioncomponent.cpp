@@ -4,15 +4,15 @@
 #include <glm/vec4.hpp>
 
 #include "common/log/log.h"
-#include "game/components/graphics/sceneryevents.h"
-#include "game/components/graphics/screeneffectevents.h"
-#include "game/components/misc/cameraevents.h"
-#include "game/components/system/guievents.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/cameraevents.h"
+#include "game/events/guievents.h"
+#include "game/events/sceneryevents.h"
+#include "game/events/screeneffectevents.h"
+#include "game/events/userinputevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "graphics/scenegraph/transform.h"
 
 namespace vantorq {

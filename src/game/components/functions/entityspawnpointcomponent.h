@@ -14,8 +14,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/behaviour/triggerevents.h"
 #include "game/components/functions/spawncomponents.h"
+#include "game/events/triggerevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/valueparsing/namedenums.h"

@@ -12,7 +12,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/behaviour/triggerevents.h"
+#include "game/events/triggerevents.h"
 #include "game/gameobject/component.h"
 #include "game/valueparsing/namedenums.h"
 

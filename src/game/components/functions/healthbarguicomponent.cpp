@@ -6,8 +6,8 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/physics/requirecomponent.h"
-#include "game/components/system/healthbarevents.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/healthbarevents.h"
 #include "util/random/uuid.h"
 
 namespace vantorq {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "game/components/fight/fightevents.h"
-#include "game/components/fight/targetevents.h"
+#include "game/events/entitydiedevent.h"
+#include "game/events/fightevents.h"
+#include "game/events/targetevents.h"
 #include "game/gameobject/component.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
 
 namespace vantorq {
 

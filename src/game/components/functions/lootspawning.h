@@ -14,16 +14,16 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "game/components/fight/fightevents.h"
 #include "game/components/functions/spawncomponents.h"
-#include "game/components/functions/useevents.h"
-#include "game/components/graphics/spineevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/entitydiedevent.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/spineevents.h"
+#include "game/events/statrecords.h"
+#include "game/events/useevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/drops/spawntable.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 #include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {

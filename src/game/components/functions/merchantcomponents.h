@@ -22,11 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "game/components/functions/merchantevents.h"
 #include "game/components/functions/merchantprices.h"
-#include "game/components/functions/useevents.h"
+#include "game/events/merchantevents.h"
+#include "game/events/statrecords.h"
+#include "game/events/useevents.h"
 #include "game/gameobject/component.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 
 namespace vantorq {
 

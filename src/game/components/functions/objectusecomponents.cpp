@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "game/entityfactory/propertyget.h"
+#include "game/events/userinputevents.h"
 #include "game/gameobject/gameobject.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "input/mapping/gameactions.h"
 
 namespace vantorq {

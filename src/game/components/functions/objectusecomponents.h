@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/components/functions/useevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/useevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 

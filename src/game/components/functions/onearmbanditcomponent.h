@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "game/components/functions/useevents.h"
-#include "game/components/graphics/spineevents.h"
+#include "game/events/spineevents.h"
+#include "game/events/useevents.h"
 #include "game/gameobject/component.h"
 #include "game/mechanics/drops/spawntable.h"
 

@@ -13,7 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include "common/overlaytext/overlaytextthemes.h"
-#include "game/components/misc/pickupevents.h"
+#include "game/events/pickupevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 

@@ -10,9 +10,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/graphics/particleevents.h"
-#include "game/components/graphics/spineevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/particleevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/spineevents.h"
 #include "game/gameobject/component.h"
 #include "physics/fixtureid.h"
 

@@ -11,12 +11,12 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/fight/fightevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/entitydiedevent.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/statrecords.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 #include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {

@@ -11,9 +11,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/behaviour/triggerevents.h"
-#include "game/components/fight/fightevents.h"
-#include "game/components/misc/pickupevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/pickupevents.h"
+#include "game/events/triggerevents.h"
 #include "game/gameobject/component.h"
 #include "game/mechanics/progress/progress.h"
 

@@ -1,14 +1,14 @@
 #include "game/components/functions/teleportcomponents.h"
 
 #include "common/log/log.h"
-#include "game/components/graphics/screeneffectevents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
-#include "game/components/physics/physicsevents.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/physicsevents.h"
+#include "game/events/screeneffectevents.h"
+#include "game/events/userinputevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "graphics/scenegraph/transform.h"
 
 namespace vantorq {

@@ -16,8 +16,8 @@
 #include <glm/vec4.hpp>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/behaviour/triggerevents.h"
-#include "game/components/graphics/spineevents.h"
+#include "game/events/spineevents.h"
+#include "game/events/triggerevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/components/graphics/sceneryevents.h"
+#include "game/events/sceneryevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "game/components/behaviour/triggerevents.h"
-#include "game/components/functions/useevents.h"
-#include "game/components/graphics/spineevents.h"
+#include "game/events/spineevents.h"
+#include "game/events/triggerevents.h"
+#include "game/events/useevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

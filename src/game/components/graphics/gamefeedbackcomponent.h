@@ -19,10 +19,10 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/fight/fightevents.h"
-#include "game/components/graphics/feedbackevents.h"
-#include "game/components/graphics/spineevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/feedbackevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/spineevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 

@@ -9,7 +9,7 @@
 
 #include "common/tween/tween.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/fight/fightevents.h"
+#include "game/events/fightevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/gameobjectevents.h"
 #include "graphics/util/textureatlas/textureatlas.h"

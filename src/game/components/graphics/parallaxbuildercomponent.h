@@ -12,7 +12,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/graphics/sceneryevents.h"
+#include "game/events/sceneryevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "graphics/pipeline/drawlayer.h"

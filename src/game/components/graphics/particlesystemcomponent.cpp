@@ -4,8 +4,8 @@
 
 #include "common/platform/runtimeerror.h"
 #include "core/coreinterface.h"
-#include "game/components/graphics/particleevents.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/particleevents.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/systems/particle/magicparticlesstore.h"
 #include "resources/core/resourcelist.h"

@@ -1,7 +1,7 @@
 #include "game/components/graphics/screeneffectcomponents.h"
 
-#include "game/components/graphics/screeneffectevents.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/screeneffectevents.h"
 #include "graphics/scenegraph/transform.h"
 
 namespace vantorq {

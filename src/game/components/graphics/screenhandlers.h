@@ -13,7 +13,7 @@
 #include <glm/vec4.hpp>
 
 #include "common/tween/tween.h"
-#include "game/components/graphics/screeneffectevents.h"
+#include "game/events/screeneffectevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

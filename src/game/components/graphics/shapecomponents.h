@@ -9,7 +9,7 @@
 #include <glm/vec2.hpp>
 
 #include "common/tween/tween.h"
-#include "game/components/fight/fightevents.h"
+#include "game/events/fightevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/gameobjectevents.h"
 #include "game/valueparsing/namedenums.h"

@@ -19,7 +19,7 @@
 #include <glm/vec4.hpp>
 
 #include "game/components/componentdata/mixskiplist.h"
-#include "game/components/graphics/spineevents.h"
+#include "game/events/spineevents.h"
 #include "game/gameobject/component.h"
 #include "graphics/systems/spine/spineanimation.h"
 

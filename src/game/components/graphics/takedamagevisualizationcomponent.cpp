@@ -5,10 +5,10 @@
 
 #include "common/log/log.h"
 #include "game/components/graphics/atlasimagecomponent.h"
-#include "game/components/graphics/feedbackevents.h"
-#include "game/components/graphics/screeneffectevents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/feedbackevents.h"
+#include "game/events/screeneffectevents.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/scenegraph.h"
 #include "graphics/scenegraph/transform.h"

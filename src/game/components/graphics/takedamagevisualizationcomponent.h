@@ -13,7 +13,7 @@
 
 #include "common/datetime/eventtimer.h"
 #include "common/overlaytext/overlaytextthemes.h"
-#include "game/components/fight/fightevents.h"
+#include "game/events/fightevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

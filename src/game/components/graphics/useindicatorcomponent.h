@@ -8,8 +8,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/functions/useevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/useevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 

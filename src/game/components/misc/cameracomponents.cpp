@@ -7,10 +7,10 @@
 #include <glm/geometric.hpp>
 
 #include "core/coreinterface.h"
-#include "game/components/misc/cameraevents.h"
 #include "game/components/misc/debugrendercomponent.h"
-#include "game/components/physics/physicsevents.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/cameraevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"

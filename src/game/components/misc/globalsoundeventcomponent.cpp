@@ -4,8 +4,8 @@
 #include <string>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/misc/soundevents.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/soundevents.h"
 #include "sound/engine/soundengine.h"
 
 namespace vantorq {

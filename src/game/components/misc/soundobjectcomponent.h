@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "game/components/misc/soundevents.h"
 #include "game/components/misc/soundgroupcache.h"
+#include "game/events/soundevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

@@ -5,18 +5,19 @@
 #include <mutex>
 
 #include "core/coreinterface.h"
-#include "game/components/graphics/feedbackevents.h"
-#include "game/components/misc/soundevents.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/events/feedbackevents.h"
+#include "game/events/soundevents.h"
 #include "game/mechanics/actor/behaviour/states/movestates.h"
 #include "game/mechanics/actor/gamepadaimcomponent.h"
 #include "game/mechanics/actor/userinputcomponent.h"
 #include "game/mechanics/actor/velocityhelpers.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"
+#include "input/mapping/gameactions.h"
 #include "physics/bodyuserdata.h"
 
 namespace vantorq {
@@ -99,13 +100,13 @@ void ActorMovementComponent::Feed(In input) {
 
 void ActorMovementComponent::OnGameAction(const GameActionEvent& event) {
   const std::int32_t code = event.action;
-  switch (code) {
-    case 4:
+  switch (static_cast<GameAction>(code)) {
+    case GameAction::JUMP:
       Feed(In::OnJump);
       jumpSinceUpdate = true;
       jumpStop = JumpStop::None;
       break;
-    case 5:
+    case GameAction::JUMP_STOP:
       // Released before the jump has risen one step (a tap within one
       // frame): the release waits, so that the press counts.
       if (jumpSinceUpdate) {
@@ -114,25 +115,25 @@ void ActorMovementComponent::OnGameAction(const GameActionEvent& event) {
         Feed(In::OnStopJump);
       }
       break;
-    case 6:
+    case GameAction::DOWN:
       Feed(In::OnDown);
       break;
-    case 7:
+    case GameAction::DOWN_STOP:
       Feed(In::OnStopDown);
       break;
-    case 8:
+    case GameAction::FIRE_PRIMARY_START:
       Feed(In::OnAttack);
       break;
-    case 9:
+    case GameAction::FIRE_PRIMARY_STOP:
       Feed(In::OnStopAttack);
       break;
-    case 0:
+    case GameAction::MOVE_LEFT_START:
       lastPressedDirection = 'a';
       leftHeld = true;
       Feed(In::OnLeft);
       data.inputDirection = -1;
       break;
-    case 1:
+    case GameAction::MOVE_LEFT_STOP:
       leftHeld = false;
       if (!rightHeld) {
         Feed(In::OnStop);
@@ -142,13 +143,13 @@ void ActorMovementComponent::OnGameAction(const GameActionEvent& event) {
         data.inputDirection = 1;
       }
       break;
-    case 2:
+    case GameAction::MOVE_RIGHT_START:
       rightHeld = true;
       lastPressedDirection = 'd';
       Feed(In::OnRight);
       data.inputDirection = 1;
       break;
-    case 3:
+    case GameAction::MOVE_RIGHT_STOP:
       rightHeld = false;
       if (!leftHeld) {
         Feed(In::OnStop);
@@ -165,8 +166,11 @@ void ActorMovementComponent::OnGameAction(const GameActionEvent& event) {
 }
 
 void ActorMovementComponent::OnEnterBodyMovementState(const EnterBodyMovementState& event) {
-  const auto state = static_cast<std::int32_t>(event.state);
-  if (state == 0 || state == 4 || state == 8) pendingVerticalState = state;
+  const BodyMovementState state = event.state;
+  if (state == BodyMovementState::AtRest || state == BodyMovementState::MovingUp ||
+      state == BodyMovementState::MovingDown) {
+    pendingVerticalState = state;
+  }
 }
 
 void ActorMovementComponent::OnSensorTouchWall(const SensorTouchWall& event) {
@@ -314,13 +318,13 @@ void ActorMovementComponent::Update(float dt) {
       viewContext->ProcessViewInput(View::OnAimRight);
     }
   }
-  if (pendingVerticalState == 4 && !onFloor) {
-    pendingVerticalState = 0;
+  if (pendingVerticalState == BodyMovementState::MovingUp && !onFloor) {
+    pendingVerticalState = BodyMovementState::AtRest;
     viewContext->ProcessViewInput(View::OnRise);
-  } else if (pendingVerticalState == 8 && !onFloor) {
+  } else if (pendingVerticalState == BodyMovementState::MovingDown && !onFloor) {
     Feed(In::OnFall);
     viewContext->ProcessViewInput(View::OnFall);
-    pendingVerticalState = 0;
+    pendingVerticalState = BodyMovementState::AtRest;
   }
   UpdateGroundNormal_();
   moveContext->timer.Update(dt);

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/entitydiedevent.h"
+#include "game/events/physicsevents.h"
+#include "game/events/userinputevents.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
 #include "game/mechanics/actor/behaviour/movecontext.h"
 #include "game/mechanics/actor/behaviour/states/base.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "game/mechanics/actor/viewstatemachine.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
 
 namespace vantorq {
 
@@ -71,9 +71,10 @@ class ActorMovementComponent
   GamePadAimComponent* gamePadAim = nullptr;      // not owned
   PhysicsBodyComponent* bodyComponent = nullptr;  // not owned
   actor::ActorMovementData data;
-  std::int32_t pendingVerticalState = 0;  // 0 none, 4 rising, 8 falling
-  bool onFloor = false;                   // the bottom sensor touches solid ground
-  float airSpeedX = 0.0f;                 // m/s across, the last frame off the ground
+  // AtRest: none pending; MovingUp: rising; MovingDown: falling.
+  BodyMovementState pendingVerticalState = BodyMovementState::AtRest;
+  bool onFloor = false;    // the bottom sensor touches solid ground
+  float airSpeedX = 0.0f;  // m/s across, the last frame off the ground
   // A jump's release that came with its press: held back until a physics
   // step has run with the jump, then due at the next update.
   enum class JumpStop { None, Held, Due };

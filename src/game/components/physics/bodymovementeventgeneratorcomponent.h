@@ -5,7 +5,7 @@
 
 #include <box2d/b2_body.h>
 
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

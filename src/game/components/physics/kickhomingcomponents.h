@@ -9,7 +9,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 

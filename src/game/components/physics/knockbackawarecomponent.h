@@ -5,7 +5,7 @@
 #include <box2d/b2_body.h>
 #include <glm/vec2.hpp>
 
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

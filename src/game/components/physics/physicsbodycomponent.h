@@ -11,7 +11,7 @@
 #include <box2d/b2_fixture.h>
 #include <glm/vec2.hpp>
 
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/component.h"
 #include "physics/bodyuserdata.h"
 

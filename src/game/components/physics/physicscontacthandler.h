@@ -4,7 +4,7 @@
 // Destroyed before the other components of its object, so that the body never
 // reports to a destroyed handler.
 
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/component.h"
 #include "physics/contactinterface.h"
 

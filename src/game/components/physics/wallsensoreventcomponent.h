@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

@@ -11,7 +11,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "game/components/graphics/feedbackevents.h"
+#include "game/events/feedbackevents.h"
 #include "game/gameobject/component.h"
 #include "graphics/systems/freetypefont/rendertext.h"
 

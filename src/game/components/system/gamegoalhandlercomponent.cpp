@@ -1,8 +1,8 @@
 #include "game/components/system/gamegoalhandlercomponent.h"
 
 #include "core/coreinterface.h"
+#include "game/events/entitydiedevent.h"
 #include "game/gameobject/gameobject.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "gamestate/globalgamestate.h"
 
 namespace vantorq {

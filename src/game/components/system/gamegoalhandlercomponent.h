@@ -4,7 +4,7 @@
 // the object as a won level. It hears the object's own queue only.
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/behaviour/triggerevents.h"
+#include "game/events/triggerevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

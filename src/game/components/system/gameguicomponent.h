@@ -17,7 +17,7 @@
 #include <glm/vec2.hpp>
 
 #include "core/startupbarrier.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
 #include "game/gameobject/component.h"
 #include "gui/cefgui/browserinstance.h"
 #include "input/systemeventqueue.h"

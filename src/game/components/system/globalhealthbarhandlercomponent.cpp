@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/log/log.h"
-#include "game/components/misc/soundevents.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
+#include "game/events/soundevents.h"
 #include "sound/engine/soundengine.h"
 
 namespace vantorq {

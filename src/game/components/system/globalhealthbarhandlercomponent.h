@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/components/system/healthbarevents.h"
+#include "game/events/healthbarevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

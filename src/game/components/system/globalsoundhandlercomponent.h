@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "game/components/misc/soundevents.h"
 #include "game/components/misc/soundgroupcache.h"
+#include "game/events/soundevents.h"
 #include "game/gameobject/component.h"
 
 namespace vantorq {

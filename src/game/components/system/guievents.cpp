@@ -1,4 +1,4 @@
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
 
 #include <fmt/format.h>
 

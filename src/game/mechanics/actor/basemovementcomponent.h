@@ -8,9 +8,9 @@
 // finds it:
 //   class X : public BaseMovementComponent, private ClassIdOverwriteBase<X, BaseMovementComponent>
 
+#include "game/events/statrecords.h"
 #include "game/gameobject/component.h"
 #include "game/mechanics/fightsystem/modifiablestats.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 
 namespace vantorq {
 

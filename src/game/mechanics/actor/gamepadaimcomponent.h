@@ -8,10 +8,10 @@
 
 #include <glm/vec2.hpp>
 
+#include "game/events/aimevents.h"
+#include "game/events/userinputevents.h"
 #include "game/gameobject/component.h"
-#include "game/mechanics/actor/aimevents.h"
 #include "game/mechanics/actor/aimmath.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "input/systemeventqueue.h"
 
 namespace vantorq {

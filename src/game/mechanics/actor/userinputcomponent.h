@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "game/events/userinputevents.h"
 #include "game/gameobject/component.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "input/mapping/inputstate.h"
 #include "input/systemeventqueue.h"
 

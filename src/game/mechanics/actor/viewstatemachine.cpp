@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "game/components/graphics/spineevents.h"
+#include "game/events/spineevents.h"
 #include "game/gameobject/gameobject.h"
 
 namespace vantorq::actor {

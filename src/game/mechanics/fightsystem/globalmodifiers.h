@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "game/events/statrecords.h"
 #include "game/mechanics/fightsystem/modifiablestats.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 #include "game/mechanics/progress/progress.h"
 
 namespace vantorq::statsystem {

@@ -11,7 +11,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/mechanics/fightsystem/statrecords.h"
+#include "game/events/statrecords.h"
 #include "game/mechanics/fightsystem/triggers.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 

@@ -12,8 +12,8 @@
 #include "errorchain.h"
 #include "game/components/behaviour/triggercomponent.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/events/userinputevents.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "input/mapping/gameactions.h"
 #include "testcore.h"
 

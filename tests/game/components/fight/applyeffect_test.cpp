@@ -10,8 +10,8 @@
 
 #include "../physics/recorder.h"
 #include "game/components/fight/applyeffectcomponent.h"
-#include "game/components/fight/fightevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
 #include "testcore.h"
 
 namespace vantorq {

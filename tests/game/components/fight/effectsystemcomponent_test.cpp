@@ -11,7 +11,7 @@
 #include "common/platform/runtimeerror.h"
 #include "effectowner.h"
 #include "errorchain.h"
-#include "game/components/misc/pickupevents.h"
+#include "game/events/pickupevents.h"
 #include "game/mechanics/fightsystem/effects/itemeffects.h"
 #include "logcapture.h"
 

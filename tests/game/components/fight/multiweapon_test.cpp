@@ -11,10 +11,10 @@
 
 #include "common/platform/runtimeerror.h"
 #include "game/components/fight/spineweaponcomponent.h"
-#include "game/components/fight/weaponevents.h"
-#include "game/components/graphics/spineevents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
-#include "game/mechanics/actor/userinputevents.h"
+#include "game/events/spineevents.h"
+#include "game/events/userinputevents.h"
+#include "game/events/weaponevents.h"
 #include "graphics/scenegraph/transform.h"
 #include "input/mapping/gameactions.h"
 #include "logcapture.h"

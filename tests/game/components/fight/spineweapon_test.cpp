@@ -15,8 +15,8 @@
 
 #include "../physics/recorder.h"
 #include "common/platform/runtimeerror.h"
+#include "game/events/userinputevents.h"
 #include "game/gameobject/safegameobjectptr.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "graphics/scenegraph/transform.h"
 #include "input/mapping/gameactions.h"
 #include "logcapture.h"

@@ -15,9 +15,9 @@
 #include "fightfixtures.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/touchdamagecomponent.h"
-#include "game/components/graphics/spineevents.h"
-#include "game/components/misc/soundevents.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/events/soundevents.h"
+#include "game/events/spineevents.h"
 #include "logcapture.h"
 #include "testcore.h"
 

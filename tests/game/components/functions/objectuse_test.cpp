@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/components/functions/objectusecomponents.h"
-#include "game/mechanics/actor/userinputevents.h"
+#include "game/events/userinputevents.h"
 #include "gameplaytest.h"
 #include "input/mapping/gameactions.h"
 

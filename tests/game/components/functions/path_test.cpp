@@ -12,9 +12,9 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "game/components/behaviour/triggerevents.h"
 #include "game/components/functions/followpathcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/events/triggerevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"

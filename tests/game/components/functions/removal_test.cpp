@@ -9,8 +9,8 @@
 
 #include "common/log/log.h"
 #include "game/components/functions/removeonconditioncomponent.h"
-#include "game/components/graphics/particleevents.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/events/particleevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "graphics/scenegraph/transform.h"

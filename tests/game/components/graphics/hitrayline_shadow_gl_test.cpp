@@ -14,9 +14,9 @@
 
 #include "common/platform/runtimeerror.h"
 #include "drawnodetest.h"
-#include "game/components/fight/fightevents.h"
 #include "game/components/graphics/hitraylinecomponent.h"
 #include "game/components/graphics/shadowcomponent.h"
+#include "game/events/fightevents.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"

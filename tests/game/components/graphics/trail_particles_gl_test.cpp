@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/platform/runtimeerror.h"
-#include "game/components/graphics/particleevents.h"
 #include "game/components/graphics/particlesystemcomponent.h"
 #include "game/components/graphics/tailrendercomponent.h"
+#include "game/events/particleevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "gltestenvironment.h"

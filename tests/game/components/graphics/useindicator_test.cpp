@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "game/components/functions/useevents.h"
 #include "game/components/graphics/useindicatorcomponent.h"
-#include "game/components/physics/physicsevents.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/events/physicsevents.h"
+#include "game/events/useevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "game/components/misc/cameracomponents.h"
-#include "game/components/misc/cameraevents.h"
 #include "game/components/misc/debugrendercomponent.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/cameraevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "graphics/scenegraph/camera.h"

@@ -8,8 +8,8 @@
 
 #include "common/platform/runtimeerror.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/misc/soundevents.h"
 #include "game/components/system/globalsoundhandlercomponent.h"
+#include "game/events/soundevents.h"
 #include "logcapture.h"
 #include "sound/engine/soundengine.h"
 #include "soundtestsupport.h"

@@ -11,9 +11,9 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "game/components/misc/soundevents.h"
 #include "game/components/misc/soundlistenercomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/events/soundevents.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 #include "sound/engine/enginemodules.h"

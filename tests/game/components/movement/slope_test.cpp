@@ -15,10 +15,10 @@
 
 #include "../physics/recorder.h"
 #include "common/tmxloader/tmxtypes.h"
-#include "game/components/misc/soundevents.h"
 #include "game/components/movement/actormovementcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/events/soundevents.h"
 #include "game/mechanics/fightsystem/effects/gameeffects.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "game/events/entitydiedevent.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "testscreens.h"
 
 namespace vantorq {

@@ -18,7 +18,7 @@
 #include "config/configloader.h"
 #include "coretestfixture.h"
 #include "game/components/system/gameguicomponent.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "gamestate/globalgamestate.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../physics/recorder.h"
-#include "game/components/misc/soundevents.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
+#include "game/events/soundevents.h"
 #include "logcapture.h"
 #include "shortnumber.h"
 #include "sound/engine/soundengine.h"

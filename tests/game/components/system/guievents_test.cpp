@@ -8,7 +8,7 @@
 
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
-#include "game/components/system/guievents.h"
+#include "game/events/guievents.h"
 #include "logcapture.h"
 
 namespace vantorq {

@@ -8,7 +8,7 @@
 
 #include "actortest.h"
 #include "fakecore.h"
-#include "game/components/graphics/spineevents.h"
+#include "game/events/spineevents.h"
 #include "game/gameobject/gameobject.h"
 #include "logcapture.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "game/events/statrecords.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 
 namespace vantorq::statsystem {
 namespace {

@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/components/fight/fightevents.h"
-#include "game/components/graphics/spineevents.h"
 #include "game/components/physics/physicsbodycomponent.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/spineevents.h"
 #include "game/mechanics/fightsystem/weaponfactory.h"
 #include "graphics/scenegraph/transform.h"
 #include "testcore.h"

@@ -10,12 +10,12 @@
 #include <box2d/b2_world.h>
 
 #include "config/configloader.h"
-#include "game/components/graphics/feedbackevents.h"
-#include "game/components/misc/soundevents.h"
 #include "game/components/physics/bodymovementeventgeneratorcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/components/physics/wallsensoreventcomponent.h"
+#include "game/events/feedbackevents.h"
+#include "game/events/soundevents.h"
 #include "game/mechanics/actor/behaviour/states/movestates.h"
 #include "game/mechanics/actor/userinputcomponent.h"
 #include "game/mechanics/actor/velocityhelpers.h"

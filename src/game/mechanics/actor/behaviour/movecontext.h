@@ -12,10 +12,11 @@
 
 #include "common/datetime/eventtimer.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/userinputevents.h"
 #include "game/mechanics/actor/behaviour/states/base.h"
-#include "game/mechanics/actor/userinputevents.h"
 #include "game/mechanics/actor/viewstatemachine.h"
+#include "input/mapping/gameactions.h"
 
 namespace vantorq {
 class BodyMovementEventGeneratorComponent;
@@ -27,7 +28,7 @@ namespace vantorq::actor {
 class MoveStateMachineContext final : public eventsystem::ScopedEventHandler,
                                       public MoveStateSource {
  public:
-  static constexpr std::int32_t kDashAction = 26;
+  static constexpr std::int32_t kDashAction = static_cast<std::int32_t>(GameAction::DASH);
 
   // Throws when the player object lacks its wall sensor, user input, body or
   // body-movement generator.

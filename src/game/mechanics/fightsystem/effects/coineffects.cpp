@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/platform/runtimeerror.h"
-#include "game/components/misc/pickupevents.h"
+#include "game/events/pickupevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/effects/effectobjects.h"
 #include "game/mechanics/fightsystem/effectsystem/effectcreationdataconverter.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/platform/runtimeerror.h"
-#include "game/components/fight/fightevents.h"
-#include "game/components/system/guievents.h"
+#include "game/events/fightevents.h"
+#include "game/events/guievents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/effects/effectobjects.h"
 #include "game/mechanics/fightsystem/effectsystem/effectcreationdataconverter.h"

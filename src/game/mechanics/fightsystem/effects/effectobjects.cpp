@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "core/coreinterface.h"
-#include "game/components/fight/fightevents.h"
-#include "game/components/graphics/feedbackevents.h"
+#include "game/events/feedbackevents.h"
+#include "game/events/fightevents.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "game/components/fight/fightevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/effects/effectobjects.h"
 #include "game/mechanics/fightsystem/effectsystem/effectcreationdataconverter.h"

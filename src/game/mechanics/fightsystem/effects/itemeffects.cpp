@@ -1,7 +1,7 @@
 #include "game/mechanics/fightsystem/effects/itemeffects.h"
 
 #include "common/platform/runtimeerror.h"
-#include "game/components/misc/pickupevents.h"
+#include "game/events/pickupevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "game/mechanics/fightsystem/effectsystem/effectcreationdataconverter.h"

@@ -5,7 +5,7 @@
 
 #include "common/platform/runtimeerror.h"
 #include "game/components/fight/effectsystemcomponent.h"
-#include "game/components/graphics/feedbackevents.h"
+#include "game/events/feedbackevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectevents.h"
 #include "game/mechanics/fightsystem/effects/effectobjects.h"

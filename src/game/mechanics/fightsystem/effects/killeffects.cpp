@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "common/log/log.h"
-#include "game/components/fight/fightevents.h"
 #include "game/components/fight/spineweaponcomponent.h"
-#include "game/components/fight/weaponevents.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/physicsevents.h"
+#include "game/events/weaponevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/effects/comboeffects.h"
 #include "game/mechanics/fightsystem/effects/effectobjects.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "game/components/fight/fightevents.h"
-#include "game/components/graphics/feedbackevents.h"
-#include "game/components/graphics/spineevents.h"
-#include "game/components/misc/pickupevents.h"
+#include "game/events/feedbackevents.h"
+#include "game/events/fightevents.h"
+#include "game/events/pickupevents.h"
+#include "game/events/spineevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/effects/effectobjects.h"
 #include "game/mechanics/fightsystem/effectsystem/effectcreationdataconverter.h"

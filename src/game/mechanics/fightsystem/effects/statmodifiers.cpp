@@ -4,6 +4,7 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/effectsystem/effectcreationdataconverter.h"
+#include "game/mechanics/fightsystem/statcombine.h"
 #include "game/mechanics/progress/progress.h"
 
 namespace vantorq::effectsystem {
@@ -85,26 +86,12 @@ StatRecordModifiers::StatRecordModifiers(EffectContext& context, const char* eff
           RequireStatHost(context.GetMovementModifiers(), effectClass, "GetMovementModifiers")) {}
 
 void StatRecordModifiers::Add(const std::function<StatModifiersData()>& values) {
+  using statsystem::StatJoin;
   attack_.Update([values](statsystem::AttackStats s) {
-    const statsystem::AttackStats add = values().attack;
-    s.armorPenetration += add.armorPenetration;
-    s.armorReduction += add.armorReduction;
-    s.piercing += add.piercing;
-    s.critChance += add.critChance;
-    s.critDamageMultiplier += add.critDamageMultiplier;
-    s.damageMultiplier += add.damageMultiplier;
-    s.additionalDamage += add.additionalDamage;
-    return s;
+    return statsystem::CombineStats(s, values().attack, StatJoin::Bonuses);
   });
   defense_.Update([values](statsystem::DefenseStats s) {
-    const statsystem::DefenseStats add = values().defense;
-    s.armor += add.armor;
-    s.armorMultiplier += add.armorMultiplier;
-    s.piercingReduction += add.piercingReduction;
-    s.critChanceReduction += add.critChanceReduction;
-    s.critDamageReduction += add.critDamageReduction;
-    s.damageReduction += add.damageReduction;
-    return s;
+    return statsystem::CombineStats(s, values().defense, StatJoin::Bonuses);
   });
   common_.Update([values](statsystem::CommonStats s) {
     s.attackSpeed += values().attackSpeed;

@@ -8,7 +8,7 @@
 #include <glm/vec2.hpp>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/graphics/feedbackevents.h"
+#include "game/events/feedbackevents.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/fightsystem/effectsystem/effectbase.h"
 #include "game/mechanics/fightsystem/modifiablestats.h"

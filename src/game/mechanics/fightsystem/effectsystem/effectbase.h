@@ -11,21 +11,14 @@
 #include <vector>
 
 #include "common/platform/runtimeerror.h"
+#include "game/events/effectoverwrite.h"
+#include "game/events/statrecords.h"
 #include "game/mechanics/fightsystem/modifiablestats.h"
-#include "game/mechanics/fightsystem/statrecords.h"
 
 namespace vantorq {
 
 class CoreInterface;
 class GameObject;
-
-// Overrides that travel with an add request; the stack count always applies.
-struct EffectOverwriteData {
-  std::optional<std::uint32_t> flags;
-  std::optional<std::unordered_map<std::string, std::string>> properties;
-  std::optional<std::vector<std::int32_t>> valueList;
-  std::int32_t stacks = 1;
-};
 
 namespace EffectQuery {
 // One held effect as the inventory view describes it.

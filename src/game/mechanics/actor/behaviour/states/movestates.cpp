@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "config/configloader.h"
-#include "game/components/graphics/feedbackevents.h"
+#include "game/events/feedbackevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/velocityhelpers.h"
 #include "physics/collisionlayers.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "eventsystem/eventqueue.h"
-#include "game/components/physics/physicsevents.h"
+#include "game/events/physicsevents.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/actor/behaviour/states/base.h"
 
