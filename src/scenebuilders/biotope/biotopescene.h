@@ -92,7 +92,8 @@ class BiotopeScene {
 };
 
 namespace biotope {
-// The level bounds (0, 0) to (length, height), the length and the seed.
+// The level bounds (0, 0) to (length, height), the length, the seed and each
+// map's span.
 WorldInfo MakeWorldInfo(const layout::World& world);
 }  // namespace biotope
 

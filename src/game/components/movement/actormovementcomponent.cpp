@@ -240,18 +240,27 @@ void ActorMovementComponent::UpdateGroundNormal_() {
   data.groundNormal.SetZero();
   b2Body* body = bodyComponent->body;
   if (body == nullptr) return;
+  const b2Vec2 normal = physics::FindGroundNormal(body, IsFloorFixture);
+  // Landed on a slope: the solver has turned the fall into a slide down it
+  // (the body has no friction); the robot goes on at the speed it had across
+  // in the air instead.
+  const bool onSlope = normal.y > 0.0f && normal.y < 1.0f;
+  const auto keepAirSpeed = [&] {
+    body->SetLinearVelocity(airSpeedX * b2Vec2(normal.y, -normal.x));
+  };
   // A jump that has just begun leaves the ground whatever it stood on.
   if (!onFloor || moveContext->GetJumpStateName() != "default") {
-    airSpeedX = body->GetLinearVelocity().x;
+    if (!(normal.y > 0.0f)) {
+      airSpeedX = body->GetLinearVelocity().x;
+    } else if (onSlope && b2Dot(body->GetLinearVelocity(), normal) <= 0.0f) {
+      // Come down on it a frame before the sensor tells: no slide meanwhile.
+      keepAirSpeed();
+    }
     return;
   }
-  const b2Vec2 normal = physics::FindGroundNormal(body, IsFloorFixture);
   data.groundNormal = normal;
-  // Landed on a slope: without friction the fall would turn into a slide
-  // down it; the robot goes on at the speed it had across in the air.
-  if (!wasOnGround && normal.y > 0.0f && normal.y < 1.0f) {
-    body->SetLinearVelocity(airSpeedX * b2Vec2(normal.y, -normal.x));
-  }
+  if (!wasOnGround && onSlope) keepAirSpeed();
+  airSpeedX = body->GetLinearVelocity().x;
 }
 
 void ActorMovementComponent::StickToGround_(float dt) {

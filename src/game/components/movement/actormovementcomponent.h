@@ -74,7 +74,7 @@ class ActorMovementComponent
   // AtRest: none pending; MovingUp: rising; MovingDown: falling.
   BodyMovementState pendingVerticalState = BodyMovementState::AtRest;
   bool onFloor = false;    // the bottom sensor touches solid ground
-  float airSpeedX = 0.0f;  // m/s across, the last frame off the ground
+  float airSpeedX = 0.0f;  // m/s across, the last frame not touching the ground
   // A jump's release that came with its press: held back until a physics
   // step has run with the jump, then due at the next update.
   enum class JumpStop { None, Held, Due };

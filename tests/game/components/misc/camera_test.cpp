@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,10 @@
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"
+#include "scenebuilders/biotope/biotopescene.h"
+#include "scenebuilders/biotope/helper/tmxstore.h"
+#include "scenebuilders/biotope/layouter/biotopelayouter.h"
+#include "scenebuilders/biotope/parser/biotopeworldparser.h"
 #include "testcore.h"
 
 namespace vantorq {
@@ -305,6 +312,125 @@ TEST_F(MouseOffset, OnceTheCursorIsReachedTheViewStaysEvenWhenTheObjectMoves) {
   EXPECT_EQ(ViewPosition(), settled);
   mouse->Update(0.0f);  // no time: nothing moves, nothing breaks
   EXPECT_EQ(ViewPosition(), settled);
+}
+
+// The shipped default world as the game lays it out and tells the core about
+// it: maps of different heights side by side (the boss halls are higher than
+// the maps around them).
+class ShippedWorld : public Follow {
+ protected:
+  ShippedWorld() {
+    core.Workdir().CopyFromSource("assets/maps");
+    core.Workdir().CopyFromSource("assets/config/world.toml");
+    std::ifstream file("assets/config/world.toml");
+    const BiotopeWorldParser parser(file);
+    const auto& worlds = parser.GetWorldDefinitions();
+    auto found = std::find_if(worlds.begin(), worlds.end(),
+                              [](const auto& w) { return w.name == "default"; });
+    EXPECT_NE(found, worlds.end());
+    auto definition = *found;
+    definition.seed = 1;
+    world = biotope::layout::BiotopeLayouter(parser, definition, store).BuildWorld();
+    core.SetWorldInfo(biotope::MakeWorldInfo(world));
+  }
+
+  // Where the game builds the object of that name in the map of that path.
+  glm::vec2 Placed(const std::string& path, const std::string& name) const {
+    for (const auto& entry : world.maps) {
+      if (entry.path != path) continue;
+      for (const TMXObjectGroup& group : entry.map->objectGroups) {
+        for (const TMXObject& object : group.objects) {
+          if (object.name == name) {
+            return {static_cast<float>(entry.offset.x + object.x), static_cast<float>(object.y)};
+          }
+        }
+      }
+    }
+    ADD_FAILURE() << name << " not in " << path;
+    return {0.0f, 0.0f};
+  }
+
+  // The view over the level and under the top of every map it shows.
+  void ExpectViewInsideTheMaps() {
+    const glm::vec4 view = core.GetCamera().GetViewRect();
+    EXPECT_GE(view.x, 0.0f);
+    EXPECT_GE(view.y, 0.0f);
+    EXPECT_LE(view.x + view.z, static_cast<float>(world.length));
+    for (const auto& entry : world.maps) {
+      const auto left = static_cast<float>(entry.offset.x);
+      const auto right = left + static_cast<float>(biotope::layout::MapLength(*entry.map));
+      if (right <= view.x || left >= view.x + view.z) continue;
+      EXPECT_LE(view.y + view.w, static_cast<float>(biotope::layout::MapHeight(*entry.map)) + 1.0f)
+          << entry.path;
+    }
+  }
+
+  TmxStore store;
+  biotope::layout::World world;
+};
+
+struct Intro {
+  const char* boss;
+  const char* map;
+  const char* trigger;  // where the robot wakes it
+  float zoom;           // the boss's intro zoom
+};
+
+void PrintTo(const Intro& intro, std::ostream* os) { *os << intro.boss; }
+
+class BossIntro : public ShippedWorld, public ::testing::WithParamInterface<Intro> {};
+
+INSTANTIATE_TEST_SUITE_P(Bosses, BossIntro,
+                         ::testing::Values(Intro{"quarrow", "assets/maps/arena_quarrow.tmx",
+                                                 "arena_quarrow_wakeup", 0.85f},
+                                           Intro{"guardian", "assets/maps/arena.tmx",
+                                                 "arena_wakeup", 0.8f}),
+                         [](const auto& info) { return std::string(info.param.boss); });
+
+// The intro hands the camera to the boss (as the boss toolkit does) and
+// zooms out: the view frames the boss in its hall, not the air above the
+// lower maps beside it.
+TEST_P(BossIntro, FramesTheBossInsideTheMaps) {
+  const Intro& intro = GetParam();
+  Player(Placed(intro.map, intro.trigger) + glm::vec2(64.0f, 0.0f));
+  GameObject* boss = core.Spawn("boss", {}, Placed(intro.map, intro.boss));
+  player->PostEvent(PushCameraTargetEvent(boss, 20.0f));
+  for (int frame = 0; frame < 300; ++frame) {
+    const float zoom =
+        1.0f + (intro.zoom - 1.0f) * std::min(1.0f, static_cast<float>(frame) / 72.0f);
+    core.GetCamera().GetView().SetZoom(zoom);
+    follower->Update(kStep);
+    ExpectViewInsideTheMaps();
+    if (HasFailure()) return;
+  }
+  const glm::vec4 view = core.GetCamera().GetViewRect();
+  const glm::vec2 at = boss->GetTransform()->GetWorldPosition();
+  EXPECT_GT(at.x, view.x + 128.0f);
+  EXPECT_LT(at.x, view.x + view.z - 128.0f);
+  EXPECT_GT(at.y, view.y + 128.0f);
+  EXPECT_LT(at.y, view.y + view.w - 128.0f);
+}
+
+// In play the robot's view stays over the maps too: high in a boss hall next
+// to a lower map, and at both ends of the level.
+TEST_F(ShippedWorld, TheRobotsViewStaysInsideTheMapsAtTheirEdges) {
+  const glm::vec2 hall = Placed("assets/maps/arena_quarrow.tmx", "quarrow_bound_right");
+  const glm::vec2 places[] = {{0.0f, 300.0f},
+                              {static_cast<float>(world.length), 300.0f},
+                              {0.0f, 5000.0f},
+                              {hall.x, 1500.0f},
+                              {hall.x + 300.0f, 1500.0f},
+                              {hall.x - 1200.0f, 2000.0f},
+                              {hall.x - 1200.0f, 1300.0f}};
+  Player({2000.0f, 300.0f});
+  for (const glm::vec2 place : places) {
+    SCOPED_TRACE(testing::Message() << place.x << ", " << place.y);
+    MoveTo(player, place);
+    follower->Update(kStep);
+    ExpectViewInsideTheMaps();
+  }
+  // In the hall, away from the lower maps, the view rises with the robot.
+  EXPECT_EQ(ViewPosition(), glm::vec2(hall.x - 1200.0f, 1300.0f));
 }
 
 }  // namespace

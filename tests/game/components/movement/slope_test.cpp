@@ -239,10 +239,10 @@ TEST_P(RobotOnRamp, JumpsFromIt) {
     peak = std::max(peak, Feet().y);
   }
   // A full jump: 3 m from where it stood, straight up, and back down on the
-  // ramp near where it stood (the landing's push off a gentle slope may
-  // carry it a little way down).
+  // ramp where it stood (the step that meets the ramp moves it along it by a
+  // pixel or two; the slide the solver makes of the fall is not kept).
   EXPECT_NEAR((peak - settled.y) / kPpm, 3.0f, 0.15f);
-  EXPECT_NEAR(Feet().x, settled.x, 32.0f);
+  EXPECT_NEAR(Feet().x, settled.x, 3.0f);
   EXPECT_NEAR(Feet().y - settled.y, RampHeight(Feet().x) - RampHeight(settled.x), 4.0f);
   EXPECT_EQ(MoveState(), "idle");
   EXPECT_EQ(movement->GetMoveContext()->GetJumpStateName(), "default");
