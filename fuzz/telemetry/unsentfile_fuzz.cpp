@@ -7,7 +7,7 @@
 #include <boost/archive/archive_exception.hpp>
 
 #include "common/platform/runtimeerror.h"
-#include "common/telemetry/telemetrycollector.h"
+#include "telemetry/telemetrycollector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -15,7 +15,7 @@ class CefGuiInterface;
 class CursorList;
 class EntityFactory;
 class GameObjectList;
-class GlobalGameState;
+class GameStateInterface;
 class MainLoopInterface;
 class StartupBarrier;
 class SystemEventQueue;
@@ -67,7 +67,7 @@ class CoreInterface {
   virtual StartupBarrier& GetStartupBarrier() = 0;
   virtual const WorldInfo& GetWorldInfo() const = 0;
   virtual void SetWorldInfo(const WorldInfo& info) = 0;
-  virtual GlobalGameState& GetGlobalGameState() = 0;
+  virtual GameStateInterface& GetGlobalGameState() = 0;
   virtual tasksystem::TaskScheduler& GetTaskScheduler() = 0;
   virtual std::unique_ptr<AreaIndex>& GetAreaIndex() = 0;
   virtual glm::ivec2 GetWindowSize() = 0;

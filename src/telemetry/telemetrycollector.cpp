@@ -1,4 +1,4 @@
-#include "common/telemetry/telemetrycollector.h"
+#include "telemetry/telemetrycollector.h"
 
 #include <concurrentqueue/blockingconcurrentqueue.h>
 #include <boost/archive/text_iarchive.hpp>
@@ -18,10 +18,10 @@
 
 #include "common/filesystem/file.h"
 #include "common/log/log.h"
+#include "common/platform/commandline.h"
 #include "common/platform/platform.h"
 #include "common/platform/runtimeerror.h"
-#include "common/telemetry/telemetrysender.h"
-#include "config/commandline.h"
+#include "telemetry/telemetrysender.h"
 
 // Archive forms of the record types. Lists are read element by element as
 // the text supplies them, so a damaged count cannot reserve memory the file

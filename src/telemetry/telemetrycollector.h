@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/telemetry/telemetrydata.h"
-#include "common/telemetry/telemetrysettings.h"
+#include "telemetry/telemetrydata.h"
+#include "telemetry/telemetrysettings.h"
 
 namespace vantorq::telemetry {
 

@@ -1,9 +1,9 @@
-#include "common/telemetry/telemetrydata.h"
+#include "telemetry/telemetrydata.h"
 
 #include <chrono>
 #include <mutex>
 
-#include "config/paths.h"
+#include "common/platform/paths.h"
 #include "util/random/uuid.h"
 
 namespace vantorq::telemetry {

@@ -1,4 +1,4 @@
-#include "common/telemetry/telemetryjson.h"
+#include "telemetry/telemetryjson.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

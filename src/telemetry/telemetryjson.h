@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/telemetry/telemetrydata.h"
+#include "telemetry/telemetrydata.h"
 
 namespace vantorq::telemetry::data {
 

@@ -1,4 +1,4 @@
-#include "common/telemetry/telemetrysender.h"
+#include "telemetry/telemetrysender.h"
 
 #include <curl/curl.h>
 #include <rapidjson/document.h>
@@ -10,7 +10,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "common/telemetry/telemetryjson.h"
+#include "telemetry/telemetryjson.h"
 #include "util/base64/base64.h"
 #include "util/json/json.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/telemetry/telemetrydata.h"
-#include "common/telemetry/telemetrysettings.h"
+#include "telemetry/telemetrydata.h"
+#include "telemetry/telemetrysettings.h"
 
 namespace vantorq::telemetry {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/system/guievents.h"
 #include "game/gameobject/gameobject.h"

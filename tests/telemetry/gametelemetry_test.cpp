@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "childprocess.h"
-#include "common/telemetry/telemetrycollector.h"
 #include "logcapture.h"
 #include "loopbackhttpserver.h"
+#include "telemetry/telemetrycollector.h"
 #include "telemetrytesthelpers.h"
 
 namespace vantorq {

@@ -1,4 +1,4 @@
-#include "common/telemetry/telemetrycollector.h"
+#include "telemetry/telemetrycollector.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "common/log/log.h"
-#include "common/telemetry/telemetryjson.h"
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "logcapture.h"
 #include "loopbackhttpserver.h"
+#include "telemetry/telemetryjson.h"
 #include "telemetrytesthelpers.h"
 
 namespace vantorq::telemetry {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "common/telemetry/telemetryjson.h"
-#include "config/paths.h"
+#include "common/platform/paths.h"
+#include "telemetry/telemetryjson.h"
 #include "telemetrytesthelpers.h"
 
 namespace vantorq::telemetry {

@@ -1,4 +1,4 @@
-#include "common/telemetry/telemetrysender.h"
+#include "telemetry/telemetrysender.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "common/log/log.h"
-#include "common/telemetry/telemetryjson.h"
 #include "logcapture.h"
 #include "loopbackhttpserver.h"
+#include "telemetry/telemetryjson.h"
 #include "telemetrytesthelpers.h"
 
 namespace vantorq::telemetry {

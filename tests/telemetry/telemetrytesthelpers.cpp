@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "common/telemetry/telemetrydata.h"
+#include "telemetry/telemetrydata.h"
 #include "util/base64/base64.h"
 
 namespace vantorq::telemetry::test {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "common/telemetry/telemetrydata.h"
-#include "common/telemetry/telemetrysettings.h"
 #include "loopbackhttpserver.h"
+#include "telemetry/telemetrydata.h"
+#include "telemetry/telemetrysettings.h"
 
 namespace vantorq::telemetry::test {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "common/platform/runtimeerror.h"
-#include "common/telemetry/telemetrycollector.h"
 #include "logcapture.h"
+#include "telemetry/telemetrycollector.h"
 #include "telemetrytesthelpers.h"
 
 namespace vantorq::telemetry {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "benchmarktargets.h"
-#include "common/tmxloader/tmxparser.h"
 #include "tmxwriter.h"
+#include "util/tmxloader/tmxparser.h"
 
 namespace vantorq {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "common/platform/runtimeerror.h"
-#include "common/tmxloader/tmxparser.h"
+#include "util/tmxloader/tmxparser.h"
 
 namespace vantorq::fuzz {
 

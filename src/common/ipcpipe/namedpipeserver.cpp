@@ -1,4 +1,4 @@
-#include "util/ipcpipe/namedpipeserver.h"
+#include "common/ipcpipe/namedpipeserver.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 
 #include <tclap/CmdLine.h>
 

@@ -1,4 +1,4 @@
-#include "config/paths.h"
+#include "common/platform/paths.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "common/platform/buildinfo.h"
 #include "common/platform/platform.h"
-#include "config/buildinfo.h"
 
 namespace vantorq::config {
 

@@ -75,7 +75,7 @@
 #include "game/components/system/globalhealthbarhandlercomponent.h"
 #include "game/components/system/globalsoundhandlercomponent.h"
 #include "game/components/system/testcomponent.h"
-#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/mechanics/actor/gamepadaimcomponent.h"
 #include "game/mechanics/actor/mouseaimcomponent.h"
 #include "game/mechanics/actor/userinputcomponent.h"

@@ -1,4 +1,4 @@
-#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/componentfactory.h"
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/system/guievents.h"
 #include "game/gameobject/gameobject.h"

@@ -1,4 +1,4 @@
-#include "common/tmxloader/tmxparser.h"
+#include "util/tmxloader/tmxparser.h"
 
 #include <tinyxml2.h>
 #include <zlib.h>

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/tmxloader/tmxtypes.h"
+#include "util/tmxloader/tmxtypes.h"
 
 namespace tinyxml2 {
 class XMLElement;

@@ -1,4 +1,4 @@
-#include "common/tmxloader/tmxtypes.h"
+#include "util/tmxloader/tmxtypes.h"
 
 namespace vantorq {
 

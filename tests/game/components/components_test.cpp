@@ -10,7 +10,7 @@
 #include "game/components/graphics/screeneffectevents.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/components/system/testcomponent.h"
-#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"

@@ -9,10 +9,10 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "common/tmxloader/tmxparser.h"
 #include "errorchain.h"
 #include "logcapture.h"
 #include "tmxwriter.h"
+#include "util/tmxloader/tmxparser.h"
 
 namespace vantorq {
 namespace {

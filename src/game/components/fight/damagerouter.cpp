@@ -6,14 +6,14 @@
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/gamedata.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/misc/soundevents.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/dmgsolver.h"
 #include "game/mechanics/fightsystem/interpolatecurve.h"
+#include "game/world/worldinfo.h"
 #include "graphics/scenegraph/transform.h"
-#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq {
 

@@ -7,8 +7,8 @@
 #include "game/components/fight/spineweaponcomponent.h"
 #include "game/components/fight/weaponevents.h"
 #include "game/components/graphics/spineevents.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 
 namespace vantorq {

@@ -14,6 +14,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "common/enums/drawlayer.h"
 #include "game/components/fight/fightevents.h"
 #include "game/components/functions/spawncomponents.h"
 #include "game/components/functions/useevents.h"
@@ -24,7 +25,6 @@
 #include "game/mechanics/drops/spawntable.h"
 #include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/mechanics/fightsystem/statrecords.h"
-#include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {
 

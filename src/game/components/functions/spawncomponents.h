@@ -11,13 +11,13 @@
 
 #include <glm/vec2.hpp>
 
+#include "common/enums/drawlayer.h"
 #include "game/components/fight/fightevents.h"
 #include "game/components/physics/physicsevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/mechanics/fightsystem/statrecords.h"
-#include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {
 

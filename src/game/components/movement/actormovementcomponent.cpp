@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/graphics/feedbackevents.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/misc/soundobjectcomponent.h"

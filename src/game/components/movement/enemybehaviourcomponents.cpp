@@ -4,7 +4,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/misc/soundevents.h"
 #include "game/components/physics/physicsbodycomponent.h"
@@ -15,7 +15,7 @@
 #include "game/mechanics/enemies/bosstoolkit.h"
 #include "game/mechanics/fightsystem/entitydiedevent.h"
 #include "game/valueparsing/grammars.h"
-#include "scenebuilders/biotope/worldinfo.h"
+#include "game/world/worldinfo.h"
 
 namespace vantorq {
 

@@ -1,9 +1,9 @@
 #include "game/components/system/gamegoalhandlercomponent.h"
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
+#include "coreinterface/gamestatecontrol.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/entitydiedevent.h"
-#include "gamestate/globalgamestate.h"
 
 namespace vantorq {
 

@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/behaviour/triggerevents.h"
 #include "game/components/fight/fightevents.h"
 #include "game/components/fight/targetevents.h"

@@ -32,7 +32,7 @@
 
 #include "common/datetime/eventtimer.h"
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/fight/fightevents.h"
 #include "game/components/fight/targetevents.h"
 #include "game/components/graphics/feedbackevents.h"

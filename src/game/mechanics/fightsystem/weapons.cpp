@@ -6,7 +6,7 @@
 
 #include "common/platform/assert.h"
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/fight/fightevents.h"
 #include "game/components/graphics/spineevents.h"
 #include "game/components/physics/physicsevents.h"

@@ -20,9 +20,9 @@
 #include "game/components/system/guievents.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/actor/userinputevents.h"
+#include "game/world/worldinfo.h"
 #include "graphics/scenegraph/camera.h"
 #include "logcapture.h"
-#include "scenebuilders/biotope/worldinfo.h"
 #include "shortnumber.h"
 #include "testcore.h"
 

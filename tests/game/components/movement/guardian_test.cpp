@@ -34,10 +34,10 @@
 #include "game/mechanics/actor/userinputevents.h"
 #include "game/mechanics/enemies/bosstoolkit.h"
 #include "game/mechanics/fightsystem/entitydiedevent.h"
+#include "game/world/worldinfo.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 #include "physics/bodyuserdata.h"
-#include "scenebuilders/biotope/worldinfo.h"
 #include "util/random/easyrandom.h"
 
 namespace vantorq {

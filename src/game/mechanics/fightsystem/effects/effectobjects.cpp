@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/fight/fightevents.h"
 #include "game/components/graphics/feedbackevents.h"
 #include "game/gameobject/gameobject.h"
