@@ -218,12 +218,14 @@ TEST_F(RenderPipelineTest, OnlyObjectsTheCameraSeesAreGathered) {
 TEST_F(RenderPipelineTest, DrawsWhatItsOwnersNodeQueryGivesForTheCamerasView) {
   // The pipeline knows no game objects: its owner says which trees to draw.
   config::globalGamedata.ambientLight = {1.0f, 1.0f, 1.0f};
-  SquareNode square(DrawLayer::Actor, {0, 0}, {32, 32}, {0, 255, 0, 255});
+  BaseNode tree("<tree>");
+  tree.AddChild<SquareNode>(DrawLayer::Actor, glm::vec2(0, 0), glm::vec2(32, 32),
+                            glm::ivec4(0, 255, 0, 255));
   AABB asked;
   Pipeline().SetNodeQuery([&](const AABB& view, std::vector<BaseNode*>& nodes) {
     asked = view;
     nodes.push_back(nullptr);  // an object without a tree
-    nodes.push_back(&square);
+    nodes.push_back(&tree);
   });
   Pipeline().Render();
   EXPECT_COLOR_NEAR(Pixel(10, 10), glm::ivec4(0, 255, 0, 255), 1);
