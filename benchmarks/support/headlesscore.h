@@ -9,17 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "core/coreinterface.h"
-#include "game/entityfactory/componentfactory.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/world/areaindex.h"
+#include "game/world/worldinfo.h"
+#include "graphics/pipeline/renderpipeline.h"
 #include "graphics/scenegraph/camera.h"
 #include "input/systemeventqueue.h"
 #include "physics/bodybuilders.h"
 #include "physics/physicsworld.h"
-#include "scenebuilders/biotope/areaindex.h"
-#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq::bench {
 
@@ -114,7 +115,7 @@ class HeadlessCore : public CoreInterface {
   StartupBarrier& GetStartupBarrier() override { std::abort(); }
   const WorldInfo& GetWorldInfo() const override { return info_; }
   void SetWorldInfo(const WorldInfo& info) override { info_ = info; }
-  GlobalGameState& GetGlobalGameState() override { std::abort(); }
+  GameStateInterface& GetGlobalGameState() override { std::abort(); }
   tasksystem::TaskScheduler& GetTaskScheduler() override { std::abort(); }
   // Empty until a benchmark fills it.
   std::unique_ptr<AreaIndex>& GetAreaIndex() override { return areaIndex_; }
@@ -128,6 +129,15 @@ class HeadlessCore : public CoreInterface {
   void SetTimeScale(float) override {}
   float GetTimeScale() const override { return 1.0f; }
   float GetGameTime() const override { return 0.0f; }
+
+  // A render pipeline that draws this core's objects, as the core's does.
+  std::unique_ptr<rendering::RenderPipeline> MakeRenderPipeline() {
+    auto pipeline = std::make_unique<rendering::RenderPipeline>(this);
+    pipeline->SetNodeQuery([this](const AABB& view, std::vector<rendering::BaseNode*>& nodes) {
+      list_->CollectDrawNodes(view, nodes);
+    });
+    return pipeline;
+  }
 
   // An object of these components, as the entity factory builds one (without
   // a shape); it joins the list with the next update or HandleObjectChanges.

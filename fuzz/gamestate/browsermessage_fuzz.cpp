@@ -13,10 +13,11 @@
 #include <string>
 
 #include "common/log/log.h"
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
+#include "coreinterface/mainloopinterface.h"
 #include "eventsystem/eventqueue.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
@@ -27,7 +28,6 @@
 #include "gamestate/states/sessionscreens.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/systemeventqueue.h"
-#include "mainloop/mainloopinterface.h"
 #include "sound/engine/recordingbackend.h"
 #include "sound/engine/soundengine.h"
 #include "sound/wwisesound.h"

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "common/filesystem/file.h"
+#include "common/platform/commandline.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
-#include "config/commandline.h"
 #include "config/defaultconfig.h"
-#include "config/paths.h"
 
 namespace vantorq::config {
 

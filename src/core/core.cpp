@@ -6,14 +6,15 @@
 #include <functional>
 
 #include "common/log/log.h"
+#include "common/platform/commandline.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
 #include "common/profiler/framesteps.h"
 #include "common/profiler/profiler.h"
 #include "common/tasksystem/taskscheduler.h"
-#include "config/commandline.h"
 #include "config/configloader.h"
-#include "config/paths.h"
-#include "core/startupbarrier.h"
+#include "coreinterface/mainloopinterface.h"
+#include "coreinterface/startupbarrier.h"
 #include "game/components/system/gameguicomponent.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
@@ -24,6 +25,7 @@
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/progress/progress.h"
+#include "game/world/areaindex.h"
 #include "gamestate/globalgamestate.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/scenegraph/camera.h"
@@ -32,11 +34,9 @@
 #include "input/mapping/usercontrolsmapping.h"
 #include "input/mapping/virtualgamepadbuttonmapping.h"
 #include "input/systemeventqueue.h"
-#include "mainloop/mainloopinterface.h"
 #include "physics/physicsworld.h"
 #include "resources/batchloader.h"
 #include "resources/core/resourcelist.h"
-#include "scenebuilders/biotope/areaindex.h"
 #include "sound/wwisesound.h"
 #include "window/windowinterface.h"
 
@@ -88,6 +88,9 @@ Core::Core(MainLoopInterface* owner)
   entityFactory_ = std::make_unique<EntityFactory>();
   renderPipeline_ = std::make_unique<rendering::RenderPipeline>(this);
   gameObjectList_ = std::make_unique<GameObjectList>(this);
+  renderPipeline_->SetNodeQuery([this](const AABB& view, std::vector<rendering::BaseNode*>& nodes) {
+    gameObjectList_->CollectDrawNodes(view, nodes);
+  });
   areaIndex_ = std::make_unique<AreaIndex>();
 
   LoadCoreResources();

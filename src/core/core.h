@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "eventsystem/eventqueue.h"
-#include "scenebuilders/biotope/worldinfo.h"
+#include "game/world/worldinfo.h"
+#include "gamestate/globalgamestate.h"
 
 namespace vantorq {
 

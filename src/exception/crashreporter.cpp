@@ -18,9 +18,9 @@
 
 #include "common/log/log.h"
 #include "common/platform/platform.h"
-#include "common/telemetry/telemetrycollector.h"
-#include "common/telemetry/telemetrydata.h"
 #include "exception/signalsafetext.h"
+#include "telemetry/telemetrycollector.h"
+#include "telemetry/telemetrydata.h"
 
 namespace vantorq::crashreport {
 

@@ -21,10 +21,10 @@
 #include <memory>
 
 #include "common/log/log.h"
+#include "common/platform/commandline.h"
+#include "common/platform/paths.h"
 #include "common/platform/platform.h"
 #include "common/platform/runtimeerror.h"
-#include "config/commandline.h"
-#include "config/paths.h"
 #include "exception/crashreporter.h"
 #include "exception/signalsafetext.h"
 #include "exception/throwrecord.h"

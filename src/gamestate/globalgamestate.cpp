@@ -13,10 +13,10 @@
 
 #include "common/log/log.h"
 #include "common/log/outsidetext.h"
+#include "common/platform/commandline.h"
 #include "common/platform/runtimeerror.h"
-#include "config/commandline.h"
 #include "config/configloader.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/events/guievents.h"
 #include "game/events/soundevents.h"
 #include "gamestate/jsondatahelper.h"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/mapping/gameactions.h"
 

@@ -8,14 +8,14 @@
 #include <sstream>
 
 #include "common/log/log.h"
+#include "common/platform/commandline.h"
+#include "common/platform/paths.h"
 #include "common/platform/platform.h"
 #include "common/platform/runtimeerror.h"
 #include "common/platform/singleinstance.h"
-#include "common/telemetry/telemetrycollector.h"
-#include "config/commandline.h"
-#include "config/paths.h"
 #include "exception/crashreporter.h"
 #include "exception/firstchanceexceptioncatcher.h"
+#include "telemetry/telemetrycollector.h"
 
 namespace vantorq {
 

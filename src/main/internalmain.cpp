@@ -9,15 +9,13 @@
 #include <thread>
 
 #include "common/log/log.h"
+#include "common/platform/commandline.h"
+#include "common/platform/paths.h"
 #include "common/platform/platform.h"
 #include "common/platform/runtimeerror.h"
 #include "common/profiler/profiler.h"
-#include "common/telemetry/telemetrycollector.h"
-#include "common/telemetry/telemetrydata.h"
-#include "config/commandline.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
-#include "config/paths.h"
 #include "exception/crashreporter.h"
 #include "exception/firstchanceexceptioncatcher.h"
 #include "game/steam/steaminit.h"
@@ -25,6 +23,8 @@
 #include "main/entry.h"
 #include "mainloop/mainloop.h"
 #include "sound/thinwrapper/wwisewrapper.h"
+#include "telemetry/telemetrycollector.h"
+#include "telemetry/telemetrydata.h"
 #include "window/window.h"
 
 namespace vantorq {

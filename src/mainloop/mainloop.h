@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "mainloop/mainloopinterface.h"
+#include "coreinterface/mainloopinterface.h"
 
 namespace vantorq {
 

@@ -6,8 +6,8 @@
 
 #include "common/filesystem/file.h"
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
 #include "util/text/stringhelper.h"
 
 namespace vantorq {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
 #include "graphics/opengl/sgl.h"
 #include "util/image/imageiofunctions.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "window/cursorid.h"
+#include "common/enums/cursorid.h"
 
 struct GLFWwindow;
 struct GLFWcursor;

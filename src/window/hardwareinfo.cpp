@@ -1,8 +1,8 @@
 #include "window/hardwareinfo.h"
 
-#include "common/telemetry/telemetrycollector.h"
-#include "common/telemetry/telemetrydata.h"
 #include "exception/crashreporter.h"
+#include "telemetry/telemetrycollector.h"
+#include "telemetry/telemetrydata.h"
 
 #include <sys/sysinfo.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/telemetry/telemetrydata.h"
+#include "telemetry/telemetrydata.h"
 
 namespace vantorq {
 

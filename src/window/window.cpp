@@ -17,10 +17,10 @@
 #include <sstream>
 
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
 #include "common/profiler/profiler.h"
 #include "config/configloader.h"
-#include "config/paths.h"
 #include "eventsystem/eventqueue.h"
 #include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/sgl.h"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "common/enums/windowmode.h"
 #include "common/platform/platform.h"
+#include "coreinterface/mainloopinterface.h"
 #include "input/systemevent.h"
-#include "mainloop/mainloopinterface.h"
 #include "window/cursorconfiner.h"
 #include "window/cursorlist.h"
 #include "window/gamepadpoller.h"
 #include "window/windowinterface.h"
-#include "window/windowmode.h"
 #include "window/windowsettings.h"
 
 struct GLFWwindow;

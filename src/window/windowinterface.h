@@ -4,7 +4,7 @@
 #include <glm/vec2.hpp>
 #include <string>
 
-#include "window/windowmode.h"
+#include "common/enums/windowmode.h"
 
 namespace vantorq {
 

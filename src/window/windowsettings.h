@@ -5,7 +5,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "window/windowmode.h"
+#include "common/enums/windowmode.h"
 
 namespace vantorq {
 

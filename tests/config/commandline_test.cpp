@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 
 namespace vantorq::config {
 namespace {

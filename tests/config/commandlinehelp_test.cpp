@@ -11,7 +11,7 @@
 #include <string>
 
 #include "childprocess.h"
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "logcapture.h"
 
 namespace vantorq::config {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <future>
 
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "logcapture.h"
 

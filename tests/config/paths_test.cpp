@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "config/paths.h"
+#include "common/platform/paths.h"
 #include "logcapture.h"
 
 namespace vantorq::config {

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/platform/commandline.h"
 #include "common/platform/runtimeerror.h"
-#include "config/commandline.h"
 #include "config/configloader.h"
-#include "core/startupbarrier.h"
+#include "coreinterface/startupbarrier.h"
 #include "coretestfixture.h"
 #include "errorchain.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/events/statrecords.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
@@ -22,6 +22,7 @@
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/progress/progress.h"
+#include "game/world/areaindex.h"
 #include "gamestate/globalgamestate.h"
 #include "gltestenvironment.h"
 #include "graphics/scenegraph/camera.h"
@@ -29,7 +30,6 @@
 #include "physics/physicsworld.h"
 #include "resources/batchloader.h"
 #include "resources/core/resourcelist.h"
-#include "scenebuilders/biotope/areaindex.h"
 
 namespace vantorq {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/startupbarrier.h"
+#include "coreinterface/startupbarrier.h"
 
 namespace vantorq {
 namespace {

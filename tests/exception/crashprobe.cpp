@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "common/log/log.h"
+#include "common/platform/commandline.h"
 #include "common/platform/runtimeerror.h"
-#include "config/commandline.h"
 #include "exception/crashreporter.h"
 #include "exception/firstchanceexceptioncatcher.h"
 #include "game/components/debug/forcecrash.h"

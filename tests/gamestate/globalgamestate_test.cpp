@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <log4cplus/loglevel.h>
 
+#include "common/platform/commandline.h"
 #include "common/platform/runtimeerror.h"
-#include "config/commandline.h"
 #include "config/configloader.h"
 #include "gamestate/states/logosandcredits.h"
 #include "gamestatetestcore.h"

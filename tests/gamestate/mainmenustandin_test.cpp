@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <log4cplus/loglevel.h>
 
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
 #include "gamestate/globalgamestate.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "game/events/guievents.h"
 #include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "eventsystem/eventqueue.h"
 #include "game/events/guievents.h"

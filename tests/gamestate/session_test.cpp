@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/telemetry/telemetrydata.h"
 #include "config/configloader.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "coretestfixture.h"
 #include "eventsystem/eventqueue.h"
 #include "game/components/debug/gamedebugcontrols.h"
@@ -33,6 +32,7 @@
 #include "levelwriter.h"
 #include "logcapture.h"
 #include "physics/physicsworld.h"
+#include "telemetry/telemetrydata.h"
 
 #include <box2d/b2_world.h>
 

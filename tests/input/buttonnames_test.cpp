@@ -3,7 +3,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
-#include "input/keys.h"
+#include "common/enums/keys.h"
 #include "input/mapping/gameactions.h"
 #include "util/datastore/enumtables.h"
 

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "childprocess.h"
-#include "common/telemetry/telemetrycollector.h"
 #include "gamerun.h"
 #include "logcapture.h"
+#include "telemetry/telemetrycollector.h"
 #include "xsession.h"
 
 namespace vantorq {

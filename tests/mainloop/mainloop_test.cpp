@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
 #include "core/core.h"

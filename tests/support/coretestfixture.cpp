@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
-#include "core/startupbarrier.h"
+#include "coreinterface/startupbarrier.h"
 #include "eventsystem/eventqueue.h"
 #include "gamestate/globalgamestate.h"
 

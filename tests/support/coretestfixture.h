@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/core.h"
+#include "coreinterface/mainloopinterface.h"
 #include "input/systemeventqueue.h"
 #include "logcapture.h"
-#include "mainloop/mainloopinterface.h"
 #include "window/cursorlist.h"
 #include "window/gamepadpoller.h"
 #include "window/windowinterface.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "eventsystem/eventqueue.h"
+#include "game/world/areaindex.h"
 #include "resources/core/resourcelist.h"
-#include "scenebuilders/biotope/areaindex.h"
 
 namespace vantorq::test {
 
@@ -43,7 +43,7 @@ CursorList& FakeCore::GetCursorList() { Missing("cursor list"); }
 WWiseSound& FakeCore::GetSound() { Missing("sound"); }
 rendering::RenderPipeline& FakeCore::GetRenderPipeline() { Missing("render pipeline"); }
 StartupBarrier& FakeCore::GetStartupBarrier() { Missing("startup barrier"); }
-GlobalGameState& FakeCore::GetGlobalGameState() { Missing("global game state"); }
+GameStateInterface& FakeCore::GetGlobalGameState() { Missing("global game state"); }
 tasksystem::TaskScheduler& FakeCore::GetTaskScheduler() { Missing("task scheduler"); }
 eventsystem::GlobalEventQueue& FakeCore::GetEventQueue() {
   return eventsystem::GlobalEventQueue::Get();

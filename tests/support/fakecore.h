@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/world/worldinfo.h"
 #include "graphics/scenegraph/camera.h"
 #include "input/systemeventqueue.h"
-#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq::test {
 
@@ -45,7 +45,7 @@ class FakeCore : public CoreInterface {
   StartupBarrier& GetStartupBarrier() override;
   const WorldInfo& GetWorldInfo() const override { return worldInfo_; }
   void SetWorldInfo(const WorldInfo& info) override { worldInfo_ = info; }
-  GlobalGameState& GetGlobalGameState() override;
+  GameStateInterface& GetGlobalGameState() override;
   tasksystem::TaskScheduler& GetTaskScheduler() override;
   std::unique_ptr<AreaIndex>& GetAreaIndex() override { return areaIndex_; }
   glm::ivec2 GetWindowSize() override { return windowSize_; }

@@ -1,6 +1,6 @@
 #include "gamestatetestcore.h"
 
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
 #include "eventsystem/eventqueue.h"

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "coreinterface/mainloopinterface.h"
 #include "fakecore.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/states/mainmenustandin.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/mapping/gameactions.h"
-#include "mainloop/mainloopinterface.h"
 #include "window/cursorlist.h"
 
 namespace vantorq::test {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "graphics/systems/box2ddebug/box2ddebugrenderer.h"

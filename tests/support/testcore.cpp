@@ -12,7 +12,7 @@
 #include "config/configloader.h"
 #include "eventsystem/eventqueue.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
-#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "physics/bodybuilders.h"
 #include "physics/bodyuserdata.h"
 #include "resources/batchloader.h"

@@ -20,10 +20,10 @@
 
 #include "childprocess.h"
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
-#include "config/paths.h"
 #include "graphics/opengl/sgl.h"
 #include "logcapture.h"
 #include "window/hardwareinfo.h"

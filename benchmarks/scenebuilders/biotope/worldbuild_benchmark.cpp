@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "benchmarktargets.h"
-#include "common/tmxloader/tmxparser.h"
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "game/world/areaindex.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
@@ -46,9 +46,9 @@
 #include "hiddenglwindow.h"
 #include "levelwriter.h"
 #include "resources/core/resourcekinds.h"
-#include "scenebuilders/biotope/areaindex.h"
 #include "scenebuilders/biotope/biotopescene.h"
 #include "scenebuilders/biotope/builder/biotopeworldbuilder.h"
+#include "util/tmxloader/tmxparser.h"
 
 namespace vantorq {
 namespace {
@@ -83,7 +83,7 @@ const char* const kEntities =
 class BuildCore : public bench::HeadlessCore {
  public:
   explicit BuildCore(EntityFactory& factory, bool draw = false) : factory_(factory) {
-    if (draw) pipeline_ = std::make_unique<rendering::RenderPipeline>(this);
+    if (draw) pipeline_ = MakeRenderPipeline();
   }
   ~BuildCore() { GetGameObjectList().Clear(); }
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "benchmarktargets.h"
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "game/entityfactory/entityfactory.h"
 #include "levelwriter.h"
 #include "resources/batchloader.h"

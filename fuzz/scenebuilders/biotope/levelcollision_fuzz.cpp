@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "common/platform/runtimeerror.h"
-#include "common/tmxloader/tmxparser.h"
 #include "physics/collisionlayers.h"
 #include "physics/physicsworld.h"
 #include "scenebuilders/biotope/builder/biotopemapbuilder.h"
 #include "scenebuilders/biotope/builder/biotopeworldbuilder.h"
 #include "scenebuilders/biotope/builder/tmxcollisionbuilder.h"
+#include "util/tmxloader/tmxparser.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "common/ipcpipe/namedpipeserver.h"
 #include "common/log/layouts.h"
 #include "common/log/log.h"
-#include "util/ipcpipe/namedpipeserver.h"
 
 namespace vantorq::logging {
 

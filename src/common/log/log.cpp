@@ -12,7 +12,7 @@
 
 #include "common/log/appenders.h"
 #include "common/log/layouts.h"
-#include "config/paths.h"
+#include "common/platform/paths.h"
 
 namespace vantorq::logging {
 

@@ -6,7 +6,6 @@
 #include <glm/vec4.hpp>
 
 #include "common/math/triangulation.h"
-#include "graphics/scenegraph/transform.h"
 
 namespace vantorq {
 
@@ -41,11 +40,6 @@ AABB TransformAABB(const AABB& box, const glm::mat4& matrix) {
     result.Extend(glm::vec2(transformed.x, transformed.y));
   }
   return result;
-}
-
-AABB TransformAABBToWorld(const AABB& box, rendering::Transform& transform) {
-  if (transform.IsDirty()) transform.UpdateWorldTransform();
-  return TransformAABB(box, transform.GetWorldMatrix());
 }
 
 AABB CalculateAABB(const std::vector<glm::vec2>& points) {

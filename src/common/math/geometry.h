@@ -15,10 +15,6 @@
 
 namespace vantorq {
 
-namespace rendering {
-class Transform;
-}
-
 struct AABB {
   // The empty box every computation starts from.
   glm::vec2 min{1.0f, 1.0f};
@@ -39,8 +35,6 @@ enum class WindingOrder : std::int32_t { CW = 0, CCW = 1 };
 
 // Bounding box of the four corners multiplied by the matrix (no perspective divide).
 AABB TransformAABB(const AABB& box, const glm::mat4& matrix);
-// TransformAABB with the transform's world matrix, brought up to date first.
-AABB TransformAABBToWorld(const AABB& box, rendering::Transform& transform);
 AABB CalculateAABB(const std::vector<glm::vec2>& points);
 
 // Orientation of the polygon in [begin, end); a polygon of zero area counts as

@@ -21,7 +21,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "game/valueparsing/namedenums.h"
+#include "common/tween/tweenequation.h"
 
 namespace vantorq {
 

@@ -81,7 +81,7 @@
 #include "game/enemies/odin/odinbehaviourcomponent.h"
 #include "game/enemies/quarrow/quarrowbehaviourcomponent.h"
 #include "game/enemies/voiceboss/voicebehaviourcomponent.h"
-#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/mechanics/actor/gamepadaimcomponent.h"
 #include "game/mechanics/actor/mouseaimcomponent.h"
 #include "game/mechanics/actor/userinputcomponent.h"

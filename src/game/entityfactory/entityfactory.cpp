@@ -8,9 +8,9 @@
 #include "common/log/log.h"
 #include "common/platform/assert.h"
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/compiler/entitydefinitionprocessor.h"
-#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "util/datastore/enumtables.h"
 

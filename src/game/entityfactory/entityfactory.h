@@ -15,12 +15,12 @@
 
 #include <glm/vec2.hpp>
 
+#include "common/enums/drawlayer.h"
 #include "game/entityfactory/compiler/componentinterface.h"
 #include "game/entityfactory/compiler/entityblueprint.h"
 #include "game/gameobject/gameobject.h"
 #include "game/valueparsing/namedenums.h"
 #include "game/valueparsing/valueconverter.h"
-#include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "graphics/pipeline/drawlayer.h"
+#include "common/enums/drawlayer.h"
 
 namespace vantorq {
 

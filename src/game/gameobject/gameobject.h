@@ -14,11 +14,11 @@
 
 #include <glm/vec2.hpp>
 
+#include "common/enums/drawlayer.h"
 #include "common/math/geometry.h"
 #include "eventsystem/eventqueue.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/gameobjectevents.h"
-#include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {
 

@@ -9,7 +9,7 @@
 #include "common/profiler/framesteps.h"
 #include "common/profiler/profiler.h"
 #include "config/gamedata.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/camera.h"
 #include "input/systemeventqueue.h"
@@ -311,6 +311,17 @@ std::unique_ptr<GameObject> GameObjectList::ReleaseGameObject(GameObject* object
   objects_.erase(it);
   Unindex_(object);
   return released;
+}
+
+void GameObjectList::CollectDrawNodes(const AABB& view, std::vector<rendering::BaseNode*>& nodes) {
+  drawQuery_.clear();
+  spatialHash_.QueryAABB(view, drawQuery_);
+  drawQuery_.insert(drawQuery_.end(), alwaysUpdateList_.begin(), alwaysUpdateList_.end());
+  VANTORQ_PROFILE_BLOCK("sort objects", 0xFFFFC107);
+  std::sort(drawQuery_.begin(), drawQuery_.end(), [](const GameObject* a, const GameObject* b) {
+    return a->GetObjectId() < b->GetObjectId();
+  });
+  for (GameObject* object : drawQuery_) nodes.push_back(object->GetObjectNode());
 }
 
 void GameObjectList::DestroyQueued_() {

@@ -23,6 +23,9 @@ namespace vantorq {
 
 class CoreInterface;
 class GameObject;
+namespace rendering {
+class BaseNode;
+}
 
 class GameObjectListInterface {
  public:
@@ -87,6 +90,10 @@ class GameObjectList final : public GameObjectListInterface {
   // What the render pipeline walks: the hash and the objects kept outside it.
   GameObjectSpatialHash& GetSpatialHash() { return spatialHash_; }
   const std::vector<GameObject*>& GetAlwaysUpdateList() const { return alwaysUpdateList_; }
+  // The render pipeline's query (the core hands it over): the node trees of
+  // the objects in the view box and of those kept outside the hash, in object
+  // id order, one entry per object (null for an object without a tree).
+  void CollectDrawNodes(const AABB& view, std::vector<rendering::BaseNode*>& nodes);
 
  private:
   struct ObjectListEntry {
@@ -110,6 +117,7 @@ class GameObjectList final : public GameObjectListInterface {
   GameObjectSpatialHash spatialHash_{2048, 2048};
   std::vector<GameObject*> alwaysUpdateList_;
   std::vector<GameObject*> queryResult_;
+  std::vector<GameObject*> drawQuery_;
   std::vector<GameObject*> activeObjects_;
   std::vector<GameObject*> previousActiveObjects_;
   std::vector<GameObject*> objectsToDisable_;

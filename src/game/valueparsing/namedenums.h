@@ -5,7 +5,9 @@
 #include <cstdint>
 
 // The outline of a level object (TMXObjectShapeType) comes with the map records.
-#include "common/tmxloader/tmxtypes.h"
+#include "util/tmxloader/tmxtypes.h"
+// The easing equations (TweenEquation) belong to the tweens.
+#include "common/tween/tweenequation.h"
 
 namespace vantorq {
 
@@ -21,32 +23,6 @@ enum class TriggerScope : std::int32_t {
 };
 
 enum class TriggerExecuteOn : std::int32_t { Contact = 0, Use = 1, Pressed = 2, Custom = 3 };
-
-enum class TweenEquation : std::int32_t {
-  linear = 0,
-  quadraticIn,
-  quadraticOut,
-  quadraticInOut,
-  cubicIn,
-  cubicOut,
-  cubicInOut,
-  quarticIn,
-  quarticOut,
-  quarticInOut,
-  quinticIn,
-  quinticOut,
-  quinticInOut,
-  sinusoidalIn,
-  sinusoidalOut,
-  sinusoidalInOut,
-  exponentialIn,
-  exponentialOut,
-  exponentialInOut,
-  circularIn,
-  circularOut,
-  circularInOut,
-  none,
-};
 
 enum class EntitySpawnerLocationChooseType : std::int32_t {
   Internal = 0,

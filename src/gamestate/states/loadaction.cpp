@@ -4,14 +4,14 @@
 #include "common/platform/platform.h"
 #include "common/platform/runtimeerror.h"
 #include "common/tasksystem/taskscheduler.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
+#include "coreinterface/mainloopinterface.h"
 #include "eventsystem/eventqueue.h"
 #include "game/events/guievents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "gamestate/states/mainmenuviewaction.h"
 #include "gamestate/states/playaction.h"
 #include "graphics/systems/tileset/tilesetstore.h"
-#include "mainloop/mainloopinterface.h"
 #include "scenebuilders/biotope/biotopescene.h"
 
 namespace vantorq {

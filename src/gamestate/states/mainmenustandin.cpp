@@ -5,7 +5,8 @@
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
+#include "coreinterface/mainloopinterface.h"
 #include "eventsystem/eventqueue.h"
 #include "game/events/guievents.h"
 #include "gamestate/globalgamestate.h"
@@ -13,7 +14,6 @@
 #include "gamestate/menuinput.h"
 #include "gamestate/states/logosandcredits.h"
 #include "gamestate/states/optionsviewaction.h"
-#include "mainloop/mainloopinterface.h"
 #include "window/cursorlist.h"
 
 namespace vantorq {

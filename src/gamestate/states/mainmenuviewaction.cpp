@@ -5,7 +5,8 @@
 
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
+#include "coreinterface/mainloopinterface.h"
 #include "eventsystem/eventqueue.h"
 #include "game/events/guievents.h"
 #include "game/events/screeneffectevents.h"
@@ -18,7 +19,6 @@
 #include "gamestate/states/mainmenustandin.h"
 #include "gamestate/states/playaction.h"
 #include "graphics/scenegraph/camera.h"
-#include "mainloop/mainloopinterface.h"
 #include "physics/physicsworld.h"
 #include "scenebuilders/biotope/biotopescene.h"
 #include "window/cursorlist.h"

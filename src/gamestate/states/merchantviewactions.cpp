@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/events/guievents.h"
 #include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"

@@ -12,7 +12,8 @@
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
+#include "coreinterface/mainloopinterface.h"
 #include "eventsystem/eventqueue.h"
 #include "game/components/fight/effectsystemcomponent.h"
 #include "game/events/guievents.h"
@@ -22,7 +23,6 @@
 #include "game/gameobject/globalobjectregistry.h"
 #include "gamestate/menuinput.h"
 #include "gamestate/states/optionsviewaction.h"
-#include "mainloop/mainloopinterface.h"
 #include "window/cursorlist.h"
 
 namespace vantorq {

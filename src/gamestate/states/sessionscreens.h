@@ -10,7 +10,7 @@
 
 #include "common/datetime/eventtimer.h"
 #include "common/tween/tween.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/mechanics/fightsystem/effectsystem/effectbase.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "gamestate/gamestateinterface.h"

@@ -7,7 +7,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
-#include "graphics/pipeline/drawlayer.h"
+#include "common/enums/drawlayer.h"
 #include "graphics/renderer/common/vertice.h"
 
 namespace vantorq::glow {

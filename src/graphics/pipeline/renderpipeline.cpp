@@ -9,9 +9,7 @@
 #include "common/profiler/framesteps.h"
 #include "common/profiler/profiler.h"
 #include "config/gamedata.h"
-#include "core/coreinterface.h"
-#include "game/gameobject/gameobject.h"
-#include "game/gameobject/gameobjectlist.h"
+#include "coreinterface/coreinterface.h"
 #include "graphics/opengl/glow.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/opengl/statestack.h"
@@ -144,25 +142,18 @@ void RenderPipeline::Render() {
 
 void RenderPipeline::QueryObjects() {
   VANTORQ_PROFILE_BLOCK("query objects", kOtherBlockColor);
-  visibleObjects_.clear();
-  GameObjectList& list = core_->GetGameObjectList();
+  visibleNodes_.clear();
+  if (!nodeQuery_) return;
   const glm::vec4 rect = core_->GetCamera().GetViewRect();
   const AABB box{{rect.x, rect.y}, {rect.x + rect.z, rect.y + rect.w}};
-  list.GetSpatialHash().QueryAABB(box, visibleObjects_);
-  const auto& always = list.GetAlwaysUpdateList();
-  visibleObjects_.insert(visibleObjects_.end(), always.begin(), always.end());
-
-  VANTORQ_PROFILE_BLOCK("sort objects", kOtherBlockColor);
-  std::sort(
-      visibleObjects_.begin(), visibleObjects_.end(),
-      [](const GameObject* a, const GameObject* b) { return a->GetObjectId() < b->GetObjectId(); });
+  nodeQuery_(box, visibleNodes_);
 }
 
 void RenderPipeline::GatherRenderCommands() {
   VANTORQ_PROFILE_BLOCK("vantorq::rendering::RenderPipeline::GatherRenderCommands", 0xFFBF360C);
   commands_.clear();
-  for (GameObject* object : visibleObjects_) {
-    if (BaseNode* node = object->GetObjectNode()) gatherVisitor_.Visit(*node);
+  for (BaseNode* node : visibleNodes_) {
+    if (node) gatherVisitor_.Visit(*node);
   }
 }
 

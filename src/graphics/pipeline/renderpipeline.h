@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -15,13 +16,13 @@
 
 #include <glm/vec2.hpp>
 
+#include "common/math/geometry.h"
 #include "graphics/pipeline/rendercommand.h"
 #include "graphics/scenegraph/visitor/rendercommandgathervisitor.h"
 #include "input/systemeventqueue.h"
 
 namespace vantorq {
 class CoreInterface;
-class GameObject;
 }  // namespace vantorq
 
 namespace vantorq::glow {
@@ -30,6 +31,7 @@ class Framebuffer;
 
 namespace vantorq::rendering {
 
+class BaseNode;
 class BufferedVerticeRenderer;
 
 class RenderPipeline : public SystemEventHandler {
@@ -41,8 +43,15 @@ class RenderPipeline : public SystemEventHandler {
   static constexpr int kScenePass = 3;
   static constexpr int kBackgroundPass = 4;
 
+  // Fills in the node trees to draw in the camera's view box, in drawing
+  // order; a null entry stands for an object without a tree. The owner sets
+  // it (the core: it knows the game objects); unset, nothing is drawn.
+  using NodeQuery = std::function<void(const AABB& view, std::vector<BaseNode*>& nodes)>;
+
   explicit RenderPipeline(CoreInterface* core);
   ~RenderPipeline() override;
+
+  void SetNodeQuery(NodeQuery query) { nodeQuery_ = std::move(query); }
 
   // One frame into the framebuffer bound when it is called.
   void Render();
@@ -53,7 +62,7 @@ class RenderPipeline : public SystemEventHandler {
   glm::ivec2 GetTargetSize() const { return targetSize_; }
   std::uint64_t GetFrameCount() const { return frames_; }
   // Objects whose node trees the last frame walked.
-  std::size_t GetNodesChecked() const { return visibleObjects_.size(); }
+  std::size_t GetNodesChecked() const { return visibleNodes_.size(); }
   // Commands the last frame gathered, sorted by layer, and those of one pass.
   const std::vector<RenderCommand>& GetCommands() const { return commands_; }
   std::size_t GetPassCommandCount(int pass) const;
@@ -74,7 +83,8 @@ class RenderPipeline : public SystemEventHandler {
   std::unique_ptr<glow::Framebuffer> lightFramebuffer_;
   bool lightFramebufferComplete_ = false;
   std::map<int, std::pair<DrawLayer, DrawLayer>> passTable_;
-  std::vector<GameObject*> visibleObjects_;
+  NodeQuery nodeQuery_;
+  std::vector<BaseNode*> visibleNodes_;
   std::vector<RenderCommand> commands_;
   RenderCommandGatherVisitor gatherVisitor_;
   std::array<std::pair<std::size_t, std::size_t>, kPassCount> passRanges_{};

@@ -11,8 +11,8 @@
 
 #include <glm/vec4.hpp>
 
+#include "common/enums/drawlayer.h"
 #include "common/math/geometry.h"
-#include "graphics/pipeline/drawlayer.h"
 #include "graphics/renderer/common/vertice.h"
 
 namespace vantorq::rendering {

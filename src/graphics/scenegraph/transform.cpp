@@ -135,3 +135,12 @@ glm::vec2 Transform::GetWorldFlip() {
 }
 
 }  // namespace vantorq::rendering
+
+namespace vantorq {
+
+AABB TransformAABBToWorld(const AABB& box, rendering::Transform& transform) {
+  if (transform.IsDirty()) transform.UpdateWorldTransform();
+  return TransformAABB(box, transform.GetWorldMatrix());
+}
+
+}  // namespace vantorq

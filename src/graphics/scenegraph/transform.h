@@ -10,6 +10,8 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
+#include "common/math/geometry.h"
+
 namespace vantorq::rendering {
 
 class Transform {
@@ -73,3 +75,10 @@ class Transform {
 };
 
 }  // namespace vantorq::rendering
+
+namespace vantorq {
+
+// TransformAABB with the transform's world matrix, brought up to date first.
+AABB TransformAABBToWorld(const AABB& box, rendering::Transform& transform);
+
+}  // namespace vantorq

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "common/platform/platform.h"
-#include "config/paths.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "gui/cef/cef.h"
 
 namespace vantorq {

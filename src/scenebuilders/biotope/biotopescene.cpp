@@ -7,10 +7,10 @@
 
 #include "common/filesystem/file.h"
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "common/platform/plainerror.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "resources/batchloader.h"
 #include "resources/core/resourcelist.h"

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "common/tasksystem/task.h"
+#include "game/world/worldinfo.h"
 #include "scenebuilders/biotope/helper/tmxstore.h"
 #include "scenebuilders/biotope/layouter/world.h"
-#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq {
 

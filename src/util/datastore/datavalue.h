@@ -12,10 +12,10 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "graphics/pipeline/drawlayer.h"
-#include "input/keys.h"
-#include "window/cursorid.h"
-#include "window/windowmode.h"
+#include "common/enums/cursorid.h"
+#include "common/enums/drawlayer.h"
+#include "common/enums/keys.h"
+#include "common/enums/windowmode.h"
 
 namespace vantorq {
 

@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
-#include "graphics/pipeline/drawlayer.h"
-#include "input/keys.h"
-#include "window/cursorid.h"
-#include "window/windowmode.h"
+#include "common/enums/cursorid.h"
+#include "common/enums/drawlayer.h"
+#include "common/enums/keys.h"
+#include "common/enums/windowmode.h"
 
 namespace vantorq {
 

@@ -14,8 +14,8 @@
 #include <cpptoml.h>
 
 #include "common/filesystem/file.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
 
 namespace vantorq::toml {
 

@@ -12,7 +12,7 @@
 #include <regex>
 
 #include "common/log/log.h"
-#include "config/paths.h"
+#include "common/platform/paths.h"
 #include "logcapture.h"
 
 namespace vantorq::logging {

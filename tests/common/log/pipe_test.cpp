@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
+#include "common/ipcpipe/namedpipeserver.h"
 #include "common/log/log.h"
 #include "logcapture.h"
-#include "util/ipcpipe/namedpipeserver.h"
 
 namespace vantorq::util {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/components/graphics/shapecomponents.h"
-#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/componentfactory.h"
 
 namespace vantorq {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "drawnodetest.h"
 #include "fakecore.h"
-#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/visitor/rendercommandgathervisitor.h"
 

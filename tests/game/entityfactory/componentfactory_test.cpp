@@ -9,8 +9,8 @@
 
 #include "common/platform/runtimeerror.h"
 #include "fakecore.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "logcapture.h"
 

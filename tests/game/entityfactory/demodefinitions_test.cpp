@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "common/log/log.h"
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/mechanics/drops/spawntable.h"
 #include "game/mechanics/fightsystem/effectsystem/effectbase.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "common/log/log.h"
+#include "common/platform/commandline.h"
 #include "common/platform/runtimeerror.h"
-#include "config/commandline.h"
 #include "fakecore.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/gameobject/componentfactory.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 

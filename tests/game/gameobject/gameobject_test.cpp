@@ -7,7 +7,7 @@
 
 #include "common/platform/runtimeerror.h"
 #include "fakecore.h"
-#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/transform.h"
 #include "probe.h"

@@ -20,6 +20,7 @@
 #include "graphics/opengl/statestack.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
+#include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/scenegraph.h"
 #include "logcapture.h"
 
@@ -212,6 +213,33 @@ TEST_F(RenderPipelineTest, OnlyObjectsTheCameraSeesAreGathered) {
             GameObjectUpdateGroup::Always);
   Pipeline().Render();
   EXPECT_EQ(Pipeline().GetNodesChecked(), 2u);
+}
+
+TEST_F(RenderPipelineTest, DrawsWhatItsOwnersNodeQueryGivesForTheCamerasView) {
+  // The pipeline knows no game objects: its owner says which trees to draw.
+  config::globalGamedata.ambientLight = {1.0f, 1.0f, 1.0f};
+  BaseNode tree("<tree>");
+  tree.AddChild<SquareNode>(DrawLayer::Actor, glm::vec2(0, 0), glm::vec2(32, 32),
+                            glm::ivec4(0, 255, 0, 255));
+  AABB asked;
+  Pipeline().SetNodeQuery([&](const AABB& view, std::vector<BaseNode*>& nodes) {
+    asked = view;
+    nodes.push_back(nullptr);  // an object without a tree
+    nodes.push_back(&tree);
+  });
+  Pipeline().Render();
+  EXPECT_COLOR_NEAR(Pixel(10, 10), glm::ivec4(0, 255, 0, 255), 1);
+  EXPECT_COLOR_NEAR(Pixel(50, 50), glm::ivec4(0, 0, 0, 0), 0);
+  EXPECT_EQ(Pipeline().GetNodesChecked(), 2u);
+  const glm::vec4 view = GetCore().GetCamera().GetViewRect();
+  EXPECT_EQ(asked.min, glm::vec2(view.x, view.y));
+  EXPECT_EQ(asked.max, glm::vec2(view.x + view.z, view.y + view.w));
+  // Without a query nothing is drawn.
+  Pipeline().SetNodeQuery(nullptr);
+  test::GlCallCounter calls;
+  Pipeline().Render();
+  EXPECT_EQ(calls.Count("glDrawArrays"), 0);
+  EXPECT_EQ(Pipeline().GetNodesChecked(), 0u);
 }
 
 TEST_F(RenderPipelineTest, TheLightTextureFollowsTheFramebufferSize) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/log/log.h"
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "errorchain.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/mechanics/drops/spawntable.h"

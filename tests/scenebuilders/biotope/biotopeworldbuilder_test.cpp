@@ -14,23 +14,23 @@
 #include <vector>
 
 #include "common/log/log.h"
-#include "common/tmxloader/tmxparser.h"
 #include "config/configloader.h"
 #include "errorchain.h"
 #include "faketexturelookup.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "game/world/areaindex.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"
 #include "graphics/systems/tileset/tiledlayerrenderer.h"
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "levelwriter.h"
 #include "physics/bodyuserdata.h"
-#include "scenebuilders/biotope/areaindex.h"
 #include "scenebuilders/biotope/biotopescene.h"
 #include "scenebuilders/biotope/builder/tiledlayercomponent.h"
 #include "testcore.h"
 #include "util/random/easyrandom.h"
+#include "util/tmxloader/tmxparser.h"
 
 namespace vantorq {
 namespace {

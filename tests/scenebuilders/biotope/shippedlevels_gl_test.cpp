@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "common/tmxloader/tmxparser.h"
 #include "drawnodetest.h"
 #include "fakecore.h"
 #include "graphics/opengl/sgl.h"
@@ -21,6 +20,7 @@
 #include "graphics/systems/tileset/tilesetstore.h"
 #include "graphics/util/texturelookup.h"
 #include "util/image/imageiofunctions.h"
+#include "util/tmxloader/tmxparser.h"
 
 namespace vantorq {
 namespace {

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "common/log/log.h"
-#include "common/tmxloader/tmxparser.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/valueparsing/valueconverter.h"
 #include "graphics/systems/tileset/tilesetstore.h"
@@ -27,6 +26,7 @@
 #include "scenebuilders/biotope/layouter/biotopelayouter.h"
 #include "scenebuilders/biotope/parser/biotopeworldparser.h"
 #include "util/image/imageiofunctions.h"
+#include "util/tmxloader/tmxparser.h"
 #include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
 namespace vantorq {

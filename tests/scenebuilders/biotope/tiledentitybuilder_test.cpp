@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "common/log/log.h"
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "errorchain.h"
 #include "fakecore.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/gameobject/componentfactory.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 #include "scenebuilders/biotope/helper/tiledobjectproperties.h"

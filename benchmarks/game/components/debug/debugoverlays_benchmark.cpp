@@ -43,7 +43,7 @@ const auto kOverlayCost = bench::Target::AtMost("debug_overlays_2000_objects_add
 
 class OverlayCore : public bench::HeadlessCore {
  public:
-  OverlayCore() : pipeline_(std::make_unique<rendering::RenderPipeline>(this)) {}
+  OverlayCore() : pipeline_(MakeRenderPipeline()) {}
   ~OverlayCore() { GetGameObjectList().Clear(); }
   rendering::RenderPipeline& GetRenderPipeline() override { return *pipeline_; }
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "benchmarktargets.h"
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
 #include "game/components/functions/merchantcomponents.h"

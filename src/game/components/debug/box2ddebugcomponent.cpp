@@ -3,7 +3,7 @@
 #include <box2d/b2_world.h>
 
 #include "config/configloader.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/systems/box2ddebug/box2ddebugrenderer.h"
 #include "physics/physicsworld.h"

@@ -1,6 +1,6 @@
 #include "game/components/debug/debugfont.h"
 
-#include "config/paths.h"
+#include "common/platform/paths.h"
 
 namespace vantorq {
 

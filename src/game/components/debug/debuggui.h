@@ -16,10 +16,10 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "common/enums/cursorid.h"
 #include "game/gameobject/component.h"
 #include "graphics/scenegraph/transform.h"
 #include "input/systemeventqueue.h"
-#include "window/cursorid.h"
 
 namespace vantorq {
 

@@ -6,15 +6,15 @@
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/gamedata.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/dmgsolver.h"
 #include "game/mechanics/fightsystem/interpolatecurve.h"
 #include "game/mechanics/fightsystem/statcombine.h"
+#include "game/world/worldinfo.h"
 #include "graphics/scenegraph/transform.h"
-#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq {
 

@@ -5,10 +5,10 @@
 
 #include "common/log/log.h"
 #include "game/components/fight/spineweaponcomponent.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/spineevents.h"
 #include "game/events/weaponevents.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 
 namespace vantorq {

@@ -8,7 +8,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "eventsystem/eventqueue.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/requirecomponent.h"

@@ -10,7 +10,7 @@
 #include "common/math/geometry.h"
 #include "common/platform/runtimeerror.h"
 #include "config/gamedata.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"
@@ -18,9 +18,9 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "game/mechanics/drops/spawntable.h"
+#include "game/world/areaindex.h"
 #include "graphics/scenegraph/scenegraph.h"
 #include "graphics/scenegraph/transform.h"
-#include "scenebuilders/biotope/areaindex.h"
 #include "util/random/easyrandom.h"
 
 namespace vantorq {

@@ -14,12 +14,12 @@
 
 #include <glm/vec2.hpp>
 
+#include "common/enums/drawlayer.h"
 #include "game/components/functions/spawncomponents.h"
 #include "game/events/triggerevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/valueparsing/namedenums.h"
-#include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {
 

@@ -14,6 +14,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "common/enums/drawlayer.h"
 #include "game/components/functions/spawncomponents.h"
 #include "game/events/entitydiedevent.h"
 #include "game/events/fightevents.h"
@@ -24,7 +25,6 @@
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
 #include "game/mechanics/drops/spawntable.h"
-#include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {
 

@@ -7,7 +7,8 @@
 #include "common/log/log.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
+#include "coreinterface/gamestatecontrol.h"
 #include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/fight/spineweaponcomponent.h"
 #include "game/components/functions/pickupcollectorcomponent.h"
@@ -21,7 +22,6 @@
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/progress/progress.h"
-#include "gamestate/globalgamestate.h"
 #include "util/random/easyrandom.h"
 
 namespace vantorq {

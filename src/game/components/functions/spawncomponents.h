@@ -11,13 +11,13 @@
 
 #include <glm/vec2.hpp>
 
+#include "common/enums/drawlayer.h"
 #include "game/events/entitydiedevent.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"
 #include "game/events/statrecords.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
-#include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {
 

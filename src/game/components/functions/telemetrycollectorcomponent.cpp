@@ -1,10 +1,10 @@
 #include "game/components/functions/telemetrycollectorcomponent.h"
 
 #include "common/platform/platform.h"
-#include "common/telemetry/telemetrydata.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/transform.h"
+#include "telemetry/telemetrydata.h"
 
 namespace vantorq {
 

@@ -3,7 +3,7 @@
 #include <glm/vec4.hpp>
 
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"

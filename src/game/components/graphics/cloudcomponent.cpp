@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/graphics/createdobjects.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"

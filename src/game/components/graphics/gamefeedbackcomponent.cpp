@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/physics/requirecomponent.h"

@@ -2,7 +2,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"

@@ -12,10 +12,10 @@
 
 #include <glm/vec2.hpp>
 
+#include "common/enums/drawlayer.h"
 #include "game/events/sceneryevents.h"
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
-#include "graphics/pipeline/drawlayer.h"
 
 namespace vantorq {
 

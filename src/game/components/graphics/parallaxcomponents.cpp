@@ -5,7 +5,7 @@
 
 #include <glm/common.hpp>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/graphics/createdobjects.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/particleevents.h"
 #include "game/gameobject/gameobject.h"

@@ -5,7 +5,7 @@
 
 #include "config/configloader.h"
 #include "config/gamedata.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "graphics/opengl/samplercache.h"

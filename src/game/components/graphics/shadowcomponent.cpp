@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/graphics/atlasimagecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"

@@ -6,7 +6,7 @@
 #include <glm/vec4.hpp>
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/scenegraph.h"

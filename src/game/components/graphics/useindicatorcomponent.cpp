@@ -1,6 +1,6 @@
 #include "game/components/graphics/useindicatorcomponent.h"
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"

@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/misc/debugrendercomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/cameraevents.h"
@@ -14,11 +14,11 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "game/world/worldinfo.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"
 #include "graphics/util/vertice/verticegenerator.h"
-#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq {
 

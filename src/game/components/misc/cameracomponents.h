@@ -19,8 +19,8 @@
 
 #include "game/gameobject/component.h"
 #include "game/gameobject/safegameobjectptr.h"
+#include "game/world/worldinfo.h"
 #include "input/systemeventqueue.h"
-#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq {
 

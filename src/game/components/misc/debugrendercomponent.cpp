@@ -1,6 +1,6 @@
 #include "game/components/misc/debugrendercomponent.h"
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"

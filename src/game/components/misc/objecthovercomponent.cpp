@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"

@@ -1,7 +1,7 @@
 #include "game/components/misc/soundlistenercomponent.h"
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/transform.h"

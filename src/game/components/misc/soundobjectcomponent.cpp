@@ -3,7 +3,7 @@
 #include <atomic>
 #include <map>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"

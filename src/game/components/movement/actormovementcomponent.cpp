@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"

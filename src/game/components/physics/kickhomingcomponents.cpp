@@ -9,7 +9,7 @@
 
 #include "common/log/log.h"
 #include "common/math/geometry.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"

@@ -7,7 +7,7 @@
 
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"
 #include "graphics/scenegraph/transform.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/nodes/freetypefontrenderer.h"
 #include "graphics/systems/freetypefont/freetypefont.h"

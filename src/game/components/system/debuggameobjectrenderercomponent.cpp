@@ -2,7 +2,7 @@
 
 #include "config/configloader.h"
 #include "config/gamedata.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "graphics/scenegraph/camera.h"

@@ -1,6 +1,7 @@
 #include "game/components/system/gamegoalhandlercomponent.h"
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
+#include "coreinterface/gamestatecontrol.h"
 #include "game/events/entitydiedevent.h"
 #include "game/gameobject/gameobject.h"
 #include "gamestate/globalgamestate.h"

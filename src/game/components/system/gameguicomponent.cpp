@@ -8,21 +8,21 @@
 #include <string>
 
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "common/platform/platform.h"
 #include "common/profiler/framesteps.h"
 #include "config/configloader.h"
-#include "config/paths.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
+#include "coreinterface/gamestatecontrol.h"
+#include "coreinterface/mainloopinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
-#include "gamestate/globalgamestate.h"
+#include "game/world/worldinfo.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/scenegraph/nodes/cefguidrawnode.h"
 #include "graphics/scenegraph/transform.h"
 #include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
-#include "mainloop/mainloopinterface.h"
-#include "scenebuilders/biotope/worldinfo.h"
 
 namespace vantorq {
 

@@ -16,7 +16,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "core/startupbarrier.h"
+#include "coreinterface/startupbarrier.h"
 #include "game/events/guievents.h"
 #include "game/gameobject/component.h"
 #include "gui/cefgui/browserinstance.h"

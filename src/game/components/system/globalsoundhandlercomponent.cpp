@@ -1,6 +1,6 @@
 #include "game/components/system/globalsoundhandlercomponent.h"
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/gameobject/gameobject.h"
 #include "sound/engine/soundengine.h"

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "config/configloader.h"
-#include "config/paths.h"
 
 namespace vantorq {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/components/physics/wallsensoreventcomponent.h"

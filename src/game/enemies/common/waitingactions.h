@@ -32,7 +32,7 @@
 
 #include "common/datetime/eventtimer.h"
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/enemies/common/enemyframe.h"
 #include "game/events/feedbackevents.h"

@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/enemies/common/bosstoolkit.h"

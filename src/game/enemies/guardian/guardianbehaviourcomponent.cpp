@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/enemies/common/bosstoolkit.h"
 #include "game/enemies/common/enemyproperties.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/valueparsing/grammars.h"
-#include "scenebuilders/biotope/worldinfo.h"
+#include "game/world/worldinfo.h"
 
 namespace vantorq {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobjectlist.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/enemies/common/enemyproperties.h"

@@ -9,7 +9,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/enemies/common/bosstoolkit.h"
 #include "game/entityfactory/entityfactory.h"

@@ -9,8 +9,8 @@
 #include "common/filesystem/file.h"
 #include "common/filesystem/filewalker.h"
 #include "common/log/log.h"
+#include "common/platform/commandline.h"
 #include "common/platform/runtimeerror.h"
-#include "config/commandline.h"
 #include "game/entityfactory/compiler/definitioncache.h"
 #include "game/valueparsing/lexer.h"
 

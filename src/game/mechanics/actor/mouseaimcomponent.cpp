@@ -1,7 +1,7 @@
 #include "game/mechanics/actor/mouseaimcomponent.h"
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"

@@ -1,6 +1,6 @@
 #include "game/mechanics/actor/userinputcomponent.h"
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/gameobject/gameobject.h"
 #include "input/mapping/gameactions.h"
 

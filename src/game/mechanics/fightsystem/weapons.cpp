@@ -6,7 +6,7 @@
 
 #include "common/platform/assert.h"
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"

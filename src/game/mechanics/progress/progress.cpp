@@ -6,9 +6,9 @@
 #include <exception>
 
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
-#include "config/paths.h"
 #include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
 namespace vantorq {

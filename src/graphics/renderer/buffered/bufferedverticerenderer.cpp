@@ -9,8 +9,8 @@
 
 #include "common/log/log.h"
 #include "common/platform/assert.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
 #include "graphics/opengl/glsl.h"
 #include "graphics/opengl/samplercache.h"
 #include "graphics/opengl/sgl.h"

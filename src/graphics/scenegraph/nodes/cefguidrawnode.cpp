@@ -6,7 +6,7 @@
 
 #include <glm/common.hpp>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "graphics/opengl/samplercache.h"
 #include "graphics/opengl/sgl.h"
 #include "graphics/scenegraph/visitor/renderinterface.h"

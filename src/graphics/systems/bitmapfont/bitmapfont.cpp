@@ -7,8 +7,8 @@
 
 #include "common/filesystem/file.h"
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
 #include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/sgl.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/enums/drawlayer.h"
 #include "graphics/opengl/glow.h"
-#include "graphics/pipeline/drawlayer.h"
 #include "graphics/systems/particle/engine/particleengine.h"
 #include "graphics/systems/particle/magicparticlesrenderer.h"
 

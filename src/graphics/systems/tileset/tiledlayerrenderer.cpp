@@ -3,7 +3,7 @@
 #include <glad/gl.h>
 
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "graphics/opengl/samplercache.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"

@@ -15,7 +15,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "common/tmxloader/tmxtypes.h"
+#include "util/tmxloader/tmxtypes.h"
 
 namespace vantorq {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"

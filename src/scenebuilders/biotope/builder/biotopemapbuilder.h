@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/tmxloader/tmxtypes.h"
-#include "graphics/pipeline/drawlayer.h"
+#include "common/enums/drawlayer.h"
+#include "util/tmxloader/tmxtypes.h"
 
 namespace vantorq {
 

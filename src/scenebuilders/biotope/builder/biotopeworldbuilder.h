@@ -19,9 +19,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "common/tmxloader/tmxtypes.h"
-#include "graphics/pipeline/drawlayer.h"
+#include "common/enums/drawlayer.h"
 #include "scenebuilders/biotope/layouter/world.h"
+#include "util/tmxloader/tmxtypes.h"
 
 namespace vantorq {
 

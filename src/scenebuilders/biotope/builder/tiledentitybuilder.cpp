@@ -5,7 +5,7 @@
 #include "common/log/log.h"
 #include "common/platform/plainerror.h"
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "scenebuilders/biotope/helper/tiledobjectproperties.h"

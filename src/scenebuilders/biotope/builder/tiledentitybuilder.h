@@ -14,8 +14,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "common/tmxloader/tmxtypes.h"
-#include "graphics/pipeline/drawlayer.h"
+#include "common/enums/drawlayer.h"
+#include "util/tmxloader/tmxtypes.h"
 
 namespace vantorq {
 

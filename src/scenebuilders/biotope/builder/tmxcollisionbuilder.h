@@ -24,8 +24,8 @@
 #include <glm/vec2.hpp>
 
 #include "common/math/geometry.h"
-#include "common/tmxloader/tmxtypes.h"
 #include "physics/fixtureid.h"
+#include "util/tmxloader/tmxtypes.h"
 
 class b2Body;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/tmxloader/tmxtypes.h"
 #include "game/entityfactory/entityfactory.h"
+#include "util/tmxloader/tmxtypes.h"
 
 namespace vantorq::biotope {
 

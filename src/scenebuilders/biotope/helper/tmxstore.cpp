@@ -4,7 +4,7 @@
 
 #include "common/platform/assert.h"
 #include "common/platform/runtimeerror.h"
-#include "common/tmxloader/tmxparser.h"
+#include "util/tmxloader/tmxparser.h"
 
 namespace vantorq {
 

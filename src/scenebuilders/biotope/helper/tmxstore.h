@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "common/tmxloader/tmxtypes.h"
+#include "util/tmxloader/tmxtypes.h"
 
 namespace vantorq {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "enemytestworld.h"
-#include "game/entityfactory/componentfactory.h"
 #include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "gltestenvironment.h"
 #include "graphics/scenegraph/nodes/bitmapfontrenderer.h"

@@ -21,8 +21,8 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/events/soundevents.h"
+#include "game/world/worldinfo.h"
 #include "logcapture.h"
-#include "scenebuilders/biotope/worldinfo.h"
 #include "testcore.h"
 
 namespace vantorq {

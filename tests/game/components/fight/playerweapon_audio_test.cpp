@@ -9,7 +9,7 @@
 
 #include "../physics/recorder.h"
 #include "common/log/log.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/fight/spineweaponcomponent.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/events/fightevents.h"

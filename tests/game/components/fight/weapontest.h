@@ -14,7 +14,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "eventsystem/eventqueue.h"
 #include "game/components/fight/spineweaponcomponent.h"
 #include "game/entityfactory/entityfactory.h"

@@ -16,7 +16,7 @@
 
 #include <cpptoml.h>
 
-#include "config/commandline.h"
+#include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
 #include "game/components/fight/damagerouter.h"

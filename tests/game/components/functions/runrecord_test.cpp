@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common/telemetry/telemetrydata.h"
 #include "game/components/functions/telemetrycollectorcomponent.h"
 #include "gameplaytest.h"
 #include "graphics/scenegraph/transform.h"
+#include "telemetry/telemetrydata.h"
 #include "testcore.h"
 
 namespace vantorq {

@@ -20,9 +20,9 @@
 #include "game/events/screeneffectevents.h"
 #include "game/events/userinputevents.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "game/world/worldinfo.h"
 #include "graphics/scenegraph/camera.h"
 #include "logcapture.h"
-#include "scenebuilders/biotope/worldinfo.h"
 #include "shortnumber.h"
 #include "testcore.h"
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "../physics/recorder.h"
-#include "common/tmxloader/tmxtypes.h"
 #include "game/components/movement/actormovementcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/entityfactory/entityfactory.h"
@@ -27,6 +26,7 @@
 #include "physics/physicsworld.h"
 #include "scenebuilders/biotope/builder/tmxcollisionbuilder.h"
 #include "shippedskeleton.h"
+#include "util/tmxloader/tmxtypes.h"
 
 namespace vantorq {
 namespace {

@@ -34,10 +34,10 @@
 #include "game/events/weaponevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "game/world/worldinfo.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 #include "physics/bodyuserdata.h"
-#include "scenebuilders/biotope/worldinfo.h"
 #include "util/random/easyrandom.h"
 
 namespace vantorq {

@@ -7,7 +7,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "game/entityfactory/componentfactory.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 
 namespace vantorq::test {

@@ -5,7 +5,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/events/effectevents.h"

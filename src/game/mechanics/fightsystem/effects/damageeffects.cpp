@@ -4,7 +4,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/touchdamagecomponent.h"
 #include "game/components/functions/spawncomponents.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/coreinterface.h"
+#include "coreinterface/coreinterface.h"
 #include "game/events/feedbackevents.h"
 #include "game/events/fightevents.h"
 #include "game/gameobject/gameobject.h"

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "common/log/log.h"
+#include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
-#include "config/paths.h"
 #include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
 namespace vantorq::effectsystem {
