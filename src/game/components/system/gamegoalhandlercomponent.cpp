@@ -4,7 +4,6 @@
 #include "coreinterface/gamestatecontrol.h"
 #include "game/events/entitydiedevent.h"
 #include "game/gameobject/gameobject.h"
-#include "gamestate/globalgamestate.h"
 
 namespace vantorq {
 
