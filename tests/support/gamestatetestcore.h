@@ -21,10 +21,10 @@
 
 #include "fakecore.h"
 #include "gamestate/globalgamestate.h"
-#include "gamestate/states/mainmenustandin.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/mapping/gameactions.h"
 #include "mainloop/mainloopinterface.h"
+#include "mainmenustandin.h"
 #include "window/cursorlist.h"
 
 namespace vantorq::test {
