@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/log/log.h"
+#include "common/platform/platform.h"
 
 extern char** environ;
 
@@ -46,7 +47,7 @@ bool IsWebAddress(const std::string& address) {
 std::vector<std::string> OpenerEnvironment() {
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "WEBKIT_INSPECTOR", 16) != 0) environment.emplace_back(*entry);
+    if (!platform::IsInspectorVariable(*entry)) environment.emplace_back(*entry);
   }
   return environment;
 }

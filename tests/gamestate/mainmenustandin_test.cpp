@@ -2,7 +2,7 @@
 // main menu (without its world) and the credits, driven by page messages and
 // menu keys as in a real run.
 
-#include "gamestate/states/mainmenustandin.h"
+#include "mainmenustandin.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "config/configloader.h"
 #include "config/gamedata.h"
 #include "gamestate/globalgamestate.h"
+#include "gamestate/states/mainmenucommon.h"
 #include "gamestatetestcore.h"
 #include "input/mapping/usercontrolsmapping.h"
 #include "logcapture.h"

@@ -17,9 +17,9 @@
 #include "eventsystem/eventqueue.h"
 #include "game/events/screeneffectevents.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
-#include "gamestate/states/mainmenustandin.h"
 #include "gamestate/states/sessionscreens.h"
 #include "gamestatetestcore.h"
+#include "mainmenustandin.h"
 #include "testscreens.h"
 
 namespace vantorq {

@@ -22,9 +22,9 @@
 #include "coreinterface/mainloopinterface.h"
 #include "fakecore.h"
 #include "gamestate/globalgamestate.h"
-#include "gamestate/states/mainmenustandin.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/mapping/gameactions.h"
+#include "mainmenustandin.h"
 #include "window/cursorlist.h"
 
 namespace vantorq::test {

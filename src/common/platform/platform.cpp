@@ -179,6 +179,8 @@ bool IsNvidiaVendor(const std::string& vendor) {
   return false;
 }
 
+bool IsInspectorVariable(std::string_view entry) { return entry.rfind("WEBKIT_INSPECTOR", 0) == 0; }
+
 bool IsDebuggerAttached() {
   std::ifstream status("/proc/self/status");
   std::string line;

@@ -73,6 +73,12 @@ bool IsNvidiaVendor(const std::string& vendor);
 
 bool IsDebuggerAttached();
 
+// Whether an environment entry ("NAME=value", or a bare name) is one of
+// WebKit's remote inspector variables ("WEBKIT_INSPECTOR_SERVER",
+// "WEBKIT_INSPECTOR_HTTP_SERVER", ...): they are meant for the game's own
+// browser only, never for a program the game starts.
+bool IsInspectorVariable(std::string_view entry);
+
 // Seconds the game has to end in order after a termination request: room for
 // a slow machine's shutdown (the browser's processes, the sanitizer builds),
 // short of a service manager's own stop timeout.

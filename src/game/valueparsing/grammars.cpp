@@ -46,35 +46,6 @@ bool ParseFloats(Cursor& in, const Skipper& skipper, float (&out)[N]) {
   return true;
 }
 
-void ExpectText(const TextParser& text, Cursor& in, const Skipper& skipper, std::string& out) {
-  if (!text.Parse(in, skipper, out)) FailAfterSkip(in, skipper, kUnnamedRule);
-}
-
-// "{" text "," (pair | text) "}". A nested pair's value is its key followed
-// by its value.
-bool ReadPair(const TextParser& text, Cursor& in, const Skipper& skipper, bool allowNested,
-              std::string& key, std::string& value, int depth = 1) {
-  const auto start = in.Position();
-  if (!Literal(in, skipper, '{')) return false;
-  if (depth > kMaxPairNesting) {
-    // Reported at the brace that nests too deep.
-    in.Reset(start);
-    skipper.Skip(in);
-    in.Fail(kUnnamedRule);
-  }
-  ExpectText(text, in, skipper, key);
-  ExpectLiteral(in, skipper, ',');
-  std::string nestedKey;
-  std::string nestedValue;
-  if (allowNested && ReadPair(text, in, skipper, true, nestedKey, nestedValue, depth + 1)) {
-    value = nestedKey + nestedValue;
-  } else {
-    ExpectText(text, in, skipper, value);
-  }
-  ExpectLiteral(in, skipper, '}');
-  return true;
-}
-
 }  // namespace
 
 bool TextParser::Parse(Cursor& in, const Skipper& skipper, std::string& out) const {
@@ -143,7 +114,7 @@ bool PairParser::Parse(Cursor& in, const Skipper& skipper,
                        std::pair<std::string, std::string>& out) const {
   std::string first;
   std::string second;
-  if (!ReadPair(text_, in, skipper, false, first, second)) return false;
+  if (!pair_.Read(in, skipper, false, first, second)) return false;
   out = {std::move(first), std::move(second)};
   return true;
 }
@@ -164,7 +135,7 @@ bool PairListParser::Parse(Cursor& in, const Skipper& skipper,
 template <class Map>
 bool MapParser<Map>::Entry(Cursor& in, const Skipper& skipper, std::string& key,
                            std::string& value) const {
-  return ReadPair(text_, in, skipper, true, key, value);
+  return pair_.Read(in, skipper, true, key, value);
 }
 
 template <class Map>

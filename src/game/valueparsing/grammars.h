@@ -73,14 +73,14 @@ class NumberListParser {
   bool Parse(Cursor& in, const Skipper& skipper, std::vector<Number>& out) const;
 };
 
-// "{" text "," text "}"; naked texts stop at '"', ',', '>', '{' and '}'.
+// "{" text "," text "}" (a PairReader's pair that does not nest).
 class PairParser {
  public:
   static constexpr std::string_view kName = "parse std::pair<std::string, std::string>";
   bool Parse(Cursor& in, const Skipper& skipper, std::pair<std::string, std::string>& out) const;
 
  private:
-  TextParser text_{"\",>{}"};
+  PairReader pair_;
 };
 
 // "<" [pair ("," pair)*] ">".
@@ -107,7 +107,7 @@ class MapParser {
  private:
   bool Entry(Cursor& in, const Skipper& skipper, std::string& key, std::string& value) const;
 
-  TextParser text_{"\",>{}"};
+  PairReader pair_;
 };
 
 // "(" float "," float ")", and the same with three and four floats.

@@ -352,12 +352,14 @@ bool ListAsStringParser::Parse(Cursor& in, const Skipper& skipper, std::string& 
   return true;
 }
 
-bool MapAsStringParser::Text(Cursor& in, const Skipper& skipper) const {
-  std::string ignored;
-  return quoted_.Parse(in, skipper, ignored) || word_.Parse(in, skipper, ignored);
+void PairReader::ExpectText(Cursor& in, const Skipper& skipper, std::string& out) const {
+  if (quoted_.Parse(in, skipper, out) || word_.Parse(in, skipper, out)) return;
+  skipper.Skip(in);
+  in.Fail(kUnnamedRule);
 }
 
-bool MapAsStringParser::Pair(Cursor& in, const Skipper& skipper, int depth) const {
+bool PairReader::Read(Cursor& in, const Skipper& skipper, bool allowNested, std::string& key,
+                      std::string& value, int depth) const {
   const auto start = in.Position();
   if (!Literal(in, skipper, '{')) return false;
   if (depth > kMaxPairNesting) {
@@ -366,17 +368,23 @@ bool MapAsStringParser::Pair(Cursor& in, const Skipper& skipper, int depth) cons
     skipper.Skip(in);
     in.Fail(kUnnamedRule);
   }
-  if (!Text(in, skipper)) {
-    skipper.Skip(in);
-    in.Fail(kUnnamedRule);
-  }
+  ExpectText(in, skipper, key);
   ExpectLiteral(in, skipper, ',');
-  if (!Pair(in, skipper, depth + 1) && !Text(in, skipper)) {
-    skipper.Skip(in);
-    in.Fail(kUnnamedRule);
+  std::string nestedKey;
+  std::string nestedValue;
+  if (allowNested && Read(in, skipper, true, nestedKey, nestedValue, depth + 1)) {
+    value = nestedKey + nestedValue;
+  } else {
+    ExpectText(in, skipper, value);
   }
   ExpectLiteral(in, skipper, '}');
   return true;
+}
+
+bool MapAsStringParser::Pair(Cursor& in, const Skipper& skipper) const {
+  std::string key;
+  std::string value;
+  return pair_.Read(in, skipper, true, key, value);
 }
 
 bool MapAsStringParser::Parse(Cursor& in, const Skipper& skipper, std::string& out) const {
@@ -385,11 +393,11 @@ bool MapAsStringParser::Parse(Cursor& in, const Skipper& skipper, std::string& o
   skipper.Skip(in);
   const auto first = in.Position();
   std::string_view pairs;
-  if (Pair(in, skipper, 1)) {
+  if (Pair(in, skipper)) {
     for (;;) {
       pairs = in.Text().substr(first.offset, in.Position().offset - first.offset);
       const auto separator = in.Position();
-      if (!Literal(in, skipper, ',') || !Pair(in, skipper, 1)) {
+      if (!Literal(in, skipper, ',') || !Pair(in, skipper)) {
         in.Reset(separator);
         break;
       }

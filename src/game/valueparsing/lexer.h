@@ -248,6 +248,24 @@ class ListAsStringParser {
   bool Parse(Cursor& in, const Skipper& skipper, std::string& out) const;
 };
 
+// The `{key, value}` pair, the one reading of it that every pair, pair list
+// and map value shares: "{" text "," (pair | text) "}", where a text is a
+// quoted string or a naked word that stops at '"', ',', '>', '{' and '}'. A
+// nested pair (where allowed) yields its key followed by its value; pairs
+// nest kMaxPairNesting deep at most. False, nothing read, without the "{";
+// after it, a syntax error throws.
+class PairReader {
+ public:
+  bool Read(Cursor& in, const Skipper& skipper, bool allowNested, std::string& key,
+            std::string& value, int depth = 1) const;
+
+ private:
+  void ExpectText(Cursor& in, const Skipper& skipper, std::string& out) const;
+
+  QuotedStringParser quoted_;
+  StringParser word_{"\",>{}"};
+};
+
 // "{" pairs "}" kept as the raw text from the first pair to the last.
 class MapAsStringParser {
  public:
@@ -256,11 +274,9 @@ class MapAsStringParser {
   bool Parse(Cursor& in, const Skipper& skipper, std::string& out) const;
 
  private:
-  bool Text(Cursor& in, const Skipper& skipper) const;
-  bool Pair(Cursor& in, const Skipper& skipper, int depth) const;
+  bool Pair(Cursor& in, const Skipper& skipper) const;
 
-  QuotedStringParser quoted_;
-  StringParser word_{"\",>{}"};
+  PairReader pair_;
 };
 
 // "[" name characters "]", brackets kept.

@@ -16,7 +16,7 @@
 #include "gamestate/menuinput.h"
 #include "gamestate/states/loadaction.h"
 #include "gamestate/states/logosandcredits.h"
-#include "gamestate/states/mainmenustandin.h"
+#include "gamestate/states/mainmenucommon.h"
 #include "gamestate/states/playaction.h"
 #include "graphics/scenegraph/camera.h"
 #include "physics/physicsworld.h"

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/log/log.h"
+#include "common/platform/platform.h"
 
 namespace vantorq::browser {
 
@@ -65,8 +66,6 @@ constexpr const char* kContentPolicy =
     "media-src vantorq: data: blob:; connect-src vantorq:; frame-src vantorq:; "
     "worker-src vantorq:; object-src 'none'; form-action 'none'; base-uri 'none'";
 
-// What the names of WebKit's variables of the remote inspector begin with.
-constexpr const char* kInspectorVariablePrefix = "WEBKIT_INSPECTOR";
 // The one the start sets when the setting asks for the inspector.
 constexpr const char* kInspectorServerVariable = "WEBKIT_INSPECTOR_SERVER";
 
@@ -319,8 +318,7 @@ std::vector<std::string> InspectorVariables() {
   gchar** environment = g_get_environ();
   for (gchar** entry = environment; *entry != nullptr; ++entry) {
     const std::string text = *entry;
-    if (text.rfind(kInspectorVariablePrefix, 0) == 0)
-      names.push_back(text.substr(0, text.find('=')));
+    if (platform::IsInspectorVariable(text)) names.push_back(text.substr(0, text.find('=')));
   }
   g_strfreev(environment);
   return names;

@@ -103,6 +103,27 @@ TEST(PlatformTest, NvidiaVendorDecision) {
   EXPECT_FALSE(platform::IsNvidiaVendor("Mesa"));
 }
 
+// The inspector's variables are told by their name, with or without a value.
+TEST(PlatformTest, InspectorVariablesAreToldByName) {
+  const struct {
+    const char* entry;
+    bool inspector;
+  } cases[] = {
+      {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:9222", true},
+      {"WEBKIT_INSPECTOR_HTTP_SERVER=0.0.0.0:9350", true},
+      {"WEBKIT_INSPECTOR_SERVER", true},
+      {"WEBKIT_INSPECTOR=", true},
+      {"WEBKIT_INSPECTO=R", false},
+      {"MY_WEBKIT_INSPECTOR_SERVER=1", false},
+      {"PATH=/usr/bin:WEBKIT_INSPECTOR", false},
+      {"webkit_inspector_server=1", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::IsInspectorVariable(c.entry), c.inspector) << c.entry;
+  }
+}
+
 TEST(PlatformTest, StopwatchStartsNearZeroAndNeverGoesBack) {
   Stopwatch watch;
   double first = watch.GetElapsedSeconds();

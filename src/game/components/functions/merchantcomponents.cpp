@@ -6,7 +6,6 @@
 
 #include "common/log/log.h"
 #include "config/configloader.h"
-#include "config/gamedata.h"
 #include "coreinterface/coreinterface.h"
 #include "coreinterface/gamestatecontrol.h"
 #include "game/components/fight/effectsystemcomponent.h"
@@ -22,6 +21,7 @@
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/progress/progress.h"
+#include "game/wallet/wallet.h"
 #include "util/random/easyrandom.h"
 
 namespace vantorq {
@@ -273,7 +273,8 @@ void MerchantComponent::HandleItemBought(const GamestateMerchantBoughtItem& even
                               << " is sold already");
     return;
   }
-  if (offer.goods.price > config::globalGamedata.coins) {
+  Wallet& wallet = Wallet::Get();
+  if (!wallet.Covers(Currency::Coins, offer.goods.price)) {
     VANTORQ_LOG_WARN("not enough money to buy item '" << offer.displayId << "' for "
                                                       << offer.goods.price);
     return;
@@ -316,8 +317,8 @@ void MerchantComponent::HandleItemBought(const GamestateMerchantBoughtItem& even
   payment.showPickupText = false;
   actor->PostEvent(payment);
 
-  const bool affordable = std::any_of(store_.begin(), store_.end(), [](const auto& entry) {
-    return !entry.bought && entry.price <= config::globalGamedata.coins;
+  const bool affordable = std::any_of(store_.begin(), store_.end(), [&wallet](const auto& entry) {
+    return !entry.bought && wallet.Covers(Currency::Coins, entry.price);
   });
   if (!affordable) GameState(core).HandleGameAction(GameStateActionId::Back);
 }
@@ -368,7 +369,8 @@ void UpgradeMerchantComponent::BuildUpgradeEntries() {
   for (const auto& [id, upgrade] : sorted) {
     if (upgrade->hidden && !showHidden) continue;
     const int stored = config::GetValue(id).as<int>();
-    entries_.push_back(MakeUpgradeEntry(*upgrade, stored, config::globalGamedata.circuits));
+    entries_.push_back(
+        MakeUpgradeEntry(*upgrade, stored, Wallet::Get().Balance(Currency::Circuits)));
   }
 }
 
@@ -401,8 +403,8 @@ void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBu
     return;
   }
   const int price = upgrade.GetTier(level).price;
-  int& circuits = config::globalGamedata.circuits;
-  if (price > circuits) {
+  Wallet& wallet = Wallet::Get();
+  if (!wallet.Covers(Currency::Circuits, price)) {
     VANTORQ_LOG_WARN("not enough money to buy level '" << level << "' of '" << event.id << "'");
     return;
   }
@@ -413,8 +415,7 @@ void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBu
   payment.showPickupText = false;
   actor->PostEvent(payment);
   // The level and the circuits paid for it are kept together, whatever ends the run.
-  config::GetValue("game.cvar.money.circuits") = DataValue(circuits);
-  config::SaveGameConfig();
+  wallet.Save(Currency::Circuits);
 
   NotifyProgressUpdate notify;
   notify.upgradeId = event.id;
@@ -422,7 +423,7 @@ void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBu
   eventsystem::QueueGlobalEvent(notify);
 
   GamestateUpgradeMerchantUpdateItems update;
-  update.offers.push_back(MakeUpgradeEntry(upgrade, level + 1, circuits));
+  update.offers.push_back(MakeUpgradeEntry(upgrade, level + 1, wallet.Balance(Currency::Circuits)));
   GameState(core).GetEventDispatcher().Dispatch(update);
   Play(gameObject, kPurchaseSound);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "config/gamedata.h"
 #include "game/components/functions/lootspawning.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/requirecomponent.h"
@@ -11,6 +10,7 @@
 #include "game/events/physicsevents.h"
 #include "game/events/pickupevents.h"
 #include "game/gameobject/gameobject.h"
+#include "game/wallet/wallet.h"
 #include "graphics/scenegraph/transform.h"
 #include "util/random/easyrandom.h"
 
@@ -37,7 +37,7 @@ OneArmBanditComponent::OneArmBanditComponent(const ComponentCreationData& data)
 
 void OneArmBanditComponent::OnUseObject(const UseObjectEvent& event) {
   if (!event.pressed || busy || !usable) return;
-  if (config::globalGamedata.circuits < price) {
+  if (!Wallet::Get().Covers(Currency::Circuits, price)) {
     AddDamageOverlayText text;
     text.text = "not enough circuits";
     text.position = gameObject->GetTransform()->GetWorldPosition() + glm::vec2(0.0f, 170.0f);

@@ -2,12 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <optional>
 
 #include "common/log/log.h"
-#include "config/gamedata.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/fight/spineweaponcomponent.h"
@@ -18,6 +16,7 @@
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
+#include "game/wallet/wallet.h"
 #include "graphics/scenegraph/transform.h"
 
 namespace vantorq {
@@ -27,13 +26,6 @@ constexpr const char* kFunction = "vantorq::PickupCollectorComponent::PickupColl
 constexpr const char* kCurrencyNames[] = {"scrap", "circuits"};
 // The text style of pickups in a theme.
 constexpr std::size_t kPickupTextStyle = 3;
-
-// Totals stay within 32 bits whatever arrives.
-int AddClamped(int total, std::int32_t amount) {
-  const std::int64_t sum = static_cast<std::int64_t>(total) + amount;
-  return static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                   std::numeric_limits<std::int32_t>::max()));
-}
 }  // namespace
 
 PickupCollectorComponent::PickupCollectorComponent(const ComponentCreationData& data)
@@ -68,16 +60,16 @@ PickupCollectorComponent::PickupCollectorComponent(const ComponentCreationData& 
 
 void PickupCollectorComponent::HandleMoneyPickup(const MoneyPickupEvent& event) {
   // Other currencies change nothing and are not gathered.
-  if (event.currency != 0 && event.currency != 1) return;
-  int& total = event.currency == 0 ? config::globalGamedata.coins : config::globalGamedata.circuits;
-  total = AddClamped(total, event.amount);
+  const std::optional<Currency> currency = Wallet::FromNumber(event.currency);
+  if (!currency) return;
+  const int total = Wallet::Get().Add(*currency, event.amount);
   GuiUpdateMoney update;
   update.amount = static_cast<std::uint32_t>(total);
   update.type = event.currency;
   eventsystem::QueueGlobalEvent(update);
   if (!event.showPickupText) return;
   Gathering& slot = gathering[static_cast<std::size_t>(event.currency)];
-  slot.amount = AddClamped(slot.amount, event.amount);
+  slot.amount = AddMoney(slot.amount, event.amount);
   slot.lastPickup = clock;
 }
 

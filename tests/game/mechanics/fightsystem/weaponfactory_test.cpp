@@ -30,9 +30,8 @@ struct Definition {
   WeaponCreationData data;
 };
 
-TEST(WeaponFactory, TwelveNamesBuildTheirClasses) {
+TEST(WeaponFactory, ElevenNamesBuildTheirClasses) {
   const std::pair<const char*, const char*> table[] = {
-      {"test", "weapon::Plasma"},
       {"revolver", "weapon::Revolver"},
       {"rifle", "weapon::Rifle"},
       {"gatling", "weapon::Gatling"},
@@ -45,7 +44,7 @@ TEST(WeaponFactory, TwelveNamesBuildTheirClasses) {
       {"gaussrifle", "weapon::Rifle"},
       {"bunsenbrenner", "weapon::Rocketlauncher"},
   };
-  EXPECT_EQ(WeaponFactory::creators.size(), 12u);
+  EXPECT_EQ(WeaponFactory::creators.size(), 11u);
   for (const auto& [name, className] : table) {
     Definition def(name);
     auto weapon = WeaponFactory::MakeWeapon(def.data);
@@ -57,8 +56,9 @@ TEST(WeaponFactory, TwelveNamesBuildTheirClasses) {
   }
 }
 
+// The shipped table has no type for tests ("test") either.
 TEST(WeaponFactory, UnknownOrDifferentlyCasedNamesThrow) {
-  for (const char* name : {"Rifle", "", "rifles", " rifle"}) {
+  for (const char* name : {"Rifle", "", "rifles", " rifle", "test"}) {
     try {
       WeaponFactory::MakeWeapon(Definition(name).data);
       ADD_FAILURE() << "no error for '" << name << "'";

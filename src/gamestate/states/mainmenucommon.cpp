@@ -1,4 +1,4 @@
-#include "gamestate/states/mainmenustandin.h"
+#include "gamestate/states/mainmenucommon.h"
 
 #include <rapidjson/document.h>
 
@@ -11,7 +11,6 @@
 #include "game/events/guievents.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/jsondatahelper.h"
-#include "gamestate/menuinput.h"
 #include "gamestate/states/logosandcredits.h"
 #include "gamestate/states/optionsviewaction.h"
 #include "window/cursorlist.h"
@@ -59,47 +58,6 @@ void ApplyDifficultyMessage(const rapidjson::Document& doc) {
   }
   config::GetValue("game.cvar.difficulty.level.current") = DataValue(level);
   config::detail::UpdateDifficulty(config::globalGamedata);
-}
-
-MainMenuStandInAction::MainMenuStandInAction(GameStateList* owner, GameStateData* data)
-    : DefaultGameStateAction(owner, "MainMenuAction", data),
-      SystemEventHandler(data->core->GetSystemEventQueue(), 0) {}
-
-MainMenuStandInAction* MainMenuStandInAction::Create(GameStateList& list, GameStateData* data) {
-  return PushNewScreen<MainMenuStandInAction>(list, data);
-}
-
-void MainMenuStandInAction::OnActivated() {
-  GameStateInterface& gameState = GetGameState();
-  gameState.ShowView("MAIN_MENU");
-  gameState.EnableHud(false);
-  GetCore().GetCursorList().SetCursor(GetSharedData()->menuCursor);
-  QueueMainMenuInit();
-  busy = false;
-}
-
-bool MainMenuStandInAction::HandleGameAction(int id) {
-  if (busy) return false;
-  return HandleCreditsAndExit(id, *GetOwner(), GetSharedData(), busy);
-}
-
-bool MainMenuStandInAction::HandleBrowserMessage(const std::string& id,
-                                                 const rapidjson::Document& doc) {
-  if (id != "mainMenu.difficultyChanged") return false;
-  ApplyDifficultyMessage(doc);
-  return true;
-}
-
-void MainMenuStandInAction::OnSystemEvent(SystemEvent& event) {
-  ForwardMenuNavigation(event, GetCore());
-}
-
-GameStateScreens MenuOnlyGameStateScreens() {
-  GameStateScreens screens;
-  screens.pushMainMenu = [](GameStateList& list, GameStateData* data) -> MainMenuScreen* {
-    return MainMenuStandInAction::Create(list, data);
-  };
-  return screens;
 }
 
 }  // namespace vantorq

@@ -1,0 +1,50 @@
+#include "game/wallet/wallet.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "config/configloader.h"
+#include "config/gamedata.h"
+
+namespace vantorq {
+
+int AddMoney(int total, std::int32_t amount) {
+  const std::int64_t sum = static_cast<std::int64_t>(total) + amount;
+  return static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                   std::numeric_limits<std::int32_t>::max()));
+}
+
+Wallet& Wallet::Get() {
+  static Wallet wallet;
+  return wallet;
+}
+
+std::optional<Currency> Wallet::FromNumber(std::int32_t number) {
+  if (number == static_cast<std::int32_t>(Currency::Coins)) return Currency::Coins;
+  if (number == static_cast<std::int32_t>(Currency::Circuits)) return Currency::Circuits;
+  return std::nullopt;
+}
+
+int& Wallet::Slot_(Currency currency) const {
+  return currency == Currency::Coins ? config::globalGamedata.coins
+                                     : config::globalGamedata.circuits;
+}
+
+int Wallet::Balance(Currency currency) const { return Slot_(currency); }
+
+bool Wallet::Covers(Currency currency, int price) const { return price <= Slot_(currency); }
+
+int Wallet::Add(Currency currency, std::int32_t amount) {
+  int& total = Slot_(currency);
+  total = AddMoney(total, amount);
+  return total;
+}
+
+void Wallet::Save(Currency currency) {
+  const char* key =
+      currency == Currency::Coins ? "game.cvar.money.coins" : "game.cvar.money.circuits";
+  config::GetValue(key) = DataValue(Slot_(currency));
+  config::SaveGameConfig();
+}
+
+}  // namespace vantorq
