@@ -1,19 +1,23 @@
-// The real game played through by a script, as a player would: it boots, shows
-// the logos and the main menu, starts a run in the "default" world (its seed
-// fixed in the copy of the world file), and on real key and button presses
-// the robot shoots enemies of the start dead, buys at its merchant, collects
-// a pickup, and walks, jumps and shoots its way into the caverns through the
-// trigger at a cave's mouth; the in-game menu leaves the run, and the main
-// menu ends the game with exit code 0. The presses reach the game's window
-// through the X server's test extension on a virtual display of the test's
-// own, so that no other test's window can take them.
+// The real game played through by a script, as a player would, to a win: it
+// boots, shows the logos and the main menu, starts a run in the "default"
+// world (in the copy of the world file a short one with its seed fixed: the
+// start, the gate, the league boss's hall and the exit), and on real key and
+// button presses the robot shoots enemies of the start dead, buys at its
+// merchant, collects a pickup, opens the in-game menu and goes back to the
+// run, walks, jumps and shoots its way into the hall, wakes the boss (the
+// hall's doors shut), shoots it dead (they open), walks on to the level's
+// goal, and the win view's "Continue" leads back to the main menu, which ends
+// the game with exit code 0. The presses reach the game's window through the
+// X server's test extension on a virtual display of the test's own, so that
+// no other test's window can take them.
 //
 // The player of the script has played before: the coins kept from earlier
-// runs pay the merchant, and the game's own developer controls are on. With
-// them F6 puts the robot where the pointer is (over the stretches that would
-// take a minute to walk under the sanitizers) and F3 drops the chosen object
-// there: what a dying enemy leaves is left to chance, so a coin is dropped
-// beside the robot.
+// runs pay the merchant, the upgrades bought with them strengthen the robot,
+// and the game's own developer controls are on. With them F6 puts the robot
+// where the pointer is (over the stretches of the start that would take a
+// minute to walk under the sanitizers; never past a closed door) and F3 drops
+// the chosen object there: what a dying enemy leaves is left to chance, so a
+// coin is dropped beside the robot.
 //
 // The steps are read from the game's log (the game's side and the page's
 // console lines), the robot's way and the run's tallies from its telemetry
@@ -46,14 +50,29 @@ namespace fs = std::filesystem;
 using test::Player;
 using test::VirtualDisplay;
 
-// Its level: the start with the merchant and the first enemies, the way into
-// the caverns and, first of them, the cave whose mouth is a trigger (a swarm
-// of drones wakes when the robot passes it).
+// Its level: the start with the merchant and the first enemies, the gate to
+// the arenas, the league boss's hall (a trigger near its left door wakes the
+// boss, which stands at the far end and fires to its left) and the exit with
+// the level's goal.
 constexpr std::uint64_t kSeed = 781;
+constexpr const char* kShortWorld =
+    "[default]\n"
+    "seed = 781\n"
+    "merchantMinDist = 3000\n"
+    "merchantMaxDist = 6000\n"
+    "[[default.poi]]\n"
+    "biotope = \"start\"\n"
+    "position = 0\n"
+    "[[default.poi]]\n"
+    "biotope = \"arena_league\"\n"
+    "position = 0\n";
 // On the 1920 x 1080 virtual screen the camera shows the world at one pixel a
 // pixel and keeps the standing robot at the middle, a little below half its
 // height.
 constexpr int kRobotX = 960, kRobotY = 760;
+// The steps of the walk that take the robot from the trigger that wakes the
+// boss over it to the door behind it, with time to spare.
+constexpr int kStepsPastTheBoss = 50;
 // The end of the game's line for an enemy the robot killed.
 constexpr const char* kKilledByRobot = "' killed by 'player_start'";
 
@@ -77,14 +96,27 @@ class PlayThrough : public ::testing::Test {
   PlayThrough() {
     EXPECT_TRUE(test::PrepareGameFolder(dir.Path(), kSeed))
         << "the default world's seed line moved";
+    // The default world is the file's last: the short one takes its place.
+    const fs::path worldFile = dir.Path() / "assets/config/world.toml";
+    const std::string world = test::ReadWholeFile(worldFile);
+    const std::size_t defaultWorld = world.find("\n[default]\n");
+    EXPECT_NE(defaultWorld, std::string::npos) << "no default world in " << worldFile;
+    std::ofstream(worldFile) << world.substr(0, defaultWorld + 1) << kShortWorld;
     // This player also kept coins enough for any offer (a merchant draws its
-    // offers and their prices anew each run) and bought every health upgrade,
-    // plays at the easier difficulty (the script does not dodge) and has the
-    // developer controls on.
+    // offers and their prices anew each run), bought every upgrade of health,
+    // attack and defence the upgrade terminal sells, plays at the easier
+    // difficulty (the script does not dodge) and has the developer controls
+    // on.
     std::ofstream(dir.Path() / "assets/config/userconfig.json")
         << "[\n  {\"game.options.firstrun\": \"false\"},\n"
            "  {\"game.cvar.money.coins\": \"10000\"},\n"
            "  {\"game.cvar.progress.utility.max_health\": \"5\"},\n"
+           "  {\"game.cvar.progress.attack.damage.multiplier\": \"5\"},\n"
+           "  {\"game.cvar.progress.attack.damage.flat_bonus\": \"5\"},\n"
+           "  {\"game.cvar.progress.attack.speed\": \"5\"},\n"
+           "  {\"game.cvar.progress.defense.damage.multiplier\": \"5\"},\n"
+           "  {\"game.cvar.progress.defense.armor.flat_bonus\": \"5\"},\n"
+           "  {\"game.cvar.progress.defense.armor.multiplier\": \"5\"},\n"
            "  {\"game.cvar.difficulty.level.current\": \"0\"},\n"
            "  {\"debug.input.debugcontrols\": \"true\"},\n"
            "  {\"debug.gui.enabled\": \"true\"},\n"
@@ -119,11 +151,49 @@ class PlayThrough : public ::testing::Test {
       player.Key("d", true);
       std::this_thread::sleep_for(200ms);
       player.Key("d", false);
-      player.Tap(key);
-      const std::size_t at = WaitFor(text, after, 500ms);
+      // Held over a few frames: a press let go within one frame of a loaded
+      // machine would not count, and the robot would walk past.
+      player.Key(key, true);
+      std::this_thread::sleep_for(250ms);
+      player.Key(key, false);
+      const std::size_t at = WaitFor(text, after, 300ms);
       if (at != std::string::npos) return at;
     }
     return std::string::npos;
+  }
+
+  // Walks right in steps of a fifth of a second, with a jump held over every
+  // other two and a shot each at the pointer's place of the step, until the
+  // text comes after the place (or the robot dies); lets go of every key
+  // then. The walk key is pressed anew now and then: a press the game did
+  // not take (while a view closed, say) would otherwise stop the robot for
+  // good. Its place, or npos.
+  template <typename AimX>
+  std::size_t WalkJumpAndShoot(Player& player, const std::string& text, std::size_t after,
+                               int steps, AimX aimX) {
+    std::size_t found = std::string::npos;
+    for (int step = 0; step < steps && found == std::string::npos; ++step) {
+      if (step % 8 == 0) {
+        player.Key("d", false);
+        player.Key("d", true);
+      }
+      if (step % 4 == 1) player.Key("space", true);
+      if (step % 4 == 3) player.Key("space", false);
+      player.MovePointer(aimX(step), kRobotY);
+      // The button is held over a few frames: a press let go within one
+      // frame of a slow machine would not fire.
+      player.Button(1, true);
+      std::this_thread::sleep_for(100ms);
+      player.Button(1, false);
+      std::this_thread::sleep_for(90ms);
+      const std::string log = Log();
+      found = log.find(text, after);
+      // A dead robot walks no further.
+      if (log.find("[gamestate] view 'DEATH'", after) != std::string::npos) break;
+    }
+    player.Key("d", false);
+    player.Key("space", false);
+    return found;
   }
 
   test::TempWorkdir dir;
@@ -221,33 +291,69 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   }
   ASSERT_NE(collected, std::string::npos) << Log();
 
-  // Right, jumping now and then and shooting ahead all the while, to the
-  // end of the start and into the caverns, until the robot walks through the
-  // cave's mouth.
-  player.MovePointer(kRobotX + 600, kRobotY);
-  player.Key("d", true);
-  std::size_t passed = std::string::npos;
-  for (int step = 0; step < 300 && passed == std::string::npos; ++step) {
-    if (step % 4 == 1) player.Key("space", true);
-    if (step % 4 == 3) player.Key("space", false);
-    player.Click(1);
-    std::this_thread::sleep_for(190ms);
-    passed = Log().find("[trigger] 'caverns_b_edge' entered", at);
-  }
-  player.Key("d", false);
-  player.Key("space", false);
-  ASSERT_NE(passed, std::string::npos) << Log();
-
-  std::this_thread::sleep_for(1500ms);  // one more sample of the way
-
-  // The in-game menu: its fourth item leaves the run for the main menu.
-  at = PressUntil(player, "Escape", "[gamestate] view 'INGAME_MENU'", at);
+  // The in-game menu: its first item goes back to the run.
+  at = PressUntil(player, "Escape", "[gamestate] view 'INGAME_MENU'", collected);
   ASSERT_NE(at, std::string::npos) << Log();
   at = WaitFor(") view INGAME_MENU", at, 30s);
   ASSERT_NE(at, std::string::npos) << Log();
-  for (int i = 0; i < 3; ++i) player.Tap("Down");
-  player.Tap("Return");
-  at = WaitFor("[gamestate] page message 'session.leaveSession'", at, 30s);
+  at = PressUntil(player, "Return", "[gamestate] view 'NONE'", at);
+  ASSERT_NE(at, std::string::npos) << Log();
+
+  // Over the rest of the start into the gate to the arenas (the hall's doors
+  // are open yet), then right, jumping now and then and shooting ahead all
+  // the while, into the hall, until the robot passes the trigger that wakes
+  // the boss.
+  Hop(player, 900);
+  Hop(player, 900);
+  const std::size_t woken = WalkJumpAndShoot(player, "[trigger] 'arena_league_wakeup' entered", at,
+                                             300, [](int) { return kRobotX + 600; });
+  ASSERT_NE(woken, std::string::npos) << Log();
+  // The boss shuts both doors of its hall.
+  at = WaitFor("[door] 'league_door' closing", woken, 10s);
+  ASSERT_NE(at, std::string::npos) << Log();
+  EXPECT_NE(WaitFor("[door] 'league_door' closing", at + 1, 10s), std::string::npos) << Log();
+
+  // The fight. The boss stands facing left and fires that way: the robot
+  // goes on right, jumping, shooting ahead, over the boss to the closed door
+  // behind it, and from there shoots back at it, standing (now and then
+  // ahead still, in case it has not got past).
+  const std::string bossDeath = "[fight] 'League' killed by 'player_start'";
+  std::size_t killed = WalkJumpAndShoot(player, bossDeath, woken, kStepsPastTheBoss,
+                                        [](int) { return kRobotX + 600; });
+  for (int shot = 0; shot < 600 && killed == std::string::npos; ++shot) {
+    player.MovePointer(shot % 4 == 3 ? kRobotX + 600 : kRobotX - 600, kRobotY);
+    player.Button(1, true);
+    std::this_thread::sleep_for(100ms);
+    player.Button(1, false);
+    std::this_thread::sleep_for(60ms);
+    const std::string log = Log();
+    killed = log.find(bossDeath, woken);
+    if (log.find("[gamestate] view 'DEATH'", woken) != std::string::npos) break;
+  }
+  ASSERT_NE(killed, std::string::npos) << Log();
+  EXPECT_EQ(Log().find("[gamestate] view 'DEATH'", woken), std::string::npos) << Log();
+  // No door opened while the boss lived: both open as it dies, their lines
+  // right before the line of its death.
+  const std::string fight = Log().substr(woken, killed - woken);
+  const std::size_t opened = fight.find("[door] 'league_door' opening");
+  ASSERT_NE(opened, std::string::npos) << fight;
+  const std::string opening = fight.substr(opened);
+  EXPECT_EQ(std::count(opening.begin(), opening.end(), '\n'), 2) << fight;
+  EXPECT_NE(opening.find("[door] 'league_door' opening", 1), std::string::npos) << fight;
+  at = killed;
+
+  // On right, through the open door, to the level's goal and the win view.
+  const std::size_t won = WalkJumpAndShoot(player, "[trigger] 'level_goal' entered", at, 300,
+                                           [](int) { return kRobotX + 600; });
+  ASSERT_NE(won, std::string::npos) << Log();
+  at = WaitFor("[gamestate] view 'WIN'", won, 30s);
+  ASSERT_NE(at, std::string::npos) << Log();
+  at = WaitFor(") view WIN", at, 30s);
+  ASSERT_NE(at, std::string::npos) << Log();
+
+  // "Continue", the win view's one item, leaves the run for the main menu.
+  std::this_thread::sleep_for(500ms);
+  at = PressUntil(player, "Return", "[gamestate] page message 'session.leaveSession'", at);
   ASSERT_NE(at, std::string::npos) << Log();
   at = WaitFor(") view MAIN_MENU", at, 60s);
   ASSERT_NE(at, std::string::npos) << Log();
@@ -288,8 +394,9 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   }
   EXPECT_EQ(unexplained, "") << log;
 
-  // The run's record: the seeded level, a robot that went right over the
-  // hill, shots that hit, the kill, the coin and the purchase.
+  // The run's record: the seeded level, completed, a robot that went right
+  // over the hill, shots that hit, the kills (the boss's among them), the coin
+  // and the purchase.
   const fs::path unsent = dir.Path() / "tmp/unsend_telemetry.txt";
   ASSERT_TRUE(fs::is_regular_file(unsent));
   const auto records = telemetry::LoadRecords(test::ReadWholeFile(unsent));
@@ -299,7 +406,7 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   }
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->seed, kSeed);
-  EXPECT_FALSE(run->runCompleted);
+  EXPECT_TRUE(run->runCompleted);
   ASSERT_GE(run->positions.size(), 5u);
   const auto& first = run->positions.front();
   float furthest = first.x, highest = first.y, lowest = first.y;
@@ -316,6 +423,9 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   ASSERT_FALSE(run->health.empty());
   EXPECT_GT(run->health.back(), 0.0f) << "the robot died on the way";
   EXPECT_FALSE(run->enemysKilled.empty()) << "no kill recorded";
+  const bool bossKilled = std::any_of(run->enemysKilled.begin(), run->enemysKilled.end(),
+                                      [](const auto& kill) { return kill.v == "League"; });
+  EXPECT_TRUE(bossKilled) << "the boss's death is not recorded";
   const bool coinTaken = std::any_of(run->pickups.begin(), run->pickups.end(),
                                      [](const auto& pickup) { return pickup.v == "Coin"; });
   EXPECT_TRUE(coinTaken) << "no coin among the pickups";

@@ -194,7 +194,7 @@ void GameObjectList::UpdateObject(GameObject* object, void (GameObject::*update)
           std::find(alwaysUpdateList_.begin(), alwaysUpdateList_.end(), object));
       spatialHash_.Add(object);
     } else if (bounds.min != entry.bounds.min || bounds.max != entry.bounds.max) {
-      spatialHash_.ObjectChanged(object);
+      spatialHash_.ObjectChanged(object, bounds);
     }
     entry.inAlwaysUpdateList = false;
   }

@@ -53,9 +53,10 @@ bool GameObjectSpatialHash::CanHash(const AABB& box) const {
   return cells > 0 && cells <= kMaxCells;
 }
 
-void GameObjectSpatialHash::Add(GameObject* object) {
+void GameObjectSpatialHash::Add(GameObject* object) { Add_(object, object->GetAABB()); }
+
+void GameObjectSpatialHash::Add_(GameObject* object, const AABB& aabb) {
   VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::Add", 0xFF9E9E9E);
-  const AABB aabb = object->GetAABB();
   VANTORQ_ASSERT(!aabb.IsEmpty(), "unable to hash empty aabb");
   VANTORQ_ASSERT(CanHash(aabb), "unable to hash unbounded aabb");
   if (!CanHash(aabb)) return;
@@ -97,11 +98,15 @@ void GameObjectSpatialHash::Remove(GameObject* object) {
 }
 
 void GameObjectSpatialHash::ObjectChanged(GameObject* object) {
+  ObjectChanged(object, object->GetAABB());
+}
+
+void GameObjectSpatialHash::ObjectChanged(GameObject* object, const AABB& bounds) {
   VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::ObjectChanged", 0xFF9E9E9E);
   VANTORQ_ASSERT(bbLookup_.find(object) != bbLookup_.end(), "object not in grid");
   if (bbLookup_.find(object) == bbLookup_.end()) return;
   Remove_(object);
-  Add(object);
+  Add_(object, bounds);
 }
 
 void GameObjectSpatialHash::QueryAABB(const AABB& box, std::vector<GameObject*>& result) {

@@ -29,6 +29,9 @@ class GameObjectSpatialHash {
   void Remove(GameObject* object);
   // Re-hashes the object with its current bounds.
   void ObjectChanged(GameObject* object);
+  // The same with its current bounds given: the caller has just measured
+  // them, and measuring costs.
+  void ObjectChanged(GameObject* object, const AABB& bounds);
   // Appends the hashed objects whose bounds overlap the box (touching counts),
   // then sorts the whole result by address and drops repeats.
   void QueryAABB(const AABB& box, std::vector<GameObject*>& result);
@@ -54,6 +57,7 @@ class GameObjectSpatialHash {
            static_cast<std::uint32_t>(row);
   }
   void Remove_(GameObject* object);
+  void Add_(GameObject* object, const AABB& aabb);
 
   std::uint32_t cellWidth_;
   std::uint32_t cellHeight_;

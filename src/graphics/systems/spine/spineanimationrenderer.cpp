@@ -81,6 +81,10 @@ void SpineAnimationRenderer::UpdateVertices() {
     batches.back().end = vertices.size();
   }
   slotVertexCount = vertices.size();
+  // The box of the drawn slots, asked for several times a frame (update
+  // range, spatial hash, culling) while the pose stays what it is here.
+  drawnBounds = AABB();
+  for (std::size_t i = 0; i < slotVertexCount; ++i) drawnBounds.Extend(vertices[i].position);
 
   if (showBones) {
     const std::size_t begin = vertices.size();
@@ -117,11 +121,7 @@ AABB SpineAnimationRenderer::GetLocalBounds() {
   const spine::SkeletonBounds& b = *instance->bounds;
   // Without bounding boxes the skeleton's bounds are a point at its root: an
   // object would be culled while most of its picture is on screen.
-  if (b.polygons.empty() && slotVertexCount > 0) {
-    AABB drawn;
-    for (std::size_t i = 0; i < slotVertexCount; ++i) drawn.Extend(vertices[i].position);
-    return drawn;
-  }
+  if (b.polygons.empty() && slotVertexCount > 0) return drawnBounds;
   AABB box;
   box.min = {b.minX, b.minY};
   box.max = {b.maxX, b.maxY};

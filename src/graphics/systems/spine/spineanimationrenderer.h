@@ -42,6 +42,7 @@ class SpineAnimationRenderer : public RenderNode {
   std::vector<Vertice> vertices;
   std::vector<Batch> batches;
   std::size_t slotVertexCount = 0;       // the slots' vertices come first, then the bone squares
+  AABB drawnBounds;                      // of the slots' vertices, made with them
   SpineAnimationInstanceData* instance;  // not owned
 };
 

@@ -558,5 +558,27 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"open_door", "Opening open"}, {"blink", "Opening open"}, {"wait", "Open open"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A door's moves are logged, once each: a boss hall's doors shut and open with
+// its fight, and the log is where that shows.
+using DoorLog = Doors;
+
+TEST_F(DoorLog, EachMoveIsLoggedOnceByTheDoorsName) {
+  test::LogCapture log;
+  GameObject* door = Door({"", false, true, false, false, {}});
+  const std::string name = "'" + door->GetName() + "'";
+  door->PostEvent(CustomUserEvent("open_door", ""));
+  door->PostEvent(CustomUserEvent("open_door", ""));  // already on its way
+  core.Frames(36);
+  door->PostEvent(CustomUserEvent("open_door", ""));  // open already
+  door->PostEvent(CustomUserEvent("close_door", ""));
+  core.Frames(36);
+  std::vector<std::string> moves;
+  for (const std::string& message : log.MessagesAtLevel(log4cplus::DEBUG_LOG_LEVEL)) {
+    if (message.rfind("[door] ", 0) == 0) moves.push_back(message);
+  }
+  EXPECT_EQ(moves, (std::vector<std::string>{"[door] " + name + " opening",
+                                             "[door] " + name + " closing"}));
+}
+
 }  // namespace
 }  // namespace vantorq
