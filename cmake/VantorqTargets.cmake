@@ -93,6 +93,11 @@ function(vantorq_test name)
   # Line tables are enough for the sanitizers' stack traces and cost less to
   # make than full debug information (about a tenth of a test file's build).
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1>)
+  # The program's files are compiled together, so the headers they share
+  # (GoogleTest, Box2D, the JSON and TOML readers, the engine's) are parsed and
+  # their templates instantiated and compiled once per program, not per file.
+  # Helpers of a test file therefore need names no other file of its program uses.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   set(labels unit ${ARG_LABELS})
   # Threaded suites also run in a ThreadSanitizer build, which builds only them.
   if("tsan" IN_LIST ARG_LABELS)

@@ -20,7 +20,7 @@
 #include "logcapture.h"
 
 namespace vantorq {
-namespace {
+namespace drhover_hades_test {
 
 using test::EnemyTestWorld;
 using test::EventProbe;
@@ -361,5 +361,5 @@ TEST(Hades, TwoHadesExplodingOneKillsTheOther) {
   world.GetEntityFactory().RemoveCreationCallback(callback);
 }
 
-}  // namespace
+}  // namespace drhover_hades_test
 }  // namespace vantorq
