@@ -163,7 +163,12 @@ function(vantorq_fuzzer name)
     add_dependencies(vantorq_fuzz_targets ${name})
     set_property(GLOBAL APPEND PROPERTY VANTORQ_FUZZERS "$<TARGET_FILE:${name}> ${corpus}")
   else()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replaydriver.cpp)
+    # The driver is compiled once for all replayers.
+    if(NOT TARGET vantorq_replaydriver)
+      add_library(vantorq_replaydriver OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replaydriver.cpp)
+      vantorq_warnings(vantorq_replaydriver)
+    endif()
+    target_link_libraries(${name} PRIVATE vantorq_replaydriver)
     add_test(NAME ${name}.replay COMMAND ${name} ${corpus})
     set_tests_properties(${name}.replay PROPERTIES LABELS "unit;fuzzreplay" TIMEOUT 300
                          ENVIRONMENT "ASAN_OPTIONS=${VANTORQ_ASAN_OPTIONS};LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS};UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
