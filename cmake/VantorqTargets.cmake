@@ -98,6 +98,11 @@ function(vantorq_test name)
   # Line tables are enough for the sanitizers' stack traces and cost less to
   # make than full debug information (about a tenth of a test file's build).
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1>)
+  # The program's files are compiled together, so the headers they share
+  # (GoogleTest, Box2D, the JSON and TOML readers, the engine's) are parsed and
+  # their templates instantiated and compiled once per program, not per file.
+  # Helpers of a test file therefore need names no other file of its program uses.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   set(labels unit ${ARG_LABELS})
   # Threaded suites also run in a ThreadSanitizer build, which builds only them.
   if("tsan" IN_LIST ARG_LABELS)
@@ -163,7 +168,12 @@ function(vantorq_fuzzer name)
     add_dependencies(vantorq_fuzz_targets ${name})
     set_property(GLOBAL APPEND PROPERTY VANTORQ_FUZZERS "$<TARGET_FILE:${name}> ${corpus}")
   else()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replaydriver.cpp)
+    # The driver is compiled once for all replayers.
+    if(NOT TARGET vantorq_replaydriver)
+      add_library(vantorq_replaydriver OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replaydriver.cpp)
+      vantorq_warnings(vantorq_replaydriver)
+    endif()
+    target_link_libraries(${name} PRIVATE vantorq_replaydriver)
     add_test(NAME ${name}.replay COMMAND ${name} ${corpus})
     set_tests_properties(${name}.replay PROPERTIES LABELS "unit;fuzzreplay" TIMEOUT 300
                          ENVIRONMENT "ASAN_OPTIONS=${VANTORQ_ASAN_OPTIONS};LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS};UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")

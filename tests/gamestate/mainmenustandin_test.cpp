@@ -18,7 +18,7 @@
 #include "logcapture.h"
 
 namespace vantorq {
-namespace {
+namespace mainmenustandin_test {
 
 using Scripts = std::vector<std::string>;
 
@@ -254,5 +254,5 @@ TEST_F(MainMenu, TheDifficultyMessageIsTheMenusOwn) {
   EXPECT_EQ(config::GetValue("game.cvar.difficulty.level.current").GetText(), "1");
 }
 
-}  // namespace
+}  // namespace mainmenustandin_test
 }  // namespace vantorq

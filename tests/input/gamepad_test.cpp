@@ -10,7 +10,7 @@
 #include "window/gamepadpoller.h"
 
 namespace vantorq {
-namespace {
+namespace gamepad_test {
 
 struct RecordingQueue : SystemEventQueueInterface {
   void PostSystemEvent(SystemEvent& event) override { posted.push_back(event); }
@@ -178,5 +178,5 @@ TEST(GamePadLayout, PlatformGamepadStateBecomesTheGameLayout) {
             (std::vector<unsigned char>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1}));
 }
 
-}  // namespace
+}  // namespace gamepad_test
 }  // namespace vantorq

@@ -21,7 +21,7 @@
 #include "logcapture.h"
 
 namespace vantorq {
-namespace {
+namespace drhover_hades_test {
 
 using test::EnemyTestWorld;
 using test::EventProbe;
@@ -362,5 +362,5 @@ TEST(Hades, TwoHadesExplodingOneKillsTheOther) {
   world.GetEntityFactory().RemoveCreationCallback(callback);
 }
 
-}  // namespace
+}  // namespace drhover_hades_test
 }  // namespace vantorq

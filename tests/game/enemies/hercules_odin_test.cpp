@@ -24,7 +24,7 @@
 #include "logcapture.h"
 
 namespace vantorq {
-namespace {
+namespace hercules_odin_test {
 
 using test::EnemyTestWorld;
 using test::EventProbe;
@@ -556,5 +556,5 @@ TEST(Odin, ThePlayerGoneUnwindsTheCycleToHovering) {
   EXPECT_THAT(Odin(odin), ElementsAre("WaitForTarget"));
 }
 
-}  // namespace
+}  // namespace hercules_odin_test
 }  // namespace vantorq

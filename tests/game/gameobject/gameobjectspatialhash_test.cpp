@@ -12,7 +12,7 @@
 #include "probe.h"
 
 namespace vantorq::test {
-namespace {
+namespace gameobjectspatialhash_test {
 
 AABB Box(float x0, float y0, float x1, float y1) { return AABB{{x0, y0}, {x1, y1}}; }
 
@@ -136,5 +136,5 @@ TEST_F(HashFixture, MisuseIsReported) {
   EXPECT_TRUE(capture.Contains("object not in grid"));
 }
 
-}  // namespace
+}  // namespace gameobjectspatialhash_test
 }  // namespace vantorq::test

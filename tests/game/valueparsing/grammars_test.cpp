@@ -12,7 +12,7 @@
 #include "logcapture.h"
 
 namespace vantorq::valueparsing {
-namespace {
+namespace grammars_test {
 
 constexpr const char* kUnparsed = "warning, part of input is unparsed: ";
 
@@ -248,11 +248,11 @@ TEST(ErrorReport, ShowsTheLineAndACaretUnderTheColumn) {
   }
 }
 
-}  // namespace
+}  // namespace grammars_test
 }  // namespace vantorq::valueparsing
 
 namespace vantorq::valueparsing {
-namespace {
+namespace grammars_test {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -291,5 +291,5 @@ TEST(MapParser, NestingDeeperThanTheLimitIsASyntaxErrorAtTheBrace) {
   EXPECT_THROW(MapAsStringParser{}.Parse(in, BlankAndCommentSkipper{}, raw), ExpectationFailure);
 }
 
-}  // namespace
+}  // namespace grammars_test
 }  // namespace vantorq::valueparsing

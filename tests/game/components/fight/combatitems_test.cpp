@@ -38,7 +38,7 @@
 #include "weapontest.h"
 
 namespace vantorq {
-namespace {
+namespace combatitems_test {
 
 // The ray shots' beams draw from a texture atlas, loaded on a GL context.
 [[maybe_unused]] auto* const glEnvironment =
@@ -1079,5 +1079,5 @@ TEST_F(SkeletonItems, EveryShippedDefinitionBuildsAndRunsWithOneAndTwoCopies) {
   factory.ResetForTests();
 }
 
-}  // namespace
+}  // namespace combatitems_test
 }  // namespace vantorq

@@ -16,7 +16,7 @@
 #include "testcore.h"
 
 namespace vantorq {
-namespace {
+namespace globalsoundeventcomponent_test {
 
 using soundengine::GetIDFromString;
 using soundengine::HexId;
@@ -125,5 +125,5 @@ TEST_F(GlobalSoundEventTest, AParameterThatIsNoNumberKeepsTheObjectFromBeingMade
   EXPECT_TRUE(log.Contains("setRtpcs"));
 }
 
-}  // namespace
+}  // namespace globalsoundeventcomponent_test
 }  // namespace vantorq

@@ -22,7 +22,7 @@
 #include "util/random/easyrandom.h"
 
 namespace vantorq {
-namespace {
+namespace brawler_test {
 
 using test::EnemyTestWorld;
 using test::EventProbe;
@@ -444,5 +444,5 @@ TEST(Brawler, SubActionPeriodsLastThreeToSevenSeconds) {
   }
 }
 
-}  // namespace
+}  // namespace brawler_test
 }  // namespace vantorq

@@ -41,7 +41,7 @@
 #include "util/random/easyrandom.h"
 
 namespace vantorq {
-namespace {
+namespace guardian_test {
 
 using enemy::guardian::AttackEntry;
 using enemy::guardian::ContextData;
@@ -1117,5 +1117,5 @@ TEST_F(Arena, SoakOfFightsRunsCleanly) {
             << " deaths\n";
 }
 
-}  // namespace
+}  // namespace guardian_test
 }  // namespace vantorq

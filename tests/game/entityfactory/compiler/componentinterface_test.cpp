@@ -13,7 +13,7 @@
 #include "logcapture.h"
 
 namespace vantorq {
-namespace {
+namespace componentinterface_test {
 
 std::vector<ComponentInterfaceDefinition> Parse(const std::string& text) {
   std::vector<ComponentInterfaceDefinition> definitions;
@@ -177,5 +177,5 @@ TEST(ListToString, BracketsAndSeparators) {
   EXPECT_EQ(ListToString(std::deque<std::string>{"a", "b"}, ",", "[]"), "[a,b]");
 }
 
-}  // namespace
+}  // namespace componentinterface_test
 }  // namespace vantorq

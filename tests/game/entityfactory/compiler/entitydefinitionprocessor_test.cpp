@@ -14,7 +14,7 @@
 #include "logcapture.h"
 
 namespace vantorq {
-namespace {
+namespace entitydefinitionprocessor_test {
 
 namespace fs = std::filesystem;
 
@@ -531,5 +531,5 @@ TEST_F(Processor, CacheDeletionKeepsFilesWithoutTheirSource) {
   }
 }
 
-}  // namespace
+}  // namespace entitydefinitionprocessor_test
 }  // namespace vantorq

@@ -9,7 +9,7 @@
 #include "logcapture.h"
 
 namespace vantorq {
-namespace {
+namespace typevalidator_test {
 
 enum class Result { Pass, Leftover, Fail };
 
@@ -103,5 +103,5 @@ TEST_F(TypeChecks, AGameObjectMustBeDefined) {
   EXPECT_THROW(validator_.IsGameObject("[boss]"), RuntimeError);
 }
 
-}  // namespace
+}  // namespace typevalidator_test
 }  // namespace vantorq
