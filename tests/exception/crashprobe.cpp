@@ -21,7 +21,7 @@
 #include "common/platform/runtimeerror.h"
 #include "exception/crashreporter.h"
 #include "exception/firstchanceexceptioncatcher.h"
-#include "game/components/debug/forcecrash.h"
+#include "game/debug/forcecrash.h"
 #include "main/entry.h"
 
 namespace {

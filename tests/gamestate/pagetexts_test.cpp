@@ -92,7 +92,7 @@ TEST_F(PageTexts, EveryEffectItsParametersAndItsPickupBannerHaveTheirText) {
   }
   EXPECT_GT(count, 30u);
   // The parameters the effects report to the inventory, named in their code.
-  const fs::path effectCode = test::SourceDir() / "src/game/mechanics/fightsystem/effects";
+  const fs::path effectCode = test::SourceDir() / "src/game/effects";
   std::set<std::string> params =
       Matches(effectCode, std::regex(R"re(info\.params\["([^"]+)"\])re"), ".cpp");
   for (const std::string& list :

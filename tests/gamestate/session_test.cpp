@@ -14,7 +14,7 @@
 #include "coreinterface/coreinterface.h"
 #include "coretestfixture.h"
 #include "eventsystem/eventqueue.h"
-#include "game/components/debug/gamedebugcontrols.h"
+#include "game/debug/gamedebugcontrols.h"
 #include "game/events/guievents.h"
 #include "game/events/screeneffectevents.h"
 #include "game/events/sessionevents.h"

@@ -40,7 +40,7 @@ ComponentRegistration BindComponent(std::string key) {
 }
 
 // Every component class of the game. Defined by the component table
-// (game/components/componenttable.cpp).
+// (game/registry/componenttable.cpp).
 std::vector<ComponentRegistration> ComponentRegistrationTable();
 
 class ComponentFactory {

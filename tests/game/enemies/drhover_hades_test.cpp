@@ -12,12 +12,12 @@
 
 #include "enemytestworld.h"
 #include "game/components/fight/damagerouter.h"
+#include "game/effects/statuseffects.h"
 #include "game/enemies/drhover/drhoverbehaviourcomponent.h"
 #include "game/enemies/hades/hadesbehaviourcomponent.h"
 #include "game/events/physicsevents.h"
 #include "game/events/targetevents.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "logcapture.h"
 
 namespace vantorq {

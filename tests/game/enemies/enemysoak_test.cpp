@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "enemytestworld.h"
+#include "game/effects/statuseffects.h"
 #include "game/enemies/brawler/brawlerbehaviourcomponent.h"
 #include "game/enemies/drhover/drhoverbehaviourcomponent.h"
 #include "game/enemies/hades/hadesbehaviourcomponent.h"
@@ -26,7 +27,6 @@
 #include "game/events/targetevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
-#include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "util/random/easyrandom.h"
 
 namespace vantorq {

@@ -13,13 +13,13 @@
 
 #include "enemytestworld.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/effects/statuseffects.h"
 #include "game/enemies/hercules/herculesbehaviourcomponent.h"
 #include "game/enemies/odin/odinbehaviourcomponent.h"
 #include "game/events/physicsevents.h"
 #include "game/events/targetevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
-#include "game/mechanics/fightsystem/effects/statuseffects.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 

@@ -13,11 +13,11 @@
 #include "benchmarktargets.h"
 #include "eventsystem/eventqueue.h"
 #include "game/components/fight/effectsystemcomponent.h"
+#include "game/effects/gameeffects.h"
 #include "game/events/fightevents.h"
 #include "game/events/pickupevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
-#include "game/mechanics/fightsystem/effects/gameeffects.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "headlesscore.h"
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "eventsystem/eventqueue.h"
+#include "game/components/movement/behaviour/movecontext.h"
+#include "game/components/movement/behaviour/states/base.h"
 #include "game/events/entitydiedevent.h"
 #include "game/events/physicsevents.h"
 #include "game/events/userinputevents.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
-#include "game/mechanics/actor/behaviour/movecontext.h"
-#include "game/mechanics/actor/behaviour/states/base.h"
 #include "game/mechanics/actor/viewstatemachine.h"
 
 namespace vantorq {

@@ -12,11 +12,11 @@
 #include <utility>
 
 #include "common/actionlist/actionlist.h"
+#include "game/effects/statuseffects.h"
 #include "game/enemies/common/enemyframe.h"
 #include "game/events/statrecords.h"
 #include "game/gameobject/gameobject.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
-#include "game/mechanics/fightsystem/effects/statuseffects.h"
 
 namespace vantorq::enemy {
 

@@ -11,8 +11,8 @@
 #include "common/platform/runtimeerror.h"
 #include "effectowner.h"
 #include "errorchain.h"
+#include "game/effects/itemeffects.h"
 #include "game/events/pickupevents.h"
-#include "game/mechanics/fightsystem/effects/itemeffects.h"
 #include "logcapture.h"
 
 namespace vantorq {

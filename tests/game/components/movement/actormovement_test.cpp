@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "../physics/recorder.h"
+#include "game/components/movement/behaviour/states/base.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/events/feedbackevents.h"
 #include "game/events/soundevents.h"
 #include "game/events/userinputevents.h"
-#include "game/mechanics/actor/behaviour/states/base.h"
 #include "input/mapping/gameactions.h"
 #include "movementtest.h"
 #include "physics/physicsworld.h"
