@@ -313,10 +313,14 @@ std::unique_ptr<GameObject> GameObjectList::ReleaseGameObject(GameObject* object
   return released;
 }
 
+void GameObjectList::CollectInView(const AABB& view, std::vector<GameObject*>& objects) {
+  objects.clear();
+  spatialHash_.QueryAABB(view, objects);
+  objects.insert(objects.end(), alwaysUpdateList_.begin(), alwaysUpdateList_.end());
+}
+
 void GameObjectList::CollectDrawNodes(const AABB& view, std::vector<rendering::BaseNode*>& nodes) {
-  drawQuery_.clear();
-  spatialHash_.QueryAABB(view, drawQuery_);
-  drawQuery_.insert(drawQuery_.end(), alwaysUpdateList_.begin(), alwaysUpdateList_.end());
+  CollectInView(view, drawQuery_);
   VANTORQ_PROFILE_BLOCK("sort objects", 0xFFFFC107);
   std::sort(drawQuery_.begin(), drawQuery_.end(), [](const GameObject* a, const GameObject* b) {
     return a->GetObjectId() < b->GetObjectId();

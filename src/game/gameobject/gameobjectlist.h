@@ -90,6 +90,9 @@ class GameObjectList final : public GameObjectListInterface {
   // What the render pipeline walks: the hash and the objects kept outside it.
   GameObjectSpatialHash& GetSpatialHash() { return spatialHash_; }
   const std::vector<GameObject*>& GetAlwaysUpdateList() const { return alwaysUpdateList_; }
+  // Sets `objects` to those whose bounds meet the view box and those kept
+  // outside the hash (unordered; the latter whatever their place).
+  void CollectInView(const AABB& view, std::vector<GameObject*>& objects);
   // The render pipeline's query (the core hands it over): the node trees of
   // the objects in the view box and of those kept outside the hash, in object
   // id order, one entry per object (null for an object without a tree).

@@ -3,6 +3,7 @@
 // a frame's update (additions and removals made then are applied at that
 // frame's end, as if made during it). Rows compare the full hook log.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -423,6 +424,22 @@ TEST(GameObjectList, ClearEmptiesEverythingAndRefusesAdditions) {
   h.Add("c", Group::InUpdateRange, kInView);
   h.core.Frame(0.016f);
   EXPECT_EQ(h.list().GetSpatialHashSize(), 1u);
+}
+
+// The one query behind the drawn objects and the debug boxes: the objects in
+// the view and those kept outside the hash, whatever their bounds.
+TEST(GameObjectList, CollectInViewFindsTheViewAndTheObjectsOutsideTheHash) {
+  Harness h;
+  h.Add("seen", Group::InUpdateRange, kInView);
+  h.Add("aside", Group::InUpdateRange, kInRangeOutOfView);
+  h.Add("always", Group::Always, kFarAway);
+  h.Add("far", Group::Visible, kFarAway);
+  h.core.Frame(0.016f);
+  std::vector<GameObject*> found{h.Object("aside")};
+  h.list().CollectInView(Box(-5, -5, 20, 20), found);
+  EXPECT_THAT(found, ::testing::UnorderedElementsAre(h.Object("seen"), h.Object("always")));
+  h.list().CollectInView(Box(1990, 1990, 2020, 2020), found);
+  EXPECT_THAT(found, ::testing::UnorderedElementsAre(h.Object("aside"), h.Object("always")));
 }
 
 }  // namespace

@@ -51,10 +51,7 @@ void DebugGameObjectRendererComponent::OnSystemEvent(SystemEvent& event) {
   AABB view;
   view.min = {rect.x, rect.y};
   view.max = {rect.x + rect.z, rect.y + rect.w};
-  GameObjectList& list = core->GetGameObjectList();
-  list.GetSpatialHash().QueryAABB(view, objects_);
-  const std::vector<GameObject*>& always = list.GetAlwaysUpdateList();
-  objects_.insert(objects_.end(), always.begin(), always.end());
+  core->GetGameObjectList().CollectInView(view, objects_);
 
   const auto start =
       config::GetValue("debug.rendering.aabb.start_layer").as<rendering::DrawLayer>();
