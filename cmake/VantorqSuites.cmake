@@ -21,6 +21,8 @@ if(NOT EXISTS "${VANTORQ_SUITES_FILE}" OR "${VANTORQ_PROGRAM}" IS_NEWER_THAN "${
       set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
     endif()
   endforeach()
+  # A filter the user gave for one run must not leave cases out of the registrations.
+  unset(ENV{GTEST_FILTER})
   # Listing the tests of a sanitized program on a busy machine can take a
   # while; a slow listing is no failure.
   execute_process(COMMAND "${VANTORQ_PROGRAM}" --gtest_list_tests

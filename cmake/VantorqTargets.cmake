@@ -84,20 +84,18 @@ set(VANTORQ_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1:suppressions=$
 # by hand without the test command's settings.
 set(VANTORQ_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
 
-# vantorq_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [GL] [ISOLATED] [TIMEOUT <s>])
+# vantorq_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [GL] [ISOLATED] [HEAVY])
 # One GoogleTest executable, run by CTest as one test named after the program:
 # all its cases share one start, since a sanitized program takes more than a
 # second to start (--gtest_filter on the program picks cases). With ISOLATED
 # each case runs in a process of its own (cmake/VantorqSuites.cmake).
-# TIMEOUT is for the whole program: 1200 s by default, ten times and more what
-# a program takes under a sanitizer on a busy machine; the programs that take
-# over a minute give 3000.
+# The timeout is for the whole program: 1200 s, twenty times what most take
+# under a sanitizer on a busy machine. HEAVY programs (about 45 s and more under
+# ASan or TSan on 8 cores) get 3000 s and start first, so that none of them
+# starts last and holds up the end of a parallel run.
 # GL tests open a real window and need a display (Xvfb in CI).
 function(vantorq_test name)
-  cmake_parse_arguments(ARG "GL;ISOLATED" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 1200)
-  endif()
+  cmake_parse_arguments(ARG "GL;ISOLATED;HEAVY" "" "SOURCES;DEPS;LABELS" ${ARGN})
   # The process settings of every test program (SIGPIPE ignored) come in as a
   # source of its own, so the linker cannot leave them out.
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/processsetup.cpp)
@@ -128,8 +126,11 @@ function(vantorq_test name)
       "TSAN_OPTIONS=${VANTORQ_TSAN_OPTIONS}" "UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
   if(NOT ARG_ISOLATED)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200 WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                          LABELS "${labels}" ENVIRONMENT "${environment}")
+    if(ARG_HEAVY)
+      set_tests_properties(${name} PROPERTIES TIMEOUT 3000 COST 1000)
+    endif()
     return()
   endif()
   # The cases of an isolated program are listed once it is built (in parallel
