@@ -1,15 +1,13 @@
-# Registers the GoogleTest cases of one test program with CTest, one CTest
-# test per suite, so that the cases of a suite share one start of the program:
-# a sanitized program takes more than a second to start, which per case would
-# cost more than most cases run. Programs whose cases each need a fresh
-# process (VANTORQ_ISOLATED) are registered case by case.
+# Registers the GoogleTest cases of a test program whose cases each need a
+# fresh process (vantorq_test's ISOLATED) with CTest, one CTest test per case.
+# Other programs are one CTest test each and need no listing.
 #
 # Run by the build once the program is linked (cmake -DVANTORQ_LIST_ONLY=ON
 # -P), and included by
 # CTest, which makes the registrations itself when they are missing or older
 # than the program, its settings or this script.
 # In: VANTORQ_SETTINGS_FILE, which sets VANTORQ_PROGRAM, VANTORQ_SUITES_FILE,
-# VANTORQ_ISOLATED, VANTORQ_WORKDIR, VANTORQ_LABELS and VANTORQ_ENVIRONMENT.
+# VANTORQ_WORKDIR, VANTORQ_LABELS and VANTORQ_ENVIRONMENT.
 
 include("${VANTORQ_SETTINGS_FILE}")
 
@@ -23,6 +21,8 @@ if(NOT EXISTS "${VANTORQ_SUITES_FILE}" OR "${VANTORQ_PROGRAM}" IS_NEWER_THAN "${
       set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
     endif()
   endforeach()
+  # A filter the user gave for one run must not leave cases out of the registrations.
+  unset(ENV{GTEST_FILTER})
   # Listing the tests of a sanitized program on a busy machine can take a
   # while; a slow listing is no failure.
   execute_process(COMMAND "${VANTORQ_PROGRAM}" --gtest_list_tests
@@ -35,7 +35,6 @@ if(NOT EXISTS "${VANTORQ_SUITES_FILE}" OR "${VANTORQ_PROGRAM}" IS_NEWER_THAN "${
     set(group "${program_name}.LISTING")
     list(APPEND groups "${group}")
     string(APPEND content "add_test([==[${group}]==] [==[${VANTORQ_PROGRAM}]==] --gtest_list_tests)\n")
-    set(count_${group} 1)
   else()
     string(REPLACE ";" "," listing "${listing}")
     string(REPLACE "\n" ";" lines "${listing}")
@@ -50,17 +49,7 @@ if(NOT EXISTS "${VANTORQ_SUITES_FILE}" OR "${VANTORQ_PROGRAM}" IS_NEWER_THAN "${
         if(suite MATCHES "^DISABLED_" OR case MATCHES "^DISABLED_")
           continue()
         endif()
-        if(VANTORQ_ISOLATED)
-          set(group "${suite}.${case}")
-        else()
-          set(group "${suite}.*")
-        endif()
-        list(FIND groups "${group}" known)
-        if(known EQUAL -1)
-          list(APPEND groups "${group}")
-          set(count_${group} 0)
-        endif()
-        math(EXPR count_${group} "${count_${group}} + 1")
+        list(APPEND groups "${suite}.${case}")
       endif()
     endforeach()
     foreach(group IN LISTS groups)
@@ -69,10 +58,8 @@ if(NOT EXISTS "${VANTORQ_SUITES_FILE}" OR "${VANTORQ_PROGRAM}" IS_NEWER_THAN "${
     endforeach()
   endif()
   foreach(group IN LISTS groups)
-    # Each case keeps the five minutes it had on its own.
-    math(EXPR timeout "300 * ${count_${group}}")
     string(APPEND content "set_tests_properties([==[${group}]==] PROPERTIES\n"
-           "  TIMEOUT ${timeout}\n"
+           "  TIMEOUT 300\n" # five minutes for each case
            "  WORKING_DIRECTORY [==[${VANTORQ_WORKDIR}]==]\n"
            "  LABELS [==[${VANTORQ_LABELS}]==]\n"
            "  ENVIRONMENT [==[${VANTORQ_ENVIRONMENT}]==])\n")

@@ -84,12 +84,18 @@ set(VANTORQ_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1:suppressions=$
 # by hand without the test command's settings.
 set(VANTORQ_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
 
-# vantorq_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [GL] [ISOLATED])
-# One GoogleTest executable; CTest runs each of its suites as a test of its own
-# (cmake/VantorqSuites.cmake), or with ISOLATED each case in a process of its own.
+# vantorq_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [GL] [ISOLATED] [HEAVY])
+# One GoogleTest executable, run by CTest as one test named after the program:
+# all its cases share one start, since a sanitized program takes more than a
+# second to start (--gtest_filter on the program picks cases). With ISOLATED
+# each case runs in a process of its own (cmake/VantorqSuites.cmake).
+# The timeout is for the whole program: 1200 s, twenty times what most take
+# under a sanitizer on a busy machine. HEAVY programs (about 45 s and more under
+# ASan or TSan on 8 cores) get 3000 s and start first, so that none of them
+# starts last and holds up the end of a parallel run.
 # GL tests open a real window and need a display (Xvfb in CI).
 function(vantorq_test name)
-  cmake_parse_arguments(ARG "GL;ISOLATED" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GL;ISOLATED;HEAVY" "" "SOURCES;DEPS;LABELS" ${ARGN})
   # The process settings of every test program (SIGPIPE ignored) come in as a
   # source of its own, so the linker cannot leave them out.
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/processsetup.cpp)
@@ -118,15 +124,24 @@ function(vantorq_test name)
   set(environment "VANTORQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQ_BINARY_DIR=${PROJECT_BINARY_DIR}"
       "VANTORQ_NO_DIALOGS=1" "ASAN_OPTIONS=${VANTORQ_ASAN_OPTIONS}" "LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS}"
       "TSAN_OPTIONS=${VANTORQ_TSAN_OPTIONS}" "UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
-  # The cases are listed once the program is built (in parallel with the rest
-  # of the build), or when CTest runs if a build of single targets left that out.
+  if(NOT ARG_ISOLATED)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200 WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+                         LABELS "${labels}" ENVIRONMENT "${environment}")
+    if(ARG_HEAVY)
+      set_tests_properties(${name} PROPERTIES TIMEOUT 3000 COST 1000)
+    endif()
+    return()
+  endif()
+  # The cases of an isolated program are listed once it is built (in parallel
+  # with the rest of the build), or when CTest runs if a build of single
+  # targets left that out.
   set(settings "${CMAKE_CURRENT_BINARY_DIR}/${name}_settings.cmake")
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   set(script "${PROJECT_SOURCE_DIR}/cmake/VantorqSuites.cmake")
   file(GENERATE OUTPUT "${settings}" CONTENT
 "set(VANTORQ_PROGRAM [==[$<TARGET_FILE:${name}>]==])
 set(VANTORQ_SUITES_FILE [==[${suites}]==])
-set(VANTORQ_ISOLATED ${ARG_ISOLATED})
 set(VANTORQ_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(VANTORQ_LABELS [==[${labels}]==])
 set(VANTORQ_ENVIRONMENT [==[${environment}]==])
