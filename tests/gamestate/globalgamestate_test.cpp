@@ -357,7 +357,9 @@ TEST_F(GameStateTest, ALinkOpensOnceHoweverOftenThePageAsks) {
   GameState().SetLinkOpener([&](const std::string& address) { opened.push_back(address); });
   config::GetValue("game.links.discord") = DataValue("https://chat.example/invite");
   config::GetValue("game.links.early-access") = DataValue("https://vantorq.example/");
-  for (int i = 0; i < 1000; ++i) {
+  // Asks enough to show the flood, few enough to come well within the
+  // interval between two openings even on a loaded machine under the sanitizers.
+  for (int i = 0; i < 50; ++i) {
     for (const char* link : {"discord", "early-access"}) {
       core.PageMessage(R"({"messageId":"game.system.openUrl","data":{"urlid":")" +
                        std::string(link) + R"("}})");
