@@ -1,5 +1,7 @@
 #include "waverender.h"
 
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -142,12 +144,47 @@ void WriteTone(const fs::path& file, double hertz, double seconds, float amplitu
   sf_close(out);
 }
 
+namespace {
+
+// Nanoseconds of sound the current device has mixed, or -1 without a device
+// that tells. The wave writer mixes on a thread of its own: on a busy machine
+// it falls behind the wall clock and catches up later in one burst.
+ALCint64SOFT MixedNanoseconds() {
+  ALCcontext* context = alcGetCurrentContext();
+  ALCdevice* device = context != nullptr ? alcGetContextsDevice(context) : nullptr;
+  if (device == nullptr || alcIsExtensionPresent(device, "ALC_SOFT_device_clock") != ALC_TRUE)
+    return -1;
+  static const auto getInteger64 =
+      reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+  if (getInteger64 == nullptr) return -1;
+  ALCint64SOFT clock = -1;
+  getInteger64(device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+  return clock;
+}
+
+}  // namespace
+
 void Pump(soundengine::SoundBackend& backend, double seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  do {
+  // Paced by the sound mixed, not by the wall clock: what the test does next
+  // must land that far into the written file however late the mixer runs.
+  // The wall clock bounds it, so a stalled device cannot hang a test.
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::duration<double>(seconds);
+  const auto limit = end + std::chrono::seconds(10);
+  const ALCint64SOFT mixedAtStart = MixedNanoseconds();
+  const auto wanted = static_cast<ALCint64SOFT>(seconds * 1e9);
+  for (;;) {
     backend.RenderAudio(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (std::chrono::steady_clock::now() < end);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= limit) break;
+    const ALCint64SOFT mixed = MixedNanoseconds();
+    if (mixedAtStart < 0 || mixed < 0) {
+      if (now >= end) break;
+    } else if (mixed - mixedAtStart >= wanted) {
+      break;
+    }
+  }
 }
 
 ScopedWaveBackend::ScopedWaveBackend() {

@@ -606,7 +606,10 @@ TEST_F(QuarrowArena, APlayerPassingBeneathStartsAnAttackFarFromTheGoal) {
   ASSERT_EQ(Running(), "TrackActor");
   // The player jumps to the boss's other side, far away.
   player->GetComponent<PhysicsBodyComponent>()->GetBody()->SetTransform({1900.0f / kPpm, 0}, 0);
-  Frames(2);
+  // The player's place reaches its transform when the player updates; the
+  // objects update in an order of their own (by address), so the boss may see
+  // it a frame late. The attack it then queues runs from the frame after.
+  Frames(3);
   EXPECT_EQ(Running(), "Attack");
   EXPECT_GT(std::fabs(X() - 1900.0f), 300.0f);
 }
