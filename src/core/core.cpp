@@ -76,10 +76,6 @@ Core::Core(MainLoopInterface* owner)
       std::make_unique<VirtualGamePadButtonMapping>(systemEventQueue_.get()));
   systemEventQueue_->AddTransformer(std::make_unique<UserControlsMapping>(systemEventQueue_.get()));
   gui_ = std::make_unique<CefGui>(this, std::make_unique<DefaultMessageRouter>());
-  // The page loads while the core's resources do; the interface component,
-  // made once they have, takes the load over. A page that cannot load is
-  // reported by the component.
-  gui_->Preload(InterfacePagePath().string());
   sound_ = std::make_unique<WWiseSound>(ReadSoundSettings());
   resourceLists_ = std::make_unique<ResourceLists>();
   physicsWorld_ = std::make_unique<physics::PhysicsWorld>(0.0f, -10.0f);

@@ -148,31 +148,6 @@ TEST_F(CoreUpdate, StandsStillWhileABlockerIsHeldAndStartsTheGameStatesOnce) {
   EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 1);
 }
 
-// The interface page loads while the core's resources do, from the core's
-// making on: it has loaded when the core starts, the interface component
-// hears it at the next dispatch, and the start-up keeps its order.
-TEST_F(CoreUpdate, TheInterfacePageLoadsWhileTheCoreStarts) {
-  CreateCore();
-  EXPECT_TRUE(GetCore().GetGui().IsLoading());
-  test::LogCapture log;
-  StartCore();
-  EXPECT_FALSE(GetCore().GetGui().IsLoading());
-  EXPECT_FALSE(log.Contains("[cef] interface loaded"));
-  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 0);
-  Frame(0.0f);
-  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 1);
-  std::vector<std::string> order;
-  for (const auto& record : log.Records()) {
-    for (const char* step : {"[core] startup complete", "[cef] interface loaded",
-                             "[cef] app initialized", "[gamestate] game states started"}) {
-      if (record.message.find(step) != std::string::npos) order.push_back(step);
-    }
-  }
-  EXPECT_EQ(order,
-            (std::vector<std::string>{"[core] startup complete", "[cef] interface loaded",
-                                      "[cef] app initialized", "[gamestate] game states started"}));
-}
-
 TEST_F(CoreUpdate, FrameStagesComeInOrder) {
   StartGame();
   test::FrameStageRecorder stages(GetCore().GetSystemEventQueue());

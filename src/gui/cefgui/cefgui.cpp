@@ -34,10 +34,6 @@ std::uint32_t ToBrowserModifiers(std::uint32_t flags) {
 
 }  // namespace
 
-std::filesystem::path InterfacePagePath() {
-  return config::GetCommonAssetPath() / "gui" / "default/default/index.html";
-}
-
 CefGui::CefGui(CoreInterface* core, std::unique_ptr<PageMessageHandler> router)
     : CefGui(core->GetWindowSize(), std::move(router)) {}
 
@@ -59,8 +55,8 @@ CefGui::CefGui(glm::ivec2 size, std::unique_ptr<PageMessageHandler> router)
     instance_->OnAfterCreated();
   } else {
     VANTORQ_LOG_INFO("[cef] no browser library in this process: pages are not shown");
+    pageLoaded_ = eventsystem::GlobalEventQueue::Connect(this, &CefGui::OnPageLoaded);
   }
-  pageLoaded_ = eventsystem::GlobalEventQueue::Connect(this, &CefGui::OnPageLoaded);
 }
 
 CefGui::~CefGui() {
@@ -98,30 +94,8 @@ void CefGui::Reload(bool ignoreCache) {
   }
 }
 
-bool CefGui::Preload(const std::string& path) {
-  const bool started = Load(path, {});
-  preloadedPath_ = path;
-  preloadStarted_ = started;
-  return started;
-}
-
 bool CefGui::Load(const std::string& path, std::function<void()> loaded) {
   if (path.empty()) return false;
-  if (!preloadedPath_.empty() && path == preloadedPath_) {
-    preloadedPath_.clear();
-    if (!preloadStarted_ || closed_) return preloadStarted_;
-    loadCallback_ = std::move(loaded);
-    // What the page painted before had no listener: its next frame goes
-    // whole.
-    instance_->paintSynced = false;
-    if (!loading_) {
-      // Loaded before anyone listened: the listener hears it as if now.
-      CefPageLoadedEvent event;
-      event.loadId = ++pendingLoadId_;
-      eventsystem::QueueGlobalEvent(event);
-    }
-    return true;
-  }
   if (loading_ || closed_) return true;
   // Only a regular file it can read: a folder would show its listing, a
   // FIFO would never finish, and an address is not a file of the interface.

@@ -25,9 +25,6 @@ namespace vantorq {
 
 class CoreInterface;
 
-// The game's interface page.
-std::filesystem::path InterfacePagePath();
-
 class CefGuiTranslatorInterface {
  public:
   // (x, y) with y counted from the bottom; false outside the image.
@@ -86,13 +83,7 @@ class CefGui final : public CefGuiInterface, public CefGuiTranslatorInterface {
   void ExecuteJavaScript(const std::string& script) override;
   void Resize(unsigned width, unsigned height) override;
   void Reload(bool ignoreCache) override;
-  // A Load of the page the last Preload named takes that load over instead of
-  // starting another: its callback runs when the page has loaded, at the next
-  // dispatch of the global event queue when it had loaded already.
   bool Load(const std::string& path, std::function<void()> loaded) override;
-  // Starts loading the page before anyone listens, so that it loads while the
-  // game starts; the result of Load.
-  bool Preload(const std::string& path);
   bool IsLoading() const override { return loading_; }
   void SetPaintListener(GuiTextureUpdateHandler* listener) override;
   glm::ivec2 GetSize() const override { return {width_, height_}; }
@@ -143,8 +134,6 @@ class CefGui final : public CefGuiInterface, public CefGuiTranslatorInterface {
   std::filesystem::path interfaceFolder_;
   std::string url_;
   std::uint64_t pendingLoadId_ = 0;
-  std::string preloadedPath_;  // until a Load takes the preload over
-  bool preloadStarted_ = false;
   eventsystem::ScopedConnection pageLoaded_;
 };
 

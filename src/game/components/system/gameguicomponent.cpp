@@ -91,7 +91,7 @@ GameGuiComponent::GameGuiComponent(const ComponentCreationData& data)
       SystemEventHandler(data.core->GetSystemEventQueue(), 0),
       self_(std::make_shared<GameGuiComponent*>(this)) {
   blocker_ = GetCore()->GetStartupBarrier().AddBlocker("gui");
-  page_ = InterfacePagePath().string();
+  page_ = (config::GetCommonAssetPath() / "gui" / "default/default/index.html").string();
   loadStart_ = std::chrono::steady_clock::now();
   std::weak_ptr<GameGuiComponent*> self = self_;
   CefGuiInterface& gui = GetCore()->GetGui();
