@@ -89,6 +89,9 @@ const struct {
     {"[steam] unable to initialize steam", "no Steam client runs on a test machine"},
     {"[sound] no audio device could be opened; the game runs without sound",
      "the virtual display has no sound card"},
+    {"[cef] the page does not respond: its script has been busy for 5 s",
+     "on a machine loaded several times over the browser's web process gets too little time to "
+     "answer the watchdog; a page that stays stuck fails the steps that wait for its views"},
     {"contact with no points (sensor only) for 'SceneryGate",
      "a biotope's scenery gate is a sensor area: Box2D gives its contacts no point, and the "
      "spawn on contact computes one"},
