@@ -446,7 +446,7 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
         [&](const auto& allowed) { return line.find(allowed.text) != std::string::npos; });
     if (bad && !explained) unexplained += line + "\n";
   }
-  EXPECT_EQ(unexplained, "") << log;
+  EXPECT_EQ(unexplained, "") << Report();
 
   // The run's record: the seeded level, completed, a robot that went right
   // over the hill, shots that hit, the kills (the boss's among them), the coin
