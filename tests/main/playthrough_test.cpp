@@ -319,6 +319,10 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   // step has a ceiling: the walk may take many more steps than on a quiet one.
   at = WalkRightUntil(player, "e", "[gamestate] view 'MERCHANT'", at, 120s);
   ASSERT_NE(at, std::string::npos) << Report();
+  // A jump may carry the robot over the start's stall: it walks on to the
+  // merchant at the gate to the arenas, past the gate itself.
+  const bool atTheGate =
+      Log().substr(playing, at - playing).find("'SceneryGateArena'") != std::string::npos;
   at = WaitFor(") view MERCHANT", at, 30s);
   ASSERT_NE(at, std::string::npos) << Report();
   std::this_thread::sleep_for(500ms);  // the offers reach the page
@@ -354,8 +358,13 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   // are open yet), then right, jumping now and then and shooting ahead all
   // the while, into the hall, until the robot passes the trigger that wakes
   // the boss.
-  Hop(player, 900);
-  Hop(player, 900);
+  // From the gate's merchant a hop would carry the robot past that trigger.
+  if (!atTheGate) {
+    Hop(player, 900);
+    Hop(player, 900);
+  } else {
+    Note("at the gate's merchant already: no hop");
+  }
   const std::size_t woken = WalkJumpAndShoot(player, "[trigger] 'arena_league_wakeup' entered", at,
                                              120s, [](int) { return kRobotX + 600; });
   ASSERT_NE(woken, std::string::npos) << Report();
