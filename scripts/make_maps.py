@@ -1200,7 +1200,9 @@ def arena():
                  {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
     m.entity("ArenaBound", 2 * TILE, floor, 16, 16, "arena_bound_left")
     m.entity("ArenaBound", 38 * TILE - 16, floor, 16, 16, "arena_bound_right")
-    m.trigger(8 * TILE, 128, 384, "arena_wakeup", "guardian", "wakeup", allowedFixtures="<ACTOR>")
+    # From the floor to the ceiling, as in the other halls.
+    m.trigger(8 * TILE, 128, (top - GROUND) * TILE, "arena_wakeup", "guardian", "wakeup",
+              allowedFixtures="<ACTOR>")
     m.entity("Guardian", 26 * TILE, floor, 192, 256, "guardian", {
         "@GuardianBehaviourComponent#leftAreaBoundaryObject": "arena_bound_left",
         "@GuardianBehaviourComponent#rightAreaBoundaryObject": "arena_bound_right",
@@ -1226,7 +1228,10 @@ def boss_hall(name, width, height, boss, door):
     for column in (1, width - 2):
         m.entity("Door", column * TILE, GROUND * TILE, 64, 256, door,
                  {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
-    m.trigger(8 * TILE, 128, 384, name + "_wakeup", boss, "wakeup", allowedFixtures="<ACTOR>")
+    # From the floor to the ceiling: a robot that jumps from the platform
+    # before it must not pass over it and leave the boss asleep.
+    m.trigger(8 * TILE, 128, (top - GROUND) * TILE, name + "_wakeup", boss, "wakeup",
+              allowedFixtures="<ACTOR>")
     return m
 
 
@@ -1276,7 +1281,9 @@ def voice_arena():
     # lasers look for the floor below it.
     for column, row in ((12, GROUND), (20, GROUND), (8, GROUND + 6), (24, GROUND + 6)):
         m.entity("VoiceSpot", column * TILE, row * TILE + 32, 16, 16, "voice_spot")
-    m.trigger(7 * TILE, 128, 384, "voice_wakeup", "voice", "wakeup", allowedFixtures="<ACTOR>")
+    # From the floor to the ceiling, as in the other halls.
+    m.trigger(7 * TILE, 128, (top - GROUND) * TILE, "voice_wakeup", "voice", "wakeup",
+              allowedFixtures="<ACTOR>")
     m.entity("Voice", 20 * TILE, floor + 32, 96, 200, "voice")
     return m
 

@@ -26,7 +26,7 @@ bool ForwardMenuNavigation(const SystemEvent& event, CoreInterface& core);
 void MenuScreenSystemEventFilter(SystemEvent& event, CoreInterface& core,
                                  actionlist::DefaultAction<GameStateActionBase>& screen);
 
-// For screens over a stopped game (in-game menu, death, win): gameplay
+// For screens over a stopped game (death, win): gameplay
 // actions are stopped; menu keys pass on to the game state.
 void GameplayInputBlocker(SystemEvent& event);
 

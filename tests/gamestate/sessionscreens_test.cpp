@@ -16,9 +16,14 @@
 #include "config/configloader.h"
 #include "eventsystem/eventqueue.h"
 #include "game/events/screeneffectevents.h"
+#include "game/events/userinputevents.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/globalobjectregistry.h"
+#include "game/mechanics/actor/userinputcomponent.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "gamestate/states/sessionscreens.h"
 #include "gamestatetestcore.h"
+#include "input/mapping/gameactions.h"
 #include "mainmenustandin.h"
 #include "testscreens.h"
 
@@ -215,6 +220,75 @@ TEST(SessionScreens, TheMenuShowsItsViewPlaysItsSoundAndSlowsTheWorldUntilClosed
   EXPECT_EQ(TimeScale(), 1.0f);
   EXPECT_EQ(run.core.ScreenNames(), (Names{kMenu, kPlay}));
   EXPECT_EQ(run.View(), "NONE");
+}
+
+// The robot with its real input component, registered as the player; hears
+// the walk actions that reach its own queue.
+struct Robot {
+  explicit Robot(CoreInterface& core) {
+    GameObjectCreationInfo info;
+    info.core = &core;
+    object = std::make_unique<GameObject>("player", "actor", info, 0);
+    object->AddComponent(std::make_unique<UserInputComponent>(object->MakeComponentCreationData()));
+    input = object->GetComponent<UserInputComponent>();
+    connection = object->GetEventQueue().Connect(this, &Robot::OnAction);
+    GlobalObjectRegistry::Get().player.Watch(object.get());
+  }
+  ~Robot() { GlobalObjectRegistry::Get().player.Reset(); }
+  void OnAction(const GameActionEvent& event) {
+    if (event.action == static_cast<int>(GameAction::MOVE_RIGHT_START)) walking = true;
+    if (event.action == static_cast<int>(GameAction::MOVE_RIGHT_STOP)) walking = false;
+  }
+  // The walk key's game action, as the controls mapping posts it.
+  void Walk(CoreInterface& core, bool start) {
+    SystemEvent event(SystemEventType::GameActionInput);
+    event.code =
+        static_cast<int>(start ? GameAction::MOVE_RIGHT_START : GameAction::MOVE_RIGHT_STOP);
+    core.GetSystemEventQueue().PostSystemEvent(event);
+  }
+  void Update() { object->Update(1.0f / 60.0f); }
+
+  std::unique_ptr<GameObject> object;
+  UserInputComponent* input = nullptr;
+  bool walking = false;
+  eventsystem::ScopedConnection connection;
+};
+
+TEST(SessionScreens, TheRobotStandsBehindTheMenuAndWalksAfterItWhileTheWalkKeyIsHeld) {
+  struct Case {
+    const char* what;
+    bool heldBefore;
+    bool heldInMenu;  // pressed or let go while the menu is open
+  } cases[] = {
+      {"held through the menu", true, true},
+      {"pressed while the menu is open", false, true},
+      {"let go while the menu is open", true, false},
+      {"never pressed", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameRun run;
+    Robot robot(run.core);
+    if (c.heldBefore) robot.Walk(run.core, true);
+    robot.Update();
+    EXPECT_EQ(robot.walking, c.heldBefore);
+    run.core.MenuKey(MenuAction::MENU_OPEN_INGAME);
+    run.core.Frame();
+    ASSERT_EQ(run.View(), "INGAME_MENU");
+    if (c.heldInMenu != c.heldBefore) robot.Walk(run.core, c.heldInMenu);
+    robot.Update();
+    EXPECT_FALSE(robot.walking) << "the robot walks behind the menu";
+    run.core.MenuKey(MenuAction::MENU_BACK);
+    run.core.Frames(2);
+    ASSERT_EQ(run.core.ScreenNames(), (Names{kMenu, kPlay}));
+    robot.Update();
+    EXPECT_EQ(robot.walking, c.heldInMenu);
+    EXPECT_EQ(robot.input->IsActionActive(HeldAction::MoveRight), c.heldInMenu);
+    // The key let go afterwards stops it as ever.
+    robot.Walk(run.core, false);
+    robot.Update();
+    EXPECT_FALSE(robot.walking);
+  }
 }
 
 TEST(SessionScreens, OverridesEndInTheOrderTheScreensLeave) {

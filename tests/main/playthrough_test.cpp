@@ -48,6 +48,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test::Player;
+using Clock = std::chrono::steady_clock;
 using test::VirtualDisplay;
 
 // Its level: the start with the merchant and the first enemies, the gate to
@@ -70,9 +71,11 @@ constexpr const char* kShortWorld =
 // pixel and keeps the standing robot at the middle, a little below half its
 // height.
 constexpr int kRobotX = 960, kRobotY = 760;
-// The steps of the walk that take the robot from the trigger that wakes the
-// boss over it to the door behind it, with time to spare.
-constexpr int kStepsPastTheBoss = 50;
+// The time of the walk that takes the robot from the trigger that wakes the
+// boss over it to the door behind it, with time to spare on a slow machine.
+constexpr std::chrono::seconds kWalkPastTheBoss{20};
+// How much of the game's log's end a failed step prints.
+constexpr int kReportedLogLines = 60;
 // The end of the game's line for an enemy the robot killed.
 constexpr const char* kKilledByRobot = "' killed by 'player_start'";
 
@@ -86,6 +89,9 @@ const struct {
     {"[steam] unable to initialize steam", "no Steam client runs on a test machine"},
     {"[sound] no audio device could be opened; the game runs without sound",
      "the virtual display has no sound card"},
+    {"[cef] the page does not respond: its script has been busy for 5 s",
+     "on a machine loaded several times over the browser's web process gets too little time to "
+     "answer the watchdog; a page that stays stuck fails the steps that wait for its views"},
     {"contact with no points (sensor only) for 'SceneryGate",
      "a biotope's scenery gate is a sensor area: Box2D gives its contacts no point, and the "
      "spawn on contact computes one"},
@@ -125,58 +131,94 @@ class PlayThrough : public ::testing::Test {
 
   std::string Log() const { return gameLog.Text(); }
 
+  // What a failed step prints: the script's own trail, then the end of the
+  // game's log (where a stuck run stopped; its head is the same every run).
+  std::string Report() const {
+    std::string report = "the script's steps:\n";
+    for (const std::string& step : trail) report += "  " + step + "\n";
+    const std::string log = Log();
+    std::size_t from = log.size();
+    for (int lines = 0; lines <= kReportedLogLines && from > 0; ++lines) {
+      from = log.rfind('\n', from - 1);
+      if (from == std::string::npos) {
+        from = 0;
+        break;
+      }
+    }
+    report += "the game's log, its last lines:\n" + log.substr(from == 0 ? 0 : from + 1);
+    return report;
+  }
+
+  // Adds a step to the trail, with the test's own clock and the log's size.
+  void Note(const std::string& step) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    std::ostringstream line;
+    line.precision(1);
+    line << std::fixed << seconds << " s, log " << Log().size() << " bytes: " << step;
+    trail.push_back(line.str());
+  }
+
   std::size_t WaitFor(const std::string& text, std::size_t after, std::chrono::milliseconds limit) {
     return gameLog.WaitFor(text, after, limit);
   }
 
   std::size_t PressUntil(Player& player, const char* key, const std::string& text,
                          std::size_t after) {
+    Note(std::string("press ") + key + " until \"" + text + "\"");
     return gameLog.PressUntil(player, key, text, after);
   }
 
   // Puts the robot the distance right of where it stands (at most half the
   // screen) and 300 pixels higher, clear of the low ledges, and lets it land.
+  // The camera follows over frames: on a slow machine it may not have caught
+  // up yet, and the robot lands short or in a hollow; the walks after a hop
+  // jump their way out of one.
   void Hop(Player& player, int right) {
+    Note("hop " + std::to_string(right) + " px right");
     player.MovePointer(kRobotX + right, kRobotY - 300);
     std::this_thread::sleep_for(100ms);
     player.Tap("F6");
     std::this_thread::sleep_for(2s);  // lands, and the camera follows
   }
 
-  // Walks right a step at a time, pressing the key after each, until the
-  // text comes after the place. Its place, or npos.
+  // Walks right a step at a time, jumping at every third step (out of a
+  // hollow, up a ledge), and taps the key after each, until the text comes
+  // after the place or the time is up. Its place, or npos.
   std::size_t WalkRightUntil(Player& player, const char* key, const std::string& text,
-                             std::size_t after, int steps) {
-    for (int i = 0; i < steps; ++i) {
+                             std::size_t after, std::chrono::seconds limit) {
+    Note(std::string("walk right, tapping ") + key + ", until \"" + text + "\"");
+    const auto end = Clock::now() + limit;
+    for (int step = 0; Clock::now() < end; ++step) {
+      const bool jump = step % 3 == 2;
       player.Key("d", true);
+      if (jump) player.Key("space", true);
       std::this_thread::sleep_for(200ms);
+      if (jump) player.Key("space", false);
       player.Key("d", false);
-      // Held over a few frames: a press let go within one frame of a loaded
-      // machine would not count, and the robot would walk past.
-      player.Key(key, true);
-      std::this_thread::sleep_for(250ms);
-      player.Key(key, false);
+      player.Tap(key);
       const std::size_t at = WaitFor(text, after, 300ms);
-      if (at != std::string::npos) return at;
+      if (at != std::string::npos) {
+        Note("seen after " + std::to_string(step + 1) + " steps");
+        return at;
+      }
     }
+    Note("not seen in " + std::to_string(limit.count()) + " s");
     return std::string::npos;
   }
 
   // Walks right in steps of a fifth of a second, with a jump held over every
   // other two and a shot each at the pointer's place of the step, until the
-  // text comes after the place (or the robot dies); lets go of every key
-  // then. The walk key is pressed anew now and then: a press the game did
-  // not take (while a view closed, say) would otherwise stop the robot for
-  // good. Its place, or npos.
+  // text comes after the place, the robot dies or the time is up; lets go of
+  // every key then. Its place, or npos.
   template <typename AimX>
   std::size_t WalkJumpAndShoot(Player& player, const std::string& text, std::size_t after,
-                               int steps, AimX aimX) {
+                               std::chrono::seconds limit, AimX aimX) {
+    Note("walk, jump and shoot until \"" + text + "\"");
+    const auto end = Clock::now() + limit;
     std::size_t found = std::string::npos;
-    for (int step = 0; step < steps && found == std::string::npos; ++step) {
-      if (step % 8 == 0) {
-        player.Key("d", false);
-        player.Key("d", true);
-      }
+    int step = 0;
+    player.Key("d", true);
+    for (; Clock::now() < end && found == std::string::npos; ++step) {
       if (step % 4 == 1) player.Key("space", true);
       if (step % 4 == 3) player.Key("space", false);
       player.MovePointer(aimX(step), kRobotY);
@@ -189,13 +231,20 @@ class PlayThrough : public ::testing::Test {
       const std::string log = Log();
       found = log.find(text, after);
       // A dead robot walks no further.
-      if (log.find("[gamestate] view 'DEATH'", after) != std::string::npos) break;
+      if (log.find("[gamestate] view 'DEATH'", after) != std::string::npos) {
+        Note("the robot died");
+        break;
+      }
     }
     player.Key("d", false);
     player.Key("space", false);
+    Note((found == std::string::npos ? "not seen after " : "seen after ") + std::to_string(step) +
+         " steps");
     return found;
   }
 
+  const Clock::time_point started = Clock::now();
+  std::vector<std::string> trail;
   test::TempWorkdir dir;
   test::GameLog gameLog{dir.Path()};
 };
@@ -213,25 +262,25 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
 
   // Boot, the logos (ended by the page), the main menu on the page.
   std::size_t at = WaitFor("[gamestate] view 'LOGOS'", 0, 120s);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   at = WaitFor("[gamestate] page message 'game.menu.back'", at, 60s);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   at = WaitFor(") view MAIN_MENU", at, 60s);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   ASSERT_TRUE(player.FocusGameWindow());
 
   // "Play" is the item the main menu starts on. The page may still be taking
   // the view when the first press comes: press until the run starts.
   at = PressUntil(player, "Return", "[gamestate] page message 'session.start'", at);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   at = WaitFor("[gamestate] view 'LOADING'", at, 30s);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   const std::size_t seeded =
       WaitFor("generating world 'default' with seed: " + std::to_string(kSeed), at, 60s);
-  ASSERT_NE(seeded, std::string::npos) << Log();
+  ASSERT_NE(seeded, std::string::npos) << Report();
   // The run's first frames: the loading view gives way to the plain game.
   at = WaitFor(") view NONE", at, 120s);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   std::this_thread::sleep_for(2s);  // the robot lands at the start
 
   // Over the hill of the start to the edge of its pit. The enemies of the
@@ -253,6 +302,7 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   };
   // Each shot's button is held over a few frames: a press let go within one
   // frame of a slow machine would not fire.
+  Note("shoot the start's enemies");
   for (int shot = 0; shot < 200 && kills() < 2; ++shot) {
     player.MovePointer(kRobotX + 600, kRobotY + (shot % 2 == 0 ? 40 : 100));
     player.Button(1, true);
@@ -260,28 +310,33 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
     player.Button(1, false);
     std::this_thread::sleep_for(100ms);
   }
-  ASSERT_GE(kills(), 1) << Log();
+  ASSERT_GE(kills(), 1) << Report();
 
   // Over the pit and on to the merchant's stall, trying its use key at each
   // step; the robot buys the first offer.
   Hop(player, 900);
   // On a loaded machine a step's press covers fewer frames, and the physics
   // step has a ceiling: the walk may take many more steps than on a quiet one.
-  at = WalkRightUntil(player, "e", "[gamestate] view 'MERCHANT'", at, 160);
-  ASSERT_NE(at, std::string::npos) << Log();
+  at = WalkRightUntil(player, "e", "[gamestate] view 'MERCHANT'", at, 120s);
+  ASSERT_NE(at, std::string::npos) << Report();
+  // A jump may carry the robot over the start's stall: it walks on to the
+  // merchant at the gate to the arenas, past the gate itself.
+  const bool atTheGate =
+      Log().substr(playing, at - playing).find("'SceneryGateArena'") != std::string::npos;
   at = WaitFor(") view MERCHANT", at, 30s);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   std::this_thread::sleep_for(500ms);  // the offers reach the page
   at = PressUntil(player, "Return", "[gamestate] page message 'merchant.item.buy'", at);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   // The shop closes itself when nothing left is affordable; else the robot
   // leaves it.
   const std::size_t bought = at;
   at = WaitFor("[gamestate] view 'NONE'", bought, 1s);
   if (at == std::string::npos) at = PressUntil(player, "Escape", "[gamestate] view 'NONE'", bought);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
 
   // A coin dropped on the robot is taken at once.
+  Note("drop a coin on the robot");
   std::size_t collected = std::string::npos;
   for (int i = 0; i < 5 && collected == std::string::npos; ++i) {
     player.MovePointer(kRobotX, kRobotY - 40);
@@ -289,38 +344,45 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
     player.Tap("F3");
     collected = WaitFor("[pickup] 'Coin' collected by", at, 3s);
   }
-  ASSERT_NE(collected, std::string::npos) << Log();
+  ASSERT_NE(collected, std::string::npos) << Report();
 
   // The in-game menu: its first item goes back to the run.
   at = PressUntil(player, "Escape", "[gamestate] view 'INGAME_MENU'", collected);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   at = WaitFor(") view INGAME_MENU", at, 30s);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   at = PressUntil(player, "Return", "[gamestate] view 'NONE'", at);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
 
   // Over the rest of the start into the gate to the arenas (the hall's doors
   // are open yet), then right, jumping now and then and shooting ahead all
   // the while, into the hall, until the robot passes the trigger that wakes
   // the boss.
-  Hop(player, 900);
-  Hop(player, 900);
+  // From the gate's merchant a hop would carry the robot past that trigger.
+  if (!atTheGate) {
+    Hop(player, 900);
+    Hop(player, 900);
+  } else {
+    Note("at the gate's merchant already: no hop");
+  }
   const std::size_t woken = WalkJumpAndShoot(player, "[trigger] 'arena_league_wakeup' entered", at,
-                                             300, [](int) { return kRobotX + 600; });
-  ASSERT_NE(woken, std::string::npos) << Log();
+                                             120s, [](int) { return kRobotX + 600; });
+  ASSERT_NE(woken, std::string::npos) << Report();
   // The boss shuts both doors of its hall.
   at = WaitFor("[door] 'league_door' closing", woken, 10s);
-  ASSERT_NE(at, std::string::npos) << Log();
-  EXPECT_NE(WaitFor("[door] 'league_door' closing", at + 1, 10s), std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
+  EXPECT_NE(WaitFor("[door] 'league_door' closing", at + 1, 10s), std::string::npos) << Report();
 
   // The fight. The boss stands facing left and fires that way: the robot
   // goes on right, jumping, shooting ahead, over the boss to the closed door
   // behind it, and from there shoots back at it, standing (now and then
   // ahead still, in case it has not got past).
   const std::string bossDeath = "[fight] 'League' killed by 'player_start'";
-  std::size_t killed = WalkJumpAndShoot(player, bossDeath, woken, kStepsPastTheBoss,
+  std::size_t killed = WalkJumpAndShoot(player, bossDeath, woken, kWalkPastTheBoss,
                                         [](int) { return kRobotX + 600; });
-  for (int shot = 0; shot < 600 && killed == std::string::npos; ++shot) {
+  if (killed == std::string::npos) Note("stand and shoot back at the boss");
+  const auto fightEnd = Clock::now() + 150s;
+  for (int shot = 0; Clock::now() < fightEnd && killed == std::string::npos; ++shot) {
     player.MovePointer(shot % 4 == 3 ? kRobotX + 600 : kRobotX - 600, kRobotY);
     player.Button(1, true);
     std::this_thread::sleep_for(100ms);
@@ -330,8 +392,8 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
     killed = log.find(bossDeath, woken);
     if (log.find("[gamestate] view 'DEATH'", woken) != std::string::npos) break;
   }
-  ASSERT_NE(killed, std::string::npos) << Log();
-  EXPECT_EQ(Log().find("[gamestate] view 'DEATH'", woken), std::string::npos) << Log();
+  ASSERT_NE(killed, std::string::npos) << Report();
+  EXPECT_EQ(Log().find("[gamestate] view 'DEATH'", woken), std::string::npos) << Report();
   // No door opened while the boss lived: both open as it dies, their lines
   // right before the line of its death.
   const std::string fight = Log().substr(woken, killed - woken);
@@ -343,27 +405,28 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   at = killed;
 
   // On right, through the open door, to the level's goal and the win view.
-  const std::size_t won = WalkJumpAndShoot(player, "[trigger] 'level_goal' entered", at, 300,
+  const std::size_t won = WalkJumpAndShoot(player, "[trigger] 'level_goal' entered", at, 120s,
                                            [](int) { return kRobotX + 600; });
-  ASSERT_NE(won, std::string::npos) << Log();
+  ASSERT_NE(won, std::string::npos) << Report();
   at = WaitFor("[gamestate] view 'WIN'", won, 30s);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   at = WaitFor(") view WIN", at, 30s);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
 
   // "Continue", the win view's one item, leaves the run for the main menu.
   std::this_thread::sleep_for(500ms);
   at = PressUntil(player, "Return", "[gamestate] page message 'session.leaveSession'", at);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
   at = WaitFor(") view MAIN_MENU", at, 60s);
-  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_NE(at, std::string::npos) << Report();
 
   // "Play" is still the main menu's item: three down is "exit".
   std::this_thread::sleep_for(500ms);
+  Note("choose \"exit\" in the main menu");
   for (int i = 0; i < 3; ++i) player.Tap("Down");
   player.Tap("Return");
   at = WaitFor("[gamestate] page message 'game.exit'", at, 30s);
-  EXPECT_NE(at, std::string::npos) << Log();
+  EXPECT_NE(at, std::string::npos) << Report();
 
   const test::ChildResult result = game.Wait(120s);
   EXPECT_FALSE(result.timedOut);
@@ -392,7 +455,7 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
         [&](const auto& allowed) { return line.find(allowed.text) != std::string::npos; });
     if (bad && !explained) unexplained += line + "\n";
   }
-  EXPECT_EQ(unexplained, "") << log;
+  EXPECT_EQ(unexplained, "") << Report();
 
   // The run's record: the seeded level, completed, a robot that went right
   // over the hill, shots that hit, the kills (the boss's among them), the coin

@@ -19,6 +19,7 @@
 #include "game/events/guievents.h"
 #include "game/events/screeneffectevents.h"
 #include "game/events/soundevents.h"
+#include "game/events/userinputevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "gamestate/menuinput.h"
@@ -29,6 +30,12 @@ namespace vantorq {
 
 namespace {
 using Id = GameStateActionId;
+
+void SetPlayerControls(bool enable) {
+  if (GameObject* player = GlobalObjectRegistry::Get().player.Get()) {
+    player->PostEvent(EnableUserControls(enable, false));
+  }
+}
 }  // namespace
 
 bool OpenSessionScreen(int id, GameStateList& list, GameStateData* data) {
@@ -59,6 +66,15 @@ void IngameMenuViewAction::OnActivated() {
   eventsystem::QueueGlobalEvent(WWisePlayEvent(kIngameMenuOpenSound));
   ShowMenuView("INGAME_MENU");
   slowDown_.SetEnabled(true);
+  // The robot stops behind the menu; its input component goes on hearing the
+  // game actions, so that it knows what is held when the menu goes.
+  SetPlayerControls(false);
+}
+
+void IngameMenuViewAction::OnRemoved() {
+  // The robot takes up what the user holds now: a key pressed or let go while
+  // the menu was open counts.
+  SetPlayerControls(true);
 }
 
 bool IngameMenuViewAction::HandleGameAction(int id) {
@@ -86,7 +102,9 @@ bool IngameMenuViewAction::HandleGameAction(int id) {
   }
 }
 
-void IngameMenuViewAction::OnSystemEvent(SystemEvent& event) { GameplayInputBlocker(event); }
+// The game actions pass on: the robot's controls are off while the menu is
+// open, and its input component keeps count of what is held.
+void IngameMenuViewAction::OnSystemEvent(SystemEvent&) {}
 
 // ---- inventory ----
 

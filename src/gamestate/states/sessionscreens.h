@@ -48,11 +48,12 @@ class SlowMotionScreen : public DefaultGameStateAction<T>, public SystemEventHan
 
 // Opened by Escape or the page's pause button: resume (Back), options, the
 // inventory (passed down to the play screen, which opens it above), leave
-// the run, quit.
+// the run, quit. The robot's user controls are off while it is open.
 class IngameMenuViewAction : public SlowMotionScreen<IngameMenuViewAction> {
  public:
   IngameMenuViewAction(GameStateList* owner, GameStateData* data);
   void OnActivated() override;
+  void OnRemoved() override;
   bool HandleGameAction(int id) override;
   void OnSystemEvent(SystemEvent& event) override;
 };

@@ -289,6 +289,32 @@ TEST_F(ShippedGeometry, MapsJoinAtTheGroundHeightAndThingsStandOnTheGround) {
   }
 }
 
+// A boss's hall wakes its boss by a trigger the robot cannot pass over: it
+// reaches from the floor to the ceiling, so that a jump from a platform does
+// not carry the robot past it, the boss asleep and the doors open.
+TEST_F(ShippedGeometry, BossWakeUpTriggersReachFromTheFloorToTheCeiling) {
+  LoadAll();
+  int triggers = 0;
+  for (const auto& [path, expected] : record["maps"].items()) {
+    const TMXMap& map = *store.GetMap(path);
+    map.ForEachObjectOfType("Trigger", [&](const TMXObject* o, const TMXObjectGroup*) {
+      const std::string suffix = "_wakeup";
+      if (o->name.size() < suffix.size() ||
+          o->name.compare(o->name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+      }
+      ++triggers;
+      for (float x : {o->x + 1.0f, o->x + o->width / 2.0f, o->x + o->width - 1.0f}) {
+        EXPECT_TRUE(CollisionAt(map, {x, o->y - 4.0f})) << path << " " << o->name << " floor";
+        EXPECT_TRUE(CollisionAt(map, {x, o->y + o->height + 4.0f}))
+            << path << " " << o->name << " ceiling";
+      }
+      return false;  // on to the next
+    });
+  }
+  EXPECT_EQ(triggers, 4) << "the halls of the guardian, the quarrow, the league boss and the voice";
+}
+
 // The objects of the map that the wiring of its objects names: the targets
 // of triggers that look for a name, teleporters' arrival objects and the
 // path objects of path followers; and the placeholders of the parallax

@@ -117,7 +117,8 @@ void CefGuiDrawNode::BuildVertices() {
       vertices.insert(vertices.end(), quad.begin(), quad.end());
     }
   }
-  command.vertexData = VerticeView(vertices.data(), vertices.data() + vertices.size());
+  // A page with nothing drawn (all clear, between two views) draws nothing.
+  command.vertexData = vertices.empty() ? VerticeView() : VerticeView(vertices);
 }
 
 }  // namespace vantorq::rendering

@@ -581,6 +581,26 @@ TEST_F(NodeDrawTest, TiledInterfaceDrawsWhatTheWholeQuadDrew) {
   EXPECT_EQ(whole[63 * 64 + 63], background);
 }
 
+// A page clear everywhere (between two views) draws nothing and is no
+// error: its list of quads is empty, not a broken range.
+TEST_F(NodeDrawTest, AClearInterfaceDrawsNothingWithoutAnError) {
+  FakeGui gui({256, 128});
+  BaseNode root("root");
+  auto* node = root.AddChild<CefGuiDrawNode>(gui);
+  std::vector<std::uint32_t> image(256 * 128, 0u);
+  image[70 * 256 + 200] = 0xFF0000FFu;
+  node->ImageUploaded(image.data(), {256, 128}, {0, 0}, {256, 128});
+  Draw(root);
+  EXPECT_EQ(node->vertices.size(), 6u);
+  image[70 * 256 + 200] = 0u;
+  node->ImageUploaded(image.data(), {256, 128}, {0, 0}, {256, 128});
+  test::LogCapture log;
+  Draw(root);
+  EXPECT_TRUE(node->vertices.empty());
+  EXPECT_TRUE(node->command.vertexData.empty());
+  EXPECT_EQ(log.Count("range must move forward"), 0u);
+}
+
 TEST_F(NodeDrawTest, InterfaceWithoutSizeMakesNoGlError) {
   FakeGui gui({0, 0});
   CefGuiDrawNode node(gui);
