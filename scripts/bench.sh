@@ -22,10 +22,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/setup.sh"
-BUILD="$ROOT/build/bench"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_BUILD_BENCHMARKS=ON -DVANTORQ_WERROR=ON >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+build_bench
+BUILD="$BENCH_BUILD"
 RESULTS="$BUILD/results"
 rm -rf "$RESULTS"
 mkdir -p "$RESULTS"

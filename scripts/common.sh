@@ -8,13 +8,23 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=time_macros
 
-# The release build that play.sh runs; test.sh builds it too, so the play
-# command cannot stop compiling unnoticed.
+# The release build that play.sh runs.
 RELEASE_BUILD="$ROOT/build/release"
 build_release() {
   cmake -S "$ROOT" -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_WERROR=ON >/dev/null
   cmake --build "$RELEASE_BUILD" -j "$JOBS"
+}
+
+# The same release configuration with the benchmark programs, which bench.sh
+# runs. test.sh builds it (the play command's game and every benchmark), so that
+# neither stops compiling unnoticed; an optimised file costs about half of a
+# sanitized one, so the benchmarks are not built in the sanitized tree.
+BENCH_BUILD="$ROOT/build/bench"
+build_bench() {
+  cmake -S "$ROOT" -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_BUILD_BENCHMARKS=ON -DVANTORQ_WERROR=ON >/dev/null
+  cmake --build "$BENCH_BUILD" -j "$JOBS"
 }
 
 # The clang build of the libFuzzer targets that fuzz.sh runs; test.sh builds

@@ -43,7 +43,7 @@ bash "$ROOT/scripts/setup.sh"
 begin_stage "build (ASan+UBSan)"
 BUILD="$ROOT/build/test"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVANTORQ_SANITIZE=address,undefined -DVANTORQ_BUILD_BENCHMARKS=ON -DVANTORQ_WERROR=ON \
+  -DVANTORQ_SANITIZE=address,undefined -DVANTORQ_WERROR=ON \
   -DVANTORQ_SHARED_LIBS=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 # Leaks fail a test; CTest hands every test the suppressions of third-party
@@ -73,10 +73,11 @@ if [ $# -eq 0 ]; then
   begin_stage "tests (TSan)"
   (cd "$TSAN" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" -L tsan)
 
-  # The release build of the play command: built, not run (scripts/test-release.sh
-  # runs the suite in the release configuration).
-  begin_stage "build (release)"
-  build_release
+  # The release configuration of the play command, with the benchmark programs:
+  # built, not run (scripts/test-release.sh runs the suite in the release
+  # configuration, scripts/bench.sh the benchmarks).
+  begin_stage "build (release, benchmarks)"
+  build_bench
 
   # Every fuzz target built by clang with libFuzzer, as scripts/fuzz.sh runs
   # them (clang warns where g++ does not, and its sanitizers differ), each
