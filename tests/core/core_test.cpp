@@ -424,7 +424,7 @@ TEST_F(CoreUpdate, StartsWithoutAWorld) {
   EXPECT_EQ(GetCore().GetWorldInfo().boundsUpper, glm::vec2(-1.0f, -1.0f));
   EXPECT_EQ(GetCore().GetWorldInfo().levelLength, 0);
   ASSERT_NE(GetCore().GetAreaIndex(), nullptr);
-  EXPECT_TRUE(GetCore().GetAreaIndex()->GetTree().empty());
+  EXPECT_TRUE(GetCore().GetAreaIndex()->IsEmpty());
   EXPECT_EQ(GetCore().GetTimeScale(), 1.0f);
   EXPECT_EQ(GetCore().GetGameTime(), 0.0f);
   EXPECT_EQ(GetCore().GetPhysicsWorld().GetWorld().GetGravity().y, -10.0f);

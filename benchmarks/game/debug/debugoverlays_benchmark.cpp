@@ -28,11 +28,14 @@
 #include "config/gamedata.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/debug/box2ddebugcomponent.h"
+#include "game/gameobject/gameobject.h"
+#include "game/gameobject/gameobjectlist.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/systems/box2ddebug/box2ddebugrenderer.h"
 #include "headlesscore.h"
 #include "hiddenglwindow.h"
+#include "physics/physicsworld.h"
 
 namespace vantorq {
 namespace {

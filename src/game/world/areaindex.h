@@ -1,48 +1,50 @@
 #pragma once
 // The spatial index of level areas: axis-aligned boxes in pixels to the kind
 // of area they are. Filled when a world is built, queried by game objects.
+// The tree behind it lives in areaindex.cpp, so that the many files reaching
+// this header do not parse and instantiate it.
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <memory>
+#include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "common/math/geometry.h"
 
 namespace vantorq {
 
-using AreaPoint = boost::geometry::model::point<float, 2, boost::geometry::cs::cartesian>;
-using AreaBox = boost::geometry::model::box<AreaPoint>;
-using AreaEntry = std::pair<AreaBox, int>;  // box, area kind
-
 // The kinds the world builder enters.
 inline constexpr std::int32_t kAirSpawnArea = 1;
 inline constexpr std::int32_t kGroundSpawnArea = 2;
 
+struct Area {
+  AABB box;
+  std::int32_t kind = 0;
+};
+
 class AreaIndex {
  public:
-  using Tree = boost::geometry::index::rtree<AreaEntry, boost::geometry::index::quadratic<16>>;
+  AreaIndex();
+  ~AreaIndex();
+  AreaIndex(const AreaIndex&) = delete;
+  AreaIndex& operator=(const AreaIndex&) = delete;
 
   // Adds one area. False, and nothing added, for an empty (inverted) box or
   // one with a corner that is no number: the tree asserts on those.
-  bool Insert(const AABB& box, std::int32_t kind) {
-    if (!(box.min.x <= box.max.x && box.min.y <= box.max.y)) return false;
-    if (!std::isfinite(box.max.x - box.min.x) || !std::isfinite(box.max.y - box.min.y)) {
-      return false;
-    }
-    tree_.insert(
-        AreaEntry{AreaBox(AreaPoint(box.min.x, box.min.y), AreaPoint(box.max.x, box.max.y)), kind});
-    return true;
-  }
+  bool Insert(const AABB& box, std::int32_t kind);
 
-  Tree& GetTree() { return tree_; }
-  const Tree& GetTree() const { return tree_; }
+  bool IsEmpty() const;
+  // Every area, in no particular order.
+  std::vector<Area> GetAreas() const;
+  // Up to `count` areas of the kind, those nearest to the point (by the
+  // distance to their box), in no particular order.
+  std::vector<Area> FindNearest(glm::vec2 at, std::int32_t kind, std::size_t count) const;
 
  private:
-  Tree tree_;
+  struct Tree;
+  std::unique_ptr<Tree> tree_;
 };
 
 }  // namespace vantorq

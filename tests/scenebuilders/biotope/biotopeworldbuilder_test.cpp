@@ -194,11 +194,10 @@ TEST_F(WorldBuild, ASmallWorldStands) {
 
   // Areas, the hidden one too; the second map's offset does not apply here.
   std::vector<std::string> areas;
-  for (const AreaEntry& area : core.GetAreaIndex()->GetTree()) {
+  for (const Area& area : core.GetAreaIndex()->GetAreas()) {
     std::ostringstream text;
-    text << area.second << ": (" << area.first.min_corner().get<0>() << ", "
-         << area.first.min_corner().get<1>() << ")-(" << area.first.max_corner().get<0>() << ", "
-         << area.first.max_corner().get<1>() << ")";
+    text << area.kind << ": (" << area.box.min.x << ", " << area.box.min.y << ")-("
+         << area.box.max.x << ", " << area.box.max.y << ")";
     areas.push_back(text.str());
   }
   std::sort(areas.begin(), areas.end());
@@ -292,7 +291,7 @@ TEST_F(WorldBuild, SpawnAreasOtherThanRectanglesAreSkipped) {
   // An outline of another shape is only in the map file's own terms.
   parsed.back().objectGroups[1].objects[2].shape = TMXObjectShapeType::Ellipse;
   Build(world);
-  EXPECT_TRUE(core.GetAreaIndex()->GetTree().empty());
+  EXPECT_TRUE(core.GetAreaIndex()->IsEmpty());
   EXPECT_EQ(log.Count("invalid spawn area, object 'sky' on layer 'placements' at map "
                       "'maps/0.tmx', only rect type is supported"),
             1u);

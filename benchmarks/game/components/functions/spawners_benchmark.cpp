@@ -14,7 +14,10 @@
 #include "benchmarktargets.h"
 #include "game/components/behaviour/towercomponents.h"
 #include "game/components/functions/entityspawnpointcomponent.h"
+#include "game/entityfactory/entityfactory.h"
+#include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "game/world/areaindex.h"
 #include "headlesscore.h"
 
 namespace vantorq {

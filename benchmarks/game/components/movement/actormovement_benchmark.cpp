@@ -37,6 +37,7 @@
 #include "game/gameobject/globalobjectregistry.h"
 #include "graphics/systems/spine/spineanimation.h"
 #include "headlesscore.h"
+#include "physics/physicsworld.h"
 #include "resources/core/resourcelist.h"
 #include "sound/engine/openalbackend.h"
 #include "sound/engine/soundengine.h"

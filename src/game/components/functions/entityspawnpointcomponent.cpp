@@ -264,22 +264,14 @@ bool EntitySpawnPointComponent::ChooseSpawnLocation(glm::vec2& location) {
   const std::int32_t kind = locationChoosing == EntitySpawnerLocationChooseType::ExternalAir
                                 ? kAirSpawnArea
                                 : kGroundSpawnArea;
-  std::vector<AreaEntry> candidates;
+  std::vector<Area> candidates;
   const std::unique_ptr<AreaIndex>& index = core->GetAreaIndex();
-  if (index != nullptr && !index->GetTree().empty()) {
-    namespace bgi = boost::geometry::index;
-    const glm::vec2 at = gameObject->GetTransform()->GetWorldPosition();
-    index->GetTree().query(
-        bgi::satisfies([kind](const AreaEntry& entry) { return entry.second == kind; }) &&
-            bgi::nearest(AreaPoint(at.x, at.y), 2),
-        std::back_inserter(candidates));
+  if (index != nullptr) {
+    candidates = index->FindNearest(gameObject->GetTransform()->GetWorldPosition(), kind, 2);
   }
   if (candidates.empty()) return false;
   random::Engine& engine = random::GetThreadEngine();
-  const AreaBox& box = candidates[random::RandomIndex(candidates, engine)].first;
-  AABB picked;
-  picked.min = {box.min_corner().get<0>(), box.min_corner().get<1>()};
-  picked.max = {box.max_corner().get<0>(), box.max_corner().get<1>()};
+  const AABB& picked = candidates[random::RandomIndex(candidates, engine)].box;
   location = UniformInBox(picked, engine);
   return true;
 }
