@@ -4,6 +4,8 @@
 // Register the environment once per program:
 //   static auto* const glEnvironment =
 //       ::testing::AddGlobalTestEnvironment(new vantorq::test::GlEnvironment);
+// A program made of several GL suites lists glprogram.cpp, which does that,
+// among its sources instead.
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "logcapture.h"
 
+#include <log4cplus/appender.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/spi/loggingevent.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -39,17 +41,21 @@ class LogCapture::Appender : public log4cplus::Appender {
   std::vector<CapturedRecord> records_;
 };
 
-LogCapture::LogCapture() : raw_(new Appender) {
-  appender_ = log4cplus::SharedAppenderPtr(raw_);
-  appender_->setName("test capture");
+struct LogCapture::Attachment {
+  Appender* raw = new Appender;
+  log4cplus::SharedAppenderPtr appender{raw};
+};
+
+LogCapture::LogCapture() : attachment_(std::make_unique<Attachment>()) {
+  attachment_->appender->setName("test capture");
   auto root = log4cplus::Logger::getRoot();
   root.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
-  root.addAppender(appender_);
+  root.addAppender(attachment_->appender);
 }
 
-LogCapture::~LogCapture() { log4cplus::Logger::getRoot().removeAppender(appender_); }
+LogCapture::~LogCapture() { log4cplus::Logger::getRoot().removeAppender(attachment_->appender); }
 
-std::vector<CapturedRecord> LogCapture::Records() const { return raw_->Records(); }
+std::vector<CapturedRecord> LogCapture::Records() const { return attachment_->raw->Records(); }
 
 std::vector<CapturedRecord> LogCapture::AtLevel(int level) const {
   std::vector<CapturedRecord> result;
@@ -74,7 +80,7 @@ std::size_t LogCapture::Count(const std::string& text) const {
   }));
 }
 
-void LogCapture::Clear() { raw_->Clear(); }
+void LogCapture::Clear() { attachment_->raw->Clear(); }
 
 TempWorkdir::TempWorkdir() : previous_(std::filesystem::current_path()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "vantorq-test-XXXXXX").string();

@@ -1,10 +1,8 @@
 #pragma once
 // Test helpers shared by every test program.
 
-#include <log4cplus/appender.h>
-
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,9 +35,11 @@ class LogCapture {
   void Clear();
 
  private:
+  // The logging library's appender stays in the source file: its headers
+  // would cost every test program that includes this one.
   class Appender;
-  log4cplus::SharedAppenderPtr appender_;
-  Appender* raw_;
+  struct Attachment;
+  std::unique_ptr<Attachment> attachment_;
 };
 
 // A fresh temporary folder that is the current folder while the object lives.

@@ -35,7 +35,7 @@ TEST(PathsTest, VersionAndPlatform) {
   EXPECT_TRUE(std::regex_match(GetVersionString(), std::regex(R"(\d+\.\d+\.\d+\+\d+/x64)")));
   const auto& info = GetPlatformInfo();
   EXPECT_EQ(&info, &GetPlatformInfo());
-  EXPECT_EQ(info.executableName, "vantorq_platform_base_tests");
+  EXPECT_EQ(info.executableName, "vantorq_common_tests");
   EXPECT_FALSE(info.workingDirectory.empty());
   EXPECT_FALSE(info.windowsVersion.empty());
 }

@@ -23,9 +23,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 class DebugText : public test::GlTest {
  protected:
   void SetUp() override {

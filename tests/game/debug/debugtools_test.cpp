@@ -41,9 +41,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 constexpr glm::ivec3 kBlack{0, 0, 0};
 constexpr std::int32_t kF1 = 290, kF3 = 292, kF5 = 294, kF8 = 297, kF9 = 298, kLeftShift = 340;
 

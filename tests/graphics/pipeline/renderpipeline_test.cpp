@@ -27,8 +27,6 @@
 namespace vantorq::rendering {
 namespace {
 
-static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 // A square in world pixels, one command.
 class SquareNode : public RenderNode {
  public:

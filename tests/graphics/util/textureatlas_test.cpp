@@ -9,13 +9,13 @@
 namespace vantorq::rendering {
 namespace {
 
-constexpr float kEps = 1e-6f;
+constexpr float kAtlasEps = 1e-6f;
 
 void ExpectCorners(const glm::vec2 (&actual)[4], std::initializer_list<glm::vec2> expected) {
   int i = 0;
   for (const glm::vec2& e : expected) {
-    EXPECT_NEAR(actual[i].x, e.x, kEps) << "corner " << i;
-    EXPECT_NEAR(actual[i].y, e.y, kEps) << "corner " << i;
+    EXPECT_NEAR(actual[i].x, e.x, kAtlasEps) << "corner " << i;
+    EXPECT_NEAR(actual[i].y, e.y, kAtlasEps) << "corner " << i;
     ++i;
   }
 }
@@ -82,7 +82,7 @@ TEST_F(TextureAtlasTest, ReadsFramesAsTheDocumentGivesThem) {
   }
   EXPECT_EQ(TextureAtlas::GetFrame(page, "pivot").pivot, glm::vec2(0.5f, 0.75f));
   EXPECT_EQ(TextureAtlas::GetFrame(page, "intpivot").pivot, glm::vec2(1.0f, 1.0f));
-  EXPECT_NEAR(TextureAtlas::GetFrame(page, "real").uvs[0].x, 2.5f / 16, kEps);
+  EXPECT_NEAR(TextureAtlas::GetFrame(page, "real").uvs[0].x, 2.5f / 16, kAtlasEps);
   EXPECT_EQ(TextureAtlas::GetFrame(page, "twice").size, glm::ivec2(8, 8));
   EXPECT_EQ(atlas.frameIndex.size(), 7u);
 }

@@ -37,9 +37,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 namespace fs = std::filesystem;
 using Chain = std::vector<std::string>;
 

@@ -16,7 +16,7 @@ namespace {
 
 using test::LogCapture;
 
-std::string Points(const std::vector<glm::vec2>& points) {
+std::string PointsText(const std::vector<glm::vec2>& points) {
   std::string text;
   for (auto p : points) text += ToString<double>(p.x) + "," + ToString<double>(p.y) + ";";
   return text;
@@ -49,7 +49,7 @@ std::string ReadAs(const std::string& type, const DataValue& value) {
     auto v = value.as<glm::vec3>();
     return ToString<double>(v.x) + " " + ToString<double>(v.y) + " " + ToString<double>(v.z);
   }
-  if (type == "points") return Points(value.as<std::vector<glm::vec2>>());
+  if (type == "points") return PointsText(value.as<std::vector<glm::vec2>>());
   ADD_FAILURE() << "unknown type " << type;
   return {};
 }

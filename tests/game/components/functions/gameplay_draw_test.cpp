@@ -34,9 +34,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 constexpr glm::ivec2 kSize{640, 360};
 constexpr glm::vec2 kViewOrigin{0.0f, -40.0f};  // the world's point at the lower left
 constexpr float kFrameTime = 1.0f / 60.0f;

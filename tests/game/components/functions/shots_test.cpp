@@ -19,9 +19,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 class Shots : public test::Gameplay {
  protected:
   Shots() {

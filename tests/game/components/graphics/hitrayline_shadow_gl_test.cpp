@@ -27,9 +27,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 // Pieces of 16, 8 and 16 px with their pivots on the left edge, a 32 x 16
 // shadow centred on its pivot, all cut from the red half of the test sheet.
 constexpr const char* kLineAtlas = R"({

@@ -24,9 +24,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 constexpr std::uint32_t kNearest = 0x2600, kLinear = 0x2601;
 
 // The shipped test atlas: "bg_red.png" 64 x 64 and "bg_blue.png" 64 x 32,

@@ -31,9 +31,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 constexpr glm::ivec2 kSize{1280, 720};
 constexpr float kFrameTime = 1.0f / 60.0f;
 

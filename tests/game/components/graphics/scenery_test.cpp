@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <log4cplus/loglevel.h>
+
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "game/components/graphics/cloudcomponent.h"

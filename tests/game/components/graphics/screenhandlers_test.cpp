@@ -21,9 +21,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 constexpr float kEps = 1e-4f;
 
 template <class E>

@@ -19,9 +19,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 constexpr glm::ivec3 kBlack{0, 0, 0};
 constexpr glm::ivec3 kRed{255, 0, 0};
 

@@ -23,11 +23,8 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
-constexpr glm::ivec2 kSize{320, 160};
-constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr glm::ivec2 kRobotPictureSize{320, 160};
+constexpr float kRobotFrameTime = 1.0f / 60.0f;
 // The robot stands here; the view shows the world from (0, 0) up, one pixel a unit.
 constexpr glm::vec2 kAt{100.0f, 30.0f};
 
@@ -36,11 +33,11 @@ class Picture {
   Picture(std::vector<std::uint8_t> rgba, glm::ivec4 background)
       : rgba_(std::move(rgba)), background_(background) {}
   glm::ivec4 At(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * kSize.x + x) * 4;
+    const std::size_t i = (static_cast<std::size_t>(y) * kRobotPictureSize.x + x) * 4;
     return {rgba_[i], rgba_[i + 1], rgba_[i + 2], rgba_[i + 3]};
   }
   bool Drawn(int x, int y) const {
-    if (x < 0 || y < 0 || x >= kSize.x || y >= kSize.y) return false;
+    if (x < 0 || y < 0 || x >= kRobotPictureSize.x || y >= kRobotPictureSize.y) return false;
     const glm::ivec4 c = At(x, y);
     return std::abs(c.r - background_.r) + std::abs(c.g - background_.g) +
                std::abs(c.b - background_.b) >
@@ -49,8 +46,8 @@ class Picture {
   // Drawn pixels inside and outside the box (pixels whose centre lies in it).
   std::pair<int, int> CountAround(const AABB& box) const {
     int inside = 0, outside = 0;
-    for (int y = 0; y < kSize.y; ++y) {
-      for (int x = 0; x < kSize.x; ++x) {
+    for (int y = 0; y < kRobotPictureSize.y; ++y) {
+      for (int x = 0; x < kRobotPictureSize.x; ++x) {
         if (!Drawn(x, y)) continue;
         const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
         const bool in = cx >= box.min.x && cx <= box.max.x && cy >= box.min.y && cy <= box.max.y;
@@ -63,8 +60,8 @@ class Picture {
   // is not drawn in the other one in a colour close to theirs.
   int MirrorMisses(const Picture& other, int axis) const {
     int misses = 0;
-    for (int y = 0; y < kSize.y; ++y) {
-      for (int x = 0; x < kSize.x; ++x) {
+    for (int y = 0; y < kRobotPictureSize.y; ++y) {
+      for (int x = 0; x < kRobotPictureSize.x; ++x) {
         if (!Drawn(x, y)) continue;
         const int mirrored = 2 * axis - 1 - x;
         const glm::ivec4 a = At(x, y);
@@ -90,8 +87,8 @@ class SpineGraphicsDraw : public test::CoreTest {
   void SetUp() override {
     test::CoreTest::SetUp();
     config::globalGamedata.ambientLight = glm::vec3(1.0f);
-    mainLoop_->window.size = kSize;
-    target_ = std::make_unique<test::ReadbackTarget>(kSize);
+    mainLoop_->window.size = kRobotPictureSize;
+    target_ = std::make_unique<test::ReadbackTarget>(kRobotPictureSize);
     StartCore();
     rendering::CameraView& view = GetCore().GetCamera().GetView();
     view.SetPosition(view.GetPosition() - view.GetScaledOrigin());
@@ -132,7 +129,7 @@ class SpineGraphicsDraw : public test::CoreTest {
     GetCore().GetGameObjectList().HandleObjectChanges();
   }
   void Step(int frames) {
-    for (int i = 0; i < frames; ++i) GetCore().GetGameObjectList().Update(kFrameTime);
+    for (int i = 0; i < frames; ++i) GetCore().GetGameObjectList().Update(kRobotFrameTime);
   }
   Picture Draw() {
     GetCore().Render();
@@ -183,8 +180,8 @@ TEST_F(SpineGraphicsDraw, ColourTintsAndLightInfluenceLetsTheAmbientLightIn) {
   Step(1);
   const Picture red = Draw();
   int reddish = 0, other = 0;
-  for (int y = 0; y < kSize.y; ++y) {
-    for (int x = 0; x < kSize.x; ++x) {
+  for (int y = 0; y < kRobotPictureSize.y; ++y) {
+    for (int x = 0; x < kRobotPictureSize.x; ++x) {
       if (!red.Drawn(x, y)) continue;
       const glm::ivec4 c = red.At(x, y);
       (c.g < 8 && c.b < 8 ? reddish : other) += 1;

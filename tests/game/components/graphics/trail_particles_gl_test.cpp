@@ -28,9 +28,6 @@
 namespace vantorq {
 namespace {
 
-[[maybe_unused]] auto* const glEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 class TrailsAndParticles : public test::GlTest {
  protected:
   void SetUp() override {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <box2d/b2_fixture.h>
+#include <log4cplus/loglevel.h>
 
 #include <algorithm>
 #include <cmath>

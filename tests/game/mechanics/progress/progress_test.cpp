@@ -153,6 +153,8 @@ TEST_F(Progress, UnknownIdsAndAnUnloadableFileGiveZeroWithAReport) {
 
 TEST_F(Progress, TheUpgradeRecordFollowsTheOwnedLevels) {
   using statsystem::GlobalModifiers;
+  // The record is the whole program's: the suites after this one find it as it started.
+  const auto started = GlobalModifiers::progressUpgradeStats.Get();
   UseFile(test::ReadWholeFile(test::SourceDir() / "assets/config/progress.toml"));
   test::LogCapture log;
   GlobalModifiers::UpdateProgressUpgradeStats();
@@ -173,6 +175,7 @@ TEST_F(Progress, TheUpgradeRecordFollowsTheOwnedLevels) {
   UseFile(Upgrade(kDiscount, "maxLevel = 3") + Tier(kDiscount, 0.5f, 1, 0));
   GlobalModifiers::UpdateProgressUpgradeStats();
   EXPECT_EQ(GlobalModifiers::progressUpgradeStats.Get().merchantDiscount, 0.0f);
+  GlobalModifiers::progressUpgradeStats.SetBase(started);
 }
 
 }  // namespace

@@ -37,8 +37,6 @@
 namespace vantorq::rendering {
 namespace {
 
-static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 class NodeDrawTest : public test::DrawNodeTest {
  protected:
   // Gathers the tree's commands and draws them in one pass.

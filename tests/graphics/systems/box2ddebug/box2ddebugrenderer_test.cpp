@@ -12,8 +12,6 @@
 namespace vantorq::rendering {
 namespace {
 
-static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 glm::ivec4 ColorOf(const Vertice& v) {
   return {v.color.rgba[0], v.color.rgba[1], v.color.rgba[2], v.color.rgba[3]};
 }

@@ -19,8 +19,6 @@
 namespace vantorq::rendering {
 namespace {
 
-static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 class MagicParticlesStoreThreads : public test::GlTest {};
 
 TEST_F(MagicParticlesStoreThreads, LoaderThreadBesideTheMainThread) {

@@ -17,8 +17,6 @@
 namespace vantorq::rendering {
 namespace {
 
-static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 std::string DataDir() { return (test::SourceDir() / "tests/graphics/systems/spine/data").string(); }
 
 // Real textures under ids. Images go up bottom row first, so that texture row

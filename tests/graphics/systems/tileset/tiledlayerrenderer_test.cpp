@@ -13,8 +13,6 @@
 namespace vantorq::rendering {
 namespace {
 
-static auto* const glEnvironment = ::testing::AddGlobalTestEnvironment(new test::GlEnvironment);
-
 class OneTexture : public TextureLookup {
  public:
   const glow::Texture* GetTexture(const std::string& id) const override {
