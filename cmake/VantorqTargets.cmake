@@ -51,6 +51,12 @@ function(vantorq_library name)
   vantorq_warnings(${compiled})
   if(VANTORQ_UNITY_BUILD)
     set_target_properties(${compiled} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    # g++ takes the included files for headers and warns of a class that
+    # holds a type of its file's anonymous namespace, which is sound in a
+    # source file; a build file by file still checks real headers.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${compiled} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
