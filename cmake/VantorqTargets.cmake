@@ -17,8 +17,11 @@ endfunction()
 # share (the standard library, Box2D, glm, the engine's own) are then parsed,
 # and their templates and inline functions compiled, once per library instead
 # of once per file, which saves about a third of the engine's compile time in
-# every configuration. The files of one library therefore need distinct names
-# for what each keeps to itself (scripts/unity-clashes.py lists shared ones).
+# every configuration. Batches hold at most 16 files: the compiler's work grows
+# faster than the size of a very large unity file (measured on the largest
+# libraries), and a 2-core build waits less for its longest step. The files
+# of one library need distinct names for what each keeps to itself
+# (scripts/unity-clashes.py lists shared ones).
 # OFF compiles file by file, so that editing one file recompiles only it.
 option(VANTORQ_UNITY_BUILD "Compile each engine library's files as one" ON)
 
@@ -50,7 +53,7 @@ function(vantorq_library name)
   endif()
   vantorq_warnings(${compiled})
   if(VANTORQ_UNITY_BUILD)
-    set_target_properties(${compiled} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    set_target_properties(${compiled} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     # g++ takes the included files for headers and warns of a class that
     # holds a type of its file's anonymous namespace, which is sound in a
     # source file; a build file by file still checks real headers.
