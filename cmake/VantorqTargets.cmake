@@ -13,6 +13,18 @@ function(vantorq_warnings target)
   endif()
 endfunction()
 
+# Each library's files are compiled as one (a unity build): the headers they
+# share (the standard library, Box2D, glm, the engine's own) are then parsed,
+# and their templates and inline functions compiled, once per library instead
+# of once per file, which saves about a third of the engine's compile time in
+# every configuration. Batches hold at most 16 files: the compiler's work grows
+# faster than the size of a very large unity file (measured on the largest
+# libraries), and a 2-core build waits less for its longest step. The files
+# of one library need distinct names for what each keeps to itself
+# (scripts/unity-clashes.py lists shared ones).
+# OFF compiles file by file, so that editing one file recompiles only it.
+option(VANTORQ_UNITY_BUILD "Compile each engine library's files as one" ON)
+
 # vantorq_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # A static library, or with VANTORQ_SHARED_LIBS a part of one shared library
 # for the whole engine: the folders' libraries depend on each other in cycles,
@@ -32,12 +44,22 @@ function(vantorq_library name)
     set_target_properties(${name}_obj PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_link_libraries(${name}_obj PUBLIC ${name}_usage PRIVATE ${private_deps})
     set_property(GLOBAL APPEND PROPERTY VANTORQ_ENGINE_OBJECTS ${name}_obj)
-    vantorq_warnings(${name}_obj)
+    set(compiled ${name}_obj)
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-    vantorq_warnings(${name})
+    set(compiled ${name})
+  endif()
+  vantorq_warnings(${compiled})
+  if(VANTORQ_UNITY_BUILD)
+    set_target_properties(${compiled} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # g++ takes the included files for headers and warns of a class that
+    # holds a type of its file's anonymous namespace, which is sound in a
+    # source file; a build file by file still checks real headers.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${compiled} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

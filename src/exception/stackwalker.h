@@ -64,7 +64,8 @@ class StackWalker {
  private:
   void Resolve(std::uint64_t address, bool exact, CallstackEntry& entry);
 
-  int options_;
+  // Kept as given; no walk reads them yet.
+  [[maybe_unused]] int options_;
   bool modulesLoaded_ = false;
   ::Dwfl* dwfl_ = nullptr;
 };

@@ -22,7 +22,8 @@
 namespace vantorq {
 
 namespace {
-constexpr const char* kFunction = "vantorq::PickupCollectorComponent::PickupCollectorComponent";
+constexpr const char* kCollectorFunction =
+    "vantorq::PickupCollectorComponent::PickupCollectorComponent";
 constexpr const char* kCurrencyNames[] = {"scrap", "circuits"};
 // The text style of pickups in a theme.
 constexpr std::size_t kPickupTextStyle = 3;
@@ -30,11 +31,12 @@ constexpr std::size_t kPickupTextStyle = 3;
 
 PickupCollectorComponent::PickupCollectorComponent(const ComponentCreationData& data)
     : GameComponent<PickupCollectorComponent>(data),
-      weapons(
-          RequireComponent<SpineWeaponComponent>(gameObject, kFunction, "SpineWeaponComponent")),
-      effects(
-          RequireComponent<EffectSystemComponent>(gameObject, kFunction, "EffectSystemComponent")),
-      stats(RequireComponent<EntityStatsComponent>(gameObject, kFunction, "EntityStatsComponent")) {
+      weapons(RequireComponent<SpineWeaponComponent>(gameObject, kCollectorFunction,
+                                                     "SpineWeaponComponent")),
+      effects(RequireComponent<EffectSystemComponent>(gameObject, kCollectorFunction,
+                                                      "EffectSystemComponent")),
+      stats(RequireComponent<EntityStatsComponent>(gameObject, kCollectorFunction,
+                                                   "EntityStatsComponent")) {
   const auto themeName = PropertyGet::as<std::string>(data, "overlayTextTheme");
   emitOverlayText = PropertyGet::as<bool>(data, "emmitOverlayText");
   overlayTextOffset = PropertyGet::as<glm::vec2>(data, "overlayTextOffset");

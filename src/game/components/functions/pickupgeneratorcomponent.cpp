@@ -15,13 +15,16 @@
 namespace vantorq {
 
 namespace {
-constexpr const char* kFunction = "vantorq::PickupGeneratorComponent::PickupGeneratorComponent";
+constexpr const char* kGeneratorFunction =
+    "vantorq::PickupGeneratorComponent::PickupGeneratorComponent";
 }
 
 PickupGeneratorComponent::PickupGeneratorComponent(const ComponentCreationData& data)
     : GameComponent<PickupGeneratorComponent>(data) {
-  RequireExactComponent<PhysicsContactHandler>(gameObject, kFunction, "PhysicsContactHandler");
-  RequireExactComponent<SoundObjectComponent>(gameObject, kFunction, "SoundObjectComponent");
+  RequireExactComponent<PhysicsContactHandler>(gameObject, kGeneratorFunction,
+                                               "PhysicsContactHandler");
+  RequireExactComponent<SoundObjectComponent>(gameObject, kGeneratorFunction,
+                                              "SoundObjectComponent");
   coins = PropertyGet::as<int>(data, "coins");
   circuits = PropertyGet::as<int>(data, "circuits");
   ammoGroup = PropertyGet::as<std::string>(data, "ammoGroup");

@@ -13,8 +13,8 @@
 namespace vantorq {
 
 namespace {
-constexpr std::uint32_t kLinear = 0x2601;  // GL_LINEAR
-const glm::u8vec4 kWhite{255, 255, 255, 255};
+constexpr std::uint32_t kAtlasLinear = 0x2601;  // GL_LINEAR
+const glm::u8vec4 kAtlasWhite{255, 255, 255, 255};
 }  // namespace
 
 AtlasFrameRef LookUpAtlasFrame(CoreInterface* core, const std::string& resourceId,
@@ -52,17 +52,17 @@ AtlasImageComponent::AtlasImageComponent(const ComponentCreationData& data)
   vertice::Quad quad;
   rendering::Transform* transform = nullptr;
   if (renderSpace == rendering::VerticeSpace::NDC) {
-    quad = vertice::GenerateUnitQuadWithUVs(image.frame, kWhite);
+    quad = vertice::GenerateUnitQuadWithUVs(image.frame, kAtlasWhite);
   } else {
     // Screen-direct images are placed like screen images, in unzoomed screen
     // pixels, rather than drawn as nothing.
-    quad = vertice::GenerateQuadFromAtlasFrame(image.frame, kWhite);
+    quad = vertice::GenerateQuadFromAtlasFrame(image.frame, kAtlasWhite);
     transform = data.transform;
   }
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(
       transform, image.texture, nullptr, VerticeView(quad.data(), quad.data() + quad.size()),
       data.drawLayer);
-  renderer->samplerFilter = kLinear;
+  renderer->samplerFilter = kAtlasLinear;
   renderer->color = {color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 1.0f};
   renderer->alpha = color.a / 255.0f;
   renderer->lightInfluence = lightInfluence;

@@ -13,8 +13,8 @@
 namespace vantorq {
 
 namespace {
-constexpr std::uint32_t kLinear = 0x2601;  // GL_LINEAR
-const glm::u8vec4 kWhite{255, 255, 255, 255};
+constexpr std::uint32_t kHitRayLinear = 0x2601;  // GL_LINEAR
+const glm::u8vec4 kHitRayWhite{255, 255, 255, 255};
 }  // namespace
 
 HitRayBulletLineComponent::HitRayBulletLineComponent(const ComponentCreationData& data)
@@ -42,7 +42,7 @@ HitRayBulletLineComponent::HitRayBulletLineComponent(const ComponentCreationData
 
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(
       gameObject->GetTransform(), startImage.texture, nullptr, VerticeView(), data.drawLayer);
-  if (startImage.texture != nullptr) renderer->samplerFilter = kLinear;
+  if (startImage.texture != nullptr) renderer->samplerFilter = kHitRayLinear;
   renderer->alpha = alpha;  // the first update replaces it with the fade's value
   renderer->color = color / 255.0f;
   renderer->lightInfluence = lightInfluence;
@@ -64,8 +64,8 @@ void HitRayBulletLineComponent::BuildLine() {
   const auto wS = static_cast<float>(startFrame.size.x);
   const auto wM = static_cast<float>(middleFrame.size.x);
   const auto wE = static_cast<float>(endFrame.size.x);
-  vertice::Quad startQuad = vertice::GenerateQuadFromAtlasFrameSize(startFrame, kWhite);
-  vertice::Quad endQuad = vertice::GenerateQuadFromAtlasFrameSize(endFrame, kWhite);
+  vertice::Quad startQuad = vertice::GenerateQuadFromAtlasFrameSize(startFrame, kHitRayWhite);
+  vertice::Quad endQuad = vertice::GenerateQuadFromAtlasFrameSize(endFrame, kHitRayWhite);
   auto append = [this](const vertice::Quad& quad) {
     node->vertices.insert(node->vertices.end(), quad.begin(), quad.end());
     node->UpdateBounds();
@@ -85,7 +85,7 @@ void HitRayBulletLineComponent::BuildLine() {
   // both ends of the line.
   if (wM > 0.0f) {
     const float k = (length - (wS + wE)) / wM;
-    vertice::Quad middleQuad = vertice::GenerateQuadFromAtlasFrameSize(middleFrame, kWhite);
+    vertice::Quad middleQuad = vertice::GenerateQuadFromAtlasFrameSize(middleFrame, kHitRayWhite);
     for (Vertice& v : middleQuad) v.position.x = v.position.x * k + wS;
     append(middleQuad);
   }

@@ -20,7 +20,7 @@ namespace vantorq {
 
 namespace {
 
-constexpr glm::u8vec4 kWhite{255, 255, 255, 255};
+constexpr glm::u8vec4 kScreenWhite{255, 255, 255, 255};
 constexpr std::uint32_t kLinearFilter = 0x2601;  // GL_LINEAR
 
 rendering::DefaultVerticeRenderer* AddScreenQuad(GameObject& object, const vertice::Quad& quad,
@@ -56,14 +56,14 @@ ScreenOverlayEffectHandlerComponent::ScreenOverlayEffectHandlerComponent(
   } else if (!atlas.pages.empty()) {
     texture = atlas.pages.front().texture;  // a zeroed frame: the image never shows
   }
-  damageQuad = AddScreenQuad(*gameObject, vertice::GenerateUnitQuadWithUVs(frame, kWhite), texture,
-                             rendering::DrawLayer::ScreenOverlay);
-  flashQuad = AddScreenQuad(*gameObject, vertice::GenerateFullscreenQuad(kWhite), nullptr,
+  damageQuad = AddScreenQuad(*gameObject, vertice::GenerateUnitQuadWithUVs(frame, kScreenWhite),
+                             texture, rendering::DrawLayer::ScreenOverlay);
+  flashQuad = AddScreenQuad(*gameObject, vertice::GenerateFullscreenQuad(kScreenWhite), nullptr,
                             rendering::DrawLayer::ScreenOverlay);
   // Additive: a flash only brightens.
   flashQuad->blendState = {true, 0x8006 /* GL_FUNC_ADD */, 0x0302 /* GL_SRC_ALPHA */,
                            1 /* GL_ONE */};
-  fadeQuad = AddScreenQuad(*gameObject, vertice::GenerateFullscreenQuad(kWhite), nullptr,
+  fadeQuad = AddScreenQuad(*gameObject, vertice::GenerateFullscreenQuad(kScreenWhite), nullptr,
                            rendering::DrawLayer::FadeInOverlay);
 
   flash = LinearEase(glm::vec4(0.0f), glm::vec4(0.0f), 1.0f);

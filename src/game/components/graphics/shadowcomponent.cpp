@@ -15,7 +15,7 @@
 namespace vantorq {
 
 namespace {
-constexpr std::uint32_t kLinear = 0x2601;  // GL_LINEAR
+constexpr std::uint32_t kShadowLinear = 0x2601;  // GL_LINEAR
 }  // namespace
 
 ShadowComponent::ShadowComponent(const ComponentCreationData& data)
@@ -34,7 +34,7 @@ ShadowComponent::ShadowComponent(const ComponentCreationData& data)
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(
       shadowTransform, image.texture, nullptr, VerticeView(quad.data(), quad.data() + quad.size()),
       data.drawLayer);
-  if (image.texture != nullptr) renderer->samplerFilter = kLinear;
+  if (image.texture != nullptr) renderer->samplerFilter = kShadowLinear;
   node = data.objectNode->AddChild(std::move(renderer));
 }
 

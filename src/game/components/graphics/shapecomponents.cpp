@@ -13,7 +13,7 @@
 namespace vantorq {
 
 namespace {
-constexpr vertice::Color kWhite{255, 255, 255, 255};
+constexpr vertice::Color kShapeWhite{255, 255, 255, 255};
 
 struct CommonShapeProperties {
   float fadeIn = 0.0f;
@@ -115,9 +115,9 @@ void ShapeComponent::BuildShape(glm::vec2 d) {
       offset + glm::vec2(-d.x, -d.y), offset + glm::vec2(-d.x, d.y), offset + glm::vec2(d.x, d.y),
       offset + glm::vec2(d.x, -d.y)};
   if (shape == TMXObjectShapeType::Rect) {
-    vertice::GenerateQuadWithFalloff(node->vertices, points, falloff, kWhite);
+    vertice::GenerateQuadWithFalloff(node->vertices, points, falloff, kShapeWhite);
   } else {
-    vertice::GenerateEllipseWithFalloff(node->vertices, points, falloff, kWhite);
+    vertice::GenerateEllipseWithFalloff(node->vertices, points, falloff, kShapeWhite);
   }
   node->UpdateBounds();
 }
@@ -150,14 +150,14 @@ ShapeFromBoundsComponent::ShapeFromBoundsComponent(const ComponentCreationData& 
   bool drawn = true;
   switch (data.shape->shapeType) {
     case TMXObjectShapeType::Rect:
-      vertice::GenerateQuadWithFalloff(node->vertices, points, common.falloff, kWhite);
+      vertice::GenerateQuadWithFalloff(node->vertices, points, common.falloff, kShapeWhite);
       break;
     case TMXObjectShapeType::Ellipse:
-      vertice::GenerateEllipseWithFalloff(node->vertices, points, common.falloff, kWhite);
+      vertice::GenerateEllipseWithFalloff(node->vertices, points, common.falloff, kShapeWhite);
       break;
     case TMXObjectShapeType::Polygon: {
       const std::vector<glm::vec2> reversed(points.rbegin(), points.rend());
-      vertice::GeneratePolygonWithFalloff(node->vertices, reversed, common.falloff, kWhite);
+      vertice::GeneratePolygonWithFalloff(node->vertices, reversed, common.falloff, kShapeWhite);
       break;
     }
     default:

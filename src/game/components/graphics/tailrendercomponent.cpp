@@ -14,7 +14,7 @@
 namespace vantorq {
 
 namespace {
-constexpr std::uint32_t kLinear = 0x2601;  // GL_LINEAR
+constexpr std::uint32_t kTailLinear = 0x2601;  // GL_LINEAR
 
 glm::vec2 UnitPerpendicular(glm::vec2 from, glm::vec2 to) {
   const glm::vec2 d = to - from;
@@ -49,7 +49,7 @@ TailRenderComponent::TailRenderComponent(const ComponentCreationData& data)
   ownTransform = std::make_unique<rendering::Transform>();
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(
       ownTransform.get(), texture, nullptr, VerticeView(), data.drawLayer);
-  if (texture != nullptr) renderer->samplerFilter = kLinear;
+  if (texture != nullptr) renderer->samplerFilter = kTailLinear;
   renderer->lightInfluence = lightInfluence;
   node = data.objectNode->AddChild(std::move(renderer));
 

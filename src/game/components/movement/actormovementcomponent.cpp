@@ -27,7 +27,8 @@ using View = actor::ViewStateMachineInput;
 using Side = BoxBodySensorSides;
 
 namespace {
-constexpr const char* kRequester = "vantorq::ActorMovementComponent::OnComponentsCreated";
+constexpr const char* kActorMovementRequester =
+    "vantorq::ActorMovementComponent::OnComponentsCreated";
 }
 
 ActorMovementComponent::ActorMovementComponent(const ComponentCreationData& creation)
@@ -79,12 +80,15 @@ ActorMovementComponent::~ActorMovementComponent() {
 }
 
 void ActorMovementComponent::OnComponentsCreated() {
-  userInput = RequireComponent<UserInputComponent>(gameObject, kRequester, "UserInputComponent");
-  gamePadAim = RequireComponent<GamePadAimComponent>(gameObject, kRequester, "GamePadAimComponent");
-  bodyComponent =
-      RequireComponent<PhysicsBodyComponent>(gameObject, kRequester, "PhysicsBodyComponent");
+  userInput = RequireComponent<UserInputComponent>(gameObject, kActorMovementRequester,
+                                                   "UserInputComponent");
+  gamePadAim = RequireComponent<GamePadAimComponent>(gameObject, kActorMovementRequester,
+                                                     "GamePadAimComponent");
+  bodyComponent = RequireComponent<PhysicsBodyComponent>(gameObject, kActorMovementRequester,
+                                                         "PhysicsBodyComponent");
   if (!gameObject->HasComponent<SoundObjectComponent>()) {
-    RequireComponent<SoundObjectComponent>(nullptr, kRequester, "SoundObjectComponent");
+    RequireComponent<SoundObjectComponent>(nullptr, kActorMovementRequester,
+                                           "SoundObjectComponent");
   }
   lastAimDirection = 0;
   viewContext = std::make_unique<actor::ViewStateMachineContext>(core, gameObject);

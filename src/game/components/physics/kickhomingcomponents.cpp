@@ -21,14 +21,14 @@
 namespace vantorq {
 
 namespace {
-constexpr float kPpm = physics::kPixelsPerMetre;
+constexpr float kKickPpm = physics::kPixelsPerMetre;
 
 // Where a body's object is, in pixels: its centre of mass when it has a body.
 glm::vec2 CentreOf(GameObject* object) {
   if (auto* component = object->GetComponent<PhysicsBodyComponent>()) {
     if (const b2Body* body = component->GetBody()) {
       const b2Vec2 centre = body->GetWorldCenter();
-      return glm::vec2(centre.x, centre.y) * kPpm;
+      return glm::vec2(centre.x, centre.y) * kKickPpm;
     }
   }
   return object->GetTransform()->GetWorldPosition();
@@ -141,7 +141,7 @@ void HomingComponent::Update(float dt) {
     b->SetLinearVelocity(b2Vec2(direction.x * speed, direction.y * speed));
   } else {
     transform->SetAngle(heading);
-    transform->SetPosition(transform->GetPosition() + direction * speed * dt * kPpm);
+    transform->SetPosition(transform->GetPosition() + direction * speed * dt * kKickPpm);
   }
 }
 

@@ -17,7 +17,7 @@
 namespace vantorq {
 
 namespace {
-constexpr float kPpm = physics::kPixelsPerMetre;
+constexpr float kBodyPpm = physics::kPixelsPerMetre;
 }
 
 // --- PhysicsBodyBaseComponent ---------------------------------------------------
@@ -26,7 +26,7 @@ PhysicsBodyBaseComponent::PhysicsBodyBaseComponent(const ComponentCreationData& 
     : GameComponent<PhysicsBodyBaseComponent>(data), world(&data.core->GetPhysicsWorld()) {
   userData = {gameObject, nullptr, false};
   rendering::Transform* transform = gameObject->GetTransform();
-  lastPosition = transform->GetWorldPosition() / kPpm;
+  lastPosition = transform->GetWorldPosition() / kBodyPpm;
   lastAngle = transform->GetWorldAngle();
   kickTimeout = PropertyGet::as<float>(data, "kickTimeout");
   updateFromGameTransform = PropertyGet::as<bool>(data, "updateFromGameTransform");
@@ -49,7 +49,7 @@ void PhysicsBodyBaseComponent::Update(float dt) {
   if (body == nullptr) return;
   rendering::Transform* transform = gameObject->GetTransform();
   if (updateFromGameTransform) {
-    const glm::vec2 position = transform->GetWorldPosition() / kPpm;
+    const glm::vec2 position = transform->GetWorldPosition() / kBodyPpm;
     body->SetTransform(b2Vec2(position.x, position.y), transform->GetWorldAngle());
     return;
   }
@@ -57,7 +57,7 @@ void PhysicsBodyBaseComponent::Update(float dt) {
   const b2Rot& rotation = body->GetTransform().q;
   const float angle = std::atan2(rotation.s, rotation.c);
   if (position.x == lastPosition.x && position.y == lastPosition.y && angle == lastAngle) return;
-  transform->SetPosition(glm::vec2(position.x, position.y) * kPpm);
+  transform->SetPosition(glm::vec2(position.x, position.y) * kBodyPpm);
   transform->SetAngle(angle);
   lastPosition = {position.x, position.y};
   lastAngle = angle;
@@ -103,7 +103,8 @@ void PhysicsBodyBaseComponent::OnSetAngularVelocity(const SetAngularVelocityEven
 
 void PhysicsBodyBaseComponent::OnSetPosition(const SetObjecPositionEvent& event) {
   if (body != nullptr) {
-    body->SetTransform(b2Vec2(event.position.x / kPpm, event.position.y / kPpm), body->GetAngle());
+    body->SetTransform(b2Vec2(event.position.x / kBodyPpm, event.position.y / kBodyPpm),
+                       body->GetAngle());
   }
   gameObject->GetTransform()->SetPosition(event.position);
 }

@@ -19,7 +19,7 @@ using valueparsing::Skipper;
 // One or more characters of the class, the skipper running before each, so
 // that blanks and comments between them are dropped.
 template <class Predicate>
-bool Word(Cursor& in, const Skipper& skipper, Predicate accept, std::string& out) {
+bool InterfaceWord(Cursor& in, const Skipper& skipper, Predicate accept, std::string& out) {
   std::string word;
   if (!valueparsing::CharIf(in, skipper, accept, word)) return false;
   while (valueparsing::CharIf(in, skipper, accept, word)) {
@@ -133,10 +133,10 @@ bool IdentifierText(Cursor& in, const Skipper& skipper, std::string& out) {
 }
 
 bool NameText(Cursor& in, const Skipper& skipper, std::string& out) {
-  return Word(in, skipper, valueparsing::IsNameChar, out);
+  return InterfaceWord(in, skipper, valueparsing::IsNameChar, out);
 }
 
-[[noreturn]] void FailHere(Cursor& in, const Skipper& skipper, std::string_view expected) {
+[[noreturn]] void FailInterfaceHere(Cursor& in, const Skipper& skipper, std::string_view expected) {
   skipper.Skip(in);
   in.Fail(expected);
 }
@@ -147,14 +147,14 @@ bool VectorText(Cursor& in, const Skipper& skipper, std::string& out) {
   std::string number;
   skipper.Skip(in);
   const auto first = in.Position().offset;
-  if (!RealText(in, skipper, number)) FailHere(in, skipper, "real");
+  if (!RealText(in, skipper, number)) FailInterfaceHere(in, skipper, "real");
   for (int count = 1; count < 4; ++count) {
     if (count == 1) {
       valueparsing::ExpectLiteral(in, skipper, ',');
     } else if (!valueparsing::Literal(in, skipper, ',')) {
       break;
     }
-    if (!RealText(in, skipper, number)) FailHere(in, skipper, "real");
+    if (!RealText(in, skipper, number)) FailInterfaceHere(in, skipper, "real");
   }
   const auto last = in.Position().offset;
   valueparsing::ExpectLiteral(in, skipper, ')');
@@ -170,14 +170,15 @@ void TypeForm(Cursor& in, const Skipper& skipper, ValueReader listItem, ValueRea
   if (listItem != nullptr && valueparsing::Literal(in, skipper, '(')) {
     do {
       std::string item;
-      if (!listItem(in, skipper, item)) FailHere(in, skipper, valueparsing::kUnnamedRule);
+      if (!listItem(in, skipper, item)) FailInterfaceHere(in, skipper, valueparsing::kUnnamedRule);
       access.validValues.push_back(std::move(item));
     } while (valueparsing::Literal(in, skipper, ','));
     valueparsing::ExpectLiteral(in, skipper, ')');
   }
   if (valueparsing::Literal(in, skipper, ',')) {
     std::string value;
-    if (!defaultValue(in, skipper, value)) FailHere(in, skipper, valueparsing::kUnnamedRule);
+    if (!defaultValue(in, skipper, value))
+      FailInterfaceHere(in, skipper, valueparsing::kUnnamedRule);
     access.defaultValue = std::move(value);
   }
 }
@@ -211,16 +212,16 @@ constexpr TypeKeyword kTypes[] = {
 bool AtName(Cursor& in, const Skipper& skipper, std::string& out) {
   if (!valueparsing::Literal(in, skipper, '@')) return false;
   std::string name;
-  if (!NameText(in, skipper, name)) FailHere(in, skipper, "name");
+  if (!NameText(in, skipper, name)) FailInterfaceHere(in, skipper, "name");
   out.assign(1, '@').append(name);
   return true;
 }
 
 void ExpectAtName(Cursor& in, const Skipper& skipper, std::string& out) {
-  if (!AtName(in, skipper, out)) FailHere(in, skipper, "'@'");
+  if (!AtName(in, skipper, out)) FailInterfaceHere(in, skipper, "'@'");
 }
 
-bool Header(Cursor& in, const Skipper& skipper, ComponentInterfaceDefinition& definition) {
+bool InterfaceHeader(Cursor& in, const Skipper& skipper, ComponentInterfaceDefinition& definition) {
   if (!valueparsing::Literal(in, skipper, '[')) return false;
   ExpectAtName(in, skipper, definition.name);
   if (valueparsing::Literal(in, skipper, "->")) {
@@ -243,8 +244,8 @@ bool Header(Cursor& in, const Skipper& skipper, ComponentInterfaceDefinition& de
   return true;
 }
 
-bool Property(Cursor& in, const Skipper& skipper,
-              std::map<std::string, ComponentInterfaceAccess>& properties) {
+bool InterfaceProperty(Cursor& in, const Skipper& skipper,
+                       std::map<std::string, ComponentInterfaceAccess>& properties) {
   std::string name;
   if (!NameText(in, skipper, name)) return false;
   valueparsing::ExpectLiteral(in, skipper, '=');
@@ -261,12 +262,13 @@ bool Property(Cursor& in, const Skipper& skipper,
 }
 
 bool Definition(Cursor& in, const Skipper& skipper, ComponentInterfaceDefinition& definition) {
-  if (!Header(in, skipper, definition)) return false;
+  if (!InterfaceHeader(in, skipper, definition)) return false;
   std::map<std::string, ComponentInterfaceAccess> properties;
   const auto beforeBlock = in.Position();
   SkipEols(in, skipper);
-  if (Property(in, skipper, properties)) {
-    valueparsing::MoreItemsOnLines(in, skipper, [&] { return Property(in, skipper, properties); });
+  if (InterfaceProperty(in, skipper, properties)) {
+    valueparsing::MoreItemsOnLines(in, skipper,
+                                   [&] { return InterfaceProperty(in, skipper, properties); });
   } else {
     in.Reset(beforeBlock);
   }

@@ -15,7 +15,7 @@ bool IsTagChar(char c) { return valueparsing::IsNameChar(c) || c == '-' || c == 
 
 // One or more characters of the class with the skipper before each one.
 template <class Predicate>
-bool Word(Cursor& in, const Skipper& skipper, Predicate accept, std::string& out) {
+bool DefinitionWord(Cursor& in, const Skipper& skipper, Predicate accept, std::string& out) {
   std::string word;
   if (!valueparsing::CharIf(in, skipper, accept, word)) return false;
   while (valueparsing::CharIf(in, skipper, accept, word)) {
@@ -30,7 +30,7 @@ template <class Predicate>
 void ExpectWord(Cursor& in, const Skipper& skipper, Predicate accept, std::string& out,
                 std::string_view expected) {
   const auto here = in.Position();
-  if (!Word(in, skipper, accept, out)) {
+  if (!DefinitionWord(in, skipper, accept, out)) {
     in.Reset(here);
     in.Fail(expected);
   }
@@ -44,7 +44,7 @@ void ExpectWordList(Cursor& in, const Skipper& skipper, Predicate accept, Add ad
   add(std::move(word));
   for (;;) {
     const auto separator = in.Position();
-    if (!valueparsing::Literal(in, skipper, ',') || !Word(in, skipper, accept, word)) {
+    if (!valueparsing::Literal(in, skipper, ',') || !DefinitionWord(in, skipper, accept, word)) {
       in.Reset(separator);
       return;
     }
@@ -69,9 +69,9 @@ void ExpectValue(Cursor& in, const Skipper& skipper, std::string& out) {
   out = std::string(in.Since(begin));
 }
 
-bool Property(Cursor& in, const Skipper& skipper, ComponentDefinition& component) {
+bool DefinitionProperty(Cursor& in, const Skipper& skipper, ComponentDefinition& component) {
   std::string name;
-  if (!Word(in, skipper, valueparsing::IsNameChar, name)) return false;
+  if (!DefinitionWord(in, skipper, valueparsing::IsNameChar, name)) return false;
   valueparsing::ExpectLiteral(in, skipper, '=');
   std::string value;
   ExpectValue(in, skipper, value);
@@ -94,8 +94,9 @@ bool Component(Cursor& in, const Skipper& skipper, EntityDefinition& entity) {
   component.name += name;
   const auto beforeProperties = in.Position();
   SkipEols(in, skipper);
-  if (Property(in, skipper, component)) {
-    valueparsing::MoreItemsOnLines(in, skipper, [&] { return Property(in, skipper, component); });
+  if (DefinitionProperty(in, skipper, component)) {
+    valueparsing::MoreItemsOnLines(in, skipper,
+                                   [&] { return DefinitionProperty(in, skipper, component); });
   } else {
     in.Reset(beforeProperties);
   }
@@ -103,7 +104,7 @@ bool Component(Cursor& in, const Skipper& skipper, EntityDefinition& entity) {
   return true;
 }
 
-bool Header(Cursor& in, const Skipper& skipper, EntityHeader& header) {
+bool DefinitionHeader(Cursor& in, const Skipper& skipper, EntityHeader& header) {
   if (!valueparsing::Literal(in, skipper, '[')) return false;
   ExpectWord(in, skipper, valueparsing::IsNameChar, header.name, "name");
   if (valueparsing::Literal(in, skipper, ':')) {
@@ -123,7 +124,7 @@ bool Header(Cursor& in, const Skipper& skipper, EntityHeader& header) {
 
 bool Entity(Cursor& in, const Skipper& skipper, std::vector<EntityDefinition>& out) {
   EntityDefinition entity;
-  if (!Header(in, skipper, entity.header)) return false;
+  if (!DefinitionHeader(in, skipper, entity.header)) return false;
   const auto beforeComponents = in.Position();
   SkipEols(in, skipper);
   if (Component(in, skipper, entity)) {

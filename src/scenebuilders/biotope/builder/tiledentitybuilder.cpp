@@ -13,7 +13,7 @@
 namespace vantorq {
 
 namespace {
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kEntityDegreesToRadians = 0.017453292f;
 constexpr double kTwoTo64 = 18446744073709551616.0;
 }  // namespace
 
@@ -34,7 +34,7 @@ GameObject* TiledEntityBuilder::BuildEntityInternal(std::string_view mapName,
   }
   const glm::vec2 position(static_cast<float>(object.x) + offset.x,
                            static_cast<float>(object.y) + offset.y);
-  const float angle = object.rotation * kDegreesToRadians;
+  const float angle = object.rotation * kEntityDegreesToRadians;
   const std::string place = biotope::ObjectPlace(mapName, layerName, object);
   PropertyOverwrites overwrites = biotope::GetEntityPropertyDefaultOverwrites(object, place);
   float chance = biotope::GetSpawnChance(object, place);

@@ -15,7 +15,7 @@ namespace vantorq {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kCollisionDegreesToRadians = 0.017453292f;
 constexpr float kPixelsPerMetre = physics::kPixelsPerMetre;
 // Farther from the body no shape point may lie (bodybuilders.h), in pixels.
 constexpr std::int64_t kMaxPointPixels =
@@ -173,7 +173,7 @@ b2Body* TmxCollisionBuilder::BuildCollisionByTmxObject(physics::PhysicsWorld& wo
   const std::int64_t x = std::int64_t{offsetX} + std::int64_t{object.x};
   body.position.Set(static_cast<float>(x) / kPixelsPerMetre,
                     static_cast<float>(object.y) / kPixelsPerMetre);
-  body.angle = object.rotation * kDegreesToRadians;
+  body.angle = object.rotation * kCollisionDegreesToRadians;
   b2Body* created = world.CreateBody(body);
   if (created == nullptr) return nullptr;
 

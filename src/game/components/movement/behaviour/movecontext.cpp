@@ -29,7 +29,7 @@ using Guard = std::function<bool()>;
 using Action = std::function<void()>;
 
 namespace {
-constexpr const char* kRequester =
+constexpr const char* kMoveContextRequester =
     "vantorq::actor::MoveStateMachineContext::MoveStateMachineContext";
 
 Guard All(std::initializer_list<Guard> guards) {
@@ -54,13 +54,14 @@ MoveStateMachineContext::MoveStateMachineContext(ActorMovementData* movementData
                                                  ViewStateMachineContext* viewContext)
     : ScopedEventHandler(&movementData->gameObject->GetEventQueue()), data(movementData) {
   GameObject* object = data->gameObject;
-  wallSensor =
-      RequireComponent<WallSensorEventComponent>(object, kRequester, "WallSensorEventComponent");
-  userInput = RequireComponent<UserInputComponent>(object, kRequester, "UserInputComponent");
+  wallSensor = RequireComponent<WallSensorEventComponent>(object, kMoveContextRequester,
+                                                          "WallSensorEventComponent");
+  userInput =
+      RequireComponent<UserInputComponent>(object, kMoveContextRequester, "UserInputComponent");
   bodyComponent =
-      RequireComponent<PhysicsBodyComponent>(object, kRequester, "PhysicsBodyComponent");
+      RequireComponent<PhysicsBodyComponent>(object, kMoveContextRequester, "PhysicsBodyComponent");
   movementGenerator = RequireComponent<BodyMovementEventGeneratorComponent>(
-      object, kRequester, "BodyMovementEventGeneratorComponent");
+      object, kMoveContextRequester, "BodyMovementEventGeneratorComponent");
   movementGenerator->threshold = 0.5f;
   body = bodyComponent->body;
 

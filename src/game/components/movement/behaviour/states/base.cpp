@@ -40,16 +40,18 @@ const std::map<MoveStateMachineInput, std::string>& InputNameTable(MoveStateMach
 }
 
 namespace {
-constexpr const char* kRequester = "vantorq::actor::BaseMoveState::BaseMoveState";
+constexpr const char* kBaseStateRequester = "vantorq::actor::BaseMoveState::BaseMoveState";
 }
 
 BaseMoveState::BaseMoveState(std::string name, ActorMovementData* movementData)
     : StateBase(std::move(name)), data(movementData) {
   GameObject* object = data->gameObject;
-  wallSensor =
-      RequireComponent<WallSensorEventComponent>(object, kRequester, "WallSensorEventComponent");
-  userInput = RequireComponent<UserInputComponent>(object, kRequester, "UserInputComponent");
-  body = RequireComponent<PhysicsBodyComponent>(object, kRequester, "PhysicsBodyComponent")->body;
+  wallSensor = RequireComponent<WallSensorEventComponent>(object, kBaseStateRequester,
+                                                          "WallSensorEventComponent");
+  userInput =
+      RequireComponent<UserInputComponent>(object, kBaseStateRequester, "UserInputComponent");
+  body = RequireComponent<PhysicsBodyComponent>(object, kBaseStateRequester, "PhysicsBodyComponent")
+             ->body;
 }
 
 void BaseMoveState::FeedPushedDirection() {
