@@ -215,6 +215,10 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__.strip().splitlines()[-2], file=sys.stderr)
         return 2
+    commands = os.path.join(sys.argv[1], "compile_commands.json")
+    if not os.path.isfile(commands):
+        print(f"unity-clashes: {commands} is missing: configure that build first", file=sys.stderr)
+        return 2
     clashes = 0
     for lib, sources in sorted(libraries(sys.argv[1]).items()):
         owners = collections.defaultdict(set)
