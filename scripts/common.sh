@@ -8,23 +8,22 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=time_macros
 
-# The release build that play.sh runs.
+# The release build. play.sh builds and runs its game; test.sh builds all of
+# it with the benchmark programs (so that neither stops compiling unnoticed;
+# an optimised file costs about half of a sanitized one, so the benchmarks are
+# not built in the sanitized tree), and bench.sh runs those.
 RELEASE_BUILD="$ROOT/build/release"
-build_release() {
+configure_release() {
   cmake -S "$ROOT" -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_WERROR=ON >/dev/null
-  cmake --build "$RELEASE_BUILD" -j "$JOBS"
+    -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_WERROR=ON "$@" >/dev/null
 }
-
-# The same release configuration with the benchmark programs, which bench.sh
-# runs. test.sh builds it (the play command's game and every benchmark), so that
-# neither stops compiling unnoticed; an optimised file costs about half of a
-# sanitized one, so the benchmarks are not built in the sanitized tree.
-BENCH_BUILD="$ROOT/build/bench"
+build_release() {
+  configure_release
+  cmake --build "$RELEASE_BUILD" -j "$JOBS" --target vantorq
+}
 build_bench() {
-  cmake -S "$ROOT" -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVANTORQ_BUILD_TESTS=OFF -DVANTORQ_BUILD_BENCHMARKS=ON -DVANTORQ_WERROR=ON >/dev/null
-  cmake --build "$BENCH_BUILD" -j "$JOBS"
+  configure_release -DVANTORQ_BUILD_BENCHMARKS=ON
+  cmake --build "$RELEASE_BUILD" -j "$JOBS"
 }
 
 # The clang build of the libFuzzer targets that fuzz.sh runs; test.sh builds
