@@ -16,7 +16,7 @@ endfunction()
 # Each library's files are compiled as one (a unity build): the headers they
 # share (the standard library, Box2D, glm, the engine's own) are then parsed,
 # and their templates and inline functions compiled, once per library instead
-# of once per file, which saves about a third of the engine's compile time in
+# of once per file, which saves about half of the engine's compile time in
 # every configuration. Batches hold at most 16 files: the compiler's work grows
 # faster than the size of a very large unity file (measured on the largest
 # libraries), and a 2-core build waits less for its longest step. The files
