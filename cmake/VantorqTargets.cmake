@@ -187,8 +187,11 @@ endfunction()
 # vantorq_fuzzer(<name> SOURCES ... [DEPS ...])
 # A reader of outside input under libFuzzer. The source defines
 # LLVMFuzzerTestOneInput. In a clang build with VANTORQ_BUILD_FUZZERS it is a
-# libFuzzer program; in every test build it is linked with a small driver and
-# replays the inputs kept in corpus/<name>/ (seeds and fixed crashes) as a test.
+# libFuzzer program for scripts/fuzz.sh. In every test build it replays the
+# inputs kept in corpus/<name>/ (seeds and fixed crashes) as a test: in
+# clang's AddressSanitizer build (the test command's) as a libFuzzer program
+# too, so that the test command builds and runs each target as fuzz.sh does;
+# elsewhere linked with a small driver.
 function(vantorq_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
@@ -197,13 +200,14 @@ function(vantorq_fuzzer name)
   vantorq_warnings(${name})
   if(VANTORQ_BUILD_FUZZERS)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    # The test command builds them all (and only them) with clang and replays
-    # each one's kept inputs (fuzzers.txt: program and corpus per line).
-    if(NOT TARGET vantorq_fuzz_targets)
-      add_custom_target(vantorq_fuzz_targets)
-    endif()
-    add_dependencies(vantorq_fuzz_targets ${name})
-    set_property(GLOBAL APPEND PROPERTY VANTORQ_FUZZERS "$<TARGET_FILE:${name}> ${corpus}")
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND VANTORQ_SANITIZE MATCHES "address")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # With no run of its own (-runs=0) libFuzzer runs each kept input once and
+    # adds nothing to the folder.
+    set(replay ${name} -runs=0 -rss_limit_mb=2048 -timeout=60 ${corpus})
   else()
     # The driver is compiled once for all replayers.
     if(NOT TARGET vantorq_replaydriver)
@@ -211,10 +215,11 @@ function(vantorq_fuzzer name)
       vantorq_warnings(vantorq_replaydriver)
     endif()
     target_link_libraries(${name} PRIVATE vantorq_replaydriver)
-    add_test(NAME ${name}.replay COMMAND ${name} ${corpus})
-    set_tests_properties(${name}.replay PROPERTIES LABELS "unit;fuzzreplay" TIMEOUT 300
-                         ENVIRONMENT "ASAN_OPTIONS=${VANTORQ_ASAN_OPTIONS};LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS};UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
+    set(replay ${name} ${corpus})
   endif()
+  add_test(NAME ${name}.replay COMMAND ${replay})
+  set_tests_properties(${name}.replay PROPERTIES LABELS "unit;fuzzreplay" TIMEOUT 300
+                       ENVIRONMENT "ASAN_OPTIONS=${VANTORQ_ASAN_OPTIONS};LSAN_OPTIONS=${VANTORQ_LSAN_OPTIONS};UBSAN_OPTIONS=${VANTORQ_UBSAN_OPTIONS}")
 endfunction()
 
 # vantorq_benchmark(<name> SOURCES ... [DEPS ...] [GL])

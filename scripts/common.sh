@@ -26,9 +26,15 @@ build_bench() {
   cmake --build "$RELEASE_BUILD" -j "$JOBS"
 }
 
-# The clang build of the libFuzzer targets that fuzz.sh runs; test.sh builds
-# them all too (when clang is installed), so that none stops compiling
-# unnoticed under clang's warnings.
+# The sanitized builds of the test command are compiled by clang: with the
+# sanitizers and without optimisation it compiles this code in about half the
+# time g++ takes, and its AddressSanitizer build then also builds each fuzz
+# target with libFuzzer. The game itself (play.sh, the release stage of
+# test.sh, test-release.sh) is built by g++.
+SANITIZED_COMPILERS=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+
+# The clang build of the libFuzzer targets that fuzz.sh runs (coverage for
+# everything of ours, optimised).
 FUZZ_BUILD="$ROOT/build/fuzz"
 # clang with its libFuzzer runtime (clang, libclang-rt-14-dev).
 have_fuzz_toolchain() {

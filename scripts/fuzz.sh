@@ -12,7 +12,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 BUILD="$FUZZ_BUILD"
 if ! have_fuzz_toolchain; then
-  echo "fuzz: clang or its libFuzzer runtime is not installed (scripts/setup.sh --fuzz)" >&2
+  echo "fuzz: clang or its libFuzzer runtime is not installed (scripts/setup.sh --tests)" >&2
   exit 1
 fi
 configure_fuzzers

@@ -6,8 +6,9 @@
 # xfonts-base gives an X server without fonts of its own (Xvfb) the core font
 # that the error message box draws its text with.
 # xdg-utils gives the system opener (xdg-open) that opens the menu's links.
-# With --fuzz it also installs clang and its libFuzzer runtime, which the
-# fuzz targets need (scripts/fuzz.sh; test.sh builds them where clang is).
+# With --tests it also installs clang and its sanitizer and libFuzzer runtimes,
+# which the test command's sanitized builds and the fuzz targets need
+# (scripts/test.sh, scripts/fuzz.sh).
 set -euo pipefail
 
 PACKAGES=(
@@ -27,7 +28,7 @@ PACKAGES=(
   libwpewebkit-1.1-0 libwpe-1.0-1 libwpebackend-fdo-1.0-1 libegl-mesa0
   xdg-utils
 )
-if [ "${1:-}" = "--fuzz" ]; then
+if [ "${1:-}" = "--tests" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)
 fi
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test through CTest.
+# UndefinedBehaviorSanitizer, by clang) and runs every test through CTest,
+# each fuzz target's kept inputs among them.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -39,10 +40,10 @@ print_stage_times() {
 trap print_stage_times EXIT
 
 begin_stage "setup"
-bash "$ROOT/scripts/setup.sh"
+bash "$ROOT/scripts/setup.sh" --tests
 begin_stage "build (ASan+UBSan)"
 BUILD="$ROOT/build/test"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$ROOT" -B "$BUILD" -G Ninja "${SANITIZED_COMPILERS[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DVANTORQ_SANITIZE=address,undefined -DVANTORQ_WERROR=ON \
   -DVANTORQ_SHARED_LIBS=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
@@ -63,8 +64,8 @@ begin_stage "tests (ASan+UBSan)"
 if [ $# -eq 0 ]; then
   begin_stage "build (TSan)"
   TSAN="$ROOT/build/tsan"
-  cmake -S "$ROOT" -B "$TSAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTORQ_SANITIZE=thread -DVANTORQ_SHARED_LIBS=ON \
-    -DVANTORQ_WERROR=ON >/dev/null
+  cmake -S "$ROOT" -B "$TSAN" -G Ninja "${SANITIZED_COMPILERS[@]}" -DCMAKE_BUILD_TYPE=Debug \
+    -DVANTORQ_SANITIZE=thread -DVANTORQ_SHARED_LIBS=ON -DVANTORQ_WERROR=ON >/dev/null
   cmake --build "$TSAN" -j "$JOBS" --target vantorq_tsan_tests
   # CTest hands every test these options with the suppressions of
   # uninstrumented libraries (scripts/sanitizers/tsan.supp).
@@ -73,34 +74,9 @@ if [ $# -eq 0 ]; then
   begin_stage "tests (TSan)"
   (cd "$TSAN" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" -L tsan)
 
-  # The release configuration of the play command, with the benchmark programs:
-  # built, not run (scripts/test-release.sh runs the suite in the release
-  # configuration, scripts/bench.sh the benchmarks).
+  # The release configuration of the play command (by g++), with the benchmark
+  # programs: built, not run (scripts/test-release.sh runs the suite in the
+  # release configuration, scripts/bench.sh the benchmarks).
   begin_stage "build (release, benchmarks)"
   build_bench
-
-  # Every fuzz target built by clang with libFuzzer, as scripts/fuzz.sh runs
-  # them (clang warns where g++ does not, and its sanitizers differ), each
-  # replaying its kept inputs once. Skipped where clang or its libFuzzer
-  # runtime is not installed (scripts/setup.sh --fuzz installs them; CI does).
-  if have_fuzz_toolchain; then
-    begin_stage "build (fuzz targets, clang)"
-    configure_fuzzers
-    cmake --build "$FUZZ_BUILD" -j "$JOBS" --target vantorq_fuzz_targets
-    export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitizers/lsan.supp:print_suppressions=0"
-    begin_stage "fuzz replay"
-    while read -r program corpus; do
-      [ -n "$program" ] || continue
-      # Given files (not folders), libFuzzer runs each once and adds nothing.
-      if ! find "$corpus" -type f -print0 |
-        xargs -0 -r "$program" -rss_limit_mb=2048 -timeout=60 >"$FUZZ_BUILD/replay.log" 2>&1; then
-        cat "$FUZZ_BUILD/replay.log" >&2
-        echo "test: $(basename "$program") fails on an input of $corpus" >&2
-        exit 1
-      fi
-    done <"$FUZZ_BUILD/fuzzers.txt"
-  else
-    echo "test: clang and its libFuzzer runtime are not installed; the fuzz targets were not" \
-      "built (scripts/setup.sh --fuzz installs them)"
-  fi
 fi

@@ -19,7 +19,7 @@ class BatchLoader;
 class CefGui;
 struct StatsChangedEvent;
 
-class Core : public CoreUpdateInterface, public CoreInterface {
+class Core final : public CoreUpdateInterface, public CoreInterface {
  public:
   explicit Core(MainLoopInterface* owner);
   ~Core();

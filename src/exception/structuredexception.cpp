@@ -147,10 +147,14 @@ StructuredExceptionInfo DescribeSignal(int signo, const siginfo_t* info, const v
       result.parameters[0] = write ? 1 : 0;
       result.parameters[1] = faultAddress;
 #if defined(__x86_64__)
-      // A fault just below the stack pointer is the stack running over its guard.
+      // A fault near the stack pointer is the stack running over its guard:
+      // the memory above it is the thread's own stack, mapped unless the
+      // pointer has already gone past its end, and a function writes its
+      // locals above it (with the sanitizers' padding, a hundred bytes or
+      // more).
       if (uc && faultAddress != 0) {
         auto sp = static_cast<std::uint64_t>(uc->uc_mcontext.gregs[REG_RSP]);
-        if (faultAddress + 65536 >= sp && faultAddress <= sp + 64) {
+        if (faultAddress + 65536 >= sp && faultAddress < sp + 65536) {
           result.code = exceptioncode::kStackOverflow;
           result.numberParameters = 0;
         }

@@ -44,7 +44,7 @@ std::string FormatNoWindowMessage(const std::vector<GlfwError>& errors);
 const char* WindowModeName(WindowMode mode);
 const char* WindowStateName(WindowState state);
 
-class Window : public WindowInterface {
+class Window final : public WindowInterface {
  public:
   // Creates the main loop once the window and its context stand.
   using MainLoopFactory = std::function<std::unique_ptr<WindowMainLoop>(WindowInterface*)>;

@@ -81,7 +81,15 @@ __attribute__((noinline)) void ProbeFaultOnOtherThread() {
 
 // A fault inside the allocator while another thread runs: the faulting
 // thread holds the allocator's lock, so every later allocation waits for ever.
+// g++ says it builds with AddressSanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define PROBE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PROBE_UNDER_ASAN 1
+#endif
+#endif
+#if defined(PROBE_UNDER_ASAN)
 // AddressSanitizer replaces the allocator and reports a double free itself;
 // its hooks run inside the allocator and stand in for it: the marked block's
 // free faults there and takes the "lock" with it.

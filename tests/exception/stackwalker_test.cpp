@@ -152,7 +152,9 @@ TEST(StackWalkerTest, WalksTheCurrentThreadWithNamesFilesAndLines) {
 TEST(StackWalkerTest, AFrameWithoutSymbolsIsReportedAndTheWalkGoesOn) {
   RawCallstack stack;
   stack.frames[0] = reinterpret_cast<void*>(0x10);  // mapped by nothing
-  stack.frames[1] = reinterpret_cast<void*>(&WalkFromAKnownFunction);
+  // A return address: the walk looks up the byte before it, here the
+  // function's first.
+  stack.frames[1] = reinterpret_cast<char*>(&WalkFromAKnownFunction) + 1;
   stack.count = 2;
   stack.firstIsExact = true;
   test::LogCapture capture;

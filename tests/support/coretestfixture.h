@@ -58,7 +58,7 @@ class FakeWindow : public WindowInterface {
   std::vector<SystemEvent> pushed;  // what the poller queued
 };
 
-class FakeMainLoop : public MainLoopInterface {
+class FakeMainLoop final : public MainLoopInterface {
  public:
   void RequestHalt() override { ++haltRequests; }
   void RequestFailureHalt() override {

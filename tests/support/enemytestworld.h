@@ -42,7 +42,7 @@ class EnemyTestWorld : public TestCore {
  public:
   // `more` adds definitions of the test's own to the world's.
   explicit EnemyTestWorld(const std::string& more = "");
-  ~EnemyTestWorld();
+  ~EnemyTestWorld() override;
 
   // The player robot stand-in: an Actor box 48 x 112 with sensors, router,
   // stats (hit points `hp`) and contacts; registered as the game's player.

@@ -24,7 +24,8 @@ namespace vantorq::test {
 class FakeCore : public CoreInterface {
  public:
   explicit FakeCore(glm::ivec2 windowSize = {1280, 720});
-  ~FakeCore();
+  // Cores of tests derive from it and are deleted through it.
+  virtual ~FakeCore();
   FakeCore(const FakeCore&) = delete;
   FakeCore& operator=(const FakeCore&) = delete;
 

@@ -60,7 +60,7 @@ class TestCore : public FakeCore {
 
   // Configuration set: game.cvar.gravity -43, game.cvar.test.walljumpdelay 0.2.
   TestCore();
-  ~TestCore();
+  ~TestCore() override;
   TestCore(const TestCore&) = delete;
   TestCore& operator=(const TestCore&) = delete;
 

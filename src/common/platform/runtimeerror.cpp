@@ -70,8 +70,26 @@ namespace detail {
 
 std::string QualifiedFunctionName(const char* prettyFunction) {
   std::string text = prettyFunction ? prettyFunction : "";
-  // g++ appends template arguments as " [with T = ...]".
-  if (auto with = text.find(" [with "); with != std::string::npos) text.erase(with);
+  // Template arguments come last, as " [with T = ...]" (g++) or " [T = ...]"
+  // (clang).
+  if (!text.empty() && text.back() == ']') {
+    int depth = 0;
+    for (std::size_t i = text.size(); i-- > 1;) {
+      if (text[i] == ']') {
+        ++depth;
+      } else if (text[i] == '[' && --depth == 0) {
+        if (text[i - 1] == ' ') text.erase(i - 1);
+        break;
+      }
+    }
+  }
+  // clang names an anonymous namespace "(anonymous namespace)", g++
+  // "{anonymous}": one spelling, and no blank or parenthesis inside the name.
+  const std::string clangAnonymous = "(anonymous namespace)";
+  for (auto at = text.find(clangAnonymous); at != std::string::npos;
+       at = text.find(clangAnonymous, at)) {
+    text.replace(at, clangAnonymous.size(), "{anonymous}");
+  }
 
   // Find the parameter list: the parenthesis matching the last ')'.
   auto close = text.rfind(')');

@@ -145,6 +145,11 @@ TEST(RuntimeErrorTest, QualifiedFunctionNames) {
       {"void vantorq::X<T>::Run(T) [with T = int]", "vantorq::X<T>::Run"},
       {"int main()", "main"},
       {"void vantorq::Op::operator()(int)", "vantorq::Op::operator()"},
+      // clang's spellings of the same
+      {"static void vantorq::(anonymous namespace)::inner::Thrower::Throw(T) [T = int]",
+       "vantorq::{anonymous}::inner::Thrower::Throw"},
+      {"void vantorq::X<T>::Run(T) [T = int [3]]", "vantorq::X<T>::Run"},
+      {"void vantorq::X<T>::Run(T) [with T = int [3]]", "vantorq::X<T>::Run"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(detail::QualifiedFunctionName(c.pretty), c.expected) << c.pretty;

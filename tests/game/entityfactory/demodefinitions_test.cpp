@@ -482,7 +482,7 @@ TEST_F(ShippedNames, ItemsNameShippedObjectsEffectsBonesAndAnimations) {
   for (const auto& [name, definition] : effects.Definitions()) {
     const bool item = (definition.flags & effectsystem::EffectFlag::Buff) != 0;
     for (const auto& [key, value] : definition.properties) {
-      const auto starts = [&key](const char* prefix) { return key.rfind(prefix, 0) == 0; };
+      const auto starts = [&key = key](const char* prefix) { return key.rfind(prefix, 0) == 0; };
       std::vector<std::string> entities;
       if (starts("spawnObject") || starts("visualEffect")) {
         entities.push_back(value);

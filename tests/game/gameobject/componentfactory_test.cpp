@@ -15,6 +15,9 @@
 #include "logcapture.h"
 
 namespace vantorq {
+// The engine has components of these names too: the test's own stay in this
+// file (one definition of each name in the program).
+namespace {
 
 class ShapeComponent : public GameComponent<ShapeComponent> {
  public:
@@ -70,7 +73,9 @@ class Unregistered : public GameComponent<Unregistered> {
 int tableBuilds = 0;
 bool failTableBuild = false;
 
-// The registry of this test program.
+}  // namespace
+
+// The registry of this test program, in place of the engine's.
 std::vector<ComponentRegistration> ComponentRegistrationTable() {
   ++tableBuilds;
   if (failTableBuild) VANTORQ_THROW("table not ready");

@@ -73,7 +73,8 @@ TEST_F(PtrFixture, WatchingThroughDestructionsMovesAndResets) {
          destination = std::move(source);
          b.reset();  // must not reach destination's old record
          EXPECT_EQ(destination.Get(), a.get());
-         destination = std::move(destination);  // self-assignment: only the reset
+         SafeGameObjectPtr& same = destination;
+         destination = std::move(same);  // self-assignment: only the reset
          EXPECT_EQ(destination.Get(), nullptr);
        }},
       {"a pointer destroyed by another listener of the same object",

@@ -297,20 +297,21 @@ TEST_F(ShippedGeometry, BossWakeUpTriggersReachFromTheFloorToTheCeiling) {
   int triggers = 0;
   for (const auto& [path, expected] : record["maps"].items()) {
     const TMXMap& map = *store.GetMap(path);
-    map.ForEachObjectOfType("Trigger", [&](const TMXObject* o, const TMXObjectGroup*) {
-      const std::string suffix = "_wakeup";
-      if (o->name.size() < suffix.size() ||
-          o->name.compare(o->name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return false;
-      }
-      ++triggers;
-      for (float x : {o->x + 1.0f, o->x + o->width / 2.0f, o->x + o->width - 1.0f}) {
-        EXPECT_TRUE(CollisionAt(map, {x, o->y - 4.0f})) << path << " " << o->name << " floor";
-        EXPECT_TRUE(CollisionAt(map, {x, o->y + o->height + 4.0f}))
-            << path << " " << o->name << " ceiling";
-      }
-      return false;  // on to the next
-    });
+    map.ForEachObjectOfType(
+        "Trigger", [&, &path = path](const TMXObject* o, const TMXObjectGroup*) {
+          const std::string suffix = "_wakeup";
+          if (o->name.size() < suffix.size() ||
+              o->name.compare(o->name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            return false;
+          }
+          ++triggers;
+          for (float x : {o->x + 1.0f, o->x + o->width / 2.0f, o->x + o->width - 1.0f}) {
+            EXPECT_TRUE(CollisionAt(map, {x, o->y - 4.0f})) << path << " " << o->name << " floor";
+            EXPECT_TRUE(CollisionAt(map, {x, o->y + o->height + 4.0f}))
+                << path << " " << o->name << " ceiling";
+          }
+          return false;  // on to the next
+        });
   }
   EXPECT_EQ(triggers, 4) << "the halls of the guardian, the quarrow, the league boss and the voice";
 }

@@ -158,8 +158,9 @@ TEST_P(MovementScenarios, Outcome) {
       break;
   }
   for (const auto& [id, times] : row.sounds) {
-    const auto played = std::count_if(sounds.events.begin(), sounds.events.end(),
-                                      [id](const WWisePlayEvent& e) { return e.eventId == id; });
+    const auto played =
+        std::count_if(sounds.events.begin(), sounds.events.end(),
+                      [id = id](const WWisePlayEvent& e) { return e.eventId == id; });
     EXPECT_EQ(played, times) << std::hex << "sound 0x" << id;
   }
   EXPECT_EQ(static_cast<int>(gui.items.size()), row.dashCooldownsShown);

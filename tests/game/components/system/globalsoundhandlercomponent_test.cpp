@@ -75,7 +75,8 @@ class GlobalSoundHandlerCaseTest
 TEST_P(GlobalSoundHandlerCaseTest, CarriesOutWhatIsSent) {
   const auto& [c, global] = GetParam();
   for (const Post& post : c.posts) {
-    std::visit([&](const auto& event) { global ? Global(event) : handlerObject->PostEvent(event); },
+    std::visit([&, global = global](
+                   const auto& event) { global ? Global(event) : handlerObject->PostEvent(event); },
                post);
   }
   EXPECT_THAT(sound.CallTexts({"PostEvent", "PostTrigger", "SetState", "SetSwitch", "SetRTPCValue",

@@ -121,7 +121,9 @@ TEST(SpawnTable, MalformedTablesNameTheTableAndTheEntry) {
   };
   for (const auto& [text, chain] : table) {
     SpawnTableSet set = Load("[kept]\nlist = [\"coin\"]\n");
-    EXPECT_EQ(test::ErrorChainOf([&] { SpawnTableLoader::LoadText(set, text); }), chain) << text;
+    EXPECT_EQ(test::ErrorChainOf([&, &text = text] { SpawnTableLoader::LoadText(set, text); }),
+              chain)
+        << text;
     EXPECT_EQ(set.size(), 1u) << text;  // nothing of the failed file is kept
   }
   // A table defined by an earlier file.
@@ -173,7 +175,9 @@ list = ["Gem"]
       {"diamond", {}},  // reaching one table twice is no cycle
   };
   for (const auto& [name, chain] : table) {
-    EXPECT_EQ(test::ErrorChainOf([&] { SpawnTableLoader::ValidateSpawnTable(set, name); }), chain)
+    EXPECT_EQ(
+        test::ErrorChainOf([&, &name = name] { SpawnTableLoader::ValidateSpawnTable(set, name); }),
+        chain)
         << name;
   }
   // Rolls and names of a set that was never validated still end.

@@ -129,7 +129,8 @@ TEST_F(Progress, MalformedEntriesNameTheUpgradeTheTierAndTheKey) {
   };
   for (const auto& [text, chain] : table) {
     ProgressDefinitions defs;
-    EXPECT_EQ(test::ErrorChainOf([&] { ProgressLoader::Load(defs, text); }), chain) << text;
+    EXPECT_EQ(test::ErrorChainOf([&, &text = text] { ProgressLoader::Load(defs, text); }), chain)
+        << text;
     EXPECT_TRUE(defs.empty());
   }
   ProgressDefinitions defs;

@@ -248,7 +248,8 @@ TEST(AtlasTest, ReportsBadTextWithFileAndLine) {
       {"", "no page [file: 'x.atlas', line: 0]"},
   };
   for (const auto& [text, message] : rows) {
-    EXPECT_EQ(ErrorOf([&] { Atlas::Read(text, "x.atlas", "", {}); }), "invalid atlas: " + message)
+    EXPECT_EQ(ErrorOf([&text = text] { Atlas::Read(text, "x.atlas", "", {}); }),
+              "invalid atlas: " + message)
         << text;
   }
   EXPECT_EQ(ErrorOf([&] { Atlas::Load("/nonexistent/x.atlas", {}); }),
@@ -324,7 +325,7 @@ TEST(SkeletonDataTest, ReportsBadDocumentsWithFileAndPlace) {
        "unknown attachment 'r' [file: 's.json', at: 'animations.a.slots.s.attachment[0].name']"},
   };
   for (const auto& [text, message] : rows) {
-    EXPECT_EQ(ErrorOf([&] { SkeletonData::Read(text, "s.json", *atlas); }),
+    EXPECT_EQ(ErrorOf([&, &text = text] { SkeletonData::Read(text, "s.json", *atlas); }),
               "invalid skeleton: " + message)
         << text;
   }
