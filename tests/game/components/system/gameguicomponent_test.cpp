@@ -26,6 +26,7 @@
 #include "gltestenvironment.h"
 #include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
+#include "input/mapping/gameactions.h"
 
 namespace vantorq {
 namespace {
@@ -82,9 +83,8 @@ class GameGui : public test::CoreTest {
     config::commandLineSwitches[config::option::kSkipLogos] = false;
     test::CoreTest::TearDown();
   }
-  // Only the HUD: set once the main menu, which turns the HUD off, runs;
-  // where the logos play, after they have ended by themselves (a view set
-  // earlier races the logos' own end).
+  // Only the HUD: set once the main menu, which turns the HUD off, runs (a
+  // view set earlier races the end of the logos).
   void ShowOnlyTheHud() {
     ASSERT_TRUE(
         RunPumped([&] { return GetCore().GetGlobalGameState().GetCurrentView() == "MAIN_MENU"; }));
@@ -188,6 +188,11 @@ TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {
   ASSERT_TRUE(
       RunPumped([&] { return OpaquePixels() == Gui().GetBrowserInstance().pixelBuffer.size(); }));
   EXPECT_EQ(RedPixels(), 0u);
+  // The player's select key ends them (their cards would play for over five
+  // seconds), and the main menu follows.
+  SystemEvent select(SystemEventType::MenuActionInput);
+  select.code = static_cast<int>(MenuAction::MENU_SELECT);
+  GetCore().GetSystemEventQueue().PostSystemEvent(select);
   ShowOnlyTheHud();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   EXPECT_LT(OpaquePixels(), Gui().GetBrowserInstance().pixelBuffer.size() / 4);
