@@ -508,11 +508,11 @@ TEST_F(GameStateTest, UserDataIsStoredAsCompactJsonAndComesBackWithGuiInit) {
   const std::string largest = config::GetValue("game.interface.user_data").GetText();
   EXPECT_EQ(largest.size(), kMaxUserDataBytes);
   log.Clear();
-  save(100 * 1024 * 1024);
+  save(kMaxUserDataBytes + 1);
   EXPECT_EQ(config::GetValue("game.interface.user_data").GetText(), largest);
-  EXPECT_EQ(Warnings(log), std::vector<std::string>{
-                               "[gamestate] user data not saved: 104857600 bytes, more than the "
-                               "65536 the game keeps; the data saved before stays"});
+  EXPECT_EQ(Warnings(log),
+            std::vector<std::string>{"[gamestate] user data not saved: 65537 bytes, more than the "
+                                     "65536 the game keeps; the data saved before stays"});
 }
 
 TEST_F(GameStateTest, UnknownMessagesAreIgnoredQuietly) {

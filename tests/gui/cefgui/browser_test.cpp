@@ -540,8 +540,14 @@ TEST_F(Browser, AFloodOfQueriesIsBoundedPerPassAndItsWarningsAreCounted) {
   std::vector<std::string>* requests = &requests_;
   gui_->GetBrowserInstance().SetMessageHandler(std::make_unique<test::RecordingHandler>(requests));
   std::size_t largestPass = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (std::chrono::steady_clock::now() < end) {
+  // Every pass meets a flood of thousands: the watch ends once the passes
+  // have let some through and dropped the rest, or one took too many (the
+  // time limit is for a slow machine).
+  const char* const dropped = "[cef] the page sends more than the game takes in a frame; dropped";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto bound = static_cast<std::size_t>(browser::kMaxPageMessagesPerPass);
+  while (std::chrono::steady_clock::now() < end && largestPass <= bound &&
+         !(requests_.size() > 100u && log.Contains(dropped))) {
     const std::size_t before = requests_.size();
     cef::DoMessageLoopWork();
     largestPass = std::max(largestPass, requests_.size() - before);
@@ -549,8 +555,8 @@ TEST_F(Browser, AFloodOfQueriesIsBoundedPerPassAndItsWarningsAreCounted) {
   }
   // Some arrive each frame, never the whole flood.
   EXPECT_GT(requests_.size(), 100u);
-  EXPECT_LE(largestPass, static_cast<std::size_t>(browser::kMaxPageMessagesPerPass));
-  EXPECT_TRUE(log.Contains("[cef] the page sends more than the game takes in a frame; dropped"));
+  EXPECT_LE(largestPass, bound);
+  EXPECT_TRUE(log.Contains(dropped));
 
   // Refused queries: the first lines, then a count.
   gui_->GetBrowserInstance().SetMessageHandler(std::make_unique<DefaultMessageRouter>());

@@ -367,9 +367,11 @@ TEST_F(Scenery, CloudsDriftLeftByWholePixelsAndComeBackFromTheRight) {
 }
 
 TEST_F(Scenery, TheCloudLayerFollowsTheCameraByItsScaling) {
-  GameObject* layer =
-      core.Spawn("clouds", {{"@CloudComponent", Clouds("<[Narrow]>", "(1, 1)", "(0, 0)", "(0, 10)",
-                                                       "(1, 1)", "(1, 0.5)", 1000000)}});
+  // Density 1 over the 2560 x 10 px band: one cloud in the layer.
+  GameObject* layer = core.Spawn(
+      "clouds", {{"@CloudComponent",
+                  Clouds("<[Narrow]>", "(1, 1)", "(0, 0)", "(0, 10)", "(1, 1)", "(1, 0.5)", 1)}});
+  ASSERT_EQ(layer->GetComponent<CloudComponent>()->clouds.size(), 1u);
   SetCamera({500.0f, 300.0f});
   core.Frame();
   EXPECT_EQ(layer->GetComponent<CloudComponent>()->layerTransform->GetPosition(),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "browsertestsupport.h"
+#include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "coretestfixture.h"
 #include "game/components/system/gameguicomponent.h"
@@ -25,6 +26,7 @@
 #include "gltestenvironment.h"
 #include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
+#include "input/mapping/gameactions.h"
 
 namespace vantorq {
 namespace {
@@ -70,9 +72,19 @@ class GameGui : public test::CoreTest {
     hit.maxHitpoints = 100.0f;
     eventsystem::QueueGlobalEvent(hit);
   }
-  // Only the HUD: set once the logos have ended by themselves and the main
-  // menu, which turns the HUD off, follows (a view set earlier races the
-  // logos' own end).
+  // The core started as a run without the logos (their cards play for over
+  // five seconds), then only the HUD.
+  void StartPumpedWithOnlyTheHud() {
+    config::commandLineSwitches[config::option::kSkipLogos] = true;
+    StartPumped();
+    ShowOnlyTheHud();
+  }
+  void TearDown() override {
+    config::commandLineSwitches[config::option::kSkipLogos] = false;
+    test::CoreTest::TearDown();
+  }
+  // Only the HUD: set once the main menu, which turns the HUD off, runs (a
+  // view set earlier races the end of the logos).
   void ShowOnlyTheHud() {
     ASSERT_TRUE(
         RunPumped([&] { return GetCore().GetGlobalGameState().GetCurrentView() == "MAIN_MENU"; }));
@@ -176,6 +188,11 @@ TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {
   ASSERT_TRUE(
       RunPumped([&] { return OpaquePixels() == Gui().GetBrowserInstance().pixelBuffer.size(); }));
   EXPECT_EQ(RedPixels(), 0u);
+  // The player's select key ends them (their cards would play for over five
+  // seconds), and the main menu follows.
+  SystemEvent select(SystemEventType::MenuActionInput);
+  select.code = static_cast<int>(MenuAction::MENU_SELECT);
+  GetCore().GetSystemEventQueue().PostSystemEvent(select);
   ShowOnlyTheHud();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   EXPECT_LT(OpaquePixels(), Gui().GetBrowserInstance().pixelBuffer.size() / 4);
@@ -187,8 +204,7 @@ TEST_F(GameGui, PageLoadReleasesTheBlockerSendsInitAndGetsTheAnswer) {
 }
 
 TEST_F(GameGui, EventsOfTheGameChangeThePage) {
-  StartPumped();
-  ShowOnlyTheHud();
+  StartPumpedWithOnlyTheHud();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   const std::size_t full = RedPixels();
 
@@ -204,8 +220,7 @@ TEST_F(GameGui, EventsOfTheGameChangeThePage) {
 
 // The kill combo's badge shows while a combo runs and goes when it ends.
 TEST_F(GameGui, TheComboCounterShowsWhileACombosRuns) {
-  StartPumped();
-  ShowOnlyTheHud();
+  StartPumpedWithOnlyTheHud();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   EXPECT_EQ(OrangePixels(), 0u);
   GuiUpdateCombo combo;
@@ -224,8 +239,7 @@ TEST_F(GameGui, TheComboCounterShowsWhileACombosRuns) {
 // A page loaded anew (here after its web process died) shows its defaults
 // until the game tells it the HUD's state again.
 TEST_F(GameGui, APageLoadedAnewGetsTheHudStateAgain) {
-  StartPumped();
-  ShowOnlyTheHud();
+  StartPumpedWithOnlyTheHud();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   const std::size_t full = RedPixels();
   QueueHitpoints(10.0f);
@@ -253,8 +267,7 @@ TEST_F(GameGui, APageLoadedAnewGetsTheHudStateAgain) {
 
 // Painted rectangles are taken into the texture each frame, never piled up.
 TEST_F(GameGui, RectanglesAreTakenEachFrame) {
-  StartPumped();
-  ShowOnlyTheHud();
+  StartPumpedWithOnlyTheHud();
   ASSERT_TRUE(RunPumped([&] { return RedPixels() > 1000; }));
   EXPECT_NE(Component().GetDrawNode(), nullptr);
   Frame(0.0f);
