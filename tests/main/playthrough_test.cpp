@@ -74,6 +74,9 @@ constexpr int kRobotX = 960, kRobotY = 760;
 // The time of the walk that takes the robot from the trigger that wakes the
 // boss over it to the door behind it, with time to spare on a slow machine.
 constexpr std::chrono::seconds kWalkPastTheBoss{20};
+// The time of the walk from either merchant to the trigger that wakes the
+// boss, with time to spare on a loaded 2-core machine.
+constexpr std::chrono::seconds kWalkToTheHall{300};
 // How much of the game's log's end a failed step prints.
 constexpr int kReportedLogLines = 60;
 // The end of the game's line for an enemy the robot killed.
@@ -319,10 +322,6 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   // step has a ceiling: the walk may take many more steps than on a quiet one.
   at = WalkRightUntil(player, "e", "[gamestate] view 'MERCHANT'", at, 120s);
   ASSERT_NE(at, std::string::npos) << Report();
-  // A jump may carry the robot over the start's stall: it walks on to the
-  // merchant at the gate to the arenas, past the gate itself.
-  const bool atTheGate =
-      Log().substr(playing, at - playing).find("'SceneryGateArena'") != std::string::npos;
   at = WaitFor(") view MERCHANT", at, 30s);
   ASSERT_NE(at, std::string::npos) << Report();
   std::this_thread::sleep_for(500ms);  // the offers reach the page
@@ -358,15 +357,11 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   // are open yet), then right, jumping now and then and shooting ahead all
   // the while, into the hall, until the robot passes the trigger that wakes
   // the boss.
-  // From the gate's merchant a hop would carry the robot past that trigger.
-  if (!atTheGate) {
-    Hop(player, 900);
-    Hop(player, 900);
-  } else {
-    Note("at the gate's merchant already: no hop");
-  }
+  // No hop: the robot may be at the start's stall or, where a jump carried it
+  // over the stall, at the merchant by the gate, and a hop from there lands
+  // past that trigger, which only a body moving through it enters.
   const std::size_t woken = WalkJumpAndShoot(player, "[trigger] 'arena_league_wakeup' entered", at,
-                                             120s, [](int) { return kRobotX + 600; });
+                                             kWalkToTheHall, [](int) { return kRobotX + 600; });
   ASSERT_NE(woken, std::string::npos) << Report();
   // The boss shuts both doors of its hall.
   at = WaitFor("[door] 'league_door' closing", woken, 10s);
