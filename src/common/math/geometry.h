@@ -25,6 +25,7 @@ struct AABB {
   // kInside: other lies inside this box (equal boxes too); kOverlap; kApart: apart
   // or either box empty. Boxes that only touch overlap.
   int GetRelation(const AABB& other) const;
+  bool Overlaps(const AABB& other) const { return GetRelation(other) != kApart; }
 
   static constexpr int kInside = 0;
   static constexpr int kOverlap = 1;

@@ -28,7 +28,6 @@ namespace {
 constexpr std::int32_t kF1 = 290, kF2 = 291, kF5 = 294, kF6 = 295, kF7 = 296, kF9 = 298, kF10 = 299,
                        kLeftShift = 340;
 constexpr std::int32_t kRelease = 0, kPress = 1;
-constexpr std::uint32_t kLinearFilter = 0x2601;  // GL_LINEAR
 constexpr const char* kAtlas = "texture.atlas.common";
 constexpr const char* kKeySheet = "key_sheet_ingame.png";
 constexpr const char* kSkyAtlas = "skies";
@@ -47,7 +46,8 @@ GameDebugControlsComponent::GameDebugControlsComponent(const ComponentCreationDa
   const vertice::Quad quad = vertice::GenerateUnitQuadWithUVs(
       TextureAtlas::GetFrame(*page->second, kKeySheet), {255, 255, 255, 255});
   keySheet = gameObject->GetObjectNode()->AddChild<rendering::DefaultVerticeRenderer>(
-      gameObject->GetTransform(), page->second->texture, rendering::GetSampler(kLinearFilter),
+      gameObject->GetTransform(), page->second->texture,
+      rendering::GetSampler(rendering::kLinearFilter),
       VerticeView(quad.data(), quad.data() + quad.size()), rendering::DrawLayer::DebugOverlay);
   keySheet->renderSpace = rendering::VerticeSpace::NDC;
   keySheet->visible = false;

@@ -17,7 +17,6 @@
 namespace vantorq {
 
 namespace {
-bool ListOverlap(const AABB& a, const AABB& b) { return a.GetRelation(b) != AABB::kApart; }
 
 void InsertSortedByAddress(std::vector<GameObject*>& list, GameObject* object) {
   list.insert(std::upper_bound(list.begin(), list.end(), object, std::less<GameObject*>()), object);
@@ -114,7 +113,7 @@ void GameObjectList::Update(float dt) {
           activeObjects_.push_back(object);
           break;
         case GameObjectUpdateGroup::Visible:
-          if (ListOverlap(object->GetAABB(), visible)) activeObjects_.push_back(object);
+          if (object->GetAABB().Overlaps(visible)) activeObjects_.push_back(object);
           break;
         default:
           break;
@@ -158,7 +157,7 @@ void GameObjectList::Update(float dt) {
           UpdateObject(object, &GameObject::LateUpdate, dt);
           break;
         case GameObjectUpdateGroup::Visible:
-          if (ListOverlap(object->GetAABB(), visible))
+          if (object->GetAABB().Overlaps(visible))
             UpdateObject(object, &GameObject::LateUpdate, dt);
           break;
         default:
@@ -229,7 +228,7 @@ void GameObjectList::InsertGameObject(std::unique_ptr<GameObject>& object) {
   } else {
     spatialHash_.Add(raw);
   }
-  if (always || ListOverlap(bounds, GetUpdateQueryBox())) {
+  if (always || bounds.Overlaps(GetUpdateQueryBox())) {
     Activate_(raw);
     InsertSortedByAddress(activeObjects_, raw);
   } else {

@@ -12,7 +12,6 @@
 namespace vantorq {
 
 namespace {
-bool HashOverlap(const AABB& a, const AABB& b) { return a.GetRelation(b) != AABB::kApart; }
 
 bool HasNaN(const AABB& box) {
   return std::isnan(box.min.x) || std::isnan(box.min.y) || std::isnan(box.max.x) ||
@@ -121,7 +120,7 @@ void GameObjectSpatialHash::QueryAABB(const AABB& box, std::vector<GameObject*>&
           auto cell = grid_.find(Key_(column, row));
           if (cell == grid_.end()) continue;
           for (const auto& [object, bounds] : cell->second) {
-            if (HashOverlap(box, bounds)) result.push_back(object);
+            if (box.Overlaps(bounds)) result.push_back(object);
           }
         }
       }
@@ -129,7 +128,7 @@ void GameObjectSpatialHash::QueryAABB(const AABB& box, std::vector<GameObject*>&
       // A box over too many cells (or not finite): a walk over every object
       // costs less than the cells would.
       for (const auto& [object, bounds] : bbLookup_) {
-        if (HashOverlap(box, bounds)) result.push_back(object);
+        if (box.Overlaps(bounds)) result.push_back(object);
       }
     }
   }

@@ -11,6 +11,9 @@ class Sampler;
 
 namespace vantorq::rendering {
 
+// GL_LINEAR, for code that does not include the GL headers.
+inline constexpr std::uint32_t kLinearFilter = 0x2601;
+
 // GL_NEAREST or GL_LINEAR; null for any other filter.
 const glow::Sampler* GetSampler(std::uint32_t filter);
 

@@ -6,16 +6,13 @@
 #include "coreinterface/coreinterface.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
+#include "graphics/opengl/samplercache.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/util/vertice/quadgenerator.h"
+#include "graphics/util/vertice/verticegenerator.h"
 #include "resources/core/resourcelist.h"
 
 namespace vantorq {
-
-namespace {
-constexpr std::uint32_t kAtlasLinear = 0x2601;  // GL_LINEAR
-const glm::u8vec4 kAtlasWhite{255, 255, 255, 255};
-}  // namespace
 
 AtlasFrameRef LookUpAtlasFrame(CoreInterface* core, const std::string& resourceId,
                                const std::string& imageId) {
@@ -52,17 +49,17 @@ AtlasImageComponent::AtlasImageComponent(const ComponentCreationData& data)
   vertice::Quad quad;
   rendering::Transform* transform = nullptr;
   if (renderSpace == rendering::VerticeSpace::NDC) {
-    quad = vertice::GenerateUnitQuadWithUVs(image.frame, kAtlasWhite);
+    quad = vertice::GenerateUnitQuadWithUVs(image.frame, vertice::kWhite);
   } else {
     // Screen-direct images are placed like screen images, in unzoomed screen
     // pixels, rather than drawn as nothing.
-    quad = vertice::GenerateQuadFromAtlasFrame(image.frame, kAtlasWhite);
+    quad = vertice::GenerateQuadFromAtlasFrame(image.frame, vertice::kWhite);
     transform = data.transform;
   }
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(
       transform, image.texture, nullptr, VerticeView(quad.data(), quad.data() + quad.size()),
       data.drawLayer);
-  renderer->samplerFilter = kAtlasLinear;
+  renderer->samplerFilter = rendering::kLinearFilter;
   renderer->color = {color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 1.0f};
   renderer->alpha = color.a / 255.0f;
   renderer->lightInfluence = lightInfluence;

@@ -7,15 +7,12 @@
 #include "game/components/graphics/atlasimagecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
+#include "graphics/opengl/samplercache.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/util/vertice/quadgenerator.h"
+#include "graphics/util/vertice/verticegenerator.h"
 
 namespace vantorq {
-
-namespace {
-constexpr std::uint32_t kHitRayLinear = 0x2601;  // GL_LINEAR
-const glm::u8vec4 kHitRayWhite{255, 255, 255, 255};
-}  // namespace
 
 HitRayBulletLineComponent::HitRayBulletLineComponent(const ComponentCreationData& data)
     : GameComponent<HitRayBulletLineComponent>(data),
@@ -42,7 +39,7 @@ HitRayBulletLineComponent::HitRayBulletLineComponent(const ComponentCreationData
 
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(
       gameObject->GetTransform(), startImage.texture, nullptr, VerticeView(), data.drawLayer);
-  if (startImage.texture != nullptr) renderer->samplerFilter = kHitRayLinear;
+  if (startImage.texture != nullptr) renderer->samplerFilter = rendering::kLinearFilter;
   renderer->alpha = alpha;  // the first update replaces it with the fade's value
   renderer->color = color / 255.0f;
   renderer->lightInfluence = lightInfluence;
@@ -64,8 +61,8 @@ void HitRayBulletLineComponent::BuildLine() {
   const auto wS = static_cast<float>(startFrame.size.x);
   const auto wM = static_cast<float>(middleFrame.size.x);
   const auto wE = static_cast<float>(endFrame.size.x);
-  vertice::Quad startQuad = vertice::GenerateQuadFromAtlasFrameSize(startFrame, kHitRayWhite);
-  vertice::Quad endQuad = vertice::GenerateQuadFromAtlasFrameSize(endFrame, kHitRayWhite);
+  vertice::Quad startQuad = vertice::GenerateQuadFromAtlasFrameSize(startFrame, vertice::kWhite);
+  vertice::Quad endQuad = vertice::GenerateQuadFromAtlasFrameSize(endFrame, vertice::kWhite);
   auto append = [this](const vertice::Quad& quad) {
     node->vertices.insert(node->vertices.end(), quad.begin(), quad.end());
     node->UpdateBounds();
@@ -85,7 +82,8 @@ void HitRayBulletLineComponent::BuildLine() {
   // both ends of the line.
   if (wM > 0.0f) {
     const float k = (length - (wS + wE)) / wM;
-    vertice::Quad middleQuad = vertice::GenerateQuadFromAtlasFrameSize(middleFrame, kHitRayWhite);
+    vertice::Quad middleQuad =
+        vertice::GenerateQuadFromAtlasFrameSize(middleFrame, vertice::kWhite);
     for (Vertice& v : middleQuad) v.position.x = v.position.x * k + wS;
     append(middleQuad);
   }

@@ -14,20 +14,18 @@
 #include "graphics/scenegraph/transform.h"
 #include "graphics/util/textureatlas/textureatlas.h"
 #include "graphics/util/vertice/quadgenerator.h"
+#include "graphics/util/vertice/verticegenerator.h"
 #include "resources/core/resourcelist.h"
 
 namespace vantorq {
 
 namespace {
 
-constexpr glm::u8vec4 kScreenWhite{255, 255, 255, 255};
-constexpr std::uint32_t kLinearFilter = 0x2601;  // GL_LINEAR
-
 rendering::DefaultVerticeRenderer* AddScreenQuad(GameObject& object, const vertice::Quad& quad,
                                                  const glow::Texture* texture,
                                                  rendering::DrawLayer layer) {
   const glow::Sampler* sampler =
-      texture != nullptr ? rendering::GetSampler(kLinearFilter) : nullptr;
+      texture != nullptr ? rendering::GetSampler(rendering::kLinearFilter) : nullptr;
   auto* node = object.GetObjectNode()->AddChild<rendering::DefaultVerticeRenderer>(
       nullptr, texture, sampler, VerticeView(quad.data(), quad.data() + quad.size()), layer);
   node->renderSpace = rendering::VerticeSpace::NDC;
@@ -56,14 +54,14 @@ ScreenOverlayEffectHandlerComponent::ScreenOverlayEffectHandlerComponent(
   } else if (!atlas.pages.empty()) {
     texture = atlas.pages.front().texture;  // a zeroed frame: the image never shows
   }
-  damageQuad = AddScreenQuad(*gameObject, vertice::GenerateUnitQuadWithUVs(frame, kScreenWhite),
+  damageQuad = AddScreenQuad(*gameObject, vertice::GenerateUnitQuadWithUVs(frame, vertice::kWhite),
                              texture, rendering::DrawLayer::ScreenOverlay);
-  flashQuad = AddScreenQuad(*gameObject, vertice::GenerateFullscreenQuad(kScreenWhite), nullptr,
+  flashQuad = AddScreenQuad(*gameObject, vertice::GenerateFullscreenQuad(vertice::kWhite), nullptr,
                             rendering::DrawLayer::ScreenOverlay);
   // Additive: a flash only brightens.
   flashQuad->blendState = {true, 0x8006 /* GL_FUNC_ADD */, 0x0302 /* GL_SRC_ALPHA */,
                            1 /* GL_ONE */};
-  fadeQuad = AddScreenQuad(*gameObject, vertice::GenerateFullscreenQuad(kScreenWhite), nullptr,
+  fadeQuad = AddScreenQuad(*gameObject, vertice::GenerateFullscreenQuad(vertice::kWhite), nullptr,
                            rendering::DrawLayer::FadeInOverlay);
 
   flash = LinearEase(glm::vec4(0.0f), glm::vec4(0.0f), 1.0f);

@@ -7,16 +7,13 @@
 #include "game/components/graphics/atlasimagecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
+#include "graphics/opengl/samplercache.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"
 #include "graphics/util/vertice/quadgenerator.h"
 #include "physics/physicsqueries.h"
 
 namespace vantorq {
-
-namespace {
-constexpr std::uint32_t kShadowLinear = 0x2601;  // GL_LINEAR
-}  // namespace
 
 ShadowComponent::ShadowComponent(const ComponentCreationData& data)
     : GameComponent<ShadowComponent>(data) {
@@ -34,7 +31,7 @@ ShadowComponent::ShadowComponent(const ComponentCreationData& data)
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(
       shadowTransform, image.texture, nullptr, VerticeView(quad.data(), quad.data() + quad.size()),
       data.drawLayer);
-  if (image.texture != nullptr) renderer->samplerFilter = kShadowLinear;
+  if (image.texture != nullptr) renderer->samplerFilter = rendering::kLinearFilter;
   node = data.objectNode->AddChild(std::move(renderer));
 }
 

@@ -13,7 +13,6 @@
 namespace vantorq {
 
 namespace {
-constexpr vertice::Color kShapeWhite{255, 255, 255, 255};
 
 struct CommonShapeProperties {
   float fadeIn = 0.0f;
@@ -115,9 +114,9 @@ void ShapeComponent::BuildShape(glm::vec2 d) {
       offset + glm::vec2(-d.x, -d.y), offset + glm::vec2(-d.x, d.y), offset + glm::vec2(d.x, d.y),
       offset + glm::vec2(d.x, -d.y)};
   if (shape == TMXObjectShapeType::Rect) {
-    vertice::GenerateQuadWithFalloff(node->vertices, points, falloff, kShapeWhite);
+    vertice::GenerateQuadWithFalloff(node->vertices, points, falloff, vertice::kWhite);
   } else {
-    vertice::GenerateEllipseWithFalloff(node->vertices, points, falloff, kShapeWhite);
+    vertice::GenerateEllipseWithFalloff(node->vertices, points, falloff, vertice::kWhite);
   }
   node->UpdateBounds();
 }
@@ -150,14 +149,15 @@ ShapeFromBoundsComponent::ShapeFromBoundsComponent(const ComponentCreationData& 
   bool drawn = true;
   switch (data.shape->shapeType) {
     case TMXObjectShapeType::Rect:
-      vertice::GenerateQuadWithFalloff(node->vertices, points, common.falloff, kShapeWhite);
+      vertice::GenerateQuadWithFalloff(node->vertices, points, common.falloff, vertice::kWhite);
       break;
     case TMXObjectShapeType::Ellipse:
-      vertice::GenerateEllipseWithFalloff(node->vertices, points, common.falloff, kShapeWhite);
+      vertice::GenerateEllipseWithFalloff(node->vertices, points, common.falloff, vertice::kWhite);
       break;
     case TMXObjectShapeType::Polygon: {
       const std::vector<glm::vec2> reversed(points.rbegin(), points.rend());
-      vertice::GeneratePolygonWithFalloff(node->vertices, reversed, common.falloff, kShapeWhite);
+      vertice::GeneratePolygonWithFalloff(node->vertices, reversed, common.falloff,
+                                          vertice::kWhite);
       break;
     }
     default:

@@ -7,6 +7,7 @@
 #include "game/components/graphics/atlasimagecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
+#include "graphics/opengl/samplercache.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"
 #include "resources/core/resourcelist.h"
@@ -14,7 +15,6 @@
 namespace vantorq {
 
 namespace {
-constexpr std::uint32_t kTailLinear = 0x2601;  // GL_LINEAR
 
 glm::vec2 UnitPerpendicular(glm::vec2 from, glm::vec2 to) {
   const glm::vec2 d = to - from;
@@ -49,7 +49,7 @@ TailRenderComponent::TailRenderComponent(const ComponentCreationData& data)
   ownTransform = std::make_unique<rendering::Transform>();
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(
       ownTransform.get(), texture, nullptr, VerticeView(), data.drawLayer);
-  if (texture != nullptr) renderer->samplerFilter = kTailLinear;
+  if (texture != nullptr) renderer->samplerFilter = rendering::kLinearFilter;
   renderer->lightInfluence = lightInfluence;
   node = data.objectNode->AddChild(std::move(renderer));
 

@@ -17,7 +17,6 @@ class TiledLayerComponent;
 namespace {
 constexpr vertice::Color kMagenta{255, 0, 255, 255};
 constexpr vertice::Color kCyan{0, 255, 255, 255};
-constexpr vertice::Color kWhite{255, 255, 255, 255};
 constexpr vertice::Color kFaintWhite{255, 255, 255, 64};
 constexpr float kMarkRadius = 10.0f;
 }  // namespace
@@ -74,7 +73,7 @@ void DebugGameObjectRendererComponent::OnSystemEvent(SystemEvent& event) {
       vertice::GenerateRectOutline(out, box.min, box.max - box.min, kMagenta);
     } else {
       vertice::GenerateCircle(out, at, kMarkRadius, kFaintWhite);
-      vertice::GenerateCircleOutline(out, at, kMarkRadius, kWhite);
+      vertice::GenerateCircleOutline(out, at, kMarkRadius, vertice::kWhite);
     }
     vertice::GenerateLine(out, at - glm::vec2(kMarkRadius, 0.0f), at + glm::vec2(kMarkRadius, 0.0f),
                           2, kMagenta);

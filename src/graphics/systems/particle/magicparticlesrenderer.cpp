@@ -14,7 +14,6 @@ namespace vantorq::rendering {
 
 namespace {
 
-constexpr std::uint32_t kGlLinear = 0x2601;
 constexpr BlendState kNormalBlend{true, glvalue::kFuncAdd, glvalue::kOne,
                                   glvalue::kOneMinusSrcAlpha};
 constexpr BlendState kNoBlend{false, glvalue::kFuncAdd, glvalue::kOne, glvalue::kOneMinusSrcAlpha};
@@ -246,7 +245,7 @@ void MagicParticlesRenderer::Render(RenderInterface* renderInterface, RenderData
   }
 
   RenderCommand command = CreateDefaultRenderCommand(drawLayer);
-  command.sampler = GetSampler(kGlLinear);
+  command.sampler = GetSampler(kLinearFilter);
   int start = 0;
   int count = 0;
   while (engine_.GetVertices(context, start, count)) {

@@ -18,6 +18,9 @@ namespace vantorq::vertice {
 
 using Color = glm::u8vec4;
 
+// Opaque white: the texture's own colours.
+inline constexpr Color kWhite{255, 255, 255, 255};
+
 Vertice MakeVertice(glm::vec2 position, glm::vec2 uv, Color color);
 
 // Each returns the number of vertices appended.
