@@ -37,7 +37,30 @@ print_stage_times() {
   echo "test: time of each stage"
   printf '  %s\n' "${STAGE_TIMES[@]}"
 }
-trap print_stage_times EXIT
+# The release build (by g++) needs no test: without a filter it runs beside
+# the tests at the lowest priority, so that it takes the cores while tests wait
+# (on the game's real time, a browser or a virtual display) and gives them back
+# as soon as a test runs. Its output goes to a log, shown if it fails; its time
+# is counted in its own stage, whose wall-clock time is then only the wait for
+# its end.
+RELEASE_PID=""
+RELEASE_LOG="$ROOT/build/release-build.log"
+start_release_build() {
+  mkdir -p "$ROOT/build"
+  # Job control puts the build in a process group of its own, which a failed
+  # stage stops whole (cmake, ninja and the compilers).
+  set -m
+  (renice -n 19 -p "$BASHPID" >/dev/null && build_bench) >"$RELEASE_LOG" 2>&1 &
+  RELEASE_PID=$!
+  set +m
+}
+finish() {
+  if [ -n "$RELEASE_PID" ]; then
+    kill -- -"$RELEASE_PID" 2>/dev/null || true
+  fi
+  print_stage_times
+}
+trap finish EXIT
 
 begin_stage "setup"
 bash "$ROOT/scripts/setup.sh" --tests
@@ -56,6 +79,7 @@ cmake --build "$BUILD" -j "$JOBS"
 # Static thread-local storage, stacks and globals are still scanned.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+[ $# -gt 0 ] || start_release_build
 # A filter that matches nothing must fail, not pass with nothing run.
 begin_stage "tests (ASan+UBSan)"
 (cd "$BUILD" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" "$@")
@@ -75,8 +99,16 @@ if [ $# -eq 0 ]; then
   (cd "$TSAN" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" -L tsan)
 
   # The release configuration of the play command (by g++), with the benchmark
-  # programs: built, not run (scripts/test-release.sh runs the suite in the
-  # release configuration, scripts/bench.sh the benchmarks).
+  # programs: built (since the tests began), not run (scripts/test-release.sh
+  # runs the suite in the release configuration, scripts/bench.sh the
+  # benchmarks).
   begin_stage "build (release, benchmarks)"
-  build_bench
+  status=0
+  wait "$RELEASE_PID" || status=$?
+  RELEASE_PID=""
+  if [ "$status" -ne 0 ]; then
+    cat "$RELEASE_LOG" >&2
+    echo "test: the release build failed (log: $RELEASE_LOG)" >&2
+    exit "$status"
+  fi
 fi

@@ -9,8 +9,10 @@
 namespace vantorq::signalsafe {
 
 inline std::size_t AppendText(char* buffer, std::size_t at, std::size_t size, const char* text) {
-  while (text && *text && at + 1 < size) buffer[at++] = *text++;
-  if (at < size) buffer[at] = '\0';
+  // An end at or past the buffer's (never wrapped round by at + 1) writes nothing.
+  if (at >= size) return at;
+  while (text && *text && size - at > 1) buffer[at++] = *text++;
+  buffer[at] = '\0';
   return at;
 }
 
