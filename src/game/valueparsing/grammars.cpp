@@ -30,11 +30,6 @@ void OptionalItemList(Cursor& in, const Skipper& skipper, Item&& item) {
   while (Literal(in, skipper, ',')) item();
 }
 
-[[noreturn]] void FailAfterSkip(Cursor& in, const Skipper& skipper, std::string_view expected) {
-  skipper.Skip(in);
-  in.Fail(expected);
-}
-
 template <std::size_t N>
 bool ParseFloats(Cursor& in, const Skipper& skipper, float (&out)[N]) {
   if (!Literal(in, skipper, '(')) return false;

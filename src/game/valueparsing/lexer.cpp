@@ -140,6 +140,11 @@ void ExpectLiteral(Cursor& in, const Skipper& skipper, std::string_view text) {
   if (!in.Accept(text)) in.Fail("\"" + std::string(text) + "\"");
 }
 
+void FailAfterSkip(Cursor& in, const Skipper& skipper, std::string_view expected) {
+  skipper.Skip(in);
+  in.Fail(expected);
+}
+
 bool Eol(Cursor& in, const Skipper& skipper) {
   const auto start = in.Position();
   skipper.Skip(in);

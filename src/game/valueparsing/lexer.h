@@ -173,6 +173,9 @@ bool Literal(Cursor& in, const Skipper& skipper, std::string_view text);
 // Skips, then requires the character or text.
 void ExpectLiteral(Cursor& in, const Skipper& skipper, char c);
 void ExpectLiteral(Cursor& in, const Skipper& skipper, std::string_view text);
+// Skips, then throws the expectation failure: it then names the place of what
+// stands there, not of the blanks before it.
+[[noreturn]] void FailAfterSkip(Cursor& in, const Skipper& skipper, std::string_view expected);
 // Skips, then consumes one line end ("eol") or checks for the end ("eoi").
 bool Eol(Cursor& in, const Skipper& skipper);
 bool Eoi(Cursor& in, const Skipper& skipper);

@@ -136,25 +136,20 @@ bool NameText(Cursor& in, const Skipper& skipper, std::string& out) {
   return InterfaceWord(in, skipper, valueparsing::IsNameChar, out);
 }
 
-[[noreturn]] void FailInterfaceHere(Cursor& in, const Skipper& skipper, std::string_view expected) {
-  skipper.Skip(in);
-  in.Fail(expected);
-}
-
 // "(" x, then "," and x any number of times... ")" with x the vector's numbers.
 bool VectorText(Cursor& in, const Skipper& skipper, std::string& out) {
   if (!valueparsing::Literal(in, skipper, '(')) return false;
   std::string number;
   skipper.Skip(in);
   const auto first = in.Position().offset;
-  if (!RealText(in, skipper, number)) FailInterfaceHere(in, skipper, "real");
+  if (!RealText(in, skipper, number)) valueparsing::FailAfterSkip(in, skipper, "real");
   for (int count = 1; count < 4; ++count) {
     if (count == 1) {
       valueparsing::ExpectLiteral(in, skipper, ',');
     } else if (!valueparsing::Literal(in, skipper, ',')) {
       break;
     }
-    if (!RealText(in, skipper, number)) FailInterfaceHere(in, skipper, "real");
+    if (!RealText(in, skipper, number)) valueparsing::FailAfterSkip(in, skipper, "real");
   }
   const auto last = in.Position().offset;
   valueparsing::ExpectLiteral(in, skipper, ')');
@@ -170,7 +165,8 @@ void TypeForm(Cursor& in, const Skipper& skipper, ValueReader listItem, ValueRea
   if (listItem != nullptr && valueparsing::Literal(in, skipper, '(')) {
     do {
       std::string item;
-      if (!listItem(in, skipper, item)) FailInterfaceHere(in, skipper, valueparsing::kUnnamedRule);
+      if (!listItem(in, skipper, item))
+        valueparsing::FailAfterSkip(in, skipper, valueparsing::kUnnamedRule);
       access.validValues.push_back(std::move(item));
     } while (valueparsing::Literal(in, skipper, ','));
     valueparsing::ExpectLiteral(in, skipper, ')');
@@ -178,7 +174,7 @@ void TypeForm(Cursor& in, const Skipper& skipper, ValueReader listItem, ValueRea
   if (valueparsing::Literal(in, skipper, ',')) {
     std::string value;
     if (!defaultValue(in, skipper, value))
-      FailInterfaceHere(in, skipper, valueparsing::kUnnamedRule);
+      valueparsing::FailAfterSkip(in, skipper, valueparsing::kUnnamedRule);
     access.defaultValue = std::move(value);
   }
 }
@@ -212,13 +208,13 @@ constexpr TypeKeyword kTypes[] = {
 bool AtName(Cursor& in, const Skipper& skipper, std::string& out) {
   if (!valueparsing::Literal(in, skipper, '@')) return false;
   std::string name;
-  if (!NameText(in, skipper, name)) FailInterfaceHere(in, skipper, "name");
+  if (!NameText(in, skipper, name)) valueparsing::FailAfterSkip(in, skipper, "name");
   out.assign(1, '@').append(name);
   return true;
 }
 
 void ExpectAtName(Cursor& in, const Skipper& skipper, std::string& out) {
-  if (!AtName(in, skipper, out)) FailInterfaceHere(in, skipper, "'@'");
+  if (!AtName(in, skipper, out)) valueparsing::FailAfterSkip(in, skipper, "'@'");
 }
 
 bool InterfaceHeader(Cursor& in, const Skipper& skipper, ComponentInterfaceDefinition& definition) {

@@ -17,11 +17,6 @@ using valueparsing::Skipper;
       __FILE__, __LINE__, VANTORQ_FUNCTION_NAME);
 }
 
-[[noreturn]] void FailTypeHere(Cursor& in, const Skipper& skipper, std::string_view expected) {
-  skipper.Skip(in);
-  in.Fail(expected);
-}
-
 // Runs the expression, which is required from the first character, with
 // blanks and comments skipped around it.
 template <class Expression>
@@ -29,7 +24,8 @@ bool TryParse(const std::string& text, Expression expression) {
   Cursor in(text);
   const valueparsing::BlankAndCommentSkipper skipper;
   try {
-    if (!expression(in, skipper)) FailTypeHere(in, skipper, valueparsing::kUnnamedRule);
+    if (!expression(in, skipper))
+      valueparsing::FailAfterSkip(in, skipper, valueparsing::kUnnamedRule);
     skipper.Skip(in);
   } catch (const valueparsing::ExpectationFailure& failure) {
     HandleError(failure);
@@ -41,7 +37,8 @@ bool TryParse(const std::string& text, Expression expression) {
 
 bool ExpectFloat(Cursor& in, const Skipper& skipper) {
   float ignored = 0;
-  if (!valueparsing::ParseFloat(in, skipper, ignored)) FailTypeHere(in, skipper, "float");
+  if (!valueparsing::ParseFloat(in, skipper, ignored))
+    valueparsing::FailAfterSkip(in, skipper, "float");
   return true;
 }
 
@@ -79,7 +76,7 @@ bool TypeValidator::IsEnum(const std::string& text) {
     std::string name;
     if (!valueparsing::CharIf(in, skipper, IsLetter, name)) return false;
     if (!valueparsing::CharIf(in, skipper, valueparsing::IsNameChar, name)) {
-      FailTypeHere(in, skipper, "name character");
+      valueparsing::FailAfterSkip(in, skipper, "name character");
     }
     while (valueparsing::CharIf(in, skipper, valueparsing::IsNameChar, name)) {
     }
@@ -139,7 +136,7 @@ bool TypeValidator::IsGameObject(const std::string& text) const {
     if (!valueparsing::Literal(in, skipper, '[')) return false;
     if (!valueparsing::CharIf(
             in, skipper, [](char c) { return IsLetter(c) || c == '_'; }, name)) {
-      FailTypeHere(in, skipper, "name");
+      valueparsing::FailAfterSkip(in, skipper, "name");
     }
     while (valueparsing::CharIf(in, skipper, valueparsing::IsNameChar, name)) {
     }
