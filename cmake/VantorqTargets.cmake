@@ -28,7 +28,7 @@ option(VANTORQ_UNITY_BUILD "Compile each engine library's files as one" ON)
 # Precompiled headers for the sanitized clang builds: the standard library,
 # glm and GoogleTest are parsed there once per build instead of once per
 # library batch and test program, and their templates instantiated once
-# (-fpch-instantiate-templates), about a tenth of each file's compile time.
+# (-fpch-instantiate-templates): a fifth less compile time for both.
 # One header serves all the engine's libraries and one all the test programs:
 # a header of its own costs each target seconds to build and eats the gain.
 # A precompiled header must be built with the same language settings as the
@@ -81,12 +81,14 @@ function(vantorq_precompiled_headers target kind)
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
-# No build time stamp inside a precompiled header: ccache hashes the header
-# into the key of every file that loads it, so a rebuilt but equal header
-# must come out byte for byte the same.
+# No build time stamp inside clang's precompiled header: ccache hashes the
+# header into the key of every file that loads it, so a rebuilt but equal
+# header must come out byte for byte the same.
 function(vantorq_pch_owner owner header)
   target_precompile_headers(${owner} PRIVATE ${header})
-  target_compile_options(${owner} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${owner} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
   vantorq_warnings(${owner})
 endfunction()
 
