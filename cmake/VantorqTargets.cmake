@@ -25,6 +25,73 @@ endfunction()
 # OFF compiles file by file, so that editing one file recompiles only it.
 option(VANTORQ_UNITY_BUILD "Compile each engine library's files as one" ON)
 
+# Precompiled headers for the sanitized clang builds: the standard library,
+# glm and GoogleTest are parsed there once per build instead of once per
+# library batch and test program, and their templates instantiated once
+# (-fpch-instantiate-templates): a fifth less compile time for both.
+# One header serves all the engine's libraries and one all the test programs:
+# a header of its own costs each target seconds to build and eats the gain.
+# A precompiled header must be built with the same language settings as the
+# files that load it (clang refuses it otherwise) and hands them the macros it
+# was built with, so its owner has no definitions that a user lacks. g++
+# gains nothing measurable from them, so they are left off there.
+set(vantorq_pch_default OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND VANTORQ_SANITIZE)
+  set(vantorq_pch_default ON)
+endif()
+option(VANTORQ_PRECOMPILED_HEADERS "Precompile the headers every engine library and test uses"
+       ${vantorq_pch_default})
+
+# vantorq_precompiled_headers(<target> ENGINE|TESTS DEPS ...)
+# Gives <target> the engine's or the tests' precompiled header (built once, by
+# the owner target made at first use). <target>'s direct link items are given
+# so that a target with -pthread (WebKit's settings) keeps its own parse: a
+# header compiled without thread support does not load there.
+function(vantorq_precompiled_headers target kind)
+  if(NOT VANTORQ_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  foreach(dep ${ARG_DEPS})
+    if(TARGET ${dep})
+      get_target_property(options ${dep} INTERFACE_COMPILE_OPTIONS)
+      if(options AND "-pthread" IN_LIST options)
+        return()
+      endif()
+    endif()
+  endforeach()
+  if(kind STREQUAL "ENGINE")
+    set(owner vantorq_engine_pch)
+    if(NOT TARGET ${owner})
+      add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
+      # The engine's objects are position independent only in a shared build.
+      set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ${VANTORQ_SHARED_LIBS})
+      vantorq_pch_owner(${owner} ${PROJECT_SOURCE_DIR}/cmake/pch/engine.h)
+    endif()
+  else()
+    set(owner vantorq_tests_pch)
+    if(NOT TARGET ${owner})
+      add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
+      # Every test program links these, so it has their definitions too.
+      target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock)
+      target_compile_options(${owner} PRIVATE $<$<CONFIG:Debug>:-g1>)
+      vantorq_pch_owner(${owner} ${PROJECT_SOURCE_DIR}/cmake/pch/tests.h)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
+# No build time stamp inside clang's precompiled header: ccache hashes the
+# header into the key of every file that loads it, so a rebuilt but equal
+# header must come out byte for byte the same.
+function(vantorq_pch_owner owner header)
+  target_precompile_headers(${owner} PRIVATE ${header})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${owner} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+  vantorq_warnings(${owner})
+endfunction()
+
 # vantorq_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # A static library, or with VANTORQ_SHARED_LIBS a part of one shared library
 # for the whole engine: the folders' libraries depend on each other in cycles,
@@ -52,6 +119,7 @@ function(vantorq_library name)
     set(compiled ${name})
   endif()
   vantorq_warnings(${compiled})
+  vantorq_precompiled_headers(${compiled} ENGINE DEPS ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
   if(VANTORQ_UNITY_BUILD)
     set_target_properties(${compiled} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     # g++ takes the included files for headers and warns of a class that
@@ -126,6 +194,7 @@ function(vantorq_test name)
   # Line tables are enough for the sanitizers' stack traces and cost less to
   # make than full debug information (about a tenth of a test file's build).
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-g1>)
+  vantorq_precompiled_headers(${name} TESTS DEPS ${ARG_DEPS})
   # The program's files are compiled together, so the headers they share
   # (GoogleTest, Box2D, the JSON and TOML readers, the engine's) are parsed and
   # their templates instantiated and compiled once per program, not per file.

@@ -6,7 +6,9 @@ JOBS="${JOBS:-$(nproc)}"
 # One ccache for every clone of the project on this machine.
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS=time_macros
+# A file that loads a precompiled header (clang's sanitized builds) is cached
+# only with pch_defines.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 
 # The release build. play.sh builds and runs its game; test.sh builds all of
 # it with the benchmark programs (so that neither stops compiling unnoticed;

@@ -1,0 +1,1 @@
+// The owner of a precompiled header needs a file of its own to compile.
