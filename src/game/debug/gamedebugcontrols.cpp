@@ -18,6 +18,7 @@
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/util/vertice/quadgenerator.h"
+#include "graphics/util/vertice/verticegenerator.h"
 #include "physics/physicsworld.h"
 #include "resources/core/resourcelist.h"
 #include "util/random/easyrandom.h"
@@ -44,7 +45,7 @@ GameDebugControlsComponent::GameDebugControlsComponent(const ComponentCreationDa
     VANTORQ_THROW("invalid atlas entry '" << kKeySheet << "' for atlas '" << kAtlas << "'");
   }
   const vertice::Quad quad = vertice::GenerateUnitQuadWithUVs(
-      TextureAtlas::GetFrame(*page->second, kKeySheet), {255, 255, 255, 255});
+      TextureAtlas::GetFrame(*page->second, kKeySheet), vertice::kWhite);
   keySheet = gameObject->GetObjectNode()->AddChild<rendering::DefaultVerticeRenderer>(
       gameObject->GetTransform(), page->second->texture,
       rendering::GetSampler(rendering::kLinearFilter),

@@ -11,6 +11,7 @@
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"
 #include "graphics/util/vertice/quadgenerator.h"
+#include "graphics/util/vertice/verticegenerator.h"
 #include "physics/physicsqueries.h"
 
 namespace vantorq {
@@ -24,8 +25,7 @@ ShadowComponent::ShadowComponent(const ComponentCreationData& data)
   const auto resourceId = PropertyGet::as<std::string>(data, "resourceId");
   const auto imageId = PropertyGet::as<std::string>(data, "imageId");
   const AtlasFrameRef image = LookUpAtlasFrameOrEmpty(core, resourceId, imageId);
-  const vertice::Quad quad =
-      vertice::GenerateQuadFromAtlasFrame(image.frame, glm::u8vec4{255, 255, 255, 255});
+  const vertice::Quad quad = vertice::GenerateQuadFromAtlasFrame(image.frame, vertice::kWhite);
 
   shadowTransform = gameObject->GetTransform()->CreateChild();
   auto renderer = std::make_unique<rendering::DefaultVerticeRenderer>(

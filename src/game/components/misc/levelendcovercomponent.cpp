@@ -6,6 +6,7 @@
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"
 #include "graphics/util/vertice/quadgenerator.h"
+#include "graphics/util/vertice/verticegenerator.h"
 
 namespace vantorq {
 
@@ -20,8 +21,7 @@ LevelEndCoverComponent::LevelEndCoverComponent(const ComponentCreationData& data
     VANTORQ_THROW("invalid cover size, both edges must be > 0 at '" << gameObject->GetName()
                                                                     << "'");
   }
-  const vertice::Quad quad =
-      vertice::GenerateQuadFromBounds({0.0f, 0.0f}, size, {255, 255, 255, 255});
+  const vertice::Quad quad = vertice::GenerateQuadFromBounds({0.0f, 0.0f}, size, vertice::kWhite);
   rendering::Transform* transform = gameObject->GetTransform();
   transform->SetPosition(transform->GetPosition() + offset);
   transform->MarkDirty();

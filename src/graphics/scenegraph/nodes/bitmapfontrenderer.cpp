@@ -32,13 +32,12 @@ void BitmapFontText::AddGlyphQuad(const BitmapFontChar& glyph, float penX, float
   const float uRight = uLeft + w / scaleW;
   const float vLow = 1.0f - glyph.y / scaleH - h / scaleH;
   const float vHigh = vLow + h / scaleH;
-  const vertice::Color white{255, 255, 255, 255};
-  vertices.push_back(vertice::MakeVertice({x0, y0}, {uLeft, vLow}, white));
-  vertices.push_back(vertice::MakeVertice({x0, y0 + h}, {uLeft, vHigh}, white));
-  vertices.push_back(vertice::MakeVertice({x0 + w, y0}, {uRight, vLow}, white));
-  vertices.push_back(vertice::MakeVertice({x0, y0 + h}, {uLeft, vHigh}, white));
-  vertices.push_back(vertice::MakeVertice({x0 + w, y0 + h}, {uRight, vHigh}, white));
-  vertices.push_back(vertice::MakeVertice({x0 + w, y0}, {uRight, vLow}, white));
+  vertices.push_back(vertice::MakeVertice({x0, y0}, {uLeft, vLow}, vertice::kWhite));
+  vertices.push_back(vertice::MakeVertice({x0, y0 + h}, {uLeft, vHigh}, vertice::kWhite));
+  vertices.push_back(vertice::MakeVertice({x0 + w, y0}, {uRight, vLow}, vertice::kWhite));
+  vertices.push_back(vertice::MakeVertice({x0, y0 + h}, {uLeft, vHigh}, vertice::kWhite));
+  vertices.push_back(vertice::MakeVertice({x0 + w, y0 + h}, {uRight, vHigh}, vertice::kWhite));
+  vertices.push_back(vertice::MakeVertice({x0 + w, y0}, {uRight, vLow}, vertice::kWhite));
 }
 
 void BitmapFontText::CreateText() {

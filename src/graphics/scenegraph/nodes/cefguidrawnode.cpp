@@ -95,11 +95,10 @@ void CefGuiDrawNode::ImageUploaded(const std::uint32_t* image, glm::ivec2 imageS
 void CefGuiDrawNode::BuildVertices() {
   verticesStale_ = false;
   vertices.clear();
-  const vertice::Color white{255, 255, 255, 255};
   const glm::vec2 texels(size);
   const auto place = [&](glm::ivec2 at) {
     const glm::vec2 uv = glm::vec2(glm::min(at, size)) / texels;
-    return vertice::MakeVertice({-1.0f + 2.0f * uv.x, 1.0f - 2.0f * uv.y}, uv, white);
+    return vertice::MakeVertice({-1.0f + 2.0f * uv.x, 1.0f - 2.0f * uv.y}, uv, vertice::kWhite);
   };
   for (std::int32_t ty = 0; ty < tileCount_.y; ++ty) {
     const std::uint8_t* row = &tileDrawn_[static_cast<std::size_t>(ty) * tileCount_.x];

@@ -83,14 +83,13 @@ void FreetypeFontRenderer::AddGlyphQuad(FreetypeText& text, const FontGlyph& g, 
   // (x, y, w, h) hold left, top, right and bottom
   const float uL = uv.x, vT = uv.y, uR = uv.w, vB = uv.h;
   const float w = static_cast<float>(g.width), h = static_cast<float>(g.height);
-  const vertice::Color white{255, 255, 255, 255};
   auto& v = text.vertices;
-  v.push_back(vertice::MakeVertice({x + 1, y + 1}, {uL, vB}, white));
-  v.push_back(vertice::MakeVertice({x + 1, y + h + 3}, {uL, vT}, white));
-  v.push_back(vertice::MakeVertice({x + w + 3, y + 1}, {uR, vB}, white));
-  v.push_back(vertice::MakeVertice({x + 1, y + h + 3}, {uL, vT}, white));
-  v.push_back(vertice::MakeVertice({x + w + 3, y + h + 3}, {uR, vT}, white));
-  v.push_back(vertice::MakeVertice({x + w + 3, y + 1}, {uR, vB}, white));
+  v.push_back(vertice::MakeVertice({x + 1, y + 1}, {uL, vB}, vertice::kWhite));
+  v.push_back(vertice::MakeVertice({x + 1, y + h + 3}, {uL, vT}, vertice::kWhite));
+  v.push_back(vertice::MakeVertice({x + w + 3, y + 1}, {uR, vB}, vertice::kWhite));
+  v.push_back(vertice::MakeVertice({x + 1, y + h + 3}, {uL, vT}, vertice::kWhite));
+  v.push_back(vertice::MakeVertice({x + w + 3, y + h + 3}, {uR, vT}, vertice::kWhite));
+  v.push_back(vertice::MakeVertice({x + w + 3, y + 1}, {uR, vB}, vertice::kWhite));
 }
 
 void FreetypeFontRenderer::Render(RenderInterface* renderInterface, RenderData data) {

@@ -90,7 +90,7 @@ void SpineAnimationRenderer::UpdateVertices() {
     const std::size_t begin = vertices.size();
     for (const spine::Bone& bone : skeleton.bones) {
       vertice::GenerateRect(vertices, {bone.worldX - 2.0f, bone.worldY - 2.0f}, {5.0f, 5.0f},
-                            {255, 255, 255, 255});
+                            vertice::kWhite);
     }
     batches.push_back(Batch{begin, vertices.size(), 0, nullptr, nullptr});
   }
