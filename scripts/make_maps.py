@@ -28,7 +28,8 @@ Layers of every map, bottom first:
 
 Blueprint names the maps use (the entity definitions that make them come with the
 gameplay): Brawler, DrHover, Hades, Hercules and Odin (enemies), Guardian (the boss),
-Tower (a turret), Chest (its loot table "chest_common" or, overwritten, "chest_rare"),
+Tower (a turret), Chest (its loot table "chest_common" or, overwritten, "chest_rare",
+with the entrance's "first_weapon" besides),
 EnemySpawnPoint and DroneSpawnPoint (started by a trigger's "spawn_start"),
 JumpPad, SceneryGate<Biotope> (where a transition switches the scenery), Door, ArenaBound (the
 arena's end markers), Trigger (a contact area sending a user event), Teleporter and
@@ -606,10 +607,14 @@ class Level:
         """A signpost standing on the ground with its post at the cell's middle."""
         self.entities.append(self.rect(type_, column * TILE + TILE // 2, row * TILE, 16, 64))
 
-    def chest(self, column, row=GROUND, rare=False):
+    def chest(self, column, row=GROUND, rare=False, also=()):
         """A chest standing on the ground with its middle at the cell's middle; it throws
-        out "chest_common" loot, a rare one "chest_rare" loot."""
-        properties = {"@ChestSpawnLootComponent#lootSlots": "<{1, chest_rare}>"} if rare else None
+        out "chest_common" loot, a rare one "chest_rare" loot, and one roll of each table
+        named in `also` besides."""
+        tables = ["chest_rare" if rare else "chest_common", *also]
+        slots = "<" + ", ".join("{1, %s}" % table for table in tables) + ">"
+        standard = slots == "<{1, chest_common}>"
+        properties = None if standard else {"@ChestSpawnLootComponent#lootSlots": slots}
         self.entity("Chest", column * TILE + TILE // 2, row * TILE, 48, 48, "", properties)
 
     def actor(self, column, row=GROUND):
@@ -860,8 +865,9 @@ def entrance():
     m.scenery("Sky", 3)
     m.scenery("Clouds", 4)
     m.scenery("ParallaxGroups", 5)
-    # Every world begins here: a chest for the robot that looks back first.
-    m.chest(11)
+    # Every world begins here: a chest for the robot that looks back first, with
+    # a second weapon and its ammunition, so that every run has one to switch to.
+    m.chest(11, also=["first_weapon", "ammo"])
     m.grass()
     return m
 

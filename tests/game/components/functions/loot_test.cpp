@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "common/log/log.h"
+#include "game/components/fight/spineweaponcomponent.h"
 #include "game/components/functions/lootspawning.h"
 #include "game/components/functions/onearmbanditcomponent.h"
 #include "game/components/functions/pickupcollectorcomponent.h"
@@ -17,7 +20,9 @@
 #include "game/events/spineevents.h"
 #include "gameplaytest.h"
 #include "graphics/scenegraph/transform.h"
+#include "scenebuilders/biotope/helper/tiledobjectproperties.h"
 #include "util/random/easyrandom.h"
+#include "util/tmxloader/tmxparser.h"
 
 namespace vantorq {
 namespace {
@@ -381,6 +386,95 @@ TEST_F(Loot, TheShippedChestOpensAndTheRobotCollectsItsLoot) {
   for (const auto& record : log.Records()) {
     EXPECT_LT(record.level, logging::kWarn) << record.message;
   }
+}
+
+// Every run begins in the entrance: its chest, as the shipped map wires it,
+// hands the robot a second weapon and ammunition for it, whatever the roll,
+// so that the weapon keys and the switch have something to switch to.
+TEST_F(Loot, EveryRunsFirstChestGivesASecondWeaponWithItsAmmunition) {
+  GlobalSpawnTable::ResetForTests();
+  core.Workdir().CopyFromSource("assets/config/spawntable.toml");
+  const TMXParser entrance(test::SourceDir() / "assets/maps/entrance.tmx");
+  PropertyOverwrites wiring;
+  for (const TMXObjectGroup& group : entrance.objectGroups) {
+    for (const TMXObject& object : group.objects) {
+      if (object.type == "Chest") wiring = biotope::GetEntityPropertyDefaultOverwrites(object);
+    }
+  }
+  ASSERT_FALSE(wiring.empty()) << "the entrance has no chest of its own loot";
+  for (const std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(seed);
+    random::GetThreadEngine().seed(seed);
+    const float x = 300.0f;  // on the floor; each round's objects are gone before the next
+    EntityCreationData data;
+    data.core = &core;
+    data.type = "Chest";
+    data.position = {x, 0.0f};
+    data.propertyOverwrites = wiring;
+    GameObject* chest = core.GetEntityFactory().CreateAndAddGameObject(data);
+    GameObject* robot = Robot({x - 26.0f, 0.0f});
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(robot, nullptr);
+    const auto* weapons = robot->GetComponent<SpineWeaponComponent>();
+    const std::string first = weapons->GetCurrentDefinition()->name;
+    core.Frames(10);
+    Action(GameAction::USE_START);
+    core.Frames(35);
+    Action(GameAction::USE_STOP);
+    core.Frames(60);  // thrown out and fallen
+    // A weapon is not pulled in: the robot walks over where it may have
+    // fallen, on either side.
+    Action(GameAction::MOVE_LEFT_START);
+    core.Frames(25);
+    Action(GameAction::MOVE_LEFT_STOP);
+    Action(GameAction::MOVE_RIGHT_START);
+    core.Frames(100);
+    Action(GameAction::MOVE_RIGHT_STOP);
+    core.Frames(240);  // the rest pulled in and collected
+    std::vector<std::string> held;
+    for (const auto& [name, level] : weapons->GetInventory().weaponLevels) {
+      if (name != first && level >= 0) held.push_back(name);
+    }
+    ASSERT_EQ(held.size(), 1u) << "the robot holds no second weapon";
+    const WeaponDefinition& second = GlobalWeapons::Instance().weapons.at(held.front());
+    EXPECT_EQ(second.weaponCategory, "default");
+    EXPECT_GT(weapons->GetInventory().ammoCounts.at(second.ammoGroup), 0) << second.ammoGroup;
+    // Its slot's key takes it up.
+    Action(static_cast<GameAction>(static_cast<int>(GameAction::SLOT0) + second.slot));
+    core.Frames(2);
+    ASSERT_NE(weapons->GetCurrentDefinition(), nullptr);
+    EXPECT_EQ(weapons->GetCurrentDefinition()->name, second.name);
+    core.Remove(chest);
+    core.Remove(robot);
+    for (const auto& object : core.GetGameObjectList().GetObjects()) {
+      if (object->GetDrawLayer() == rendering::DrawLayer::Loot) core.Remove(object.get());
+    }
+    core.Frames(1);
+  }
+}
+
+// Enemies drop ammunition now and then: a second weapon does not stay empty.
+TEST_F(Loot, EnemiesDropAmmunition) {
+  GlobalSpawnTable::ResetForTests();
+  core.Workdir().CopyFromSource("assets/config/spawntable.toml");
+  const EntityBlueprint* enemy = core.GetEntityFactory().GetBlueprint("EnemyBase");
+  ASSERT_NE(enemy, nullptr);
+  const std::string slots = enemy->components.at("@SpawnLootComponent").at("lootSlots");
+  const std::smatch match = [&] {
+    std::smatch found;
+    std::regex_search(slots, found, std::regex(R"(\{\s*1\s*,\s*(\w+)\s*\})"));
+    return found;
+  }();
+  ASSERT_FALSE(match.empty()) << slots;
+  test::CreationRecorder made(core.GetEntityFactory());
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {  // one death each
+    GameObject* dropper = Dropper({{"spawnTables", "<" + match[1].str() + ">"}});
+    random::GetThreadEngine().seed(seed);
+    dropper->PostEvent(EntityDiedEvent{});
+  }
+  core.Frames(1);
+  EXPECT_TRUE(std::any_of(made.created.begin(), made.created.end(),
+                          [](const auto& loot) { return loot.type.rfind("AmmoPack", 0) == 0; }));
 }
 
 }  // namespace
