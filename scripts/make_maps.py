@@ -874,6 +874,11 @@ def start():
     m.ground(9, 15, GROUND + 3)
     m.ground(15, 18, GROUND + 1)
     m.pit(18, 21, left_top=GROUND + 1)
+    # The first climb of the way: out of the pit no wall is higher than two
+    # tiles, which a held jump clears and a tapped one does not (a step on the
+    # left, a tap high, breaks its three tiles); the sign before it says so.
+    m.ground(18, 19, FLOOR + 1)
+    m.sign("SignJump", 16, GROUND + 1)
     m.ground(21, 40, GROUND)
     m.platform(23, 26, GROUND + 2)
     m.platform(27, 30, GROUND + 4)
