@@ -880,6 +880,11 @@ def start():
     m.ground(9, 15, GROUND + 3)
     m.ground(15, 18, GROUND + 1)
     m.pit(18, 21, left_top=GROUND + 1)
+    # The first climb of the way: out of the pit no wall is higher than two
+    # tiles, which a held jump clears and a tapped one does not (a step on the
+    # left, a tap high, breaks its three tiles); the sign before it says so.
+    m.ground(18, 19, FLOOR + 1)
+    m.sign("SignJump", 16, GROUND + 1)
     m.ground(21, 40, GROUND)
     m.platform(23, 26, GROUND + 2)
     m.platform(27, 30, GROUND + 4)
@@ -1241,15 +1246,22 @@ def boss_hall(name, width, height, boss, door):
     return m
 
 
+# The world height the quarrow hovers at while it fights: 320 px above its
+# hall's floor, the middle of every 720 px view the camera can show in the
+# hall (its ceiling holds the view down when the robot climbs or jumps).
+QUARROW_HEIGHT = GROUND * TILE + 320
+
+
 def quarrow_arena():
-    """The quarrow's hall: high, for the flying boss, which follows the robot about
-    700 px above the floor between the hall's two ArenaBound objects."""
-    m = boss_hall("arena_quarrow", 34, 28, "quarrow", "quarrow_door")
+    """The quarrow's hall: the flying boss follows the robot at QUARROW_HEIGHT
+    between the hall's two ArenaBound objects, in reach of its claw and in view;
+    the hall is no higher than its fight needs."""
+    m = boss_hall("arena_quarrow", 34, 18, "quarrow", "quarrow_door")
     floor = GROUND * TILE
     m.entity("ArenaBound", 4 * TILE, floor, 16, 16, "quarrow_bound_left")
     m.entity("ArenaBound", 30 * TILE, floor, 16, 16, "quarrow_bound_right")
-    m.entity("Quarrow", 24 * TILE, floor + 700, 16, 16, "quarrow", {
-        "@QuarrowBehaviourComponent#followOffset": "(0, %d)" % (floor + 700),
+    m.entity("Quarrow", 24 * TILE, QUARROW_HEIGHT, 16, 16, "quarrow", {
+        "@QuarrowBehaviourComponent#followOffset": "(0, %d)" % QUARROW_HEIGHT,
         "@QuarrowBehaviourComponent#activateOnWakeupObjects": "<quarrow_door>",
     })
     return m

@@ -7,11 +7,13 @@ a texture atlas (JSON document and its PNG page) in assets/textures/atlantes:
                               "sky_arena": 320 x 180 each, drawn over the whole
                               screen (the background image)
   scenery.atlas, scenery.png  "hills_far", "hills_near", "chimneys", "rocks"
-                              (512 wide strips, their pivot at the lower left),
-                              "cloud_a", "cloud_b", "fog" (pivot in the middle),
-                              "sign_factory", "sign_caverns", "sign_arena"
-                              (posts standing on their lower edge) and "lift"
-                              (a platform, pivot in the middle)
+                              (512 wide strips, their pivot at the left edge
+                              on the ground line, FOOT px above their lower
+                              edge), "cloud_a", "cloud_b", "fog" (pivot in
+                              the middle), "sign_factory", "sign_caverns",
+                              "sign_arena", "sign_jump" (posts standing on
+                              their lower edge) and "lift" (a platform, pivot
+                              in the middle)
 
 Every pixel is drawn here; only the standard library is used. Run from
 anywhere; it writes into the repository it belongs to.
@@ -27,6 +29,12 @@ from pngwriter import write_png  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDER = os.path.join(ROOT, "assets", "textures", "atlantes")
+
+# The parallax rows stand on the ground where maps join (4 tiles of 64 px) and
+# do not follow the camera up or down; below that line they go on down to the
+# world's floor, the lowest the camera shows, so that a pit shows scenery and
+# not the sky's pale horizon.
+FOOT = 256
 
 
 def hash01(x, y, seed=0):
@@ -144,6 +152,13 @@ def hills(colour, top_colour, base, amplitude, period, seed):
     return paint
 
 
+def with_foot(paint, colour):
+    """A strip standing on FOOT px of its own colour below its ground line."""
+    def painted(u, v):
+        return colour if v < FOOT else paint(u, v - FOOT)
+    return painted
+
+
 def chimneys(u, v):
     colour = (82, 78, 88, 255)
     block = 40 + 30 * ((u // 64) % 3)
@@ -237,22 +252,30 @@ def lift(u, v):
 def scenery():
     # Frames keep two pixels apart: an image is drawn with a pixel of border
     # around its frame, which must be empty.
-    sheet = Sheet(1040, 512)
-    sheet.frame("hills_far", 2, 2, 512, 160, (0.0, 0.0),
-                hills((120, 160, 170), (150, 190, 190), 100, 40, 512, 0.3))
-    sheet.frame("hills_near", 518, 2, 512, 120, (0.0, 0.0),
-                hills((60, 110, 60), (90, 150, 70), 70, 30, 256, 1.7))
-    sheet.frame("chimneys", 2, 166, 512, 200, (0.0, 0.0), chimneys)
-    sheet.frame("rocks", 518, 166, 512, 160, (0.0, 0.0), rocks)
-    sheet.frame("cloud_a", 2, 370, 160, 64, (0.5, 0.5),
+    sheet = Sheet(1040, 1024)
+
+    def strip(name, x, y, h, paint, foot_colour):
+        sheet.frame(name, x, y, 512, FOOT + h, (0.0, FOOT / (FOOT + h)),
+                    with_foot(paint, foot_colour + (255,)))
+
+    strip("hills_far", 2, 2, 160, hills((120, 160, 170), (150, 190, 190), 100, 40, 512, 0.3),
+          (120, 160, 170))
+    strip("hills_near", 518, 2, 120, hills((60, 110, 60), (90, 150, 70), 70, 30, 256, 1.7),
+          (60, 110, 60))
+    strip("chimneys", 2, 422, 200, chimneys, (82, 78, 88))
+    strip("rocks", 518, 422, 160, rocks, (54, 40, 72))
+    row = 882
+    sheet.frame("cloud_a", 2, row, 160, 64, (0.5, 0.5),
                 cloud(160, 64, [(0.3, 0.4, 0.45), (0.55, 0.55, 0.55), (0.78, 0.4, 0.4)]))
-    sheet.frame("cloud_b", 166, 370, 112, 48, (0.5, 0.5),
+    sheet.frame("cloud_b", 166, row, 112, 48, (0.5, 0.5),
                 cloud(112, 48, [(0.35, 0.45, 0.5), (0.65, 0.5, 0.45)]))
-    sheet.frame("fog", 282, 370, 256, 48, (0.5, 0.5), fog)
-    sheet.frame("sign_factory", 542, 370, 96, 64, (0.5, 0.0), sign("FACTORY", (150, 100, 50)))
-    sheet.frame("sign_caverns", 642, 370, 96, 64, (0.5, 0.0), sign("CAVERNS", (110, 80, 130)))
-    sheet.frame("sign_arena", 742, 370, 96, 64, (0.5, 0.0), sign("ARENA", (150, 50, 50)))
-    sheet.frame("lift", 842, 370, 128, 24, (0.5, 0.5), lift)
+    sheet.frame("fog", 282, row, 256, 48, (0.5, 0.5), fog)
+    sheet.frame("sign_factory", 542, row, 96, 64, (0.5, 0.0), sign("FACTORY", (150, 100, 50)))
+    sheet.frame("sign_caverns", 642, row, 96, 64, (0.5, 0.0), sign("CAVERNS", (110, 80, 130)))
+    sheet.frame("sign_arena", 742, row, 96, 64, (0.5, 0.0), sign("ARENA", (150, 50, 50)))
+    sheet.frame("lift", 842, row, 128, 24, (0.5, 0.5), lift)
+    # Where the first climb needs more than a tap of the jump key.
+    sheet.frame("sign_jump", 2, row + 68, 96, 64, (0.5, 0.0), sign("HOLD JUMP", (70, 110, 60)))
     sheet.write("scenery")
 
 

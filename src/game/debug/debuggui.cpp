@@ -96,6 +96,19 @@ std::size_t LoadedResourceCount(const ResourceLists& lists) {
 }
 }  // namespace
 
+std::string GpuMemoryText(std::int64_t dedicated, std::int64_t used, std::int64_t usedAtStart) {
+  // A driver without the memory query reports nothing: a share of nothing
+  // would read as "not a number".
+  if (dedicated <= 0) return "      - total: unknown\n      - user: unknown\n";
+  const std::int64_t user = used - usedAtStart;
+  const auto percent = [dedicated](std::int64_t value) {
+    return static_cast<float>(value) / static_cast<float>(dedicated) * 100.0f;
+  };
+  return fmt::format("      - total: {}MB/{}MB ({:.2f}%) \n      - user: {}MB/{}MB ({:.2f}%)\n",
+                     used / 1024, dedicated / 1024, percent(used), user / 1024, dedicated / 1024,
+                     percent(user));
+}
+
 std::string MissingSpawnResource(const EntityFactory& factory, const ResourceLists& resources,
                                  const std::string& blueprint) {
   std::unordered_set<std::string> seen;
@@ -340,22 +353,17 @@ void DebugGuiComponent::LateUpdate(float dt) {
 
   if (textEnabled) {
     const GpuMemory gpu = ReadGpuMemory();
-    const std::int64_t user = gpu.used - VideoMemoryInUseAtStart;
-    const auto percent = [&gpu](std::int64_t value) {
-      return static_cast<float>(value) / static_cast<float>(gpu.dedicated) * 100.0f;
-    };
     statistics_ = fmt::format(
         "Frame: {}\nElapsed: {:.5f} (dT: {:f}, 1/dt:{:.1f})\nFps: {:.1f}\nTimescale: {:.4f}\n"
         "Performance:\n    - Particles: {}\n    - PixelsFilled: {:.3f}M\n    - GPU memory:\n"
-        "      - total: {}MB/{}MB ({:.2f}%) \n      - user: {}MB/{}MB ({:.2f}%)\n"
-        "GameObjects Statistics:\n    - Total: {}\n    - Always-Updated: {}\n"
+        "{}GameObjects Statistics:\n    - Total: {}\n    - Always-Updated: {}\n"
         "    - Spatial-Updated: {}\nUpdate Statistics:\n    - Total: {}\n"
         "    - Always-Updated: {}\n    - Spatial-Updated: {}\nRender Statistics:\n"
         "    - Checked Objects: {}\n    - Drawcalls: {}\nGameObject-delta:\n"
         "    - Added/s: {} (/f: {})\n    - Removed/s: {} (/f: {})\n",
         frameCount, elapsed, dt, inverseDt, fpsWindow.Mean(), timeScale, particles,
-        static_cast<double>(pixelsFilled) / 1048576.0, gpu.used / 1024, gpu.dedicated / 1024,
-        percent(gpu.used), user / 1024, gpu.dedicated / 1024, percent(user), total, alwaysSize,
+        static_cast<double>(pixelsFilled) / 1048576.0,
+        GpuMemoryText(gpu.dedicated, gpu.used, VideoMemoryInUseAtStart), total, alwaysSize,
         spatialSize, rangeUpdated + alwaysUpdated, alwaysUpdated, rangeUpdated, checked, drawCalls,
         addedPerSecond, added, removedPerSecond, removed);
     textNode->SetText(statistics_);

@@ -29,6 +29,10 @@ class BitmapFontText;
 class EntityFactory;
 struct ResourceLists;
 
+// The statistics' two lines of video memory (total and used since the start)
+// from the driver's figures in KB; "unknown" where it reports none.
+std::string GpuMemoryText(std::int64_t dedicated, std::int64_t used, std::int64_t usedAtStart);
+
 // The first resource id that the blueprint, or a blueprint it names as an
 // object ("[UsePrompt]"), needs and the running world has not loaded; empty
 // when it can be built. An unknown blueprint gives "<name>" itself.

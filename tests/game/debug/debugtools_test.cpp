@@ -358,15 +358,32 @@ TEST_F(DebugTools, TheStatisticsCountAdditionsPerSecondAndShowNoGpuMemoryOnMesa)
                                    : text.substr(at + 9, text.find(' ', at + 9) - at - 9);
   };
   EXPECT_EQ(addedPerSecond(), "5");
-  // 0/0 for both shares: not a number, whatever its sign.
+  // Mesa reports no video memory: it reads as unknown, not as a share of nothing.
   const std::string& text = gui.GetStatisticsText();
-  EXPECT_NE(text.find("      - total: 0MB/0MB ("), std::string::npos) << text;
-  EXPECT_NE(text.find("nan%) \n      - user: 0MB/0MB ("), std::string::npos) << text;
+  EXPECT_NE(text.find("    - GPU memory:\n      - total: unknown\n      - user: unknown\n"
+                      "GameObjects Statistics:"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("nan"), std::string::npos) << text;
   Step(4, 0.25f);  // exactly a second later
   EXPECT_EQ(addedPerSecond(), "5");
   Step(1, 0.25f);
   EXPECT_EQ(addedPerSecond(), "0");
   EXPECT_EQ(gui.GetStatisticsText().rfind("Frame: ", 0), 0u);
+}
+
+TEST(GpuMemoryText, ReportedFiguresInMegabytesAndAMissingReportAsUnknown) {
+  struct Case {
+    std::int64_t dedicated, used, usedAtStart;  // KB
+    const char* text;
+  } cases[] = {
+      {8388608, 2097152, 1048576,
+       "      - total: 2048MB/8192MB (25.00%) \n      - user: 1024MB/8192MB (12.50%)\n"},
+      {4096, 1536, 2048, "      - total: 1MB/4MB (37.50%) \n      - user: 0MB/4MB (-12.50%)\n"},
+      {0, 0, 0, "      - total: unknown\n      - user: unknown\n"},
+      {-1, 0, 0, "      - total: unknown\n      - user: unknown\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GpuMemoryText(c.dedicated, c.used, c.usedAtStart), c.text);
 }
 
 // The page is drawn over the game, and its HUD panel covers the top left

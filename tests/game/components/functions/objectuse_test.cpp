@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,43 @@ TEST_F(ObjectUse, WalkingAwayWhileHoldingReleasesAndADestroyedObjectLeavesSilent
   EXPECT_TRUE(use->touched.empty());
   Press(false);
   Press(true);  // nothing left to reach
+}
+
+// The shipped usables and robot on a floor: a robot standing beside one, its
+// body up to half a tile clear of the drawing, can use it; one a tile and a
+// half away cannot.
+class ShippedUse : public test::Gameplay {};
+
+TEST_F(ShippedUse, TheRobotStandingBesideAnObjectCanUseIt) {
+  struct Usable {
+    const char* type;
+    float drawnHalfWidth;  // its widest image
+  } usables[] = {
+      {"Merchant", 48.0f}, {"UpgradeMerchant", 36.0f}, {"Chest", 24.0f}, {"OneArmBandit", 28.0f}};
+  struct Place {
+    float gap;  // between the robot's body and the drawing
+    bool reaches;
+  } places[] = {{2.0f, true}, {28.0f, true}, {96.0f, false}};
+  constexpr float kRobotHalfWidth = 24.0f;
+  for (const Usable& u : usables) {
+    for (const float side : {-1.0f, 1.0f}) {
+      for (const Place& p : places) {
+        SCOPED_TRACE(testing::Message() << u.type << " side " << side << " gap " << p.gap);
+        GameObject* usable = Create(u.type, {0.0f, 0.0f});
+        ASSERT_NE(usable, nullptr);
+        GameObject* robot = Robot({side * (u.drawnHalfWidth + kRobotHalfWidth + p.gap), 0.0f});
+        ASSERT_NE(robot, nullptr);
+        core.Frames(5);
+        const auto& touched = robot->GetComponent<EnableObjectUseComponent>()->touched;
+        const bool reaches = std::any_of(touched.begin(), touched.end(),
+                                         [usable](const auto& t) { return t.object == usable; });
+        EXPECT_EQ(reaches, p.reaches);
+        core.Remove(usable);
+        core.Remove(robot);
+        core.Frame();
+      }
+    }
+  }
 }
 
 }  // namespace

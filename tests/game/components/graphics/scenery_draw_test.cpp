@@ -7,15 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/gamedata.h"
 #include "core/core.h"
 #include "coretestfixture.h"
 #include "game/components/graphics/bgimagecomponent.h"
+#include "game/entityfactory/compiler/entityblueprint.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/events/sceneryevents.h"
 #include "game/gameobject/gameobject.h"
@@ -27,6 +31,7 @@
 #include "resources/core/resourcelist.h"
 #include "shippedskeleton.h"
 #include "util/random/easyrandom.h"
+#include "util/tmxloader/tmxparser.h"
 
 namespace vantorq {
 namespace {
@@ -154,6 +159,56 @@ TEST_F(SceneryDraw, TheSkyHillsCloudsASignALiftAGateAndAPad) {
       << top.r << " " << top.g << " " << top.b;
   Step(62);
   EXPECT_TRUE(Near(At(Draw(), 20, kSize.y - 2), {30, 8, 14}, 12));
+}
+
+// The parallax rows do not follow the camera up or down: they stand where the
+// shipped maps put them, and a pit shows whatever is below that down to the
+// lowest view the camera gives, the maps' bottom edge (y = 0, where the
+// level's bounds begin). There each row's foot, not the sky's pale horizon,
+// fills the screen.
+TEST_F(SceneryDraw, TheParallaxRowsReachDownToTheLowestViewOfTheShippedMaps) {
+  // The rows and placeholders of rows in the shipped maps, and their height.
+  std::vector<std::pair<std::string, int>> placed;
+  for (const auto& file : std::filesystem::directory_iterator(test::SourceDir() / "assets/maps")) {
+    if (file.path().extension() != ".tmx") continue;
+    const TMXParser map(file.path());
+    for (const TMXObjectGroup& group : map.objectGroups) {
+      for (const TMXObject& object : group.objects) {
+        const EntityBlueprint* blueprint = GetCore().GetEntityFactory().GetBlueprint(object.type);
+        if (blueprint == nullptr) continue;
+        if (object.type == "ParallaxPlace" ||
+            blueprint->components.count("@ParallaxLayerComponent") != 0) {
+          placed.emplace_back(file.path().filename().string() + " " + object.type, object.y);
+        }
+      }
+    }
+  }
+  ASSERT_GE(placed.size(), 4u);
+  int highest = 0;
+  for (const auto& [where, y] : placed) highest = std::max(highest, y);
+  EXPECT_LT(highest, kSize.y / 2);
+
+  Create("Sky", {0.0f, 0.0f});
+  Step(3);
+  const std::vector<std::uint8_t> sky = Draw();
+  for (const char* row : {"HillsFar", "HillsNear", "Chimneys", "Rocks"}) {
+    GameObject* layer = Create(row, {0.0f, static_cast<float>(highest)});
+    Step(3);
+    const std::vector<std::uint8_t> drawn = Draw();
+    std::size_t skyShows = 0;
+    for (int y = 0; y < highest; ++y) {
+      for (int x = 0; x < kSize.x; ++x) skyShows += At(drawn, x, y) == At(sky, x, y);
+    }
+    EXPECT_EQ(skyShows, 0u) << row;
+    // Above its ground line the row is its own picture: the sky shows
+    // between the hills.
+    std::size_t above = 0;
+    for (int x = 0; x < kSize.x; ++x) above += At(drawn, x, kSize.y - 2) == At(sky, x, kSize.y - 2);
+    EXPECT_EQ(above, static_cast<std::size_t>(kSize.x)) << row;
+    // The layer goes at the next change pass, its pieces at the one after.
+    GetCore().GetGameObjectList().RemoveGameObject(layer);
+    Step(3);
+  }
 }
 
 }  // namespace

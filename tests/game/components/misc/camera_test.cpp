@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/components/misc/cameracomponents.h"
 #include "game/components/misc/debugrendercomponent.h"
+#include "game/enemies/quarrow/quarrow.h"
+#include "game/entityfactory/compiler/entityblueprint.h"
+#include "game/entityfactory/entityfactory.h"
 #include "game/events/cameraevents.h"
 #include "game/events/physicsevents.h"
 #include "game/gameobject/gameobject.h"
@@ -334,20 +339,25 @@ class ShippedWorld : public Follow {
     core.SetWorldInfo(biotope::MakeWorldInfo(world));
   }
 
-  // Where the game builds the object of that name in the map of that path.
-  glm::vec2 Placed(const std::string& path, const std::string& name) const {
+  // The object of that name in the map of that path, and where its map
+  // begins in the level.
+  std::pair<const TMXObject*, float> Find(const std::string& path, const std::string& name) const {
     for (const auto& entry : world.maps) {
       if (entry.path != path) continue;
       for (const TMXObjectGroup& group : entry.map->objectGroups) {
         for (const TMXObject& object : group.objects) {
-          if (object.name == name) {
-            return {static_cast<float>(entry.offset.x + object.x), static_cast<float>(object.y)};
-          }
+          if (object.name == name) return {&object, static_cast<float>(entry.offset.x)};
         }
       }
     }
     ADD_FAILURE() << name << " not in " << path;
-    return {0.0f, 0.0f};
+    return {nullptr, 0.0f};
+  }
+  // Where the game builds the object of that name in the map of that path.
+  glm::vec2 Placed(const std::string& path, const std::string& name) const {
+    const auto [object, left] = Find(path, name);
+    if (object == nullptr) return {0.0f, 0.0f};
+    return {left + static_cast<float>(object->x), static_cast<float>(object->y)};
   }
 
   // The view over the level and under the top of every map it shows.
@@ -414,7 +424,7 @@ TEST_P(BossIntro, FramesTheBossInsideTheMaps) {
 // In play the robot's view stays over the maps too: high in a boss hall next
 // to a lower map, and at both ends of the level.
 TEST_F(ShippedWorld, TheRobotsViewStaysInsideTheMapsAtTheirEdges) {
-  const glm::vec2 hall = Placed("assets/maps/arena_quarrow.tmx", "quarrow_bound_right");
+  const glm::vec2 hall = Placed("assets/maps/arena.tmx", "arena_bound_right");
   const glm::vec2 places[] = {{0.0f, 300.0f},
                               {static_cast<float>(world.length), 300.0f},
                               {0.0f, 5000.0f},
@@ -431,6 +441,77 @@ TEST_F(ShippedWorld, TheRobotsViewStaysInsideTheMapsAtTheirEdges) {
   }
   // In the hall, away from the lower maps, the view rises with the robot.
   EXPECT_EQ(ViewPosition(), glm::vec2(hall.x - 1200.0f, 1300.0f));
+}
+
+class QuarrowFight : public ShippedWorld, public ::testing::WithParamInterface<glm::ivec2> {
+ protected:
+  // The height it tracks the robot at, as the game builds it: the map's
+  // overwrite, else its definition's.
+  float FollowHeight(const TMXObject& quarrow) {
+    std::string text;
+    const auto overwrite = quarrow.properties.find("@QuarrowBehaviourComponent#followOffset");
+    if (overwrite != quarrow.properties.end()) {
+      text = overwrite->second;
+    } else {
+      core.Workdir().CopyFromSource("assets/config/entity");
+      EntityFactory& factory = core.GetEntityFactory();
+      factory.LoadDefinitions("assets/config/entity/main.vscm",
+                              "assets/config/entity/interfaces.vscm");
+      const EntityBlueprint* blueprint = factory.GetBlueprint(quarrow.type);
+      EXPECT_NE(blueprint, nullptr);
+      if (blueprint != nullptr) {
+        text = blueprint->components.at("@QuarrowBehaviourComponent").at("followOffset");
+      }
+    }
+    float x = 0.0f, y = 0.0f;
+    EXPECT_EQ(std::sscanf(text.c_str(), " ( %f , %f )", &x, &y), 2) << text;
+    return y;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, QuarrowFight,
+                         ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1920, 1080)),
+                         [](const auto& info) {
+                           return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
+
+// While it fights, the quarrow tracks the robot at its height between its
+// hall's bounds: wherever the robot stands, climbs or jumps in the hall, the
+// view that follows it shows the boss, well inside its edges.
+TEST_P(QuarrowFight, TheBossIsInViewWhereverTheRobotIsInTheHall) {
+  const std::string hall = "assets/maps/arena_quarrow.tmx";
+  const auto [quarrow, hallLeft] = Find(hall, "quarrow");
+  ASSERT_NE(quarrow, nullptr);
+  const float height = FollowHeight(*quarrow);
+  const float left = Placed(hall, "quarrow_bound_left").x;
+  const float right = Placed(hall, "quarrow_bound_right").x;
+  const TMXMap* map = nullptr;
+  for (const auto& entry : world.maps) {
+    if (entry.path == hall) map = entry.map;
+  }
+  ASSERT_NE(map, nullptr);
+  const float hallRight = hallLeft + static_cast<float>(biotope::layout::MapLength(*map));
+  const float hallTop = static_cast<float>(biotope::layout::MapHeight(*map));
+
+  Player({hallLeft + 640.0f, 300.0f});
+  core.GetCamera().GetView().SetSize(glm::vec2(GetParam()));
+  // From door to door, from the floor to the ceiling two tiles below the
+  // hall's top, the robot's 112 px under it.
+  for (float x = hallLeft + 128.0f; x <= hallRight - 128.0f; x += 64.0f) {
+    for (float y = 256.0f; y <= hallTop - 128.0f - 112.0f; y += 32.0f) {
+      SetObjecPositionEvent jump;
+      jump.position = {x, y};
+      player->PostEvent(jump);
+      const glm::vec2 boss = enemy::quarrow::TrackGoal(x, height, &left, &right);
+      const glm::vec4 view = core.GetCamera().GetViewRect();
+      EXPECT_EQ(glm::vec2(view.z, view.w), glm::vec2(GetParam()));
+      EXPECT_GT(boss.x, view.x + 128.0f) << x << ", " << y;
+      EXPECT_LT(boss.x, view.x + view.z - 128.0f) << x << ", " << y;
+      EXPECT_GT(boss.y, view.y + 128.0f) << x << ", " << y;
+      EXPECT_LT(boss.y, view.y + view.w - 128.0f) << x << ", " << y;
+      if (HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace

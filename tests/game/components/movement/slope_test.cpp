@@ -26,6 +26,7 @@
 #include "physics/physicsworld.h"
 #include "scenebuilders/biotope/builder/tmxcollisionbuilder.h"
 #include "shippedskeleton.h"
+#include "util/tmxloader/tmxparser.h"
 #include "util/tmxloader/tmxtypes.h"
 
 namespace vantorq {
@@ -65,20 +66,10 @@ TMXObject Triangle(int x, std::vector<glm::ivec2> clockwise) {
   return object;
 }
 
-class RobotOnRamp : public ::testing::TestWithParam<Ramp> {
+// The shipped robot on ground built by the maps' collision builder.
+class ShippedRobotOnGround : public ::testing::Test {
  protected:
-  RobotOnRamp() {
-    const Ramp& ramp = GetParam();
-    const int far = ramp.run + 512;
-    TmxCollisionBuilder builder;
-    for (const TMXObject& object :
-         {Rect(-3000, -256, 3000 + ramp.run, 256),
-          Triangle(0, {{0, 0}, {ramp.run, ramp.rise}, {ramp.run, 0}}),
-          Rect(ramp.run, -256, 512, 256 + ramp.rise),
-          Triangle(far, {{0, 0}, {0, ramp.rise}, {ramp.run, 0}}), Rect(far, -256, 3000, 256)}) {
-      EXPECT_NE(builder.BuildCollisionByTmxObject(core.GetPhysicsWorld(), object, 0, "hill"),
-                nullptr);
-    }
+  ShippedRobotOnGround() {
     core.LoadDefinitions(
         test::ReadWholeFile(test::SourceDir() / "assets/config/entity/actors/robot.vscm"));
     for (const char* table : {"assets/config/weapons.toml", "assets/config/effects.toml",
@@ -89,9 +80,17 @@ class RobotOnRamp : public ::testing::TestWithParam<Ramp> {
     effectsystem::RegisterGameEffects(effects);
     GlobalWeapons::ResetForTests();
   }
-  ~RobotOnRamp() override {
+  ~ShippedRobotOnGround() override {
     GlobalWeapons::ResetForTests();
     effects.ResetForTests();
+  }
+
+  void Build(const std::vector<TMXObject>& objects) {
+    TmxCollisionBuilder builder;
+    for (const TMXObject& object : objects) {
+      EXPECT_NE(builder.BuildCollisionByTmxObject(core.GetPhysicsWorld(), object, 0, "ground"),
+                nullptr);
+    }
   }
 
   // The shipped robot with its feet at the point, given 1 s to settle.
@@ -125,11 +124,6 @@ class RobotOnRamp : public ::testing::TestWithParam<Ramp> {
     return glm::vec2(body->GetPosition().x, body->GetPosition().y) * kPpm;
   }
   std::string MoveState() const { return movement->GetMoveContext()->GetMoveStateName(); }
-  // The ramp's height at x over the near ramp's foot (pixels).
-  float RampHeight(float x) const {
-    const Ramp& ramp = GetParam();
-    return x * static_cast<float>(ramp.rise) / static_cast<float>(ramp.run);
-  }
 
   test::RecordedSound sound;
   test::TestCore core;
@@ -138,6 +132,23 @@ class RobotOnRamp : public ::testing::TestWithParam<Ramp> {
   GameObject* robot = nullptr;
   ActorMovementComponent* movement = nullptr;
   b2Body* body = nullptr;
+};
+
+class RobotOnRamp : public ShippedRobotOnGround, public ::testing::WithParamInterface<Ramp> {
+ protected:
+  RobotOnRamp() {
+    const Ramp& ramp = GetParam();
+    const int far = ramp.run + 512;
+    Build({Rect(-3000, -256, 3000 + ramp.run, 256),
+           Triangle(0, {{0, 0}, {ramp.run, ramp.rise}, {ramp.run, 0}}),
+           Rect(ramp.run, -256, 512, 256 + ramp.rise),
+           Triangle(far, {{0, 0}, {0, ramp.rise}, {ramp.run, 0}}), Rect(far, -256, 3000, 256)});
+  }
+  // The ramp's height at x over the near ramp's foot (pixels).
+  float RampHeight(float x) const {
+    const Ramp& ramp = GetParam();
+    return x * static_cast<float>(ramp.rise) / static_cast<float>(ramp.run);
+  }
 };
 
 // One walk over a ramp: where the robot starts, which way it walks, and which
@@ -260,6 +271,75 @@ INSTANTIATE_TEST_SUITE_P(Ramps, RobotOnRamp,
                          [](const ::testing::TestParamInfo<Ramp>& info) {
                            return info.param.name;
                          });
+
+// The first pit of the first map, as the shipped map builds it, against the
+// shipped robot's jumps: a tap of the jump key (a tenth of a second) and a
+// held one. Every wall on the way out is lower than a held jump, so no
+// double jump is needed; a tap climbs onto the first step but not out, and a
+// sign before the pit tells the player to hold the key.
+TEST_F(ShippedRobotOnGround, TheFirstPitTeachesTheHeldJump) {
+  Build({Rect(-3000, -256, 6000, 256)});
+  const auto peak = [this](int heldFrames) {
+    Place({0.0f, 2.0f});
+    const float ground = Feet().y;
+    Send(GA::JUMP);
+    float top = ground;
+    for (int frame = 0; frame < 90; ++frame) {
+      if (frame == heldFrames) Send(GA::JUMP_STOP);
+      Frames(1);
+      top = std::max(top, Feet().y);
+    }
+    core.Remove(robot);
+    Frames(1);
+    return top - ground;
+  };
+  const float tap = peak(6);
+  const float held = peak(90);
+  EXPECT_GT(held, tap + 64.0f);
+
+  const TMXParser map(test::SourceDir() / "assets/maps/start.tmx");
+  // The ground's top in each column: the highest solid rectangle there.
+  std::vector<int> top(static_cast<std::size_t>(map.width), 0);
+  float sign = -1.0f;
+  for (const TMXObjectGroup& group : map.objectGroups) {
+    for (const TMXObject& object : group.objects) {
+      if (object.type == "SignJump") sign = static_cast<float>(object.x);
+      const bool solid = object.type == "physics_wall" || object.type == "physics_ground_floor";
+      if (!solid || object.shape != TMXObjectShapeType::Rect) continue;
+      for (int column = 0; column < map.width; ++column) {
+        const int middle = column * map.tileWidth + map.tileWidth / 2;
+        if (middle >= object.x && middle < object.x + object.width) {
+          top[column] = std::max(top[column], object.y + object.height);
+        }
+      }
+    }
+  }
+  // The pit: the first columns down at the world's floor.
+  const int floor = *std::min_element(top.begin(), top.end());
+  const auto first = std::find(top.begin(), top.end(), floor);
+  const auto last = std::find_if(first, top.end(), [floor](int t) { return t != floor; });
+  ASSERT_NE(last, top.end());
+  // The rises climbing out on each side, from the pit's floor up to where
+  // the ground stops rising.
+  std::vector<int> rises;
+  for (auto it = first; it != top.begin() && *(it - 1) > *it; --it)
+    rises.push_back(*(it - 1) - *it);
+  const std::size_t left = rises.size();
+  for (auto it = last - 1; it + 1 != top.end() && *(it + 1) > *it; ++it) {
+    rises.push_back(*(it + 1) - *it);
+  }
+  ASSERT_GT(left, 0u);
+  ASSERT_GT(rises.size(), left);
+  // Feet over the edge with room to spare: the robot's cut corners are 12 px.
+  constexpr float kClearance = 16.0f;
+  for (const int rise : rises) EXPECT_LE(static_cast<float>(rise) + kClearance, held) << rise;
+  EXPECT_LE(static_cast<float>(rises.front()) + kClearance, tap);
+  EXPECT_GT(static_cast<float>(*std::max_element(rises.begin(), rises.end())), tap);
+  // The sign stands on the ground before the pit, in the view from it.
+  const float pit = static_cast<float>((first - top.begin()) * map.tileWidth);
+  EXPECT_LT(sign, pit);
+  EXPECT_GT(sign, pit - 400.0f);
+}
 
 }  // namespace
 }  // namespace vantorq
