@@ -241,7 +241,7 @@ void Core::StartCore() {
 }
 
 void Core::OnStatsChanged(const StatsChangedEvent& event) {
-  if (event.statsKind != static_cast<std::int32_t>(statsystem::StatsKind::Common)) return;
+  if (event.Kind() != statsystem::StatsKind::Common) return;
   timeScale_ = event.As<statsystem::GlobalCommonStats>().timeScale;
 }
 

@@ -47,6 +47,9 @@ enum class FrameStage : std::int32_t {
   FrameEnd = 11,
 };
 
+// What a key or button did, by the window's numbers; only keys repeat.
+enum class InputAction : std::int32_t { Release = 0, Press = 1, Repeat = 2 };
+
 struct SystemEvent {
   std::int32_t type = 0;
   std::int32_t x = 0;
@@ -77,6 +80,7 @@ struct SystemEvent {
   explicit SystemEvent(SystemEventType t) : type(static_cast<std::int32_t>(t)) {}
 
   SystemEventType Type() const { return static_cast<SystemEventType>(type); }
+  InputAction KeyAction() const { return static_cast<InputAction>(keyAction); }
   bool Is(SystemEventType t) const { return type == static_cast<std::int32_t>(t); }
 
   static SystemEvent MakeFrame(FrameStage stage) {

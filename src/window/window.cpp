@@ -406,16 +406,16 @@ void Window::SetVSync(bool on) {
   vsync_ = on;
 }
 
-void Window::SetCursorMode(int mode) {
+void Window::SetCursorMode(CursorMode mode) {
   cursorMode_ = mode;
   switch (mode) {
-    case 0:
+    case CursorMode::Normal:
       glfwSetInputMode(window_, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
       break;
-    case 1:
+    case CursorMode::Hidden:
       glfwSetInputMode(window_, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
       break;
-    case 2:
+    case CursorMode::Disabled:
       glfwSetInputMode(window_, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
       break;
     default:

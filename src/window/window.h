@@ -89,14 +89,14 @@ class Window final : public WindowInterface {
   bool GetVSync() const override { return vsync_; }
   int GetWidth() const override { return framebufferSize_.x; }
   int GetHeight() const override { return framebufferSize_.y; }
-  void SetCursorMode(int mode) override;
+  void SetCursorMode(CursorMode mode) override;
   void SetWindowMode(WindowMode mode) override;
   void SetWindowState(WindowState state) override;
   void SetCursorPosition(glm::ivec2 position) override;
   void SetTitle(std::string title) override;
   glm::ivec2 GetSize() const override { return framebufferSize_; }
   glm::ivec2 GetPosition() const override { return position_; }
-  int GetCursorMode() const override { return cursorMode_; }
+  CursorMode GetCursorMode() const override { return cursorMode_; }
   WindowMode GetWindowMode() const override { return mode_; }
   WindowState GetWindowState() const override { return state_; }
   std::string GetTitle() const override { return title_; }
@@ -149,7 +149,7 @@ class Window final : public WindowInterface {
   glm::ivec2 windowedPosition_{0, 0};
   WindowState windowedState_ = WindowState::Default;
   CursorList cursorList_;
-  int cursorMode_ = 0;
+  CursorMode cursorMode_ = CursorMode::Normal;
   std::unique_ptr<GamePadPoller> gamePadPoller_;
   CursorConfiner cursorConfiner_;
   Stopwatch frameClock_;

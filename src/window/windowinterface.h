@@ -20,8 +20,7 @@ class WindowInterface {
   virtual bool GetVSync() const = 0;
   virtual int GetWidth() const = 0;
   virtual int GetHeight() const = 0;
-  // 0 normal, 1 hidden, 2 disabled; other values are only remembered.
-  virtual void SetCursorMode(int mode) = 0;
+  virtual void SetCursorMode(CursorMode mode) = 0;
   virtual void SetWindowMode(WindowMode mode) = 0;
   virtual void SetWindowState(WindowState state) = 0;
   // y counts from the bottom edge.
@@ -29,7 +28,7 @@ class WindowInterface {
   virtual void SetTitle(std::string title) = 0;
   virtual glm::ivec2 GetSize() const = 0;
   virtual glm::ivec2 GetPosition() const = 0;
-  virtual int GetCursorMode() const = 0;
+  virtual CursorMode GetCursorMode() const = 0;
   virtual WindowMode GetWindowMode() const = 0;
   virtual WindowState GetWindowState() const = 0;
   virtual std::string GetTitle() const = 0;

@@ -173,12 +173,11 @@ TEST_F(CoreUpdate, CommonStatsChangesSetTheTimeScale) {
   StartGame();
   statsystem::GlobalCommonStats common;
   common.timeScale = 0.25f;
-  eventsystem::QueueGlobalEvent(
-      StatsChangedEvent::Make(static_cast<std::int32_t>(statsystem::StatsKind::Common), common));
+  eventsystem::QueueGlobalEvent(StatsChangedEvent::Make(statsystem::StatsKind::Common, common));
   statsystem::GlobalEnemyScalingStats enemy;
   enemy.damage = 7.0f;  // the second field: must not be taken for a time scale
-  eventsystem::QueueGlobalEvent(StatsChangedEvent::Make(
-      static_cast<std::int32_t>(statsystem::StatsKind::EnemyScaling), enemy));
+  eventsystem::QueueGlobalEvent(
+      StatsChangedEvent::Make(statsystem::StatsKind::EnemyScaling, enemy));
   Frame(0.0f);
   EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 0.25f);
 }
@@ -199,7 +198,7 @@ TEST_F(CoreUpdate, TheGlobalStatHoldersReachTheCore) {
 // Counts the progress-upgrade records announced on the global queue.
 struct ProgressRecordCounter {
   void OnStatsChanged(const StatsChangedEvent& event) {
-    if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::ProgressUpgrade)) {
+    if (event.Kind() == statsystem::StatsKind::ProgressUpgrade) {
       ++count;
     }
   }

@@ -32,14 +32,14 @@ class FakeWindow : public WindowInterface {
   bool GetVSync() const override { return vsync; }
   int GetWidth() const override { return size.x; }
   int GetHeight() const override { return size.y; }
-  void SetCursorMode(int mode) override { cursorMode = mode; }
+  void SetCursorMode(CursorMode mode) override { cursorMode = mode; }
   void SetWindowMode(WindowMode m) override { mode = m; }
   void SetWindowState(WindowState s) override { state = s; }
   void SetCursorPosition(glm::ivec2) override {}
   void SetTitle(std::string t) override { title = std::move(t); }
   glm::ivec2 GetSize() const override { return size; }
   glm::ivec2 GetPosition() const override { return {0, 0}; }
-  int GetCursorMode() const override { return cursorMode; }
+  CursorMode GetCursorMode() const override { return cursorMode; }
   WindowMode GetWindowMode() const override { return mode; }
   WindowState GetWindowState() const override { return state; }
   std::string GetTitle() const override { return title; }
@@ -49,7 +49,7 @@ class FakeWindow : public WindowInterface {
   glm::ivec2 size{1280, 720};
   int closeCalls = 0;
   bool vsync = false;
-  int cursorMode = 0;
+  CursorMode cursorMode = CursorMode::Normal;
   WindowMode mode = WindowMode::Windowed;
   WindowState state = WindowState::Default;
   std::string title;

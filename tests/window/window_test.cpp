@@ -439,10 +439,10 @@ TEST_F(WindowTest, WindowOperationsAreRemembered) {
             0u);
   window.SetTitle("other");
   EXPECT_EQ(window.GetTitle(), "other");
-  window.SetCursorMode(3);
-  EXPECT_EQ(window.GetCursorMode(), 3);
+  window.SetCursorMode(static_cast<CursorMode>(3));
+  EXPECT_EQ(window.GetCursorMode(), static_cast<CursorMode>(3));
   EXPECT_EQ(glfwGetInputMode(window.GetGlfwWindow(), GLFW_CURSOR), GLFW_CURSOR_NORMAL);
-  window.SetCursorMode(1);
+  window.SetCursorMode(CursorMode::Hidden);
   EXPECT_EQ(glfwGetInputMode(window.GetGlfwWindow(), GLFW_CURSOR), GLFW_CURSOR_HIDDEN);
   window.SetVSync(true);
   EXPECT_TRUE(window.GetVSync());

@@ -37,7 +37,7 @@ ScavengerToolData ReadScavenger(const EffectCreationData& data) {
 }  // namespace
 
 int CoinCounter::Add(const MoneyPickupEvent& event, int stackSize) {
-  if (event.currency == 0 && event.amount > 0) collected += event.amount;
+  if (event.currency == Currency::Coins && event.amount > 0) collected += event.amount;
   const int size = std::max(stackSize, 1);
   const int stacks = collected / size;
   collected -= stacks * size;

@@ -93,7 +93,7 @@ float OwnerDamageMultiplier(EffectContext& context) {
 }
 
 float DamageMultiplierOf(const StatsChangedEvent& event, float current) {
-  if (event.statsKind != static_cast<std::int32_t>(statsystem::StatsKind::Attack)) return current;
+  if (event.Kind() != statsystem::StatsKind::Attack) return current;
   return event.As<statsystem::AttackStats>().damageMultiplier;
 }
 

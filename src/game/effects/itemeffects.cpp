@@ -51,7 +51,7 @@ void ScrapyardPiggyBank::SetStacks(std::int32_t count) {
 }
 
 void ScrapyardPiggyBank::OnMoneyPickup(const MoneyPickupEvent& event) {
-  if (event.currency != 0) return;
+  if (event.currency != Currency::Coins) return;
   savedMoney += event.amount;
   // A bank that needs no coins per stack would fill for ever: it gives none.
   if (current.moneyNeededPerStack <= 0 || savedMoney < current.moneyNeededPerStack) return;

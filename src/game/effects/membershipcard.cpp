@@ -84,7 +84,7 @@ void SkullAndBonesMembershipCard::OnDirection(const SetObjectDirectionEvent& eve
 }
 
 void SkullAndBonesMembershipCard::OnMoneyPickup(const MoneyPickupEvent& event) {
-  if (event.currency != 0) return;
+  if (event.currency != Currency::Coins) return;
   savedMoney += event.amount;
   if (savedMoney < current.scrapCollectThreshold) return;
   if (!active) {

@@ -177,7 +177,7 @@ struct RequestKillEntity : eventsystem::Event<RequestKillEntity> {
 
 // The record sits at the start of `record`, as in StatsChangedEvent.
 struct SetBaseStatsEvent : eventsystem::Event<SetBaseStatsEvent> {
-  std::int32_t kind = 0;
+  statsystem::StatsKind kind = statsystem::StatsKind::EnemyScaling;
   alignas(float) std::array<unsigned char, StatsChangedEvent::kRecordAreaSize> record{};
   bool replace = false;
 
@@ -185,7 +185,7 @@ struct SetBaseStatsEvent : eventsystem::Event<SetBaseStatsEvent> {
   static SetBaseStatsEvent Make(statsystem::StatsKind kind, const T& stats, bool replace) {
     const StatsChangedEvent carrier = StatsChangedEvent::Make(kind, stats);
     SetBaseStatsEvent event;
-    event.kind = carrier.statsKind;
+    event.kind = kind;
     event.record = carrier.record;
     event.replace = replace;
     return event;

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "eventsystem/eventqueue.h"
+#include "game/events/currency.h"
 
 namespace vantorq {
 
 class GameObject;
 
-// A pickup (amount above 0) or a payment (below 0); currency 0 is coins
-// ("scrap"), 1 circuits.
+// A pickup (amount above 0) or a payment (below 0).
 struct MoneyPickupEvent : eventsystem::Event<MoneyPickupEvent> {
   GameObject* source = nullptr;
   std::int32_t amount = 0;
-  std::int32_t currency = 0;
+  Currency currency = Currency::Coins;
   bool showPickupText = false;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "eventsystem/eventqueue.h"
+#include "input/mapping/gameactions.h"
 
 namespace vantorq {
 
@@ -20,10 +21,13 @@ enum class HeldAction : std::int32_t {
   Use = 6,
 };
 
-// One game action (GameAction code), passed on while controls are enabled.
+// One game action, passed on while controls are enabled. The number is the
+// code of the system event it came from; Action() reads it.
 struct GameActionEvent : eventsystem::Event<GameActionEvent, 1> {
   GameActionEvent() = default;
   explicit GameActionEvent(std::int32_t code) : action(code) {}
+  explicit GameActionEvent(GameAction gameAction) : action(static_cast<std::int32_t>(gameAction)) {}
+  GameAction Action() const { return static_cast<GameAction>(action); }
   std::int32_t action = 0;
 };
 

@@ -20,8 +20,8 @@ Wallet& Wallet::Get() {
 }
 
 std::optional<Currency> Wallet::FromNumber(std::int32_t number) {
-  if (number == static_cast<std::int32_t>(Currency::Coins)) return Currency::Coins;
-  if (number == static_cast<std::int32_t>(Currency::Circuits)) return Currency::Circuits;
+  const auto currency = static_cast<Currency>(number);
+  if (IsCurrency(currency)) return currency;
   return std::nullopt;
 }
 

@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace vantorq {
+#include "game/events/currency.h"
 
-// The numbers are those the pickup events carry.
-enum class Currency : std::int32_t { Coins = 0, Circuits = 1 };
+namespace vantorq {
 
 // total + amount, held within 32 bits whichever way it overflows.
 int AddMoney(int total, std::int32_t amount);

@@ -71,9 +71,11 @@ std::optional<GuiInputEvent> TranslateGuiInput(const SystemEvent& event,
       out.modifiers = GetGuiMouseModifiers(context);
       return out;
     case SystemEventType::Key:
-      if (event.keyAction != 1 && event.keyAction != 0) return std::nullopt;  // repeats
-      out.kind =
-          event.keyAction == 1 ? GuiInputEvent::Kind::RawKeyDown : GuiInputEvent::Kind::KeyUp;
+      if (event.KeyAction() != InputAction::Press && event.KeyAction() != InputAction::Release) {
+        return std::nullopt;  // repeats
+      }
+      out.kind = event.KeyAction() == InputAction::Press ? GuiInputEvent::Kind::RawKeyDown
+                                                         : GuiInputEvent::Kind::KeyUp;
       out.x = out.y = 0;
       out.glfwKey = event.key;
       out.windowsKeyCode = platform::ToWindowsKeyCode(event.key);

@@ -60,8 +60,6 @@ enum class MenuAction : std::int32_t {
   MENU_OPEN_OPTIONS,
 };
 
-enum class InputAction : std::int32_t { Release = 0, Press = 1 };
-
 // Joystick buttons as the platform numbers them (0-23) and the virtual
 // buttons derived from stick and trigger ranges (100-109).
 enum class GamePadButton : std::int32_t {

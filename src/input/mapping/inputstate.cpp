@@ -4,11 +4,11 @@ namespace vantorq {
 
 bool KeyboardInputState::OnSystemEvent(const SystemEvent& event) {
   if (!event.Is(SystemEventType::Key)) return false;
-  if (event.keyAction == 1) {
+  if (event.KeyAction() == InputAction::Press) {
     keys[event.key] = {1, now, 0.0f};
     return true;
   }
-  if (event.keyAction == 0) {
+  if (event.KeyAction() == InputAction::Release) {
     keys[event.key] = {0, 0.0f, now};
     return true;
   }

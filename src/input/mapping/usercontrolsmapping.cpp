@@ -126,7 +126,7 @@ void UserControlsMapping::Run(const InputTable& table, std::int32_t code, std::i
 void UserControlsMapping::Transform(SystemEvent& event) {
   switch (event.Type()) {
     case SystemEventType::Key:
-      if (event.keyAction == 2) return;  // repeat
+      if (event.KeyAction() == InputAction::Repeat) return;
       Run(keys_, event.key, event.keyAction);
       break;
     case SystemEventType::MouseButton:

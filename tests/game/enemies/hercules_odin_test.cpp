@@ -339,8 +339,7 @@ TEST(Hercules, ASlowHalvesChaseAndPatrolSpeedButNotTheDash) {
   auto* component = hercules->GetComponent<HerculesBehaviourComponent>();
   statsystem::CommonMovementStats stats;
   stats.speedModifier = 0.5f;
-  hercules->PostEvent(
-      StatsChangedEvent::Make(static_cast<std::int32_t>(statsystem::StatsKind::Movement), stats));
+  hercules->PostEvent(StatsChangedEvent::Make(statsystem::StatsKind::Movement, stats));
   EXPECT_FLOAT_EQ(component->GetContext().moveSpeed, 2.0f);
   EXPECT_FLOAT_EQ(component->GetContext().patrolSpeed, 0.75f);
   EXPECT_FLOAT_EQ(component->GetContext().dashSpeed, 10.0f);

@@ -111,8 +111,7 @@ class LevelPlay : public test::CoreTest {
     }
   }
   void Act(GameAction action) {
-    GlobalObjectRegistry::Get().player->PostEvent(
-        GameActionEvent(static_cast<std::int32_t>(action)));
+    GlobalObjectRegistry::Get().player->PostEvent(GameActionEvent(action));
   }
   glm::vec2 PositionOf(const std::string& name) {
     GameObject* object = GetCore().GetGameObjectList().FindGameObjectByName(name);

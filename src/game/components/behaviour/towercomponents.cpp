@@ -21,9 +21,6 @@
 namespace vantorq {
 
 namespace {
-constexpr std::int32_t kPullTrigger = static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_START);
-constexpr std::int32_t kReleaseTrigger = static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_STOP);
-static_assert(kPullTrigger == 8 && kReleaseTrigger == 9);
 constexpr float kDegreesPerRadian = 57.295776f;
 }  // namespace
 
@@ -73,7 +70,8 @@ void TowerComponent::Animate_(const std::string& oneShot, const std::string& loo
 
 void TowerComponent::Fire_(bool pull) {
   triggerPulled = pull;
-  gameObject->PostEvent(GameActionEvent(pull ? kPullTrigger : kReleaseTrigger));
+  gameObject->PostEvent(
+      GameActionEvent(pull ? GameAction::FIRE_PRIMARY_START : GameAction::FIRE_PRIMARY_STOP));
 }
 
 void TowerComponent::BecomeIdle_() {

@@ -72,7 +72,7 @@ void DamageRouterComponent::HandleRequestAttack(const RequestAttackEvent& event)
 }
 
 void DamageRouterComponent::HandleSetBaseStats(const SetBaseStatsEvent& event) {
-  if (event.kind != static_cast<std::int32_t>(statsystem::StatsKind::Attack)) return;
+  if (event.kind != statsystem::StatsKind::Attack) return;
   const auto record = event.As<statsystem::AttackStats>();
   attackStats.SetBase(event.replace ? record
                                     : statsystem::CombineStats(attackStats.Get(), record,
@@ -256,7 +256,7 @@ void EntityStatsComponent::HandleScaleByPosition(const ScaleEntityByPositionEven
 }
 
 void EntityStatsComponent::HandleProgressStatsChanged(const StatsChangedEvent& event) {
-  if (event.statsKind != static_cast<std::int32_t>(statsystem::StatsKind::ProgressUpgrade)) return;
+  if (event.Kind() != statsystem::StatsKind::ProgressUpgrade) return;
   const float bonus = event.As<statsystem::GlobalProgressUpgradeStats>().maxHealth;
   if (!Finite(bonus)) {
     VANTORQ_LOG_ERROR("maximum-health upgrade " << bonus << " refused");

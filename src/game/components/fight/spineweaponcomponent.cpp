@@ -41,8 +41,6 @@ constexpr float kOverlayDuration = 2.0f;
 
 constexpr std::int32_t kMuzzleTrack = 2;
 
-constexpr std::int32_t Action(GameAction action) { return static_cast<std::int32_t>(action); }
-
 // count + amount within the range of a count.
 std::int32_t AddCounts(std::int32_t count, std::int64_t amount) {
   const std::int64_t sum = count + std::clamp<std::int64_t>(amount, INT_MIN, INT_MAX);
@@ -391,29 +389,29 @@ void SpineWeaponComponent::SelectNeighbourSlot_(bool next) {
 // --- events -----------------------------------------------------------------------
 
 void SpineWeaponComponent::HandleGameActionEvent(const GameActionEvent& event) {
-  const std::int32_t code = event.action;
-  if (code == Action(GameAction::FIRE_PRIMARY_START)) {
+  const GameAction action = event.Action();
+  if (action == GameAction::FIRE_PRIMARY_START) {
     PullTrigger();
-  } else if (code == Action(GameAction::FIRE_PRIMARY_STOP)) {
+  } else if (action == GameAction::FIRE_PRIMARY_STOP) {
     ReleaseTrigger();
-  } else if (code == Action(GameAction::FIRE_SECONDARY_START)) {
+  } else if (action == GameAction::FIRE_SECONDARY_START) {
     if (currentWeapon) currentWeapon->OnSecondaryPressed();
-  } else if (code == Action(GameAction::FIRE_SECONDARY_STOP)) {
+  } else if (action == GameAction::FIRE_SECONDARY_STOP) {
     if (currentWeapon) currentWeapon->OnSecondaryReleased();
-  } else if (code >= Action(GameAction::SLOT0) && code <= Action(GameAction::SLOT9)) {
-    SelectSlot(code - Action(GameAction::SLOT0));
-  } else if (code == Action(GameAction::NEXT_SLOT)) {
+  } else if (action >= GameAction::SLOT0 && action <= GameAction::SLOT9) {
+    SelectSlot(event.action - static_cast<std::int32_t>(GameAction::SLOT0));
+  } else if (action == GameAction::NEXT_SLOT) {
     SelectNextSlot();
-  } else if (code == Action(GameAction::PREV_SLOT)) {
+  } else if (action == GameAction::PREV_SLOT) {
     SelectPreviousSlot();
   }
 }
 
 void SpineWeaponComponent::HandleStatsChanged(const StatsChangedEvent& event) {
-  if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::Attack)) {
+  if (event.Kind() == statsystem::StatsKind::Attack) {
     attackStats = event.As<statsystem::AttackStats>();
     if (currentWeapon) currentWeapon->SetAttackStats(attackStats);
-  } else if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::EntityCommon)) {
+  } else if (event.Kind() == statsystem::StatsKind::EntityCommon) {
     const auto common = event.As<statsystem::CommonStats>();
     attackSpeed = common.attackSpeed;
     healthMultiplier = common.healthMultiplier;

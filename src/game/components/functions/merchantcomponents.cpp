@@ -313,7 +313,7 @@ void MerchantComponent::HandleItemBought(const GamestateMerchantBoughtItem& even
   }
   MoneyPickupEvent payment;
   payment.amount = -goods.price;
-  payment.currency = 0;
+  payment.currency = Currency::Coins;
   payment.showPickupText = false;
   actor->PostEvent(payment);
 
@@ -324,7 +324,7 @@ void MerchantComponent::HandleItemBought(const GamestateMerchantBoughtItem& even
 }
 
 void MerchantComponent::HandleStatsChanged(const StatsChangedEvent& event) {
-  if (event.statsKind != static_cast<std::int32_t>(statsystem::StatsKind::ProgressUpgrade)) {
+  if (event.Kind() != statsystem::StatsKind::ProgressUpgrade) {
     return;
   }
   prices_.SetDiscount(event.As<statsystem::GlobalProgressUpgradeStats>().merchantDiscount);
@@ -411,7 +411,7 @@ void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBu
   config::GetValue(event.id) = DataValue(level + 1);
   MoneyPickupEvent payment;
   payment.amount = -price;
-  payment.currency = 1;
+  payment.currency = Currency::Circuits;
   payment.showPickupText = false;
   actor->PostEvent(payment);
   // The level and the circuits paid for it are kept together, whatever ends the run.

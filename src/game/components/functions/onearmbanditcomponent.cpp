@@ -53,7 +53,7 @@ void OneArmBanditComponent::OnUseObject(const UseObjectEvent& event) {
   if (event.user != nullptr) {
     MoneyPickupEvent payment;
     payment.amount = -price;
-    payment.currency = 1;
+    payment.currency = Currency::Circuits;
     payment.showPickupText = true;
     event.user->PostEvent(payment);
   }

@@ -62,12 +62,11 @@ PickupCollectorComponent::PickupCollectorComponent(const ComponentCreationData& 
 
 void PickupCollectorComponent::HandleMoneyPickup(const MoneyPickupEvent& event) {
   // Other currencies change nothing and are not gathered.
-  const std::optional<Currency> currency = Wallet::FromNumber(event.currency);
-  if (!currency) return;
-  const int total = Wallet::Get().Add(*currency, event.amount);
+  if (!IsCurrency(event.currency)) return;
+  const int total = Wallet::Get().Add(event.currency, event.amount);
   GuiUpdateMoney update;
   update.amount = static_cast<std::uint32_t>(total);
-  update.type = event.currency;
+  update.type = static_cast<std::int32_t>(event.currency);
   eventsystem::QueueGlobalEvent(update);
   if (!event.showPickupText) return;
   Gathering& slot = gathering[static_cast<std::size_t>(event.currency)];

@@ -83,7 +83,7 @@ void PickupGeneratorComponent::GivePickup() {
   VANTORQ_LOG_DEBUG("[pickup] '" << gameObject->GetType() << "' collected by '" << to->GetName()
                                  << "'");
   GameObject* source = gameObject;
-  auto money = [&](std::int32_t amount, std::int32_t currency) {
+  auto money = [&](std::int32_t amount, Currency currency) {
     MoneyPickupEvent event;
     event.source = source;
     event.amount = amount;
@@ -101,8 +101,8 @@ void PickupGeneratorComponent::GivePickup() {
     event.ammoCountNorm = countNorm;
     to->QueueEvent(event);
   };
-  if (coins != 0) money(coins, 0);
-  if (circuits != 0) money(circuits, 1);
+  if (coins != 0) money(coins, Currency::Coins);
+  if (circuits != 0) money(circuits, Currency::Circuits);
   if (ammoCount != 0) ammo(ammoGroup, ammoCount, "", 0.0f);
   if (ammoCountNorm != 0.0f) ammo("", 0, ammoGroupNorm, ammoCountNorm);  // a NaN counts
   if (!weaponName.empty()) {

@@ -35,7 +35,7 @@ void SpawnInheritance::Connect(eventsystem::EventQueue& queue,
 }
 
 void SpawnInheritance::OnSetBaseStats(const SetBaseStatsEvent& event) {
-  if (event.kind != static_cast<std::int32_t>(statsystem::StatsKind::Attack)) return;
+  if (event.kind != statsystem::StatsKind::Attack) return;
   baseStats = event.As<statsystem::AttackStats>();
 }
 

@@ -84,9 +84,9 @@ void TelemetryCollectorComponent::OnAmmoPickup(const AmmoPickupEvent& event) {
 
 void TelemetryCollectorComponent::OnMoneyPickup(const MoneyPickupEvent& event) {
   AddPickup_(event.source);
-  if (event.amount == 0 || (event.currency != 0 && event.currency != 1)) return;
+  if (event.amount == 0 || !IsCurrency(event.currency)) return;
   telemetry::data::GameSession& record = Record();
-  auto& list = event.currency == 0
+  auto& list = event.currency == Currency::Coins
                    ? (event.amount > 0 ? record.moneyCollected : record.moneySpend)
                    : (event.amount > 0 ? record.circuitsCollected : record.circuitsSpend);
   list.push_back({position.x, position.y, runTime, event.amount});

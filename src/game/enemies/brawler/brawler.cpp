@@ -88,7 +88,7 @@ void RangeAttackAction::PollTarget(EventAction& poll) {
   poll.repeatCount = 1;
 }
 
-void RangeAttackAction::SendGameAction(std::int32_t action) { Ctx().Send(GameActionEvent(action)); }
+void RangeAttackAction::SendGameAction(GameAction action) { Ctx().Send(GameActionEvent(action)); }
 
 }  // namespace drhover
 }  // namespace vantorq::enemy

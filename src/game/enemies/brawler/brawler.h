@@ -82,10 +82,8 @@ using StunnedAction = enemy::StunnedAction<DrHoverActionBase, ContextData>;
 class RangeAttackAction
     : public DefaultEnemyAction<DrHoverActionBase, ContextData, RangeAttackAction> {
  public:
-  static constexpr std::int32_t kTriggerPull =
-      static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_START);
-  static constexpr std::int32_t kTriggerRelease =
-      static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_STOP);
+  static constexpr GameAction kTriggerPull = GameAction::FIRE_PRIMARY_START;
+  static constexpr GameAction kTriggerRelease = GameAction::FIRE_PRIMARY_STOP;
 
   RangeAttackAction(actionlist::ActionListActionInterface<DrHoverActionBase>* list,
                     ContextData* context);
@@ -102,7 +100,7 @@ class RangeAttackAction
   bool IsActive() const { return active; }
 
  private:
-  void SendGameAction(std::int32_t action);
+  void SendGameAction(GameAction action);
 
   EventTimer timer;
   IntervalSequence pattern;

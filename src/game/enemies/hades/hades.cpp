@@ -65,7 +65,7 @@ void ExplodeAction::Update(float dt) {
 }
 
 void ExplodeAction::HandleStatsChanged(const StatsChangedEvent& event) {
-  if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::Attack))
+  if (event.Kind() == statsystem::StatsKind::Attack)
     attackStats = event.As<statsystem::AttackStats>();
 }
 

@@ -113,10 +113,8 @@ enum class AttackPhase : std::int32_t {
 
 class AttackAction : public Action<AttackAction> {
  public:
-  static constexpr std::int32_t kTriggerPull =
-      static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_START);
-  static constexpr std::int32_t kTriggerRelease =
-      static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_STOP);
+  static constexpr GameAction kTriggerPull = GameAction::FIRE_PRIMARY_START;
+  static constexpr GameAction kTriggerRelease = GameAction::FIRE_PRIMARY_STOP;
   static constexpr float kRestAngle = -1.5707964f;  // aiming straight down
 
   AttackAction(List* list, ContextData* context);

@@ -24,16 +24,14 @@ constexpr ActionPair kPairs[] = {
 };
 
 const ActionPair& PairOf(HeldAction held) { return kPairs[static_cast<std::size_t>(held)]; }
-
-constexpr std::int32_t kKeyRepeat = 2;
 }  // namespace
 
 UserInputComponent::UserInputComponent(const ComponentCreationData& data)
     : GameComponent<UserInputComponent>(data),
       SystemEventHandler(data.core->GetSystemEventQueue(), 0) {
   for (const ActionPair& pair : kPairs) {
-    startCodes.emplace(static_cast<std::int32_t>(pair.start), pair.held);
-    stopCodes.emplace(static_cast<std::int32_t>(pair.stop), pair.held);
+    startCodes.emplace(pair.start, pair.held);
+    stopCodes.emplace(pair.stop, pair.held);
   }
   connections.push_back(
       gameObject->GetEventQueue().Connect(this, &UserInputComponent::OnEnableUserControls));
@@ -53,16 +51,16 @@ void UserInputComponent::HandleSystemEvent(SystemEvent& event) {
   keyboardState.OnSystemEvent(event);
   mouseState.OnSystemEvent(event);
   if (event.Is(SystemEventType::GameActionInput)) {
-    const std::int32_t code = event.code;
-    if (auto start = startCodes.find(code); start != startCodes.end()) {
+    const auto action = static_cast<GameAction>(event.code);
+    if (auto start = startCodes.find(action); start != startCodes.end()) {
       activeActions.insert(start->second);
       pressTimes[start->second] = time;
     }
-    if (auto stop = stopCodes.find(code); stop != stopCodes.end()) {
+    if (auto stop = stopCodes.find(action); stop != stopCodes.end()) {
       activeActions.erase(stop->second);
     }
-    if (controlsEnabled) Queue_(code);
-  } else if (event.Is(SystemEventType::Key) && event.keyAction != kKeyRepeat) {
+    if (controlsEnabled) Queue_(action);
+  } else if (event.Is(SystemEventType::Key) && event.KeyAction() != InputAction::Repeat) {
     gameObject->QueueEvent(RawKeyInput(event.key, event.keyAction));
   } else if (event.Is(SystemEventType::MouseButton)) {
     gameObject->QueueEvent(RawMouseInput(event.mouseButton, event.mouseAction));
@@ -82,15 +80,15 @@ void UserInputComponent::OnEnableUserControls(const EnableUserControls& event) {
   controlsEnabled = event.enable;
   if (event.enable) {
     // The owner resumes what the user still holds.
-    for (HeldAction held : activeActions) Queue_(static_cast<std::int32_t>(PairOf(held).start));
+    for (HeldAction held : activeActions) Queue_(PairOf(held).start);
     return;
   }
-  for (HeldAction held : activeActions) Queue_(static_cast<std::int32_t>(PairOf(held).stop));
+  for (HeldAction held : activeActions) Queue_(PairOf(held).stop);
   if (event.forgetHeldActions) activeActions.clear();
 }
 
-void UserInputComponent::Queue_(std::int32_t code) {
-  gameObject->QueueEvent(GameActionEvent(code));
+void UserInputComponent::Queue_(GameAction action) {
+  gameObject->QueueEvent(GameActionEvent(action));
 }
 
 }  // namespace vantorq

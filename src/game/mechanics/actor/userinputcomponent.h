@@ -36,12 +36,12 @@ class UserInputComponent : public GameComponent<UserInputComponent>, public Syst
   bool AreControlsEnabled() const { return controlsEnabled; }
 
  private:
-  void Queue_(std::int32_t code);
+  void Queue_(GameAction action);
 
   std::unordered_set<HeldAction> activeActions;
   std::unordered_map<HeldAction, float> pressTimes;  // component time of the last start
-  std::unordered_map<std::int32_t, HeldAction> startCodes;
-  std::unordered_map<std::int32_t, HeldAction> stopCodes;
+  std::unordered_map<GameAction, HeldAction> startCodes;
+  std::unordered_map<GameAction, HeldAction> stopCodes;
   KeyboardInputState keyboardState;
   MouseInputState mouseState;
   float time = 0.0f;  // seconds

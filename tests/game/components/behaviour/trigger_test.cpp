@@ -129,7 +129,7 @@ class Triggers : public ::testing::Test {
     core.Frame();
   }
   void Action(GameAction action) {
-    player->PostEvent(GameActionEvent(static_cast<std::int32_t>(action)));
+    player->PostEvent(GameActionEvent(action));
     core.Frame();
   }
   // "enter", "leave", "press", "release" (the use button while touching).

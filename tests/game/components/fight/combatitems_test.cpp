@@ -810,12 +810,14 @@ TEST_F(CombatItems, MoustacheExtensionHastensForAWhileAfterTheLastProjectileHit)
 
 TEST_F(CombatItems, ScrapDiggerCountsCoinsIntoStacksThatShrinkWithCopies) {
   struct Row {
-    std::vector<std::pair<int, int>> pickups;  // amount, currency
+    std::vector<std::pair<int, Currency>> pickups;  // amount, currency
     std::size_t feedbacks;
     int left;
   };
-  const Row rows[] = {
-      {{{4, 0}, {4, 0}, {4, 0}}, 1, 2}, {{{25, 0}}, 2, 5}, {{{8, 0}, {-30, 0}, {5, 1}}, 0, 8}};
+  constexpr Currency kCoins = Currency::Coins;
+  const Row rows[] = {{{{4, kCoins}, {4, kCoins}, {4, kCoins}}, 1, 2},
+                      {{{25, kCoins}}, 2, 5},
+                      {{{8, kCoins}, {-30, kCoins}, {5, Currency::Circuits}}, 0, 8}};
   for (const Row& row : rows) {
     EffectSystemComponent* owner = MakeOwner(false);
     owner->AddEffect("Digger", false, nullptr);

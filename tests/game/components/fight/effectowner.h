@@ -48,7 +48,7 @@ struct Recorder {
   void OnStun(const StunEntityEvent&) { object.push_back("stun"); }
   void OnStopStun(const StopEntityStunEvent&) { object.push_back("stop"); }
   void OnStats(const StatsChangedEvent& e) {
-    if (e.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::Movement)) {
+    if (e.Kind() == statsystem::StatsKind::Movement) {
       speeds.push_back(e.As<statsystem::CommonMovementStats>().speedModifier);
     }
   }
@@ -163,7 +163,7 @@ class ItemOwner : public EffectOwner {
     stats.damageMultiplier = multiplier;
     Attack().SetBase(stats);
   }
-  void Coins(int amount, int currency = 0) {
+  void Coins(int amount, Currency currency = Currency::Coins) {
     MoneyPickupEvent money;
     money.amount = amount;
     money.currency = currency;

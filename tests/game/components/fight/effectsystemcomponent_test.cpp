@@ -245,8 +245,9 @@ namespace {
 TEST_F(EffectOwner, PiggyBankTurnsCoinsIntoBankStacks) {
   struct Step {
     std::int32_t amount;
-    std::int32_t currency;
+    Currency currency;
   };
+  constexpr Currency kCoins = Currency::Coins;
   struct Row {
     std::string label;
     std::string definition;
@@ -257,12 +258,24 @@ TEST_F(EffectOwner, PiggyBankTurnsCoinsIntoBankStacks) {
     float critAdded;
   };
   const Row rows[] = {
-      {"one pickup, two copies", "PiggyBank", 2, {{250, 0}}, 2, 50, 0.04f},
-      {"nothing before the first stack", "PiggyBank", 1, {{99, 0}}, 0, 99, 0.0f},
-      {"circuits do not count", "PiggyBank", 1, {{500, 1}}, 0, 0, 0.0f},
-      {"payments lower the savings", "PiggyBank", 1, {{60, 0}, {-30, 0}, {70, 0}}, 1, 0, 0.01f},
-      {"exactly the amount", "PiggyBank", 1, {{100, 0}}, 1, 0, 0.01f},
-      {"a bank that needs nothing gives nothing", "PiggyBankFree", 1, {{100, 0}}, 0, 100, 0.0f},
+      {"one pickup, two copies", "PiggyBank", 2, {{250, kCoins}}, 2, 50, 0.04f},
+      {"nothing before the first stack", "PiggyBank", 1, {{99, kCoins}}, 0, 99, 0.0f},
+      {"circuits do not count", "PiggyBank", 1, {{500, Currency::Circuits}}, 0, 0, 0.0f},
+      {"payments lower the savings",
+       "PiggyBank",
+       1,
+       {{60, kCoins}, {-30, kCoins}, {70, kCoins}},
+       1,
+       0,
+       0.01f},
+      {"exactly the amount", "PiggyBank", 1, {{100, kCoins}}, 1, 0, 0.01f},
+      {"a bank that needs nothing gives nothing",
+       "PiggyBankFree",
+       1,
+       {{100, kCoins}},
+       0,
+       100,
+       0.0f},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

@@ -81,7 +81,7 @@ TEST(MultiWeaponComponent, ChildrenSitOnTheirBonesWithUnlimitedAmmunitionAndNoDi
 
   // A game action reaches every child; they fire from their own bones without
   // spending anything and without telling the display.
-  gunner->PostEvent(GameActionEvent(static_cast<std::int32_t>(GameAction::FIRE_PRIMARY_START)));
+  gunner->PostEvent(GameActionEvent(GameAction::FIRE_PRIMARY_START));
   bench.Frames(40);
   EXPECT_EQ(Held(multi), (std::vector<std::string>{"gun_l", "gun_r"}));
   ASSERT_GE(ProbeWeapon::Shots().size(), 2u);

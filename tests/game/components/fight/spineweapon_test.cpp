@@ -44,9 +44,7 @@ std::string CurrentName(SpineWeaponComponent& weapons) {
          std::to_string(weapons.GetCurrentLevel()->index);
 }
 
-void Act(GameObject* holder, GameAction action) {
-  holder->PostEvent(GameActionEvent(static_cast<std::int32_t>(action)));
-}
+void Act(GameObject* holder, GameAction action) { holder->PostEvent(GameActionEvent(action)); }
 
 // Runs frames until the probe has fired `count` more shots (at most 10 s).
 void FrameUntilShots(WeaponBench& bench, std::size_t count) {

@@ -119,7 +119,7 @@ TEST_F(GameplayDraw, TheChestItsPromptOutlineThePickupsAndFloatingTexts) {
   rendering::Box2dDebugRenderer* debug = test::AddShapeDrawing(GetCore());
 
   Step(10);  // the robot stands at the chest, the pickups lie
-  robot->PostEvent(GameActionEvent(static_cast<std::int32_t>(GameAction::USE_START)));
+  robot->PostEvent(GameActionEvent(GameAction::USE_START));
   Step(16);
 
   AddDamageOverlayNumber hit;

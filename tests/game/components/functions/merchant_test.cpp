@@ -326,7 +326,7 @@ TEST_F(Merchants, BuyingHandsEachKindOverAndPaysOnlyWithEnoughCoins) {
   ASSERT_EQ(payments.events.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(payments.events[i].amount, -store[i].price);
-    EXPECT_EQ(payments.events[i].currency, 0);
+    EXPECT_EQ(payments.events[i].currency, Currency::Coins);
   }
   ASSERT_EQ(heals.events.size(), 1u);
   EXPECT_FALSE(heals.events[0].applyHealOrbMultiplier);

@@ -60,8 +60,7 @@ class ObjectUse : public ::testing::Test {
     }
   }
   void Press(bool down) {
-    user->PostEvent(GameActionEvent(
-        static_cast<std::int32_t>(down ? GameAction::USE_START : GameAction::USE_STOP)));
+    user->PostEvent(GameActionEvent(down ? GameAction::USE_START : GameAction::USE_STOP));
   }
   void Run(float seconds, float dt = 0.25f) {
     for (float t = 0.0f; t < seconds - 1e-4f; t += dt) core.Frame(dt);

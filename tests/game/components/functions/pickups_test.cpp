@@ -84,11 +84,11 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   robot->PostEvent(coins);
   MoneyPickupEvent circuits;
   circuits.amount = 3;
-  circuits.currency = 1;
+  circuits.currency = Currency::Circuits;
   robot->PostEvent(circuits);
   MoneyPickupEvent odd;  // a currency of neither kind changes nothing
   odd.amount = 9;
-  odd.currency = 2;
+  odd.currency = static_cast<Currency>(2);
   odd.showPickupText = true;
   robot->PostEvent(odd);
   core.DispatchGlobalEvents();
@@ -181,10 +181,10 @@ TEST_F(Pickups, MoneyIsGatheredPerCurrencyAndTextsComeOneAtATime) {
   coin.showPickupText = true;
   MoneyPickupEvent payment;  // a merchant's: no text
   payment.amount = -20;
-  payment.currency = 1;
+  payment.currency = Currency::Circuits;
   MoneyPickupEvent paid;  // the slot machine's: shown
   paid.amount = -5;
-  paid.currency = 1;
+  paid.currency = Currency::Circuits;
   paid.showPickupText = true;
   for (int i = 0; i < 3; ++i) {
     robot->PostEvent(coin);
@@ -220,7 +220,7 @@ TEST_F(Pickups, MoneyTotalsStopAtTheEndsOf32Bits) {
   coin.amount = 5;
   MoneyPickupEvent payment;
   payment.amount = -5;
-  payment.currency = 1;
+  payment.currency = Currency::Circuits;
   robot->PostEvent(coin);
   robot->PostEvent(payment);
   EXPECT_EQ(config::globalGamedata.coins, kMost);

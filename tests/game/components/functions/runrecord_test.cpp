@@ -80,7 +80,7 @@ TEST_F(RunRecord, KillsPickupsMoneyUpgradesAndTheWin) {
   money.source = nullptr;  // paid at a merchant
   money.amount = -30;
   robot->PostEvent(money);
-  money.currency = 1;
+  money.currency = Currency::Circuits;
   robot->PostEvent(money);
   money.amount = 0;
   robot->PostEvent(money);

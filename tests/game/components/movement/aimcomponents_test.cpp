@@ -51,14 +51,14 @@ class CursorWindow : public WindowInterface {
   bool GetVSync() const override { return false; }
   int GetWidth() const override { return 1280; }
   int GetHeight() const override { return 720; }
-  void SetCursorMode(int) override {}
+  void SetCursorMode(CursorMode) override {}
   void SetWindowMode(WindowMode) override {}
   void SetWindowState(WindowState) override {}
   void SetCursorPosition(glm::ivec2 position) override { cursorMoves.push_back(position); }
   void SetTitle(std::string) override {}
   glm::ivec2 GetSize() const override { return {1280, 720}; }
   glm::ivec2 GetPosition() const override { return {0, 0}; }
-  int GetCursorMode() const override { return 0; }
+  CursorMode GetCursorMode() const override { return CursorMode::Normal; }
   WindowMode GetWindowMode() const override { return WindowMode::Windowed; }
   WindowState GetWindowState() const override { return WindowState::Default; }
   std::string GetTitle() const override { return {}; }

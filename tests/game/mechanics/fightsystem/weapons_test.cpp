@@ -219,7 +219,7 @@ TEST_P(WeaponClasses, FireSpawnsMovesAndRecoils) {
     if (c.kick) order.push_back("kick");
     EXPECT_EQ(events.order, order);
     ASSERT_EQ(events.stats.size(), 1u);
-    EXPECT_EQ(events.stats[0].kind, 6);
+    EXPECT_EQ(events.stats[0].kind, statsystem::StatsKind::Attack);
     EXPECT_FALSE(events.stats[0].replace);
     const auto sent = events.stats[0].As<statsystem::AttackStats>();
     EXPECT_EQ(sent.critChance, 0.25f);
