@@ -93,72 +93,28 @@ function(vantorq_pch_owner owner header)
 endfunction()
 
 # vantorq_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
-# A static library, or with VANTORQ_SHARED_LIBS a part of one shared library
-# for the whole engine: the folders' libraries depend on each other in cycles,
-# which only static libraries may do. Then <name> is what users link (usage
-# and the engine), <name>_usage its usage alone and <name>_obj its objects.
+# One folder's library: static, or shared with VANTORQ_SHARED_LIBS. The
+# libraries only call down (no cycle among their links, which the test command
+# checks), so each is a plain library of either kind that links what it uses.
 function(vantorq_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(VANTORQ_SHARED_LIBS)
-    vantorq_usage_of(deps ${ARG_DEPS})
-    vantorq_usage_of(private_deps ${ARG_PRIVATE_DEPS})
-    add_library(${name}_usage INTERFACE)
-    target_include_directories(${name}_usage INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name}_usage INTERFACE ${deps})
-    add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE ${name}_usage vantorq_engine)
-    add_library(${name}_obj OBJECT ${ARG_SOURCES})
-    set_target_properties(${name}_obj PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_link_libraries(${name}_obj PUBLIC ${name}_usage PRIVATE ${private_deps})
-    set_property(GLOBAL APPEND PROPERTY VANTORQ_ENGINE_OBJECTS ${name}_obj)
-    set(compiled ${name}_obj)
+    add_library(${name} SHARED ${ARG_SOURCES})
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-    set(compiled ${name})
   endif()
-  vantorq_warnings(${compiled})
-  vantorq_precompiled_headers(${compiled} ENGINE DEPS ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  vantorq_warnings(${name})
+  vantorq_precompiled_headers(${name} ENGINE DEPS ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
   if(VANTORQ_UNITY_BUILD)
-    set_target_properties(${compiled} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     # g++ takes the included files for headers and warns of a class that
     # holds a type of its file's anonymous namespace, which is sound in a
     # source file; a build file by file still checks real headers.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${compiled} PRIVATE -Wno-subobject-linkage)
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
-  endif()
-endfunction()
-
-# Sets <var> to the given link items with each of our libraries replaced by
-# its usage alone (decided when the build is generated: the library may be
-# defined by a folder read later).
-function(vantorq_usage_of var)
-  set(items)
-  foreach(item ${ARGN})
-    list(APPEND items "$<IF:$<TARGET_EXISTS:${item}_usage>,${item}_usage,${item}>")
-  endforeach()
-  set(${var} ${items} PARENT_SCOPE)
-endfunction()
-
-# Sets <var> to the target that compiles the sources of library <name>, for
-# settings of its own compilation.
-function(vantorq_compiled_target var name)
-  if(VANTORQ_SHARED_LIBS)
-    set(${var} ${name}_obj PARENT_SCOPE)
-  else()
-    set(${var} ${name} PARENT_SCOPE)
-  endif()
-endfunction()
-
-# The shared engine library, made of every library's objects (called once all
-# folders are read).
-function(vantorq_engine_library)
-  if(VANTORQ_SHARED_LIBS)
-    get_property(objects GLOBAL PROPERTY VANTORQ_ENGINE_OBJECTS)
-    add_library(vantorq_engine SHARED)
-    target_link_libraries(vantorq_engine PRIVATE ${objects})
   endif()
 endfunction()
 

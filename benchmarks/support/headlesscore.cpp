@@ -6,6 +6,7 @@
 #include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/registry/componenttable.h"
 #include "game/world/areaindex.h"
 #include "game/world/worldinfo.h"
 #include "graphics/pipeline/renderpipeline.h"
@@ -75,7 +76,9 @@ HeadlessCore::HeadlessCore()
       camera_(std::make_unique<rendering::Camera>(std::make_unique<rendering::DefaultCameraView>(
           glm::vec2(0, 0), glm::vec2(1280, 720), 1.0f))),
       info_(std::make_unique<WorldInfo>()),
-      list_(std::make_unique<GameObjectList>(this)) {}
+      list_(std::make_unique<GameObjectList>(this)) {
+  ComponentFactory::SetTable(&ComponentRegistrationTable);
+}
 
 HeadlessCore::~HeadlessCore() {
   list_->Clear();

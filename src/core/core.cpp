@@ -25,6 +25,7 @@
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/progress/progress.h"
+#include "game/registry/componenttable.h"
 #include "game/world/areaindex.h"
 #include "gamestate/globalgamestate.h"
 #include "graphics/pipeline/renderpipeline.h"
@@ -85,6 +86,9 @@ Core::Core(MainLoopInterface* owner)
       glm::vec2(0.0f, 0.0f), glm::vec2(GetWindowSize()), 1.0f));
   startupBarrier_ = std::make_unique<StartupBarrier>();
   coreBatchLoader_ = std::make_unique<BatchLoader>(*resourceLists_);
+  // The core sits above every game folder, so it hands the factory the table
+  // that names their component classes.
+  ComponentFactory::SetTable(&ComponentRegistrationTable);
   entityFactory_ = std::make_unique<EntityFactory>();
   renderPipeline_ = std::make_unique<rendering::RenderPipeline>(this);
   gameObjectList_ = std::make_unique<GameObjectList>(this);

@@ -13,6 +13,7 @@
 #include "eventsystem/eventqueue.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/gameobject/componentfactory.h"
+#include "game/registry/componenttable.h"
 #include "physics/bodybuilders.h"
 #include "physics/bodyuserdata.h"
 #include "resources/batchloader.h"
@@ -36,6 +37,7 @@ const char* const kTestCollisionTable =
     "ObjectSensor;;;;;;;;;;\n";
 
 TestCore::TestCore() : workdir_(std::make_unique<TempWorkdir>()) {
+  ComponentFactory::SetTable(&ComponentRegistrationTable);
   workdir_->WriteFile("assets/config/collisiontable.csv", kTestCollisionTable);
   config::GetValue("game.cvar.gravity") = DataValue(-43.0f);
   config::GetValue("game.cvar.test.walljumpdelay") = DataValue(0.2f);

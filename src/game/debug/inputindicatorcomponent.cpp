@@ -1,8 +1,8 @@
 #include "game/debug/inputindicatorcomponent.h"
 
 #include "config/gamedata.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/gameobject/gameobject.h"
+#include "game/gameobject/requirecomponent.h"
 #include "game/mechanics/actor/userinputcomponent.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/util/vertice/quadgenerator.h"

@@ -1,5 +1,7 @@
 #include "game/gameobject/componentfactory.h"
 
+#include <atomic>
+
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 
@@ -13,8 +15,22 @@ ComponentFactory::ComponentFactory(const std::vector<ComponentRegistration>& tab
   }
 }
 
+namespace {
+
+std::atomic<ComponentFactory::TableSource> tableSource{nullptr};
+
+std::vector<ComponentRegistration> ReadTable() {
+  const ComponentFactory::TableSource source = tableSource.load();
+  if (source == nullptr) VANTORQ_THROW("no component table was handed to the component factory");
+  return source();
+}
+
+}  // namespace
+
+void ComponentFactory::SetTable(TableSource source) { tableSource.store(source); }
+
 ComponentFactory& ComponentFactory::Get() {
-  static ComponentFactory factory(ComponentRegistrationTable());
+  static ComponentFactory factory(ReadTable());
   return factory;
 }
 
@@ -40,6 +56,9 @@ std::unique_ptr<ComponentBase> ComponentFactory::CreateComponent_(ComponentCreat
   return Get().Create(data);
 }
 
-std::string ComponentFactory::GetComponentName(ClassId classId) { return Get().NameOf(classId); }
+std::string ComponentFactory::GetComponentName(ClassId classId) {
+  if (tableSource.load() == nullptr) return "unknown";
+  return Get().NameOf(classId);
+}
 
 }  // namespace vantorq

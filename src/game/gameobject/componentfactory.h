@@ -2,11 +2,11 @@
 // The component registry: turns a component key written in an entity
 // definition ("@" + class name) into a live component, and names a component
 // class by its class id. Built once, on first use, from the registration
-// table; read only afterwards.
+// table that the program hands it at start (SetTable); read only afterwards.
 //
-// The table (ComponentRegistrationTable) is one line per class; each subsystem
-// adds the lines of its classes as they arrive. A key without a line fails as
-// "unknown component".
+// The table is one line per class. It names the classes of every game folder,
+// which all build on this one, so it lives above them and is handed down.
+// A key without a line fails as "unknown component".
 
 #include <functional>
 #include <memory>
@@ -39,10 +39,6 @@ ComponentRegistration BindComponent(std::string key) {
           &typeid(T)};
 }
 
-// Every component class of the game. Defined by the component table
-// (game/registry/componenttable.cpp).
-std::vector<ComponentRegistration> ComponentRegistrationTable();
-
 class ComponentFactory {
  public:
   // Registers the lines in order; a key that is taken already is skipped
@@ -51,15 +47,21 @@ class ComponentFactory {
   ComponentFactory(const ComponentFactory&) = delete;
   ComponentFactory& operator=(const ComponentFactory&) = delete;
 
-  // The process's registry, built from ComponentRegistrationTable on first use
-  // (again at the next use when building threw).
+  using TableSource = std::vector<ComponentRegistration> (*)();
+  // Hands the process's registry its table, read at its first use: the
+  // program sets it at start, before any component is created. A table set
+  // after that first use is not read.
+  static void SetTable(TableSource source);
+  // The process's registry, built from the table on first use (again at the
+  // next use when building threw); throws RuntimeError when no table was set.
   static ComponentFactory& Get();
 
   // Creates the component whose key is the record's component name; throws
   // RuntimeError "unknown component [name: '<key>']" for a key without an entry.
   // Errors of the creator pass through.
   static std::unique_ptr<ComponentBase> CreateComponent_(ComponentCreationData& data);
-  // The registered name (without "@") of the class, or "unknown".
+  // The registered name (without "@") of the class, or "unknown" (also
+  // before a table is set, so that an error message can always name it).
   static std::string GetComponentName(ClassId classId);
 
   std::unique_ptr<ComponentBase> Create(ComponentCreationData& data) const;

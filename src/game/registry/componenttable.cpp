@@ -1,6 +1,7 @@
 // Every component class an entity definition can name, one line each. Keys
 // are "@" + the class name. Add the line of a class when the class arrives.
 
+#include "game/registry/componenttable.h"
 #include "game/components/behaviour/towercomponents.h"
 #include "game/components/behaviour/triggercomponent.h"
 #include "game/components/fight/applyeffectcomponent.h"
@@ -31,7 +32,6 @@
 #include "game/components/graphics/bgimagecomponent.h"
 #include "game/components/graphics/cloudcomponent.h"
 #include "game/components/graphics/doorcomponent.h"
-#include "game/components/graphics/gamefeedbackcomponent.h"
 #include "game/components/graphics/hitraylinecomponent.h"
 #include "game/components/graphics/parallaxbuildercomponent.h"
 #include "game/components/graphics/parallaxcomponents.h"
@@ -47,6 +47,7 @@
 #include "game/components/misc/cameracomponents.h"
 #include "game/components/misc/debugrendercomponent.h"
 #include "game/components/misc/fadecomponent.h"
+#include "game/components/misc/gamefeedbackcomponent.h"
 #include "game/components/misc/globalsoundeventcomponent.h"
 #include "game/components/misc/levelendcovercomponent.h"
 #include "game/components/misc/objecthovercomponent.h"
@@ -83,7 +84,6 @@
 #include "game/enemies/odin/odinbehaviourcomponent.h"
 #include "game/enemies/quarrow/quarrowbehaviourcomponent.h"
 #include "game/enemies/voiceboss/voicebehaviourcomponent.h"
-#include "game/gameobject/componentfactory.h"
 #include "game/mechanics/actor/userinputcomponent.h"
 
 namespace vantorq {

@@ -17,7 +17,7 @@
 #include <glm/vec2.hpp>
 
 #include "common/math/geometry.h"
-#include "graphics/pipeline/rendercommand.h"
+#include "graphics/renderer/common/rendercommand.h"
 #include "graphics/scenegraph/visitor/rendercommandgathervisitor.h"
 #include "input/systemeventqueue.h"
 

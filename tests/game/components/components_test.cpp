@@ -12,6 +12,7 @@
 #include "game/events/screeneffectevents.h"
 #include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
+#include "game/registry/componenttable.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"
 
@@ -40,6 +41,7 @@ struct ScreenEventLog {
 class RegistryComponentTest : public ::testing::Test {
  protected:
   RegistryComponentTest() {
+    ComponentFactory::SetTable(&ComponentRegistrationTable);
     GameObjectCreationInfo info;
     info.core = &core_;
     info.position = {100, 200};

@@ -12,6 +12,7 @@
 #include "fakecore.h"
 #include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
+#include "game/registry/componenttable.h"
 #include "graphics/scenegraph/visitor/rendercommandgathervisitor.h"
 
 namespace vantorq {
@@ -30,6 +31,7 @@ TEST_F(TestComponentDrawTest, ItsSquareIsHalfTransparentGreenOverAnyBackground) 
   GameObject object("object", "type", info, 0);
   const PropertyMap properties;
   const std::string key = "@TestComponent";
+  ComponentFactory::SetTable(&ComponentRegistrationTable);
   ComponentCreationData data = object.MakeComponentCreationData();
   data.properties = &properties;
   data.componentName = &key;

@@ -24,6 +24,7 @@
 #include "game/mechanics/fightsystem/effectsystem/effectbase.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
+#include "game/registry/componenttable.h"
 #include "game/valueparsing/valueconverter.h"
 #include "graphics/systems/spine/engine/skeletal.h"
 #include "graphics/util/textureatlas/textureatlas.h"
@@ -38,6 +39,7 @@ TEST(DemoDefinitions, LoadCleanlyWithRegisteredComponentsOnly) {
   std::filesystem::copy(test::SourceDir() / "assets/config/entity", "entity",
                         std::filesystem::copy_options::recursive);
   test::LogCapture log;
+  ComponentFactory::SetTable(&ComponentRegistrationTable);
   for (const bool caching : {false, true, true}) {
     config::commandLineSwitches[config::option::kEnablePcbGeneration] = caching;
     EntityFactory factory;

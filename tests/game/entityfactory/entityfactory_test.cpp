@@ -60,12 +60,14 @@ class Plain : public GameComponent<Plain> {
   using GameComponent<Plain>::GameComponent;
 };
 
-std::vector<ComponentRegistration> ComponentRegistrationTable() {
+namespace {
+
+// The registry of this test program, handed to the factory before any test runs.
+std::vector<ComponentRegistration> TestComponentTable() {
   return {BindComponent<Probe>("@Probe"), BindComponent<Picky>("@Picky"),
           BindComponent<Plain>("@Plain")};
 }
-
-namespace {
+[[maybe_unused]] const bool tableSet = (ComponentFactory::SetTable(&TestComponentTable), true);
 
 namespace fs = std::filesystem;
 

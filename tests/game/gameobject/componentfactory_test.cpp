@@ -73,10 +73,9 @@ class Unregistered : public GameComponent<Unregistered> {
 int tableBuilds = 0;
 bool failTableBuild = false;
 
-}  // namespace
-
-// The registry of this test program, in place of the engine's.
-std::vector<ComponentRegistration> ComponentRegistrationTable() {
+// The registry of this test program, in place of the engine's, handed to the
+// factory before any test runs.
+std::vector<ComponentRegistration> TestComponentTable() {
   ++tableBuilds;
   if (failTableBuild) VANTORQ_THROW("table not ready");
   return {
@@ -87,7 +86,7 @@ std::vector<ComponentRegistration> ComponentRegistrationTable() {
   };
 }
 
-namespace {
+[[maybe_unused]] const bool tableSet = (ComponentFactory::SetTable(&TestComponentTable), true);
 
 struct Fixture : ::testing::Test {
   Fixture() {
@@ -120,6 +119,16 @@ TEST(ComponentFactoryFirstUse, AThrowingBuildLeavesTheRegistryUnbuiltAndTheNextU
       {
         std::ostringstream out;
         out << "builds before " << tableBuilds;
+        // Without a table a use fails by name; a name lookup still answers.
+        ComponentFactory::SetTable(nullptr);
+        try {
+          ComponentFactory::Get();
+          out << ", no throw";
+        } catch (const RuntimeError& error) {
+          out << ", threw '" << error.what() << "'";
+        }
+        out << ", name " << ComponentFactory::GetComponentName(ClassIdOf<ShapeComponent>());
+        ComponentFactory::SetTable(&TestComponentTable);
         failTableBuild = true;
         try {
           ComponentFactory::GetComponentName(ClassIdOf<ShapeComponent>());
@@ -136,7 +145,8 @@ TEST(ComponentFactoryFirstUse, AThrowingBuildLeavesTheRegistryUnbuiltAndTheNextU
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0),
-      "builds before 0, threw 'table not ready', name ShapeComponent, builds 2\\.");
+      "builds before 0, threw 'no component table was handed to the component factory', "
+      "name unknown, threw 'table not ready', name ShapeComponent, builds 2\\.");
 }
 
 TEST_F(Fixture, LookupsByClass) {

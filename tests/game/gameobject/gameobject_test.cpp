@@ -44,12 +44,13 @@ class Failing : public GameComponent<Failing> {
   void OnWorldBuildComplete() override { VANTORQ_THROW("no target in range"); }
 };
 
-// The registry of this test program.
-std::vector<ComponentRegistration> ComponentRegistrationTable() {
+namespace {
+
+// The registry of this test program, handed to the factory before any test runs.
+std::vector<ComponentRegistration> TestComponentTable() {
   return {BindComponent<Failing>("@Failing")};
 }
-
-namespace {
+[[maybe_unused]] const bool tableSet = (ComponentFactory::SetTable(&TestComponentTable), true);
 
 struct ObjectFixture : ::testing::Test {
   ObjectFixture() {

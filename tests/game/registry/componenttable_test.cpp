@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/components/graphics/shapecomponents.h"
-#include "game/gameobject/componentfactory.h"
+#include "game/registry/componenttable.h"
 
 namespace vantorq {
 namespace {

@@ -36,11 +36,11 @@ class Probe : public GameComponent<Probe> {
   ObjectShape shape;
 };
 
-std::vector<ComponentRegistration> ComponentRegistrationTable() {
-  return {BindComponent<Probe>("@Probe")};
-}
-
 namespace {
+
+// The registry of this test program, handed to the factory before any test runs.
+std::vector<ComponentRegistration> TestComponentTable() { return {BindComponent<Probe>("@Probe")}; }
+[[maybe_unused]] const bool tableSet = (ComponentFactory::SetTable(&TestComponentTable), true);
 
 using Points = std::vector<glm::vec2>;
 

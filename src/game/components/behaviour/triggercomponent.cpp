@@ -4,11 +4,11 @@
 
 #include "common/log/log.h"
 #include "game/components/functions/objectusecomponents.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/requirecomponent.h"
 #include "graphics/scenegraph/scenegraph.h"
 
 namespace vantorq {

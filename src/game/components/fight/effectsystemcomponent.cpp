@@ -7,8 +7,8 @@
 
 #include "common/log/log.h"
 #include "game/components/fight/damagerouter.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/gameobject/requirecomponent.h"
 #include "game/mechanics/actor/basemovementcomponent.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 

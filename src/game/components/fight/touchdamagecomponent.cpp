@@ -8,12 +8,12 @@
 
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/physics/physicscontacthandler.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/soundevents.h"
 #include "game/events/spineevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectevents.h"
+#include "game/gameobject/requirecomponent.h"
 #include "physics/physicsworld.h"
 
 namespace vantorq {

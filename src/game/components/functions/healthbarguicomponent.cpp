@@ -5,9 +5,9 @@
 
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/healthbarevents.h"
+#include "game/gameobject/requirecomponent.h"
 #include "util/random/uuid.h"
 
 namespace vantorq {

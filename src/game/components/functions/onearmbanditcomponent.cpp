@@ -4,12 +4,12 @@
 
 #include "game/components/functions/lootspawning.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/feedbackevents.h"
 #include "game/events/physicsevents.h"
 #include "game/events/pickupevents.h"
 #include "game/gameobject/gameobject.h"
+#include "game/gameobject/requirecomponent.h"
 #include "game/wallet/wallet.h"
 #include "graphics/scenegraph/transform.h"
 #include "util/random/easyrandom.h"

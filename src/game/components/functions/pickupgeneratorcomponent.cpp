@@ -5,11 +5,11 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/physics/physicscontacthandler.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/pickupevents.h"
 #include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"
+#include "game/gameobject/requirecomponent.h"
 #include "sound/engine/soundengine.h"
 
 namespace vantorq {

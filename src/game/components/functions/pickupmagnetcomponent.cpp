@@ -6,10 +6,10 @@
 
 #include "game/components/misc/objecthovercomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "game/gameobject/requirecomponent.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "graphics/scenegraph/transform.h"
 #include "physics/collisionlayers.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/components/graphics/spinegraphicscomponent.h"
-#include "game/components/physics/requirecomponent.h"
+#include "game/gameobject/requirecomponent.h"
 #include "graphics/systems/spine/engine/skeletal.h"
 #include "util/random/easyrandom.h"
 

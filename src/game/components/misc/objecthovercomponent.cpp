@@ -6,9 +6,9 @@
 
 #include "coreinterface/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
+#include "game/gameobject/requirecomponent.h"
 #include "graphics/scenegraph/transform.h"
 #include "physics/physicsworld.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/components/physics/physicsbodycomponent.h"
-#include "game/components/physics/requirecomponent.h"
+#include "game/gameobject/requirecomponent.h"
 
 namespace vantorq {
 

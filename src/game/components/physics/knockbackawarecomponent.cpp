@@ -6,8 +6,8 @@
 
 #include "coreinterface/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/gameobject/requirecomponent.h"
 #include "physics/physicsqueries.h"
 #include "physics/physicsworld.h"
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "game/components/physics/physicsbodycomponent.h"
-#include "game/components/physics/requirecomponent.h"
+#include "game/gameobject/requirecomponent.h"
 #include "physics/physicsworld.h"
 
 namespace vantorq {

@@ -11,8 +11,8 @@
 #include "common/math/geometry.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/propertyget.h"
+#include "game/gameobject/requirecomponent.h"
 #include "physics/bodybuilders.h"
 #include "physics/bodyuserdata.h"
 

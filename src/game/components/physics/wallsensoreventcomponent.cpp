@@ -4,7 +4,7 @@
 
 #include "common/log/log.h"
 #include "game/components/physics/physicscontacthandler.h"
-#include "game/components/physics/requirecomponent.h"
+#include "game/gameobject/requirecomponent.h"
 
 namespace vantorq {
 

@@ -6,12 +6,12 @@
 
 #include "coreinterface/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/events/feedbackevents.h"
 #include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/requirecomponent.h"
 #include "game/mechanics/actor/velocityhelpers.h"
 #include "graphics/scenegraph/transform.h"
 

@@ -2,10 +2,10 @@
 
 #include "common/platform/runtimeerror.h"
 #include "game/components/fight/damagerouter.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/enemies/common/meleeactions.h"
 #include "game/gameobject/gameobject.h"
+#include "game/gameobject/requirecomponent.h"
 #include "game/valueparsing/grammars.h"
 
 namespace vantorq::enemy {

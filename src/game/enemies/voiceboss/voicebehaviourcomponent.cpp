@@ -6,11 +6,11 @@
 #include "common/platform/runtimeerror.h"
 #include "coreinterface/coreinterface.h"
 #include "game/components/physics/physicsbodycomponent.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/enemies/common/enemyproperties.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/entitydiedevent.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/requirecomponent.h"
 #include "game/valueparsing/grammars.h"
 
 namespace vantorq {

@@ -15,7 +15,7 @@
 
 #include "common/filesystem/filewatcher.h"
 #include "graphics/opengl/glow.h"
-#include "graphics/pipeline/rendercommand.h"
+#include "graphics/renderer/common/rendercommand.h"
 #include "graphics/renderer/common/vertice.h"
 #include "graphics/scenegraph/visitor/renderinterface.h"
 

@@ -11,7 +11,7 @@
 #include <glm/vec2.hpp>
 
 #include "graphics/opengl/glow.h"
-#include "graphics/pipeline/rendercommand.h"
+#include "graphics/renderer/common/rendercommand.h"
 #include "graphics/scenegraph/scenegraph.h"
 
 namespace vantorq {

@@ -10,7 +10,7 @@
 #include <deque>
 #include <vector>
 
-#include "graphics/pipeline/rendercommand.h"
+#include "graphics/renderer/common/rendercommand.h"
 #include "graphics/scenegraph/scenegraph.h"
 #include "graphics/scenegraph/visitor/nodevisitor.h"
 #include "graphics/scenegraph/visitor/renderinterface.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The sink into which drawing nodes put their render commands.
 
-#include "graphics/pipeline/rendercommand.h"
+#include "graphics/renderer/common/rendercommand.h"
 
 namespace vantorq::rendering {
 

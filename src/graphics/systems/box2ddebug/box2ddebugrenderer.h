@@ -8,7 +8,7 @@
 
 #include <box2d/b2_draw.h>
 
-#include "graphics/pipeline/rendercommand.h"
+#include "graphics/renderer/common/rendercommand.h"
 #include "graphics/scenegraph/scenegraph.h"
 
 class b2World;

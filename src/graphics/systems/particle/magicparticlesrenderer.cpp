@@ -6,7 +6,7 @@
 
 #include "common/log/log.h"
 #include "graphics/opengl/samplercache.h"
-#include "graphics/pipeline/rendercommand.h"
+#include "graphics/renderer/common/rendercommand.h"
 #include "graphics/scenegraph/transform.h"
 #include "graphics/scenegraph/visitor/renderinterface.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "graphics/pipeline/rendercommand.h"
+#include "graphics/renderer/common/rendercommand.h"
 #include "graphics/scenegraph/scenegraph.h"
 
 namespace vantorq::rendering {

@@ -12,9 +12,9 @@
 
 #include "../physics/recorder.h"
 #include "common/platform/runtimeerror.h"
-#include "game/components/graphics/gamefeedbackcomponent.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/graphics/takedamagevisualizationcomponent.h"
+#include "game/components/misc/gamefeedbackcomponent.h"
 #include "game/events/feedbackevents.h"
 #include "game/events/fightevents.h"
 #include "game/events/screeneffectevents.h"

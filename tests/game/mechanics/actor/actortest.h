@@ -9,6 +9,7 @@
 
 #include "game/gameobject/componentfactory.h"
 #include "game/gameobject/gameobject.h"
+#include "game/registry/componenttable.h"
 
 namespace vantorq::test {
 
@@ -24,6 +25,7 @@ inline std::unique_ptr<GameObject> MakePlayerObject(CoreInterface& core,
 // The object owns the new component; throws what its constructor throws.
 template <typename T = ComponentBase>
 T* AddThroughRegistry(GameObject& object, const std::string& key, const PropertyMap& properties) {
+  ComponentFactory::SetTable(&ComponentRegistrationTable);
   ComponentCreationData data = object.MakeComponentCreationData();
   data.properties = &properties;
   data.componentName = &key;

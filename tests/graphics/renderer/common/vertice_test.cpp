@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/pipeline/rendercommand.h"
+#include "graphics/renderer/common/rendercommand.h"
 #include "graphics/renderer/common/vertice.h"
 #include "logcapture.h"
 

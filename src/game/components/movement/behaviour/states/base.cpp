@@ -1,9 +1,9 @@
 #include "game/components/movement/behaviour/states/base.h"
 
 #include "game/components/physics/physicsbodycomponent.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/components/physics/wallsensoreventcomponent.h"
 #include "game/events/soundevents.h"
+#include "game/gameobject/requirecomponent.h"
 #include "game/mechanics/actor/userinputcomponent.h"
 
 namespace vantorq::actor {

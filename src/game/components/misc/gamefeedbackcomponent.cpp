@@ -1,4 +1,4 @@
-#include "game/components/graphics/gamefeedbackcomponent.h"
+#include "game/components/misc/gamefeedbackcomponent.h"
 
 #include <algorithm>
 
@@ -6,12 +6,12 @@
 #include "coreinterface/coreinterface.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/misc/soundobjectcomponent.h"
-#include "game/components/physics/requirecomponent.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/soundevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/requirecomponent.h"
 #include "game/valueparsing/grammars.h"
 #include "graphics/scenegraph/transform.h"
 #include "sound/engine/soundengine.h"
