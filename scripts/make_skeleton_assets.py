@@ -563,6 +563,8 @@ def enemy(name, body, limb, eye, size):
         {"name": "muzzle", "parent": "arm_front", "x": 16, "rotation": 90},
         {"name": "leg_back", "parent": "hip", "x": -6, "rotation": -90, "length": 18},
         {"name": "leg_front", "parent": "hip", "x": 6, "rotation": -90, "length": 18},
+        # The top of the body: where a stun's stars and an item's marks show.
+        {"name": "head", "parent": "body", "y": h // 2},
     ]
     slots = [
         {"name": "arm_back", "bone": "arm_back", "attachment": "arm", "color": "c0c0c0ff"},

@@ -497,6 +497,76 @@ TEST_F(Page, TheHudShowsTheSelectedWeaponsAmmunition) {
   }
 }
 
+// The HUD shows how far the run has come through the level, the items the
+// robot holds with their counts, and each triggered item (the dash) recovering
+// until it is ready; a new run starts with none of them.
+TEST_F(Page, TheHudShowsTheLevelProgressHeldItemsAndCooldowns) {
+  ShowView("NONE");
+  auto text = [&](const char* id) {
+    return Ask(std::string("document.getElementById('") + id + "').textContent");
+  };
+  auto tags = [&] {
+    return Ask(R"js(Array.prototype.map.call(document.querySelectorAll("#held span"),
+                      function (e) { return e.textContent; }))js");
+  };
+  auto cooldowns = [&] {
+    return Ask(R"js(Array.prototype.map.call(document.querySelectorAll("#cooldowns .cooldown"),
+                      function (e) { return e.className + ": " + e.textContent; }))js");
+  };
+  for (const auto& [progress, shown] : std::vector<std::pair<float, const char*>>{{0.0f, "0%"},
+                                                                                  {0.254f, "25%"},
+                                                                                  {0.5f, "50%"},
+                                                                                  {1.0f, "100%"},
+                                                                                  {-0.3f, "0%"},
+                                                                                  {2.5f, "100%"}}) {
+    Run(FormatLevelProgressScript(progress));
+    EXPECT_EQ(text("progress-text"), std::string("\"") + shown + "\"") << progress;
+  }
+
+  auto item = [&](const char* id, std::uint32_t count) {
+    GuiUpdateItem event;
+    event.itemId = id;
+    event.count = count;
+    Run(FormatGuiScript(event));
+  };
+  EXPECT_EQ(tags(), "[]");
+  item("RustyKnuckles", 1);
+  item("LeadBoots", 1);
+  item("RustyKnuckles", 2);
+  item("SkullAndBonesMembershipCard", 3);
+  EXPECT_EQ(tags(), R"(["Rusty Knuckles x2","Lead Boots","Skull & Bones Card x3"])");
+  item("LeadBoots", 0);
+  EXPECT_EQ(tags(), R"(["Rusty Knuckles x2","Skull & Bones Card x3"])");
+
+  GuiItemTriggered dash;
+  dash.itemId = "ActorDash";
+  dash.cooldown = 0.8f;
+  EXPECT_EQ(cooldowns(), "[]") << "nothing triggered yet";
+  Run(FormatGuiScript(dash));
+  const std::string recovering = cooldowns();
+  EXPECT_TRUE(std::regex_match(recovering, std::regex(R"(\["cooldown: Dash0\.[1-8] s"\])")))
+      << recovering;
+  const auto ready = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      if (cooldowns() == R"(["cooldown ready: DashReady"])") return true;
+      test::PumpFor(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  EXPECT_TRUE(ready()) << cooldowns();
+  // Dashed again: it recovers anew.
+  Run(FormatGuiScript(dash));
+  EXPECT_NE(cooldowns(), R"(["cooldown ready: DashReady"])");
+  EXPECT_TRUE(ready());
+
+  Run(FormatEnableHudScript(false));
+  Run(FormatEnableHudScript(true));
+  EXPECT_EQ(tags(), "[]");
+  EXPECT_EQ(cooldowns(), "[]");
+  EXPECT_EQ(text("progress-text"), R"("0%")");
+}
+
 // What the player reads comes from the text tables, never a raw id: the
 // pickup banner, the inventory's names, descriptions and parameters, the
 // shops' offers and the currency's one word.

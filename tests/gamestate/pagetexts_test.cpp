@@ -2,7 +2,7 @@
 // page's text table: the effects' names (as the inventory sends them, in
 // lower case) with descriptions, their parameters, the pickup banners, the
 // player's weapons, the merchant's pickups, the upgrades with descriptions,
-// the bosses and the currencies.
+// the bosses, the currencies and the cooldowns the game starts.
 
 #include <gtest/gtest.h>
 
@@ -164,6 +164,17 @@ TEST_F(PageTexts, EveryUpgradeBossAndCurrencyHasItsText) {
   for (const std::string& boss : bosses) ExpectText("bosses", boss, false);
   for (const char* type : {"0", "1"}) ExpectText("currency", type, false);
   EXPECT_EQ(texts_["currency"]["0"].get<std::string>().find(' '), std::string::npos) << "one word";
+}
+
+// The items the game names itself when their cooldown starts (the dash).
+TEST_F(PageTexts, EveryCooldownTheGameStartsHasItsName) {
+  const std::set<std::string> ids =
+      Matches(test::SourceDir() / "src/game", std::regex(R"re(\.itemId = "(\w+)")re"), ".cpp");
+  EXPECT_FALSE(ids.empty());
+  for (const std::string& id : ids) {
+    ExpectText("cooldowns", id, false);
+    EXPECT_NE(texts_["cooldowns"].value(id, ""), id) << "a readable name, not the id";
+  }
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"
+#include "graphics/scenegraph/visitor/rendercommandgathervisitor.h"
 #include "graphics/systems/box2ddebug/box2ddebugrenderer.h"
 #include "graphics/systems/particle/magicparticlesstore.h"
 #include "physics/bodybuilders.h"
@@ -216,9 +217,9 @@ TEST_F(EnemiesDraw, TheRobotMeetsABrawlerADrHoverAndAHades) {
   EXPECT_GT(test::CountColour(picture, {255, 255, 255}, 8), 20u);
 }
 
-// The odin keeps its shadow on the floor below it; the hercules winds up and
-// dashes at the robot; the odin's shots leave muzzle flashes and fly with
-// trails. The picture is taken half-way through the dash.
+// The odin keeps its shadow on the floor below it, also while it blinks when
+// hit; the hercules winds up and dashes at the robot; the odin's shots leave
+// muzzle flashes and fly with trails. The picture is taken half-way through the dash.
 TEST_F(EnemiesDraw, AHerculesDashesAndAnOdinFiresFromTheAir) {
   AddWall({-200.0f, -100.0f}, {1200.0f, 100.0f});
   AddWall({-40.0f, 0.0f}, {40.0f, 400.0f});
@@ -233,6 +234,7 @@ TEST_F(EnemiesDraw, AHerculesDashesAndAnOdinFiresFromTheAir) {
   rendering::Box2dDebugRenderer* debug = test::AddShapeDrawing(GetCore());
 
   bool charged = false, dashed = false, streak = false, bolt = false, flash = false;
+  bool blinked = false;
   std::vector<std::uint8_t> picture;
   int dashFrames = 0;
   for (int frame = 0; frame < 600 && !(bolt && !picture.empty()); ++frame) {
@@ -253,6 +255,31 @@ TEST_F(EnemiesDraw, AHerculesDashesAndAnOdinFiresFromTheAir) {
         EXPECT_TRUE(shadow->GetNode()->visible) << frame;
         EXPECT_NEAR(shadow->GetShadowTransform()->GetWorldPosition().y, 0.0f, 1.0f) << frame;
       }
+      // Hit once over the floor: its skeleton blinks, its shadow does not.
+      if (frame >= 10 && height < 190.0f && !blinked) {
+        blinked = true;
+        HitpointsChangeEvent hit;
+        hit.hp = 40.0f;
+        hit.oldHp = 45.0f;
+        hit.maxHp = 45.0f;
+        odin->PostEvent(hit);
+        std::vector<rendering::RenderCommand> commands;
+        rendering::RenderCommandGatherVisitor gather(&commands);
+        gather.Visit(*odin->GetObjectNode());
+        std::size_t blinking = 0, shadows = 0;
+        for (const rendering::RenderCommand& command : commands) {
+          if (command.texture == shadow->GetNode()->command.texture) {
+            ++shadows;
+            EXPECT_EQ(command.colorOverlay, glm::vec4(0.0f)) << "the shadow keeps its colour";
+            EXPECT_EQ(command.lightInfluence, 1.0f);
+          } else {
+            blinking += command.colorOverlay == glm::vec4(1.0f, 1.0f, 1.0f, 200.0f / 255.0f) &&
+                        command.lightInfluence == 0.0f;
+          }
+        }
+        EXPECT_EQ(shadows, 1u);
+        EXPECT_GT(blinking, 0u) << "the skeleton blinks";
+      }
     }
     // Half-way through the dash (its streak shows while it lasts).
     if (picture.empty() && CountOf("HerculesDashStreak") > 0 && ++dashFrames == 12)
@@ -263,6 +290,7 @@ TEST_F(EnemiesDraw, AHerculesDashesAndAnOdinFiresFromTheAir) {
   EXPECT_TRUE(streak) << "with a streak behind it";
   EXPECT_TRUE(bolt) << "the odin fires";
   EXPECT_TRUE(flash) << "with a muzzle flash";
+  EXPECT_TRUE(blinked) << "the odin was hit over the floor";
   ASSERT_FALSE(picture.empty());
   // The streak's warm white, brightest along the floor behind the hercules.
   EXPECT_GT(test::CountColour(picture, {200, 188, 157}, 45), 100u);

@@ -49,12 +49,6 @@ TakeDamageVisualizationComponent::TakeDamageVisualizationComponent(
     theme = &found->second;
   else
     VANTORQ_LOG_WARN("invalid overlay text theme '" << themeName << "'");
-  // The graphics draw under the object's node, which passes its overlay
-  // colour and light influence on to them: a skeleton, or a picture alone.
-  if (gameObject->GetComponent<SpineGraphicsComponent>() != nullptr ||
-      gameObject->GetComponent<AtlasImageComponent>() != nullptr)
-    graphicsNode = gameObject->GetObjectNode();
-
   eventsystem::EventQueue& queue = gameObject->GetEventQueue();
   connections.push_back(
       queue.Connect(this, &TakeDamageVisualizationComponent::HandleHitpointsChange));
@@ -65,18 +59,44 @@ TakeDamageVisualizationComponent::TakeDamageVisualizationComponent(
 
 void TakeDamageVisualizationComponent::Update(float dt) { timer.Update(dt); }
 
-void TakeDamageVisualizationComponent::Show(const glm::vec4& overlay, float lightInfluence) {
-  if (graphicsNode == nullptr) return;
-  graphicsNode->overlayColor = overlay;
-  graphicsNode->lightInfluence = lightInfluence;
+std::vector<rendering::BaseNode*> TakeDamageVisualizationComponent::GraphicsNodes() const {
+  // Looked up when needed: the graphics may come after this component in the
+  // object's definition. Only their own nodes: the object's node would pass
+  // the blink on to everything under it (a shadow, effects at bones).
+  std::vector<rendering::BaseNode*> nodes;
+  if (const auto* spine = gameObject->GetComponent<SpineGraphicsComponent>();
+      spine != nullptr && spine->renderer != nullptr)
+    nodes.push_back(spine->renderer);
+  if (const auto* picture = gameObject->GetComponent<AtlasImageComponent>();
+      picture != nullptr && picture->node != nullptr)
+    nodes.push_back(picture->node);
+  return nodes;
 }
 
 void TakeDamageVisualizationComponent::HandleHitpointsChange(const HitpointsChangeEvent& event) {
   if (blinking || std::fabs(event.hp - event.oldHp) == 0.0f || event.isHeal) return;
   blinking = true;
-  Show(blinkColor, 0.0f);
-  timer.AddCallback(EventAction::OnceSimple(blinkDuration, [this] { Show({0, 0, 0, 0}, 1.0f); }));
+  blinked.clear();
+  for (rendering::BaseNode* node : GraphicsNodes()) {
+    blinked.push_back({node, node->overlayColor, node->lightInfluence});
+    node->overlayColor = blinkColor;
+    node->lightInfluence = 0.0f;
+  }
+  timer.AddCallback(EventAction::OnceSimple(blinkDuration, [this] { EndBlink(); }));
   timer.AddCallback(EventAction::OnceSimple(2.0f * blinkDuration, [this] { blinking = false; }));
+}
+
+void TakeDamageVisualizationComponent::EndBlink() {
+  // Each node shows what it showed before (a picture keeps its own light
+  // influence); a node gone meanwhile is not touched.
+  for (rendering::BaseNode* node : GraphicsNodes()) {
+    const auto it = std::find_if(blinked.begin(), blinked.end(),
+                                 [node](const Blinked& entry) { return entry.node == node; });
+    if (it == blinked.end()) continue;
+    node->overlayColor = it->overlayColor;
+    node->lightInfluence = it->lightInfluence;
+  }
+  blinked.clear();
 }
 
 glm::vec2 TakeDamageVisualizationComponent::BasePoint() {

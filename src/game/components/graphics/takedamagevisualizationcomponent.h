@@ -1,12 +1,13 @@
 #pragma once
-// Shows what happens to its object's hit points: the object blinks in a
-// colour when it loses hit points, a damage number pops up at it for every
-// hit and a "+" text for every heal, and, where postDamageOverlayMessage is
-// set (the player), the damage overlay shows and the screen shakes by the
-// share of hit points lost. The requests go out on the global queue; number
-// styles come from the overlay-text theme.
+// Shows what happens to its object's hit points: the object's skeleton and
+// picture blink in a colour when it loses hit points, a damage number pops up
+// at it for every hit and a "+" text for every heal, and, where
+// postDamageOverlayMessage is set (the player), the damage overlay shows and
+// the screen shakes by the share of hit points lost. The requests go out on
+// the global queue; number styles come from the overlay-text theme.
 
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -38,7 +39,9 @@ class TakeDamageVisualizationComponent : public GameComponent<TakeDamageVisualiz
  private:
   // Where a number or text starts: the object plus the offset and a spread.
   glm::vec2 BasePoint();
-  void Show(const glm::vec4& overlay, float lightInfluence);
+  // The nodes of the object's skeleton and first picture, those it has.
+  std::vector<rendering::BaseNode*> GraphicsNodes() const;
+  void EndBlink();
 
   glm::vec4 blinkColor{0.0f, 0.0f, 0.0f, 0.0f};  // 0 to 1
   float blinkDuration = 0.0f;
@@ -49,8 +52,13 @@ class TakeDamageVisualizationComponent : public GameComponent<TakeDamageVisualiz
   float shakeDuration = 0.0f;
 
   const OverlayTextTheme* theme = nullptr;
-  // The node the object's graphics draw under; null when it shows no graphics.
-  rendering::BaseNode* graphicsNode = nullptr;
+  // The nodes a running blink coloured, with what they showed before it.
+  struct Blinked {
+    rendering::BaseNode* node = nullptr;
+    glm::vec4 overlayColor{0.0f, 0.0f, 0.0f, 0.0f};
+    float lightInfluence = 1.0f;
+  };
+  std::vector<Blinked> blinked;
   EventTimer timer;
   bool blinking = false;
 };

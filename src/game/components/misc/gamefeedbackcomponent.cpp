@@ -31,7 +31,6 @@ std::vector<std::string> Names(const std::vector<GameObjectName>& references) {
 GameFeedbackComponent::GameFeedbackComponent(const ComponentCreationData& data)
     : GameComponent<GameFeedbackComponent>(data) {
   RequireExactComponent<SoundObjectComponent>(gameObject, kSelf, "SoundObjectComponent");
-  graphics = gameObject->GetComponent<SpineGraphicsComponent>();
 
   eventEffects = PropertyGet::as<std::map<std::string, std::pair<std::string, bool>>>(
       data, "animationEventEffectMapping");
@@ -93,6 +92,13 @@ GameObject* GameFeedbackComponent::CreateEffect(const std::string& type, glm::ve
   return effect;
 }
 
+SpineGraphicsComponent* GameFeedbackComponent::Graphics() const {
+  // Looked up when needed: the skeleton may come after this component in the
+  // object's definition (an enemy's base adds the feedback, the enemy its
+  // skeleton).
+  return gameObject->GetComponent<SpineGraphicsComponent>();
+}
+
 void GameFeedbackComponent::HandleVisualFeedbackEvent(const VisualFeedbackEvent& event) {
   rendering::Transform* own = gameObject->GetTransform();
   rendering::Transform* parent = event.noRotation ? unrotated : own;
@@ -116,6 +122,7 @@ void GameFeedbackComponent::HandleVisualFeedbackEvent(const VisualFeedbackEvent&
     return;
   }
 
+  SpineGraphicsComponent* graphics = Graphics();
   if (graphics == nullptr) {
     VANTORQ_LOG_WARN("unable to create effect '" << event.effect << "' at bone '" << event.bone
                                                  << "', gameobject '" << gameObject->GetType()
@@ -155,7 +162,7 @@ void GameFeedbackComponent::HandleStopVisualFeedbackEvent(const StopVisualFeedba
       // A lingering effect stays where it is in the world; its bone node is
       // no longer needed by it.
       target->DetachFromParent();
-      if (it->bone != nullptr && graphics != nullptr)
+      if (SpineGraphicsComponent* graphics = Graphics(); it->bone != nullptr && graphics != nullptr)
         graphics->ReleaseBoneTransformObject(it->bone);
       active.erase(it);
     }
@@ -215,7 +222,8 @@ void GameFeedbackComponent::Update(float) {
       ++it;
       continue;
     }
-    if (it->bone != nullptr && graphics != nullptr) graphics->ReleaseBoneTransformObject(it->bone);
+    if (SpineGraphicsComponent* graphics = Graphics(); it->bone != nullptr && graphics != nullptr)
+      graphics->ReleaseBoneTransformObject(it->bone);
     it = active.erase(it);
   }
 }

@@ -10,7 +10,8 @@
 // attached effect hangs under the owner's transform (or a bone's or the
 // counter-rotated node's), which owns its children: the component takes each
 // live one out of that tree before the owner can go, so that no effect is
-// left with a freed transform. Needs a SoundObjectComponent before it.
+// left with a freed transform. Needs a SoundObjectComponent before it; effects
+// at bones need the object's skeleton, which may come before or after it.
 
 #include <map>
 #include <string>
@@ -65,7 +66,9 @@ class GameFeedbackComponent : public GameComponent<GameFeedbackComponent> {
   // Takes the effect out of its parent's tree and starts its shutdown.
   static void DetachAndShutDown(GameObject* effect);
 
-  SpineGraphicsComponent* graphics = nullptr;  // may be null
+  // The object's skeleton, or null.
+  SpineGraphicsComponent* Graphics() const;
+
   std::map<std::string, std::pair<std::string, bool>> eventEffects;
   std::map<std::string, std::string> eventSounds;
   std::string lowHealthEffect;

@@ -1,6 +1,7 @@
 // Health bars and looks: what an entity's health-bar reporter tells the
-// global handler, the bar of the shipped champion on its way to the HUD, the
-// shipped one-shot screen effects, and the skeleton randomizer's draws.
+// global handler, the bar of the shipped champion on its way to the HUD and
+// the stars of its stun, the shipped one-shot screen effects, and the
+// skeleton randomizer's draws.
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,17 @@
 #include "common/platform/runtimeerror.h"
 #include "game/components/functions/healthbarguicomponent.h"
 #include "game/components/functions/spinerandomizercomponent.h"
+#include "game/components/graphics/gamefeedbackcomponent.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/system/globalhealthbarhandlercomponent.h"
+#include "game/events/fightevents.h"
 #include "game/events/guievents.h"
 #include "game/events/screeneffectevents.h"
 #include "game/events/soundevents.h"
 #include "game/events/targetevents.h"
 #include "gameplaytest.h"
 #include "graphics/systems/spine/engine/skeletal.h"
+#include "logcapture.h"
 #include "shortnumber.h"
 #include "util/random/easyrandom.h"
 
@@ -276,6 +280,43 @@ TEST_F(ShippedChampion, ItsBarWithItsEffectsComesWhenItNoticesTheRobotAndGoesWhe
             (Lines{"state " + std::to_string(GlobalHealthbarHandlerComponent::kDefaultSoundState),
                    "hide []"}));
   EXPECT_EQ(CountOf("Spawn_Champion"), 0u);
+}
+
+// A stun shows its stars at the champion's head for as long as it lasts,
+// though the enemy's skeleton comes after its feedback in its definition.
+TEST_F(ShippedChampion, AStunShowsItsStarsAtItsHeadUntilItEnds) {
+  GameObject* champion = Create("Spawn_Champion", {300.0f, 0.0f});
+  ASSERT_NE(champion, nullptr);
+  const auto* feedback = champion->GetComponent<GameFeedbackComponent>();
+  const auto* graphics = champion->GetComponent<SpineGraphicsComponent>();
+  ASSERT_NE(feedback, nullptr);
+  ASSERT_NE(graphics, nullptr);
+  // The stars among what the feedback shows (a walk's dust too, perhaps).
+  auto stars = [&] {
+    std::vector<const GameFeedbackComponent::ActiveEffect*> found;
+    for (const auto& entry : feedback->GetActiveEffects()) {
+      if (entry.effect && entry.effect->GetType() == "StunStarsFx") found.push_back(&entry);
+    }
+    return found;
+  };
+  auto heldBones = [&] {
+    std::vector<std::string> names;
+    for (const auto& [bone, held] : graphics->boneTransforms) names.push_back(bone.boneName);
+    return names;
+  };
+  test::LogCapture log;
+  AddEffectEvent stun;
+  stun.name = "stun";
+  champion->PostEvent(stun);
+  EXPECT_FALSE(log.Contains("has no SpineGraphicsComponent"));
+  ASSERT_EQ(stars().size(), 1u);
+  const GameFeedbackComponent::ActiveEffect& shown = *stars().front();
+  ASSERT_NE(shown.bone, nullptr);
+  EXPECT_EQ(shown.effect->GetTransform()->GetParent(), shown.bone);
+  EXPECT_EQ(heldBones(), Lines{"head"});
+  Run(2.5f);
+  EXPECT_TRUE(stars().empty()) << "the stars end with the stun";
+  EXPECT_TRUE(heldBones().empty());
 }
 
 // --- the shipped one-shot screen effects -----------------------------------------

@@ -472,13 +472,17 @@ TEST_F(Feedback, HealsShowAPlusTextOfAtLeastOne) {
 }
 
 // Blink 0.25 s: hits within 2 x 0.25 s of a blink's start make no new blink.
+// The skeleton blinks, not the object's node, which would hand the colour on
+// to everything under it.
 TEST_F(Feedback, ABlinkShowsTheColourUnlitAndHoldsOffTheNextOne) {
   GameObject* owner = Owner();
   auto* visual = owner->GetComponent<TakeDamageVisualizationComponent>();
-  rendering::BaseNode* node = owner->GetObjectNode();
+  rendering::BaseNode* node = owner->GetComponent<SpineGraphicsComponent>()->renderer;
   owner->PostEvent(Hitpoints(90, 100, 100));
   EXPECT_EQ(node->overlayColor, glm::vec4(1, 0, 0, 1));
   EXPECT_EQ(node->lightInfluence, 0.0f);
+  EXPECT_EQ(owner->GetObjectNode()->overlayColor, glm::vec4(0, 0, 0, 0));
+  EXPECT_EQ(owner->GetObjectNode()->lightInfluence, 1.0f);
   owner->PostEvent(Hitpoints(80, 90, 100));  // within the blink: nothing new
   core.Frame(kDt);
   core.Frame(kDt);  // 0.25 s: the colour goes

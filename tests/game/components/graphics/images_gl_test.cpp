@@ -239,38 +239,49 @@ TEST_F(Images, AnUnknownFrameMakesNoImageAndAGoneComponentTakesItsImage) {
 }
 
 // An object drawn by its picture alone blinks in what it draws: the picture's
-// draw command carries the blink colour, unlit, for the blink's time.
+// draw command carries the blink colour, unlit, for the blink's time. The
+// shadow under the object keeps its own colour and light throughout.
 TEST_F(Images, APictureAloneBlinksInTheColourWhenItLosesHitPoints) {
-  GameObject* crate = core->Spawn("crate",
-                                  {{"@AtlasImageComponent", Image("bg_red.png", "World")},
-                                   {"@TakeDamageVisualizationComponent",
-                                    {{"blinkColor", "(255, 0, 0, 255)"},
-                                     {"blinkDuration", "0.25"},
-                                     {"damageNumberOffset", "(0, 0)"},
-                                     {"damageNumberRandomDist", "(0, 0)"},
-                                     {"overlayTextTheme", "bot"},
-                                     {"postDamageOverlayMessage", "false"},
-                                     {"shakeStrength", "0"},
-                                     {"shakeDuration", "0"}}}},
-                                  {300.0f, 200.0f});
+  core->AddWall({{0.0f, 50.0f}, {600.0f, 100.0f}});
+  GameObject* crate =
+      core->Spawn("crate",
+                  {{"@AtlasImageComponent", Image("bg_red.png", "World")},
+                   {"@TakeDamageVisualizationComponent",
+                    {{"blinkColor", "(255, 0, 0, 255)"},
+                     {"blinkDuration", "0.25"},
+                     {"damageNumberOffset", "(0, 0)"},
+                     {"damageNumberRandomDist", "(0, 0)"},
+                     {"overlayTextTheme", "bot"},
+                     {"postDamageOverlayMessage", "false"},
+                     {"shakeStrength", "0"},
+                     {"shakeDuration", "0"}}},
+                   {"@ShadowComponent", {{"resourceId", "bg"}, {"imageId", "bg_blue.png"}}}},
+                  {300.0f, 200.0f});
+  core->Frame(0.0f);  // the shadow finds the wall below
+  // The picture's command, then the shadow's.
   auto drawn = [&] {
     std::vector<rendering::RenderCommand> commands;
     rendering::RenderCommandGatherVisitor gather(&commands);
     gather.Visit(*crate->GetObjectNode());
-    EXPECT_EQ(commands.size(), 1u);
-    return commands.empty() ? rendering::RenderCommand{} : commands.front();
+    EXPECT_EQ(commands.size(), 2u);
+    commands.resize(2);
+    return commands;
   };
-  EXPECT_EQ(drawn().colorOverlay, glm::vec4(0.0f));
+  const rendering::RenderCommand shadow = drawn()[1];
+  EXPECT_EQ(drawn()[0].colorOverlay, glm::vec4(0.0f));
   HitpointsChangeEvent hit;
   hit.hp = 90.0f;
   hit.oldHp = 100.0f;
   hit.maxHp = 100.0f;
   crate->PostEvent(hit);
-  EXPECT_EQ(drawn().colorOverlay, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
-  EXPECT_EQ(drawn().lightInfluence, 0.0f);
+  EXPECT_EQ(drawn()[0].colorOverlay, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(drawn()[0].lightInfluence, 0.0f);
+  EXPECT_EQ(drawn()[1].colorOverlay, shadow.colorOverlay) << "the shadow does not blink";
+  EXPECT_EQ(drawn()[1].lightInfluence, shadow.lightInfluence);
   core->Frames(2, 0.125f);
-  EXPECT_EQ(drawn().colorOverlay, glm::vec4(0.0f));
-  EXPECT_EQ(drawn().lightInfluence, 0.25f) << "the picture's own light influence again";
+  EXPECT_EQ(drawn()[0].colorOverlay, glm::vec4(0.0f));
+  EXPECT_EQ(drawn()[0].lightInfluence, 0.25f) << "the picture's own light influence again";
+  EXPECT_EQ(drawn()[1].lightInfluence, shadow.lightInfluence);
 }
 
 }  // namespace

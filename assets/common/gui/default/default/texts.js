@@ -1,6 +1,6 @@
 // The texts the pages show for the ids the game sends: item, weapon, offer,
-// upgrade, parameter and boss names, the items' and upgrades' one-line
-// descriptions, the pickup banners and the currencies. The ids are the data's
+// upgrade, parameter, cooldown and boss names, the items' and upgrades'
+// one-line descriptions, the pickup banners and the currencies. The ids are the data's
 // own spellings (an upgrade's key "crit_redction" stays as the settings store
 // it). The value assigned below is plain JSON up to its closing brace: a test
 // reads it to check that every id of the shipped data has its text.
@@ -165,6 +165,9 @@ var GameTexts = {
     "stunDuration": "Stun duration",
     "slowAmount": "Slow",
     "slowDuration": "Slow duration"
+  },
+  "cooldowns": {
+    "ActorDash": "Dash"
   },
   "bosses": {
     "guardian": "The Guardian",
