@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "childprocess.h"
+#include "common/platform/paths.h"
 #include "logcapture.h"
 
 namespace vantorq {
@@ -88,9 +89,14 @@ TEST_F(EntryTest, HelpAndVersionPrintAndEndWithZero) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--disable-global-exception-handler"), std::string::npos);
   EXPECT_NE(help.out.find("Vantorq command-line arguments"), std::string::npos);
+  // The version text the log and the main menu show, commit and date included.
   auto version = Program(VANTORQ_GAME, {"--version"}).Run();
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_NE(version.out.find("none"), std::string::npos);
+  EXPECT_NE(version.out.find("version: " + config::GetFullVersionText() + "\n"), std::string::npos)
+      << version.out;
+  EXPECT_NE(version.out.find(std::string("/x64/") + config::GetBuildCommit() + " ("),
+            std::string::npos)
+      << version.out;
   // They leave no log file behind.
   EXPECT_TRUE(test::FindGameLog(dir_.Path()).empty()) << test::FindGameLog(dir_.Path());
   EXPECT_EQ(help.err.find("log4cplus"), std::string::npos) << help.err;

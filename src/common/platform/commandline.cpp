@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/platform/paths.h"
+
 namespace vantorq::config {
 
 namespace {
@@ -69,7 +71,7 @@ std::unordered_map<std::string, std::string> commandLineValues = MakeValueTable(
 std::unordered_map<std::string, bool> commandLineSwitches = MakeSwitchTable();
 
 void ParseCommandLine(int argc, char* argv[]) {
-  TCLAP::CmdLine parser("Vantorq command-line arguments", '=', "none", true);
+  TCLAP::CmdLine parser("Vantorq command-line arguments", '=', GetFullVersionText(), true);
   parser.setExceptionHandling(false);
 
   std::vector<std::unique_ptr<TCLAP::ValueArg<std::string>>> values;

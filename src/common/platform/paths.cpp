@@ -52,6 +52,10 @@ const char* GetBuildCommit() { return build::kCommit; }
 const char* GetBuildBranch() { return build::kBranch; }
 const char* GetBuildDate() { return build::kDate; }
 
+std::string GetFullVersionText() {
+  return fmt::format("{}/{} ({})", GetVersionString(), GetBuildCommit(), GetBuildDate());
+}
+
 std::string GetWindowsVersionName() { return platform::GetOperatingSystemName(); }
 
 const PlatformInfo& GetPlatformInfo() {

@@ -31,6 +31,8 @@ std::string FormatVersionString(int major, int minor, int patch, int build);
 const char* GetBuildCommit();
 const char* GetBuildBranch();
 const char* GetBuildDate();
+// What the main menu and "--version" show: "<version>/<commit> (<date>)".
+std::string GetFullVersionText();
 
 const PlatformInfo& GetPlatformInfo();
 // On Linux the operating system's own name and version.

@@ -38,8 +38,7 @@ std::string Call(const char* id, const std::string& payload) {
 
 GuiInitPayload ReadGuiInitPayload() {
   GuiInitPayload payload;
-  payload.versionString = fmt::format("{}/{} ({})", config::GetVersionString(),
-                                      config::GetBuildCommit(), config::GetBuildDate());
+  payload.versionString = config::GetFullVersionText();
   payload.userconfigValid = config::UserConfigValid;
   payload.firstRun = config::GetValue("game.options.firstrun").as<bool>();
   payload.userData = config::GetValue("game.interface.user_data").GetText();

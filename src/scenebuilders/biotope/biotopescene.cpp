@@ -57,7 +57,7 @@ void BiotopeScene::LayoutWorld() {
   AsShownError("unable to read the world description '" + path.string() + "'", [&] {
     // Only a regular file: a named pipe would wait for a writer for ever.
     std::istringstream text(file::ReadString(path));
-    parser.emplace(text);
+    parser.emplace(text, path.string());
     const auto& worlds = parser->GetWorldDefinitions();
     const auto found = std::find_if(worlds.begin(), worlds.end(),
                                     [&](const auto& w) { return w.name == worldName_; });

@@ -43,11 +43,16 @@ bool Parse(util::NumberReader& in, std::vector<glm::vec2>& points) {
   }
 }
 
+// The whole text must be the value: "1e308" or "2.9" read as an int would
+// otherwise become 1 or 2 without a word (a player's money among them), so
+// text after the value refuses it whole, as an unreadable value is refused.
 template <class T>
 T Convert(const std::string& text) {
   T value{};
   util::NumberReader reader(text);
-  if (!Parse(reader, value)) {
+  const bool parsed = Parse(reader, value);
+  if (parsed && !reader.AtEnd()) value = T{};
+  if (!parsed || !reader.AtEnd()) {
     VANTORQ_LOG_WARN("unable to parse datastore value '"
                      << text << "' to type '" << TypeNameOf<T> << "' retuning default value '"
                      << Text(value) << "'");

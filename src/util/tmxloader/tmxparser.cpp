@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "common/log/log.h"
+#include "common/log/outsidetext.h"
 #include "common/platform/runtimeerror.h"
 #include "util/base64/base64.h"
 #include "util/text/stringhelper.h"
@@ -86,6 +89,28 @@ bool IsCounterClockwise(const std::vector<glm::ivec2>& points) {
     sum += (static_cast<double>(b.x) - a.x) * (static_cast<double>(b.y) + a.y);
   }
   return sum < 0.0;
+}
+
+// An object's position or size: the whole text one finite decimal number
+// (the editor writes fractions and, for large values, exponents), its whole
+// part kept, beyond 32 bits its nearest 32-bit value. False for anything else,
+// "nan" among them, which must not pass as a position of 0 unnoticed.
+bool ParseObjectNumber(std::string_view text, std::int32_t& value) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+    text.remove_suffix(1);
+  }
+  // from_chars takes a minus sign but no plus sign.
+  if (text.starts_with('+') && !text.starts_with("+-")) text.remove_prefix(1);
+  double parsed = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) {
+    return false;
+  }
+  value = static_cast<std::int32_t>(std::clamp<double>(std::trunc(parsed), kInt32Min, kInt32Max));
+  return true;
 }
 
 // The leading integer of one coordinate, as std::stoi takes it.
@@ -351,13 +376,26 @@ void TMXParser::ParseObjectGroup(const XMLElement& element) {
 
 void TMXParser::ParseObject(const XMLElement& element, TMXObjectGroup& group) {
   TMXObject object;
-  object.x = Int(element, "x");
-  object.width = Int(element, "width");
-  object.height = Int(element, "height");
+  object.name = Text(element, "name");
+  // A number that cannot be read counts as 0 (the object is still placed),
+  // and the log says where.
+  auto number = [&](const char* attribute) {
+    const char* text = element.Attribute(attribute);
+    std::int32_t value = 0;
+    if (text && !ParseObjectNumber(text, value)) {
+      VANTORQ_LOG_WARN("invalid object " << attribute << ", taken as 0 [map: '" << path
+                                         << "', object group: '" << group.name << "', object: '"
+                                         << object.name << "', value: '"
+                                         << logging::OutsideText(text) << "']");
+    }
+    return value;
+  };
+  object.x = number("x");
+  object.width = number("width");
+  object.height = number("height");
   const char* rotation = element.Attribute("rotation");
   const float degrees = rotation ? std::strtof(rotation, nullptr) : 0.0f;
-  const std::int64_t bottom = PixelHeight() - Int(element, "y") - object.height;
-  object.name = Text(element, "name");
+  const std::int64_t bottom = PixelHeight() - number("y") - object.height;
   object.type = Text(element, "type");
   object.visible = Visible(element);
   auto fail = [&](const char* what, const std::string& detail = {}) {

@@ -269,6 +269,22 @@ TEST_F(SceneLoad, AWorldDescriptionThatCannotBeReadIsNamedWithItsReason) {
   }
 }
 
+// A list of values that are no texts is taken as empty; the warning names the
+// key and the file, which may be any of the worlds' files.
+TEST_F(SceneLoad, AListOfNoTextsIsWarnedAboutByKeyAndFile) {
+  WriteWorld({{"maps/a.tmx", Bare()}});
+  const std::string path = "assets/config/world.toml";
+  workdir_->WriteFile(path, workdir_->ReadFile(path) +
+                                "[[biotope]]\nname = \"odd\"\ngroup = \"g\"\ntype = "
+                                "\"random\"\nmaps = [1, 2]\n");
+  BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
+  scene.LayoutWorld();
+  EXPECT_EQ(log.Count("invalid toml key 'maps', its list holds values that are no texts: taken "
+                      "as an empty list [file: '" +
+                      path + "']"),
+            1u);
+}
+
 TEST_F(SceneLoad, AStartThatFailsIsTheLoadsFailureToo) {
   // A later file wins: the robot's atlas is missing.
   workdir_->WriteFile("assets/resourcegroups/zz.txt",

@@ -21,7 +21,7 @@ using Texts = std::vector<std::string>;
 
 BiotopeWorldParser Parse(const std::string& text) {
   std::istringstream stream(text);
-  return BiotopeWorldParser(stream);
+  return BiotopeWorldParser(stream, "config/world.toml");
 }
 
 Chain ErrorOf(const std::string& text) {
@@ -72,7 +72,8 @@ type = "random"
 
 // What the "mines" biotope above is warned about.
 const std::string kMinesWarning =
-    "invalid toml key 'maps', its list holds values that are no texts: taken as an empty list";
+    "invalid toml key 'maps', its list holds values that are no texts: taken as an empty list "
+    "[file: 'config/world.toml']";
 
 TEST(BiotopeWorldParser, ReadsDefinitionsTransitionsAndWorldsWithTheirDefaults) {
   test::LogCapture log;

@@ -107,6 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   Shape::Rect,
                   {}},
+        ObjectRow{"WholeNumbersInEveryForm",
+                  "<object x=\"1e3\" y=\" +100 \" width=\"-0.5\" height=\"2E1\"/>",
+                  1000,
+                  200,
+                  0,
+                  20,
+                  0,
+                  Shape::Rect,
+                  {}},
         ObjectRow{"MissingAttributesAreZero", "<object/>", 0, 320, 0, 0, 0, Shape::Rect, {}},
         ObjectRow{
             "Rotation90", "<object y=\"0\" rotation=\"90\"/>", 0, 320, 0, 0, 270, Shape::Rect, {}},
@@ -450,6 +459,44 @@ TEST_F(TMXParserTest, WarnsAboutOddSizesAndEmptyShapesAndGoesOn) {
                 "of 32 [map: 'map.tmx']",
                 "no points for POLYGON in 'walls' [map: 'map.tmx', object: 'p']",
                 "no points for POLYLINE in 'walls' [map: 'map.tmx', object: 'q']"}));
+}
+
+// A position or size that is not wholly a number ("nan" was read as 0 without
+// a word, "12abc" as 12) is taken as 0, and the log names the map, the object
+// and the value; the object is still placed.
+TEST_F(TMXParserTest, AnObjectNumberThatIsNoNumberIsWarnedAboutAndTakenAsZero) {
+  struct Case {
+    const char* attribute;
+    const char* value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"x", "nan", "nan"},     {"y", "NaN", "NaN"},
+      {"width", "inf", "inf"}, {"height", "-infinity", "-infinity"},
+      {"x", "", ""},           {"y", "12abc", "12abc"},
+      {"x", "1e999", "1e999"}, {"x", "0x10", "0x10"},
+      {"width", "1 2", "1 2"}, {"x", "1&#10;2", "1\\n2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.attribute) + "=" + c.value);
+    test::LogCapture log;
+    const TMXMap map =
+        Parse(Map(std::string("<objectgroup name=\"actors\"><object name=\"odin\" ") + c.attribute +
+                  "=\"" + c.value + "\"/></objectgroup>"));
+    ASSERT_EQ(map.objectGroups.size(), 1u);
+    ASSERT_EQ(map.objectGroups[0].objects.size(), 1u);
+    const TMXObject& object = map.objectGroups[0].objects[0];
+    EXPECT_EQ(object.x, 0);
+    EXPECT_EQ(object.y, 320);
+    EXPECT_EQ(object.width, 0);
+    EXPECT_EQ(object.height, 0);
+    const auto warnings = log.AtLevel(logging::kWarn);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].message,
+              std::string("invalid object ") + c.attribute +
+                  ", taken as 0 [map: 'map.tmx', object group: 'actors', object: 'odin', value: '" +
+                  c.shown + "']");
+  }
 }
 
 TEST_F(TMXParserTest, AMapWithoutTileSizesReadsZerosWithoutAWarning) {

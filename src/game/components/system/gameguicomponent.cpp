@@ -1,5 +1,6 @@
 #include "game/components/system/gameguicomponent.h"
 
+#include <fmt/format.h>
 #include <glad/gl.h>
 
 #include <algorithm>
@@ -98,7 +99,11 @@ GameGuiComponent::GameGuiComponent(const ComponentCreationData& data)
   const bool loading = gui.Load(page_, [self] {
     if (auto alive = self.lock()) (*alive)->OnInterfaceLoaded();
   });
-  if (!loading) FailStart();
+  if (!loading) {
+    FailStart("the interface page '" + page_ +
+              "' is missing or cannot be loaded (it must be a readable file inside '" +
+              (config::GetCommonAssetPath() / "gui").string() + "')");
+  }
   if (HasGLContext() && data.objectNode != nullptr) {
     drawNode_ = data.objectNode->AddChild<rendering::CefGuiDrawNode>(GetCore());
   }
@@ -127,12 +132,10 @@ GameGuiComponent::~GameGuiComponent() {
   dirtyRects_.clear();
 }
 
-void GameGuiComponent::FailStart() {
+void GameGuiComponent::FailStart(const std::string& why) {
   // Without its page the window would stay black for ever: the game ends,
   // saying why, as for every other failure to start.
-  const std::string why = "the interface page '" + page_ +
-                          "' is missing or cannot be loaded (it must be a readable file inside '" +
-                          (config::GetCommonAssetPath() / "gui").string() + "')";
+  loadFailed_ = true;
   VANTORQ_LOG_FATAL("[cef] " << why);
   try {
     platform::ShowErrorMessageBox(cef::InterfaceFailureText(why), platform::kStartErrorCaption);
@@ -206,6 +209,12 @@ void GameGuiComponent::OnSystemEvent(SystemEvent& event) {
                        << std::chrono::duration<double>(loadWarningDelay).count()
                        << " s; the game waits for it [page: '" << page_ << "']");
       loadDelayReported_ = true;
+    }
+    if (!loaded_ && !loadFailed_ &&
+        std::chrono::steady_clock::now() - loadStart_ >= loadFailureDelay) {
+      FailStart("the interface page '" + page_ + "' has not loaded within " +
+                fmt::format("{:g}", std::chrono::duration<double>(loadFailureDelay).count()) +
+                " s (a script of the page may never end)");
     }
   }
 }

@@ -44,6 +44,13 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   // How long the start waits for the page before it says so in the log (a
   // page that never loads leaves a blank window otherwise). Tests shorten it.
   inline static std::chrono::milliseconds loadWarningDelay{20000};
+  // How long the start waits for the page at most: then the run ends as a
+  // failed start, as without a page, instead of a black window for ever. The
+  // shipped page loads in 2 to 3 s in the sanitized build on a busy machine,
+  // and in 13 s at most with four sanitized games sharing two of its cores,
+  // so only a page that hangs gets here; with the start before it (under 20 s
+  // in that case) the game still ends within two minutes. Tests shorten it.
+  inline static std::chrono::milliseconds loadFailureDelay{90000};
   const std::deque<BufferRect>& GetDirtyRects() const { return dirtyRects_; }
   // The scripts that set what the HUD shows now, oldest first, by what each
   // one sets (the hit points, a money kind, a weapon slot, ...).
@@ -57,8 +64,9 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   void OnInterfaceLoaded();
   void UploadDirtyRects();
   void Send(const std::string& script);
-  // The page cannot be loaded: the run ends as a failed start.
-  void FailStart();
+  // The page cannot be loaded, or never finishes loading: the run ends as a
+  // failed start, saying why.
+  void FailStart(const std::string& why);
 
   std::deque<BufferRect> dirtyRects_;
   std::vector<std::pair<std::string, std::string>> hudState_;
@@ -69,6 +77,7 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   std::string page_;
   std::chrono::steady_clock::time_point loadStart_;
   bool loadDelayReported_ = false;
+  bool loadFailed_ = false;
   // The page callback outlives us in the browser GUI; it checks this first.
   std::shared_ptr<GameGuiComponent*> self_;
 };

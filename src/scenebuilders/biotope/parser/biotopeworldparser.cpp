@@ -62,8 +62,9 @@ std::optional<T> ReadOptional(const cpptoml::table& table, const std::string& ke
 
 // A list of texts; none when the key is absent. A single text is no list:
 // taken as none, `maps = "a.tmx"` would silently drop its map. A list of
-// other values counts as none, with a warning.
-std::vector<std::string> ReadTexts(const cpptoml::table& table, const std::string& key) {
+// other values counts as none, with a warning that names the file.
+std::vector<std::string> ReadTexts(const cpptoml::table& table, const std::string& key,
+                                   const std::string& source) {
   if (!table.contains(key)) return {};
   auto array = table.get_array(key);
   if (!array) {
@@ -77,7 +78,8 @@ std::vector<std::string> ReadTexts(const cpptoml::table& table, const std::strin
   if (!texts) {
     VANTORQ_LOG_WARN("invalid toml key '" << key
                                           << "', its list holds values that are no texts: "
-                                             "taken as an empty list");
+                                             "taken as an empty list [file: '"
+                                          << source << "']");
     return {};
   }
   return *texts;
@@ -99,11 +101,11 @@ std::vector<std::shared_ptr<cpptoml::table>> TablesOf(const cpptoml::table& tabl
   return array->get();
 }
 
-BiotopeDefinition ReadDefinition(const cpptoml::table& table) {
+BiotopeDefinition ReadDefinition(const cpptoml::table& table, const std::string& source) {
   BiotopeDefinition definition;
   definition.name = toml::GetValueForceExist<std::string>(table, "name");
   definition.group = toml::GetValueForceExist<std::string>(table, "group");
-  definition.maps = ReadTexts(table, "maps");
+  definition.maps = ReadTexts(table, "maps", source);
   if (definition.maps.size() > kMaxBiotopeMaps) {
     VANTORQ_THROW("too many maps [key: 'maps', count: " << definition.maps.size()
                                                         << ", at most: " << kMaxBiotopeMaps << "]");
@@ -121,7 +123,8 @@ BiotopeTransition ReadTransition(const cpptoml::table& table) {
   return transition;
 }
 
-WorldDefinition ReadWorld(const std::string& name, const std::shared_ptr<cpptoml::base>& value) {
+WorldDefinition ReadWorld(const std::string& name, const std::shared_ptr<cpptoml::base>& value,
+                          const std::string& source) {
   if (!value->is_table()) VANTORQ_THROW("a world must be a table");
   const cpptoml::table& table = *value->as_table();
   WorldDefinition world;
@@ -146,7 +149,7 @@ WorldDefinition ReadWorld(const std::string& name, const std::shared_ptr<cpptoml
     PoiDefinition poi;
     poi.biotope = toml::GetValueForceExist<std::string>(*entry, "biotope");
     poi.position = ReadRequired<std::int32_t>(*entry, "position");
-    poi.fill = ReadTexts(*entry, "fill");
+    poi.fill = ReadTexts(*entry, "fill", source);
     world.pois.push_back(std::move(poi));
   }
   for (const auto& entry : TablesOf(table, "biotopes")) {
@@ -166,7 +169,7 @@ WorldDefinition ReadWorld(const std::string& name, const std::shared_ptr<cpptoml
 
 }  // namespace
 
-BiotopeWorldParser::BiotopeWorldParser(std::istream& stream) {
+BiotopeWorldParser::BiotopeWorldParser(std::istream& stream, const std::string& source) {
   std::shared_ptr<cpptoml::table> root;
   try {
     root = cpptoml::parser(stream).parse();
@@ -180,7 +183,7 @@ BiotopeWorldParser::BiotopeWorldParser(std::istream& stream) {
   for (std::size_t i = 0; i < biotopes.size(); ++i) {
     BiotopeDefinition definition;
     try {
-      definition = ReadDefinition(*biotopes[i]);
+      definition = ReadDefinition(*biotopes[i], source);
     } catch (const std::exception&) {
       VANTORQ_THROW_NESTED("invalid biotope definition [entry: '" << i + 1 << "']");
     }
@@ -206,7 +209,7 @@ BiotopeWorldParser::BiotopeWorldParser(std::istream& stream) {
   for (const auto& [key, value] : *root) {
     if (key == "biotope" || key == "transitions") continue;
     try {
-      worlds_.push_back(ReadWorld(key, value));
+      worlds_.push_back(ReadWorld(key, value, source));
     } catch (const std::exception&) {
       VANTORQ_THROW_NESTED("invalid world definition [world: '" << key << "']");
     }

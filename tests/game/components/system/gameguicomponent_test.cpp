@@ -108,15 +108,20 @@ class GameGui : public test::CoreTest {
 };
 
 // A page that never finishes loading (its script never ends) would leave a
-// blank window and nothing in the log: after a bound, the log says so, once,
-// naming the page.
-TEST_F(GameGui, APageThatNeverLoadsIsReportedOnceAfterTheBound) {
+// blank window for ever: after a first bound the log says so, once, naming
+// the page; after the second the run ends as a failed start (exit code 1),
+// once.
+TEST_F(GameGui, APageThatNeverLoadsIsReportedOnceThenEndsTheRunAsAFailedStart) {
   const std::string page = "assets/common/gui/default/default/index.html";
   workdir_->WriteFile(page,
-                      "<!DOCTYPE html><html><body><script>for (;;) {}</script></body></html>");
+                      "<!DOCTYPE html><html><head><script>for (;;) {}</script></head>"
+                      "<body></body></html>");
   const auto bound = GameGuiComponent::loadWarningDelay;
+  const auto failureBound = GameGuiComponent::loadFailureDelay;
   GameGuiComponent::loadWarningDelay = std::chrono::milliseconds(300);
+  GameGuiComponent::loadFailureDelay = std::chrono::milliseconds(1500);
   test::LogCapture log;
+  const auto start = std::chrono::steady_clock::now();
   StartCore();
   const std::string warning =
       "[cef] the interface has not loaded after 0.3 s; the game waits "
@@ -128,7 +133,23 @@ TEST_F(GameGui, APageThatNeverLoadsIsReportedOnceAfterTheBound) {
   EXPECT_EQ(log.Count("[cef] the interface has not loaded"), 1u);
   EXPECT_FALSE(Component().IsInterfaceLoaded());
   EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 0);
+
+  EXPECT_TRUE(RunPumped([&] { return mainLoop_->failureHalts > 0; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  const std::string failure = "[cef] the interface page '" + page +
+                              "' has not loaded within 1.5 s (a script of the page may never end)";
+  const auto fatal = log.AtLevel(log4cplus::FATAL_LOG_LEVEL);
+  ASSERT_EQ(fatal.size(), 1u);
+  EXPECT_EQ(fatal[0].message, failure);
+  // Frames go on until the loop ends: the failure is not asked for again.
+  const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  RunPumped([&] { return std::chrono::steady_clock::now() > later; });
+  EXPECT_EQ(mainLoop_->failureHalts, 1);
+  EXPECT_EQ(mainLoop_->haltRequests, 1);  // the failure halt alone
+  EXPECT_EQ(log.AtLevel(log4cplus::FATAL_LOG_LEVEL).size(), 1u);
+  EXPECT_EQ(GetCore().GetGlobalGameState().GetStartCount(), 0);
   GameGuiComponent::loadWarningDelay = bound;
+  GameGuiComponent::loadFailureDelay = failureBound;
 }
 
 // A page that cannot be loaded at all would leave the window black for ever:
