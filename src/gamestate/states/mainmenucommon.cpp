@@ -57,7 +57,7 @@ void ApplyDifficultyMessage(const rapidjson::Document& doc) {
     }
   }
   // Refused, not clamped: the page may send it at will, and each clamp warns.
-  if (const int max = config::GetMaxDifficultyLevel(); level < 0 || level > max) {
+  if (const int max = config::detail::GetMaxDifficultyLevel(); level < 0 || level > max) {
     VANTORQ_THROW("difficulty level " << level << " is not in [0, " << max << "]");
   }
   config::GetValue("game.cvar.difficulty.level.current") = DataValue(level);
