@@ -158,10 +158,6 @@ GlobalGameState::GlobalGameState(CoreInterface& core, GameStateScreens screens)
 }
 
 GlobalGameState::~GlobalGameState() {
-  if (const std::uint64_t heldBack = pageWarnings_.HeldBack(); heldBack > 0) {
-    VANTORQ_LOG_WARN("[gamestate] " << heldBack
-                                    << " more warnings about the page's messages not logged");
-  }
   // No page query may reach the game state once it is gone.
   BrowserInstance& browser = core_.GetGui().GetCefGui().GetBrowserInstance();
   if (browser.GetMessageHandler() == router_) browser.RemoveMessageHandler();
@@ -249,13 +245,7 @@ bool GlobalGameState::RestartSession() {
 bool GlobalGameState::IsSessionRunning() const { return FindPlayScreen() != nullptr; }
 
 void GlobalGameState::WarnOfPage(const std::string& text) {
-  std::uint64_t heldBack = 0;
-  const bool admitted = pageWarnings_.Admit(heldBack);
-  if (heldBack > 0) {
-    VANTORQ_LOG_WARN("[gamestate] " << heldBack
-                                    << " more warnings about the page's messages not logged");
-  }
-  if (admitted) VANTORQ_LOG_WARN(text);
+  VANTORQ_LOG_THROTTLED(pageWarnings_, text);
 }
 
 void GlobalGameState::EnableHud(bool enable) {
@@ -297,10 +287,8 @@ void GlobalGameState::HandleBrowserMessage(std::uint64_t, const std::string& jso
     return;
   }
   const std::string id(messageId->GetString(), messageId->GetStringLength());
-  std::uint64_t heldBack = 0;
-  const bool trace = pageTrace_.Admit(heldBack);
-  if (heldBack > 0) VANTORQ_LOG_DEBUG("[gamestate] " << heldBack << " more page messages");
-  if (trace) VANTORQ_LOG_DEBUG("[gamestate] page message '" << logging::OutsideText(id) << "'");
+  VANTORQ_LOG_THROTTLED(pageTrace_,
+                        "[gamestate] page message '" << logging::OutsideText(id) << "'");
   try {
     // The screens that ran in the latest update, top first: with one lane
     // for all of them, that is the top screen.

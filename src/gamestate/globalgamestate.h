@@ -17,10 +17,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/log/logthrottle.h"
 #include "eventsystem/eventqueue.h"
 #include "gamestate/gamestateinterface.h"
 #include "gui/cefgui/browserinstance.h"
-#include "gui/cefgui/logthrottle.h"
 #include "input/systemeventqueue.h"
 
 namespace vantorq {
@@ -133,8 +133,9 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   std::unordered_map<std::string, std::chrono::steady_clock::time_point> linkOpened_;
   // The log lines that the page's messages cause: warnings, and the trace of
   // the messages themselves.
-  LogThrottle pageWarnings_{20, std::chrono::seconds(10)};
-  LogThrottle pageTrace_{20, std::chrono::seconds(10)};
+  ThrottledLog pageWarnings_{logging::kWarn, "[gamestate] ", "warnings about the page's messages",
+                             20};
+  ThrottledLog pageTrace_{logging::kDebug, "[gamestate] ", "page messages", 20};
   int startCount_ = 0;
 };
 

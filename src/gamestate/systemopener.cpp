@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/log/log.h"
+#include "common/log/outsidetext.h"
 #include "common/platform/platform.h"
 
 extern char** environ;
@@ -73,25 +74,27 @@ int SpawnOpener(pid_t& pid, const std::string& address) {
 }  // namespace
 
 bool OpenWithSystemOpener(const std::string& address) {
+  // A setting: the player's file may hold any text.
+  const std::string shown = logging::OutsideText(address);
   if (!IsWebAddress(address)) {
-    VANTORQ_LOG_WARN("[gamestate] not opening '" << address
+    VANTORQ_LOG_WARN("[gamestate] not opening '" << shown
                                                  << "': only http and https addresses are opened");
     return false;
   }
   pid_t pid = 0;
   const int error = SpawnOpener(pid, address);
   if (error == ENOENT) {
-    VANTORQ_LOG_WARN("[gamestate] unable to open '" << address << "': the system opener '"
-                                                    << kOpener << "' is not installed");
+    VANTORQ_LOG_WARN("[gamestate] unable to open '" << shown << "': the system opener '" << kOpener
+                                                    << "' is not installed");
     return false;
   }
   if (error != 0) {
-    VANTORQ_LOG_WARN("[gamestate] unable to open '" << address << "': starting '" << kOpener
+    VANTORQ_LOG_WARN("[gamestate] unable to open '" << shown << "': starting '" << kOpener
                                                     << "' failed: " << std::strerror(error));
     return false;
   }
   ReapWhenEnded(pid);
-  VANTORQ_LOG_DEBUG("[gamestate] opening '" << address << "'");
+  VANTORQ_LOG_DEBUG("[gamestate] opening '" << shown << "'");
   return true;
 }
 

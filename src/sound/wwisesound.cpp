@@ -64,7 +64,7 @@ std::uint32_t WWiseSound::PostEvent(std::uint32_t eventId, std::uint64_t gameObj
   if (!eventsEnabled_) return soundengine::kInvalidPlayingId;
   auto playing = GetBackend().PostEvent(eventId, gameObject);
   if (playing == soundengine::kInvalidPlayingId) {
-    VANTORQ_LOG_WARN("[WWISE] unable to play event id " << eventId);
+    VANTORQ_LOG_THROTTLED(unplayable_, "[WWISE] unable to play event id " << eventId);
   }
   return playing;
 }

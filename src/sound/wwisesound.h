@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "common/log/logthrottle.h"
 #include "sound/engine/soundbackend.h"
 
 namespace vantorq {
@@ -69,6 +70,8 @@ class WWiseSound {
   bool eventsEnabled_ = true;
   bool muted_ = false;
   float masterVolume_ = 1.0f;
+  // Anyone may ask for any id, the page too, as often as it likes.
+  ThrottledLog unplayable_{logging::kWarn, "[WWISE] ", "sound events unable to play"};
 };
 
 }  // namespace vantorq

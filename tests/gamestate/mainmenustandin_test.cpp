@@ -221,11 +221,14 @@ TEST_F(MainMenu, TheChosenDifficultyIsStoredAndApplied) {
   core.PageMessage(R"({"messageId":"mainMenu.difficultyChanged"})");
   EXPECT_EQ(config::GetValue("game.cvar.difficulty.level.current").GetText(), "0");
 
-  // A level that is no integer: a warning naming the message, nothing stored.
+  // A level that is no integer, or none the game has: a warning naming the
+  // message, nothing stored.
   config::GetValue("game.cvar.difficulty.level.current") = DataValue(2);
   for (const char* text : {R"({"messageId":"mainMenu.difficultyChanged","data":{"level":"3"}})",
                            R"({"messageId":"mainMenu.difficultyChanged","data":{"level":1.5}})",
-                           R"({"messageId":"mainMenu.difficultyChanged","data":[3]})"}) {
+                           R"({"messageId":"mainMenu.difficultyChanged","data":[3]})",
+                           R"({"messageId":"mainMenu.difficultyChanged","data":{"level":99}})",
+                           R"({"messageId":"mainMenu.difficultyChanged","data":{"level":-1}})"}) {
     test::LogCapture log;
     core.PageMessage(text);
     EXPECT_TRUE(log.Contains("invalid data for message 'mainMenu.difficultyChanged' json: '" +

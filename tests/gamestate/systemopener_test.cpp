@@ -99,31 +99,42 @@ TEST(SystemOpener, OnlyWebAddressesAreOpened) {
   const fs::path out = dir.Path() / "args";
   dir.WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + out.string() + "\"\n");
   fs::permissions(dir.Path() / "bin/xdg-open", fs::perms::owner_all);
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"https://vantorq.example/a?b=c", true},
-      {"http://vantorq.example/", true},
-      {"--manual", false},
-      {"-h", false},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"mailto:someone@example", false},
-      {"https://", false},
-      {"https://vantorq.example/\n--help", false},
-      {"https://vantorq.example/\x1b[2J", false},
-      {" https://vantorq.example/", false},
-      {"", false},
+  // What the log shows of a refused address: escaped, so that it cannot
+  // start a line or move the terminal's cursor.
+  const struct {
+    std::string address;
+    bool opened;
+    std::string shown;
+  } cases[] = {
+      {"https://vantorq.example/a?b=c", true, ""},
+      {"http://vantorq.example/", true, ""},
+      {"--manual", false, "--manual"},
+      {"-h", false, "-h"},
+      {"file:///etc/passwd", false, "file:///etc/passwd"},
+      {"javascript:alert(1)", false, "javascript:alert(1)"},
+      {"mailto:someone@example", false, "mailto:someone@example"},
+      {"https://", false, "https://"},
+      {"https://vantorq.example/\n--help", false, "https://vantorq.example/\\n--help"},
+      {"https://vantorq.example/\x1b[2J", false, "https://vantorq.example/\\x1b[2J"},
+      {"https://vantorq.example/\r2026 FATAL forged", false,
+       "https://vantorq.example/\\r2026 FATAL forged"},
+      {" https://vantorq.example/", false, " https://vantorq.example/"},
+      {"", false, ""},
   };
   test::LogCapture log;
   {
     OnlyPath path(dir.Path() / "bin");
-    for (const auto& [address, opened] : cases) {
-      EXPECT_EQ(OpenWithSystemOpener(address), opened) << address;
-      if (!opened) {
-        EXPECT_TRUE(log.Contains("[gamestate] not opening '" + address +
+    for (const auto& c : cases) {
+      EXPECT_EQ(OpenWithSystemOpener(c.address), c.opened) << c.address;
+      if (!c.opened) {
+        EXPECT_TRUE(log.Contains("[gamestate] not opening '" + c.shown +
                                  "': only http and https addresses are opened"))
-            << address;
+            << c.shown;
       }
     }
+  }
+  for (const auto& record : log.Records()) {
+    EXPECT_EQ(record.message.find_first_of("\r\n\x1b"), std::string::npos) << record.message;
   }
   const std::string expected = "https://vantorq.example/a?b=c\nhttp://vantorq.example/\n";
   for (int i = 0;

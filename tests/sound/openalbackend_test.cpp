@@ -406,6 +406,25 @@ TEST_F(OpenALBackendTest, StreamedMusicPlaysOnWithoutGapsAndLoops) {
   }
 }
 
+// The page may ask for any event, as often as it likes: with the engine's
+// monitor on, the first misses of a period are logged, the rest counted, and
+// the count comes when the engine stops.
+TEST_F(OpenALBackendTest, AFloodOfEventsInNoBankLogsItsFirstLinesThenACount) {
+  Start({"Init.bnk"});
+  backend->SetLocalOutput(soundengine::kMonitorAll);
+  log.Clear();
+  constexpr int kFlood = 1000;
+  for (int i = 0; i < kFlood; ++i) {
+    EXPECT_EQ(Post(("Play_Nothing_" + std::to_string(i)).c_str()), kInvalidPlayingId);
+  }
+  const std::size_t lines = log.Count("is in no loaded bank");
+  EXPECT_GE(lines, 1u);
+  EXPECT_LE(lines, 20u);
+  WWisePlatform::Term();
+  EXPECT_TRUE(log.Contains("[wwise] engine: " + std::to_string(kFlood - lines) +
+                           " more events in no loaded bank not logged"));
+}
+
 TEST_F(OpenALBackendTest, NoDeviceWarnsOnceAndRunsSilent) {
   // The wave output cannot open its file where a folder stands.
   fs::create_directories(test::WaveOutputFile());

@@ -221,6 +221,27 @@ TEST_F(WWiseSoundTest, PostEventReturnsThePlayingIdOrWarns) {
   EXPECT_EQ(warnings[1].message, "[WWISE] unable to play event id 5");
 }
 
+// Anyone may ask for any event id, the page too, as often as it likes: the
+// first failures of a period are logged, the rest counted, and the count
+// comes when the sound goes.
+TEST_F(WWiseSoundTest, AFloodOfUnplayableEventsLogsItsFirstLinesThenACount) {
+  constexpr std::uint32_t kFlood = 1000;
+  std::size_t lines = 0;
+  {
+    WWiseSound sound;
+    ASSERT_TRUE(backend->RegisterGameObj(7, "player", 1));
+    backend->FailPostEvent();
+    log.Clear();
+    for (std::uint32_t id = 1; id <= kFlood; ++id) EXPECT_EQ(sound.PostEvent(id, 7), 0u);
+    lines = log.Count("[WWISE] unable to play event id ");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 20u);
+    EXPECT_EQ(log.AtLevel(logging::kWarn).size(), lines);
+  }
+  EXPECT_TRUE(log.Contains("[WWISE] " + std::to_string(kFlood - lines) +
+                           " more sound events unable to play not logged"));
+}
+
 TEST_F(WWiseSoundTest, WithEventsOffNothingIsPostedButEverythingElseWorks) {
   WWiseSound sound(WWiseSoundSettings{false, 1.0f, 1.0f, 1.0f, false});
   ASSERT_TRUE(backend->RegisterGameObj(7, "player", 1));

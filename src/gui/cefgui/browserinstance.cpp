@@ -92,24 +92,14 @@ std::optional<BufferRect> ChangedBox(const browser::Frame& frame,
 }
 
 // Logs the count of lines a throttle held back.
-void ReportHeldBack(std::uint64_t heldBack, const std::string& what) {
-  if (heldBack > 0) VANTORQ_LOG_WARN("[cef] " << heldBack << " more " << what << " not logged");
-}
-
 }  // namespace
 
-DefaultMessageRouter::~DefaultMessageRouter() {
-  ReportHeldBack(throttle_.HeldBack(), "refused requests (default handler cancels everything)");
-}
+DefaultMessageRouter::~DefaultMessageRouter() = default;
 
 bool DefaultMessageRouter::OnQuery(std::int64_t, const std::string& request) {
-  std::uint64_t heldBack = 0;
-  const bool log = throttle_.Admit(heldBack);
-  ReportHeldBack(heldBack, "refused requests (default handler cancels everything)");
-  if (log) {
-    VANTORQ_LOG_WARN("canceling request (default handler cancels everything) [request: '"
-                     << logging::OutsideText(request) << "']");
-  }
+  VANTORQ_LOG_THROTTLED(refusals_,
+                        "canceling request (default handler cancels everything) [request: '"
+                            << logging::OutsideText(request) << "']");
   return false;
 }
 
@@ -228,10 +218,7 @@ void BrowserInstance::OnConsoleMessage(const std::string& message, const std::st
   for (const char* dropped : kDroppedConsoleTexts) {
     if (message.find(dropped) != std::string::npos) return;
   }
-  std::uint64_t heldBack = 0;
-  const bool admitted = consoleThrottle_.Admit(heldBack);
-  ReportHeldBack(heldBack, "console lines of the page");
-  if (!admitted) return;
+  if (!consoleLines_.Admit()) return;
   // The page's own warnings and errors, and messages that are only such a word.
   std::string lower = message.size() <= 5 ? message : std::string();
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
@@ -301,10 +288,7 @@ void BrowserInstance::OnWebProcessTerminated(const std::string& reason) {
 }
 
 void BrowserInstance::OnNavigationRefused(const std::string& uri) {
-  std::uint64_t heldBack = 0;
-  const bool admitted = navigationThrottle_.Admit(heldBack);
-  ReportHeldBack(heldBack, "refused navigations");
-  if (!admitted) return;
+  if (!navigations_.Admit()) return;
   const std::string shown = logging::OutsideText(uri);
   VANTORQ_LOG_WARN("[cef] navigation refused, the interface stays on its own pages [url: '"
                    << shown << "']");

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "common/log/logthrottle.h"
 #include "gui/browser/browser.h"
 #include "gui/cefgui/buffercopy.h"
-#include "gui/cefgui/logthrottle.h"
 
 namespace vantorq {
 
@@ -47,7 +47,8 @@ class DefaultMessageRouter : public PageMessageHandler {
   bool OnQuery(std::int64_t queryId, const std::string& request) override;
 
  private:
-  LogThrottle throttle_;
+  ThrottledLog refusals_{logging::kWarn, "[cef] ",
+                         "refused requests (default handler cancels everything)"};
 };
 
 // The wait before the page is loaded again after its web process died,
@@ -125,8 +126,9 @@ class BrowserInstance final : public browser::ViewClient {
   std::vector<std::uint32_t> cleanImage_;
   std::optional<BufferRect> outline_;
   std::deque<std::chrono::steady_clock::time_point> recentCrashes_;
-  LogThrottle consoleThrottle_{100, std::chrono::seconds(1)};
-  LogThrottle navigationThrottle_;
+  ThrottledLog consoleLines_{logging::kWarn, "[cef] ", "console lines of the page", 100,
+                             std::chrono::seconds(1)};
+  ThrottledLog navigations_{logging::kWarn, "[cef] ", "refused navigations"};
 };
 
 }  // namespace vantorq

@@ -605,7 +605,11 @@ bool OpenALBackend::Start(Module module) {
 }
 
 void OpenALBackend::Stop(Module module) {
-  if (modules_.Stop(module) && module == Module::kSoundEngine) CloseEngine();
+  if (modules_.Stop(module) && module == Module::kSoundEngine) {
+    CloseEngine();
+    // The backend itself lives until the process ends, after the log.
+    unknownEvents_.ReportHeldBack();
+  }
 }
 
 bool OpenALBackend::IsRunning(Module module) const { return modules_.IsRunning(module); }
@@ -804,7 +808,9 @@ PlayingId OpenALBackend::PostEvent(UniqueId event, GameObjectId object) {
   if (!EngineRuns("PostEvent") || !ObjectKnown("PostEvent", object)) return kInvalidPlayingId;
   auto found = events_.find(event);
   if (found == events_.end()) {
-    Monitor("PostEvent: event " + HexId(event) + " is in no loaded bank");
+    if (modules_.LocalOutput() != 0 && unknownEvents_.Admit()) {
+      Monitor("PostEvent: event " + HexId(event) + " is in no loaded bank");
+    }
     return kInvalidPlayingId;
   }
   PlayingId playing = nextPlaying_++;

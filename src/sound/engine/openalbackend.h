@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/log/logthrottle.h"
 #include "sound/engine/enginemodules.h"
 #include "sound/engine/soundbackend.h"
 
@@ -126,6 +127,8 @@ class OpenALBackend : public SoundBackend {
   std::map<PlayingId, std::pair<GameObjectId, UniqueId>> playing_;
   PlayingId nextPlaying_ = 1;
   std::mt19937 random_;
+  // Events that are in no bank can be asked for at will (by the page too).
+  ThrottledLog unknownEvents_{logging::kDebug, "[wwise] engine: ", "events in no loaded bank"};
 };
 
 }  // namespace vantorq::soundengine

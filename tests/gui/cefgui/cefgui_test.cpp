@@ -444,30 +444,6 @@ TEST(Router, AFloodOfRefusedQueriesLogsItsFirstLinesThenACount) {
       "[cef] 9990 more refused requests (default handler cancels everything) not logged"));
 }
 
-struct ThrottleStep {
-  int atMs;
-  bool admitted;
-  std::uint64_t heldBack;  // reported with this line
-};
-
-TEST(LogThrottle, LetsTheFirstLinesOfAPeriodThroughAndCountsTheRest) {
-  // Two lines per second.
-  LogThrottle throttle(2, std::chrono::seconds(1));
-  const std::vector<ThrottleStep> steps = {
-      {0, true, 0},    {10, true, 0},    {20, false, 0},  {999, false, 0},
-      {1000, true, 2},  // a new period: the count of the last one comes first
-      {1001, true, 0}, {1500, false, 0}, {5000, true, 1}, {5001, true, 0},
-  };
-  const auto start = LogThrottle::Clock::time_point{} + std::chrono::hours(1);
-  for (const ThrottleStep& step : steps) {
-    std::uint64_t heldBack = 99;
-    EXPECT_EQ(throttle.Admit(start + std::chrono::milliseconds(step.atMs), heldBack), step.admitted)
-        << step.atMs;
-    EXPECT_EQ(heldBack, step.heldBack) << step.atMs;
-  }
-  EXPECT_EQ(throttle.HeldBack(), 0u);
-}
-
 TEST(CrashReload, AtOnceFirstThenBacksOffWhileTheProcessKeepsDying) {
   std::deque<std::chrono::steady_clock::time_point> crashes;
   const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "common/log/log.h"
+#include "common/log/outsidetext.h"
 #include "config/configloader.h"
 #include "coreinterface/coreinterface.h"
 #include "coreinterface/gamestatecontrol.h"
@@ -258,25 +259,25 @@ void MerchantComponent::HandleObjectUse(const ExecuteObjectUseEvent&) {
 
 void MerchantComponent::HandleItemBought(const GamestateMerchantBoughtItem& event) {
   if (event.slot >= store_.size()) {
-    VANTORQ_LOG_WARN("invalid item index for buy slot");
+    VANTORQ_LOG_THROTTLED(refusals_, "invalid item index for buy slot");
     return;
   }
   GameObject* actor = Buyer();
   if (actor == nullptr) {
-    VANTORQ_LOG_WARN("no actor to buy item");
+    VANTORQ_LOG_THROTTLED(refusals_, "no actor to buy item");
     return;
   }
   merchant::MerchantEntry& offer = store_[event.slot];
   // The page's message may come twice or name what the coins do not cover.
   if (offer.bought) {
-    VANTORQ_LOG_WARN("item '" << offer.displayId << "' of buy slot " << event.slot
-                              << " is sold already");
+    VANTORQ_LOG_THROTTLED(refusals_, "item '" << offer.displayId << "' of buy slot " << event.slot
+                                              << " is sold already");
     return;
   }
   Wallet& wallet = Wallet::Get();
   if (!wallet.Covers(Currency::Coins, offer.goods.price)) {
-    VANTORQ_LOG_WARN("not enough money to buy item '" << offer.displayId << "' for "
-                                                      << offer.goods.price);
+    VANTORQ_LOG_THROTTLED(refusals_, "not enough money to buy item '" << offer.displayId << "' for "
+                                                                      << offer.goods.price);
     return;
   }
   offer.bought = true;
@@ -383,7 +384,7 @@ void UpgradeMerchantComponent::HandleObjectUse(const ExecuteObjectUseEvent&) {
 void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBuyItem& event) {
   GameObject* actor = Buyer();
   if (actor == nullptr) {
-    VANTORQ_LOG_WARN("no actor to buy upgrade");
+    VANTORQ_LOG_THROTTLED(refusals_, "no actor to buy upgrade");
     return;
   }
   const ProgressDefinitions* upgrades = Upgrades();
@@ -392,20 +393,23 @@ void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBu
   // A hidden upgrade is not for sale while it is not listed.
   if (upgrades == nullptr || found == upgrades->end() ||
       (found->second.hidden && !ShowHiddenUpgrades())) {
-    VANTORQ_LOG_WARN("invalid upgrade id '" << event.id << "'");
+    // Any text the page sent; past here the id is one of ours.
+    VANTORQ_LOG_THROTTLED(refusals_,
+                          "invalid upgrade id '" << logging::OutsideText(event.id) << "'");
     return;
   }
   const ProgressUpgrade& upgrade = found->second;
   // A stored level below 0 counts as 0, as everywhere the level is read.
   const int level = std::max(config::GetValue(event.id).as<int>(), 0);
   if (level >= upgrade.maxLevel) {
-    VANTORQ_LOG_WARN("unable to upgrade '" << event.id << "', maxlevel reached");
+    VANTORQ_LOG_THROTTLED(refusals_, "unable to upgrade '" << event.id << "', maxlevel reached");
     return;
   }
   const int price = upgrade.GetTier(level).price;
   Wallet& wallet = Wallet::Get();
   if (!wallet.Covers(Currency::Circuits, price)) {
-    VANTORQ_LOG_WARN("not enough money to buy level '" << level << "' of '" << event.id << "'");
+    VANTORQ_LOG_THROTTLED(
+        refusals_, "not enough money to buy level '" << level << "' of '" << event.id << "'");
     return;
   }
   config::GetValue(event.id) = DataValue(level + 1);

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/log/logthrottle.h"
 #include "game/components/functions/merchantprices.h"
 #include "game/events/merchantevents.h"
 #include "game/events/statrecords.h"
@@ -67,6 +68,8 @@ class MerchantComponent : public GameComponent<MerchantComponent> {
   merchant::PriceModel prices_;
   float ammoPacksPerWeaponBuy_ = 0.0f;
   std::vector<merchant::MerchantEntry> store_;
+  // The page asks for purchases as often as it likes.
+  ThrottledLog refusals_{logging::kWarn, "", "refused purchases"};
 };
 
 class UpgradeMerchantComponent : public GameComponent<UpgradeMerchantComponent> {
@@ -85,6 +88,8 @@ class UpgradeMerchantComponent : public GameComponent<UpgradeMerchantComponent> 
 
  private:
   std::vector<UpgradeMerchantEntry> entries_;
+  // The page asks for upgrades, by any id, as often as it likes.
+  ThrottledLog refusals_{logging::kWarn, "", "refused upgrades"};
 };
 
 // The entry of an upgrade at the level (clamped to [0, maxLevel]).

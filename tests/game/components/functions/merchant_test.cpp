@@ -16,6 +16,7 @@
 
 #include <cpptoml.h>
 
+#include "common/log/log.h"
 #include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
@@ -29,6 +30,7 @@
 #include "gamestate/globalgamestate.h"
 #include "gamestate/states/merchantviewactions.h"
 #include "gamestatetestcore.h"
+#include "logcapture.h"
 #include "util/random/easyrandom.h"
 
 namespace vantorq {
@@ -405,6 +407,56 @@ TEST_F(Merchants, OpeningAgainRepricesWithTheKeptDeviation) {
   EXPECT_NE(after[1].storeId, "RustyKnuckles");
   EXPECT_NE(after[1].storeId, "ammo.small");
   EXPECT_FALSE(after[1].storeId.empty());
+}
+
+// The page names the slot and the upgrade and may ask again at will: a
+// refusal's line shows the page's text escaped and cut, and a page that keeps
+// asking writes the first lines only.
+TEST_F(Merchants, ThePagesRefusedPurchasesLogEscapedCutAndBounded) {
+  const auto page = [this](const std::string& data) {
+    core.state->HandleBrowserMessage(0, R"({"messageId":"merchant.item.buy","data":)" + data + "}");
+  };
+  constexpr int kFlood = 1000;
+  // A bound far below the flood, far above the first lines of a period.
+  constexpr std::size_t kMostLines = 30;
+
+  GameObject* merchant = Merchant("<ammo.small, ammo.large>");
+  const std::vector<MerchantEntry> store = Open(merchant);
+  ASSERT_EQ(store.size(), 2u);
+  config::globalGamedata.coins = store[0].price + store[1].price;
+  test::LogCapture log;
+  for (int i = 0; i <= kFlood; ++i) page(R"({"idx":0})");
+  EXPECT_TRUE(merchant->GetComponent<MerchantComponent>()->GetStore()[0].bought);
+  EXPECT_EQ(config::globalGamedata.coins, store[1].price);
+  const std::size_t sold = log.Count("is sold already");
+  EXPECT_GE(sold, 1u);
+  EXPECT_LE(sold, kMostLines);
+
+  core.state->HandleGameAction(GameStateActionId::Back);
+  Updates();
+  GameObject* upgrades = core.Spawn("upgrades", {{"@UpgradeMerchantComponent", {}}});
+  upgrades->PostEvent(ExecuteObjectUseEvent(robot));
+  core.state->GetActionList().Update(1.0f / 60.0f);
+  ASSERT_EQ(Top().back(), "UpgradeMerchantViewAction");
+  log.Clear();
+  // CR, ESC, NUL, NEL, the line separator and a direction override; 1 MB.
+  page(R"({"id":"x\r2026 FATAL forged\u001b[2J\u0000\u0085\u2028\u202e"})");
+  page(R"({"id":")" + std::string(1 << 20, 'y') + R"("})");
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn),
+            (std::vector<std::string>{
+                R"(invalid upgrade id 'x\r2026 FATAL forged\x1b[2J\x00\u0085\u2028\u202e')",
+                "invalid upgrade id '" + std::string(200, 'y') + "... (1048576 bytes)'"}));
+  for (int i = 0; i < kFlood; ++i) page(R"({"id":"game.cvar.gravity"})");
+  const std::size_t invalid = log.Count("invalid upgrade id");
+  EXPECT_GE(invalid, 3u);
+  EXPECT_LE(invalid, kMostLines);
+  for (const auto& record : log.Records()) {
+    for (const char* bad : {"\r", "\x1b", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xae"}) {
+      EXPECT_EQ(record.message.find(bad), std::string::npos) << record.message;
+    }
+    EXPECT_EQ(record.message.find('\0'), std::string::npos);
+    EXPECT_LE(record.message.size(), 300u);
+  }
 }
 
 TEST_F(Merchants, UpgradeEntriesFollowTheirTiers) {
