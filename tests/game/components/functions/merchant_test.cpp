@@ -213,7 +213,7 @@ TEST_F(Merchants, OffersOfEachKindCarryTheirGoods) {
   const auto gun = model.CreateWeaponEntry("shotgun", 1.0f, 2.0f, 0.0f);
   ASSERT_TRUE(gun);
   EXPECT_EQ(gun->displayId, "shotgun.1");
-  EXPECT_EQ(gun->price, 3000);  // 1200 + 1200 x 1.5
+  EXPECT_EQ(gun->price, 375);  // 150 + 150 x 1.5
   EXPECT_EQ(gun->goods.weaponTypeUpgrade, "shotgun");
   EXPECT_EQ(gun->goods.ammoGroupNorm, "shells");
   EXPECT_EQ(gun->goods.ammoCountNorm, 2.0f);
