@@ -1,0 +1,304 @@
+// The bosses as a new player meets them, with the shipped definitions, tables,
+// configuration and skeletons: how long each boss takes to fall to the
+// starting weapon's steady fire and how long the robot lasts under the boss's
+// steady fire, at every difficulty; and the first game's guardian fought from
+// a fresh start (no upgrades, the pistol, the lowest difficulty) by a simple
+// scripted player on real Box2D with the real skeletons driving the attacks.
+
+#include <gtest/gtest.h>
+
+#include <box2d/b2_body.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../components/functions/gameplaytest.h"
+#include "config/configloader.h"
+#include "config/gamedata.h"
+#include "game/components/fight/damagecomponents.h"
+#include "game/components/fight/damagerouter.h"
+#include "game/components/physics/physicsbodycomponent.h"
+#include "game/events/triggerevents.h"
+#include "game/gameobject/gameobjectlist.h"
+#include "game/mechanics/fightsystem/weapondefinitions.h"
+#include "graphics/scenegraph/camera.h"
+#include "graphics/util/textureatlas/textureatlas.h"
+#include "input/mapping/gameactions.h"
+#include "resources/core/resourcelist.h"
+#include "util/random/easyrandom.h"
+
+namespace vantorq {
+namespace {
+
+// The shipped game with its own configuration file read, at a chosen
+// difficulty; the configuration the other tests of the program see comes
+// back afterwards.
+class ShippedBosses : public test::Gameplay {
+ protected:
+  ShippedBosses() : saved_(config::LiveConfig) {
+    core.Workdir().CopyFromSource("assets/config/config.json");
+    config::LoadGameConfig();
+    // The bolts' trails read their frame from the effects atlas; its
+    // texture is never drawn here.
+    core.GetResourceLists().Get<rendering::TextureAtlas>().Add(
+        "fx_atlas", std::make_unique<rendering::TextureAtlas>(
+                        textures_, test::SourceDir() / "assets/textures/atlantes/effects.atlas"));
+    Difficulty(0);
+  }
+  ~ShippedBosses() override {
+    config::LiveConfig = saved_;
+    config::detail::UpdateDifficulty(config::globalGamedata);
+  }
+
+  static void Difficulty(int level) {
+    config::GetValue("game.cvar.difficulty.level.current") = DataValue(level);
+    config::detail::UpdateDifficulty(config::globalGamedata);
+  }
+  GameObject* Named(const std::string& type, const std::string& name, glm::vec2 at) {
+    EntityCreationData data;
+    data.core = &core;
+    data.type = type;
+    data.name = name;
+    data.position = at;
+    return core.GetEntityFactory().CreateAndAddGameObject(data);
+  }
+  void Frame(float dt) {
+    core.Frame(dt);
+    core.DispatchGlobalEvents();
+  }
+
+  // A weapon's steady fire: shots a second times bullets a shot times the
+  // mean damage of a bullet as its own router scales it where it is made.
+  float SteadyDamagePerSecond(const std::string& weapon, glm::vec2 at) {
+    const WeaponLevelDefinition& level = GlobalWeapons::Instance().weapons.at(weapon).levels.at(0);
+    GameObject* shot = Create(level.ammoType, at);
+    EXPECT_NE(shot, nullptr) << level.ammoType;
+    if (shot == nullptr) return 0.0f;
+    const auto* damage = shot->GetComponent<BaseDamageComponent>();
+    const auto* router = shot->GetComponent<DamageRouterComponent>();
+    const float perBullet = 0.5f * (damage->minDamage + damage->maxDamage) * router->scale;
+    // A pattern has one entry per bullet of a shot.
+    int bullets = 1;
+    if (const auto pattern = level.properties.find("pattern"); pattern != level.properties.end())
+      bullets = static_cast<int>(std::count(pattern->second.begin(), pattern->second.end(), '{'));
+    core.Remove(shot);
+    return level.fireRate * static_cast<float>(bullets) * perBullet;
+  }
+
+  test::ShippedSkeletons bossSkeletons{
+      core,
+      {"guardian", "enemyfx", "hades", "quarrow", "league", "voice", "voiceorb", "voicelaser"}};
+
+ private:
+  // Any texture id names the same never-drawn texture.
+  struct AnyTexture : rendering::TextureLookup {
+    const glow::Texture* GetTexture(const std::string&) const override {
+      return reinterpret_cast<const glow::Texture*>(&slot);
+    }
+    alignas(16) char slot[16]{};
+  };
+  DataStore saved_;
+  AnyTexture textures_;
+};
+
+// --- steady fire ---------------------------------------------------------------------
+
+// Per boss and difficulty: the boss's time to die under the pistol's steady
+// fire and the robot's under the boss's main gun's. A new player wins at the
+// lowest level, and each level up makes every boss last longer and hit harder.
+TEST_F(ShippedBosses, TimesToDieUnderSteadyFireFavourTheRobotAtTheLowestLevelAndTurnWithEachLevel) {
+  const struct {
+    const char* boss;
+    const char* gun;
+  } bosses[] = {{"Guardian", "guardian_plasma"},
+                {"Quarrow", "quarrow_spit"},
+                {"League", "league_gun"},
+                {"Voice", "voice_orb_gun"}};
+  // Bosses stand at the end of their world.
+  WorldInfo info;
+  info.levelLength = 2000;
+  core.SetWorldInfo(info);
+  const glm::vec2 bossPlace{2000.0f, 0.0f};
+  GameObject* robot = Robot({0.0f, 0.0f});
+  ASSERT_NE(robot, nullptr);
+  const float robotHp = robot->GetComponent<EntityStatsComponent>()->maxHp;
+  const float pistol = SteadyDamagePerSecond("pistol", {0.0f, 0.0f});
+  ASSERT_GT(pistol, 0.0f);
+  const int levels = config::detail::GetMaxDifficultyLevel() + 1;
+  std::printf("robot %.0f hp; pistol %.1f damage/s\n", robotHp, pistol);
+  std::printf("%-9s %5s %8s %10s %9s\n", "boss", "level", "boss hp", "boss dies", "robot dies");
+  for (const auto& b : bosses) {
+    std::vector<float> bossDies, robotDies;
+    for (int level = 0; level < levels; ++level) {
+      Difficulty(level);
+      GameObject* boss = Create(b.boss, bossPlace);
+      ASSERT_NE(boss, nullptr) << b.boss;
+      const float hp = boss->GetComponent<EntityStatsComponent>()->maxHp;
+      core.Remove(boss);
+      const float gun = SteadyDamagePerSecond(b.gun, bossPlace);
+      ASSERT_GT(gun, 0.0f) << b.gun;
+      bossDies.push_back(hp / pistol);
+      robotDies.push_back(robotHp / gun);
+      std::printf("%-9s %5d %8.0f %9.1fs %9.1fs\n", b.boss, level, hp, bossDies.back(),
+                  robotDies.back());
+      core.Frame();
+    }
+    EXPECT_LE(bossDies[0], 25.0f) << b.boss << " at the lowest level";
+    EXPECT_GE(robotDies[0], 8.0f) << b.boss << " at the lowest level";
+    for (int level = 1; level < levels; ++level) {
+      EXPECT_GT(bossDies[level], bossDies[level - 1]) << b.boss << " at level " << level;
+      EXPECT_LT(robotDies[level], robotDies[level - 1]) << b.boss << " at level " << level;
+    }
+  }
+  std::fflush(stdout);
+}
+
+// --- the first game's boss fight ------------------------------------------------------
+
+// The guardian's hall of the first game: 40 tiles wide, walls two tiles thick,
+// the bounds inside them, the doors in them, the guardian on the floor at
+// tile 26; the robot comes in at the left.
+class FirstBossFight : public ShippedBosses {
+ protected:
+  static constexpr float kDt = 1.0f / 30.0f;
+  static constexpr float kLeftWall = 128.0f, kRightWall = 2432.0f;
+
+  void SetUp() override {
+    random::GetThreadEngine().seed(20240601);
+    core.AddWall({{kLeftWall - 128.0f, 256.0f}, {kLeftWall, 2400.0f}});
+    core.AddWall({{kRightWall, 256.0f}, {kRightWall + 128.0f, 2400.0f}});
+    // The doors shut at the wake-up: walls from the floor up.
+    core.AddWall({{kLeftWall - 64.0f, 0.0f}, {kLeftWall, 256.0f}});
+    core.AddWall({{kRightWall, 0.0f}, {kRightWall + 64.0f, 256.0f}});
+    for (const auto& [name, x] : {std::pair{"arena_bound_left", kLeftWall},
+                                  std::pair{"arena_bound_right", kRightWall - 16.0f}})
+      ASSERT_NE(Named("ArenaBound", name, {x, 0.0f}), nullptr);
+    for (const float x : {kLeftWall - 64.0f, kRightWall})
+      ASSERT_NE(Named("ArenaBound", "arena_door", {x, 0.0f}), nullptr);
+    robot = Robot({600.0f, 0.0f});
+    ASSERT_NE(robot, nullptr);
+    guardian = Named("Guardian", "guardian", {26.0f * 64.0f, 0.0f});
+    ASSERT_NE(guardian, nullptr);
+    Frame(kDt);  // all in the list
+    for (const auto& object : core.GetGameObjectList().GetObjects()) object->OnWorldBuildComplete();
+  }
+
+  void Press(GameAction action) { Action(action); }
+  // Moves towards -1 (left), +1 (right) or stands (0).
+  void Move(int direction) {
+    if (direction == moving) return;
+    if (moving < 0) Press(GameAction::MOVE_LEFT_STOP);
+    if (moving > 0) Press(GameAction::MOVE_RIGHT_STOP);
+    if (direction < 0) Press(GameAction::MOVE_LEFT_START);
+    if (direction > 0) Press(GameAction::MOVE_RIGHT_START);
+    moving = direction;
+  }
+  // The cursor on a point of the world.
+  void AimAt(glm::vec2 world) {
+    const rendering::CameraView& view = core.GetCamera().GetView();
+    const glm::vec2 screen = (world - view.GetScaledOrigin()) * view.GetZoom();
+    SystemEvent event(SystemEventType::CursorPos);
+    event.x = static_cast<int>(std::lround(screen.x));
+    event.y = static_cast<int>(std::lround(screen.y));
+    core.GetSystemEventQueue().PostSystemEvent(event);
+  }
+  static glm::vec2 At(const GameObject* object) { return object->GetTransform()->GetPosition(); }
+  static glm::vec2 Velocity(const GameObject* object) {
+    const auto* body = object->GetComponent<PhysicsBodyComponent>();
+    if (body == nullptr || body->GetBody() == nullptr) return {0.0f, 0.0f};
+    const b2Vec2 v = body->GetBody()->GetLinearVelocity();
+    return {v.x, v.y};
+  }
+
+  GameObject* robot = nullptr;
+  GameObject* guardian = nullptr;
+  int moving = 0;
+};
+
+// The scripted player keeps its distance, jumps what it sees flying at it,
+// runs from where the guardian will land, slips past it when cornered and
+// fires all the time. It wins with hit points to spare.
+TEST_F(FirstBossFight, TheGuardianFallsToAFreshStartAtTheLowestDifficulty) {
+  const std::set<std::string> shots = {"BulletGuardianPlasma", "HomingMissile",
+                                       "GuardianStormRocket"};
+  SafeGameObjectPtr hero(robot);
+  auto* bossStats = guardian->GetComponent<EntityStatsComponent>();
+  auto* robotStats = robot->GetComponent<EntityStatsComponent>();
+  const float bossHp = bossStats->maxHp;
+  EXPECT_FLOAT_EQ(robotStats->maxHp, 100.0f) << "no upgrades";
+  // The robot walks into the hall: the trigger at tile 8 wakes the guardian.
+  guardian->PostEvent(CustomUserEvent("wakeup", ""));
+  float time = 0.0f;
+  int jumpFrames = 0;
+  int jumps = 0;
+  float lowestHp = robotStats->hp;
+  for (; time < 180.0f && hero && !bossStats->dead; time += kDt) {
+    const glm::vec2 me = At(robot);
+    const glm::vec2 boss = At(guardian);
+    AimAt(boss + glm::vec2(0.0f, 115.0f));
+    // Fire all the time (a press made while the intro holds the controls is
+    // lost: press again now and then).
+    if (static_cast<int>(time / kDt) % 15 == 0) Press(GameAction::FIRE_PRIMARY_START);
+
+    bool threat = false;
+    float landing = 0.0f;
+    bool landingNear = false;
+    for (const auto& object : core.GetGameObjectList().GetObjects()) {
+      const std::string& type = object->GetType();
+      const glm::vec2 p = At(object.get());
+      if (shots.count(type) != 0) {
+        const glm::vec2 v = Velocity(object.get());
+        const bool coming = (me.x - p.x) * v.x > 0.0f || std::fabs(me.x - p.x) < 48.0f;
+        if (coming && std::fabs(me.x - p.x) < 260.0f && p.y > me.y - 16.0f && p.y < me.y + 150.0f)
+          threat = true;
+      } else if (type == "GuardianJumpMarker" && std::fabs(p.x - me.x) < 360.0f) {
+        landingNear = true;
+        landing = p.x;
+      }
+    }
+    const float away = me.x >= boss.x ? 1.0f : -1.0f;
+    const float distance = std::fabs(me.x - boss.x);
+    const bool cornered =
+        (away < 0.0f && me.x < kLeftWall + 220.0f) || (away > 0.0f && me.x > kRightWall - 220.0f);
+    int direction = 0;
+    if (landingNear) {
+      direction = me.x >= landing ? 1 : -1;
+      if ((direction < 0 && me.x < kLeftWall + 120.0f) ||
+          (direction > 0 && me.x > kRightWall - 120.0f))
+        direction = -direction;
+    } else if (distance < 450.0f) {
+      direction = cornered ? -static_cast<int>(away) : static_cast<int>(away);
+      threat = threat || (cornered && distance < 350.0f);  // over it
+    } else if (distance > 900.0f) {
+      direction = -static_cast<int>(away);
+    }
+    Move(direction);
+    const bool standing = std::fabs(Velocity(robot).y) < 0.05f;
+    if (jumpFrames > 0 && --jumpFrames == 0) Press(GameAction::JUMP_STOP);
+    if (threat && standing && jumpFrames == 0) {
+      Press(GameAction::JUMP);
+      jumpFrames = 9;
+      ++jumps;
+    }
+    Frame(kDt);
+    if (hero) lowestHp = std::min(lowestHp, robotStats->hp);
+  }
+  std::printf(
+      "guardian fight: %.1f s, boss %.0f of %.0f hp left, robot %.0f hp left (lowest %.0f), %d "
+      "jumps\n",
+      time, bossStats->hp, bossHp, hero ? robotStats->hp : 0.0f, lowestHp, jumps);
+  std::fflush(stdout);
+  ASSERT_TRUE(hero) << "the robot died";
+  EXPECT_FALSE(robotStats->dead);
+  EXPECT_TRUE(bossStats->dead) << bossStats->hp << " of " << bossHp << " hp left after " << time
+                               << " s";
+}
+
+}  // namespace
+}  // namespace vantorq
