@@ -60,14 +60,6 @@ class ShippedBosses : public test::Gameplay {
     config::GetValue("game.cvar.difficulty.level.current") = DataValue(level);
     config::detail::UpdateDifficulty(config::globalGamedata);
   }
-  GameObject* Named(const std::string& type, const std::string& name, glm::vec2 at) {
-    EntityCreationData data;
-    data.core = &core;
-    data.type = type;
-    data.name = name;
-    data.position = at;
-    return core.GetEntityFactory().CreateAndAddGameObject(data);
-  }
   void Frame(float dt) {
     core.Frame(dt);
     core.DispatchGlobalEvents();
@@ -178,12 +170,12 @@ class FirstBossFight : public ShippedBosses {
     core.AddWall({{kRightWall, 0.0f}, {kRightWall + 64.0f, 256.0f}});
     for (const auto& [name, x] : {std::pair{"arena_bound_left", kLeftWall},
                                   std::pair{"arena_bound_right", kRightWall - 16.0f}})
-      ASSERT_NE(Named("ArenaBound", name, {x, 0.0f}), nullptr);
+      ASSERT_NE(Create("ArenaBound", {x, 0.0f}, name), nullptr);
     for (const float x : {kLeftWall - 64.0f, kRightWall})
-      ASSERT_NE(Named("ArenaBound", "arena_door", {x, 0.0f}), nullptr);
+      ASSERT_NE(Create("ArenaBound", {x, 0.0f}, "arena_door"), nullptr);
     robot = Robot({600.0f, 0.0f});
     ASSERT_NE(robot, nullptr);
-    guardian = Named("Guardian", "guardian", {26.0f * 64.0f, 0.0f});
+    guardian = Create("Guardian", {26.0f * 64.0f, 0.0f}, "guardian");
     ASSERT_NE(guardian, nullptr);
     Frame(kDt);  // all in the list
     for (const auto& object : core.GetGameObjectList().GetObjects()) object->OnWorldBuildComplete();

@@ -109,10 +109,12 @@ class GameplayOn : public ::testing::Test {
     effectsystem::EffectFactory::Instance().ResetForTests();
   }
 
-  GameObject* Create(const std::string& type, glm::vec2 at) {
+  // Named after its type without a name.
+  GameObject* Create(const std::string& type, glm::vec2 at, const std::string& name = "") {
     EntityCreationData data;
     data.core = &core;
     data.type = type;
+    data.name = name;
     data.position = at;
     return core.GetEntityFactory().CreateAndAddGameObject(data);
   }
