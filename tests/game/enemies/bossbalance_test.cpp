@@ -27,6 +27,7 @@
 #include "game/events/triggerevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
+#include "game/world/worldinfo.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/util/textureatlas/textureatlas.h"
 #include "input/mapping/gameactions.h"
