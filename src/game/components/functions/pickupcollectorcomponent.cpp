@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <optional>
 
 #include "common/log/log.h"
 #include "game/components/fight/damagerouter.h"
