@@ -87,12 +87,12 @@ class SurfaceProbes {
     broadPhase_.Query(this, bounds);
   }
 
-  // Casts against the fixtures the body has contacts with, without a search
-  // of the world: those are all a probe can meet when it lies within the
-  // broad-phase bounds of one of the body's solid fixtures, since the world
-  // keeps a contact for every pair of fixtures whose bounds overlap (ground
-  // the body does not collide with aside). False, with nothing cast, when a
-  // probe reaches beyond them.
+  // Casts against the fixtures the body's solid fixtures have contacts with,
+  // without a search of the world: those are all a probe can meet when it
+  // lies within the broad-phase bounds of one of them, since the world keeps
+  // a contact for every pair of fixtures whose bounds overlap (ground the
+  // body does not collide with aside). False, with nothing cast, when a probe
+  // reaches beyond them.
   bool CastAgainstContacts() {
     for (const b2RayCastInput& ray : rays_) {
       if (!WithinOwnBounds_(ray)) return false;
@@ -100,6 +100,8 @@ class SurfaceProbes {
     for (const b2ContactEdge* edge = own_->GetContactList(); edge != nullptr; edge = edge->next) {
       const b2Contact* contact = edge->contact;
       const bool otherIsA = contact->GetFixtureA()->GetBody() != own_;
+      // The sensors' contacts add nothing but the same fixtures again.
+      if ((otherIsA ? contact->GetFixtureB() : contact->GetFixtureA())->IsSensor()) continue;
       Cast_(otherIsA ? contact->GetFixtureA() : contact->GetFixtureB(),
             otherIsA ? contact->GetChildIndexA() : contact->GetChildIndexB());
     }
