@@ -2,10 +2,13 @@
 
 #include <box2d/box2d.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "common/log/log.h"
@@ -38,27 +41,116 @@ void SetHorizontal(b2Body* body, float vx) {
 // The relative error a velocity turned onto a slope and back may carry.
 constexpr float kRounding = 1.0e-5f;
 
-// The nearest fixture a ray meets that the filter accepts, but the body's own.
-class SurfaceRay : public b2RayCastCallback {
- public:
-  SurfaceRay(const b2Body* own, const std::function<bool(const b2Fixture&)>& isGround)
-      : own_(own), isGround_(isGround) {}
-  float ReportFixture(b2Fixture* fixture, const b2Vec2& /*point*/, const b2Vec2& normal,
-                      float fraction) override {
-    if (fixture->GetBody() == own_ || fixture->IsSensor() || !isGround_(*fixture)) return -1.0f;
-    hit = true;
-    this->fraction = fraction;
-    this->normal = normal;
-    return fraction;
-  }
+// The broad-phase proxy of the fixture's child: the fixture hands out only
+// its bounds, the proxy's first member.
+static_assert(std::is_standard_layout_v<b2FixtureProxy> && offsetof(b2FixtureProxy, aabb) == 0);
+const b2FixtureProxy& ProxyOf(const b2Fixture& fixture, int32 child) {
+  return *reinterpret_cast<const b2FixtureProxy*>(&fixture.GetAABB(child));
+}
+
+// The nearest surface each of a few short rays (probes) meets, among the
+// solid fixtures `accept` takes but the body's own. Only accepted fixtures
+// have their shapes cast against: the body's own fixtures and sensors, which
+// every probe under it crosses, cost no shape test.
+struct SurfaceHit {
   bool hit = false;
-  float fraction = 1.0f;
+  float fraction = 1.0f;  // along the probe, of the nearest hit
   b2Vec2 normal{0.0f, 0.0f};
+};
+
+template <std::size_t N>
+class SurfaceProbes {
+ public:
+  SurfaceProbes(const b2Body* own, const std::function<bool(const b2Fixture&)>& accept,
+                const std::array<b2Vec2, N>& from, const std::array<b2Vec2, N>& to)
+      : own_(own), accept_(accept), broadPhase_(own->GetWorld()->GetContactManager().m_broadPhase) {
+    for (std::size_t i = 0; i < N; ++i) {
+      rays_[i].p1 = from[i];
+      rays_[i].p2 = to[i];
+      rays_[i].maxFraction = 1.0f;
+    }
+  }
+
+  const SurfaceHit& operator[](std::size_t i) const { return hits_[i]; }
+
+  // Casts against every fixture in the world: one broad-phase query over the
+  // probes' bounds finds the candidates.
+  void CastAgainstWorld() {
+    b2AABB bounds;
+    bounds.lowerBound = bounds.upperBound = rays_[0].p1;
+    for (const b2RayCastInput& ray : rays_) {
+      for (const b2Vec2& end : {ray.p1, ray.p2}) {
+        bounds.lowerBound = b2Min(bounds.lowerBound, end);
+        bounds.upperBound = b2Max(bounds.upperBound, end);
+      }
+    }
+    broadPhase_.Query(this, bounds);
+  }
+
+  // Casts against the fixtures the body's solid fixtures have contacts with,
+  // without a search of the world: those are all a probe can meet when it
+  // lies within the broad-phase bounds of one of them, since the world keeps
+  // a contact for every pair of fixtures whose bounds overlap (ground the
+  // body does not collide with aside). False, with nothing cast, when a probe
+  // reaches beyond them.
+  bool CastAgainstContacts() {
+    for (const b2RayCastInput& ray : rays_) {
+      if (!WithinOwnBounds_(ray)) return false;
+    }
+    for (const b2ContactEdge* edge = own_->GetContactList(); edge != nullptr; edge = edge->next) {
+      const b2Contact* contact = edge->contact;
+      const bool otherIsA = contact->GetFixtureA()->GetBody() != own_;
+      // The sensors' contacts add nothing but the same fixtures again.
+      if ((otherIsA ? contact->GetFixtureB() : contact->GetFixtureA())->IsSensor()) continue;
+      Cast_(otherIsA ? contact->GetFixtureA() : contact->GetFixtureB(),
+            otherIsA ? contact->GetChildIndexA() : contact->GetChildIndexB());
+    }
+    return true;
+  }
+
+  // Called by the broad phase for each fixture proxy overlapping the bounds.
+  bool QueryCallback(int32 proxyId) {
+    const auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase_.GetUserData(proxyId));
+    Cast_(proxy->fixture, proxy->childIndex);
+    return true;
+  }
 
  private:
+  void Cast_(const b2Fixture* fixture, int32 childIndex) {
+    if (fixture->GetBody() == own_ || fixture->IsSensor() || !accept_(*fixture)) return;
+    for (std::size_t i = 0; i < N; ++i) {
+      // Only a nearer hit than the probe's nearest so far is reported.
+      b2RayCastInput ray = rays_[i];
+      ray.maxFraction = hits_[i].fraction;
+      b2RayCastOutput out;
+      if (!fixture->RayCast(&out, ray, childIndex)) continue;
+      hits_[i] = {true, out.fraction, out.normal};
+    }
+  }
+
+  bool WithinOwnBounds_(const b2RayCastInput& ray) const {
+    for (const b2Fixture* fixture = own_->GetFixtureList(); fixture != nullptr;
+         fixture = fixture->GetNext()) {
+      if (fixture->IsSensor()) continue;
+      for (int32 child = 0; child < fixture->GetShape()->GetChildCount(); ++child) {
+        const b2AABB& bounds = broadPhase_.GetFatAABB(ProxyOf(*fixture, child).proxyId);
+        const auto inside = [&](const b2Vec2& p) {
+          return bounds.lowerBound.x <= p.x && p.x <= bounds.upperBound.x &&
+                 bounds.lowerBound.y <= p.y && p.y <= bounds.upperBound.y;
+        };
+        if (inside(ray.p1) && inside(ray.p2)) return true;
+      }
+    }
+    return false;
+  }
+
   const b2Body* own_;
-  const std::function<bool(const b2Fixture&)>& isGround_;
+  const std::function<bool(const b2Fixture&)>& accept_;
+  const b2BroadPhase& broadPhase_;
+  std::array<b2RayCastInput, N> rays_{};
+  std::array<SurfaceHit, N> hits_{};
 };
+
 // The bounds of the body's solid fixtures; false when it has none.
 bool SolidBounds(const b2Body* body, b2AABB& box) {
   bool solid = false;
@@ -161,9 +253,9 @@ bool WallBeside(const b2Body* body, int side, const std::function<bool(const b2F
   const float height = 0.5f * (box.lowerBound.y + box.upperBound.y);
   const b2Vec2 from(0.5f * (box.lowerBound.x + box.upperBound.x), height);
   const b2Vec2 to(side < 0 ? box.lowerBound.x - kReach : box.upperBound.x + kReach, height);
-  SurfaceRay ray(body, isWall);
-  body->GetWorld()->RayCast(&ray, from, to);
-  return ray.hit && std::fabs(ray.normal.y) < kWalkableNormalY;
+  SurfaceProbes<1> probe(body, isWall, {from}, {to});
+  probe.CastAgainstWorld();
+  return probe[0].hit && std::fabs(probe[0].normal.y) < kWalkableNormalY;
 }
 
 void StickToGround(b2Body* body, float dt, const std::function<bool(const b2Fixture&)>& isGround) {
@@ -171,9 +263,13 @@ void StickToGround(b2Body* body, float dt, const std::function<bool(const b2Fixt
   constexpr float kSteepestDrop = 1.1917536f;
   // Resting bodies keep their skins apart by this much.
   constexpr float kRestingGap = 2.0f * b2_polygonRadius;
+  // Slower than this, the next step moves the body too little to leave the
+  // ground: a body standing still stays where the solver holds it.
+  constexpr float kStillStep = 0.01f * b2_linearSlop;
   const b2Vec2 v = body->GetLinearVelocity();
   // Rising steeper than walkable ground: thrown off it, not walking.
   if (!(dt > 0.0f) || v.y > std::fabs(v.x) * kSteepestDrop + 0.5f) return;
+  if (v.Length() * dt <= kStillStep) return;
   b2AABB box;
   if (!SolidBounds(body, box)) return;
   // The body's underside after the step, probed in its middle and halfway to
@@ -184,21 +280,37 @@ void StickToGround(b2Body* body, float dt, const std::function<bool(const b2Fixt
   const float reach = (std::fabs(v.x) * dt + quarter) * kSteepestDrop + 2.0f * b2_linearSlop;
   const float bottom = box.lowerBound.y + v.y * dt;
   const float middle = 0.5f * (box.lowerBound.x + box.upperBound.x) + v.x * dt;
+  const std::array<b2Vec2, 3> from = {b2Vec2(middle - quarter, bottom + reach),
+                                      b2Vec2(middle, bottom + reach),
+                                      b2Vec2(middle + quarter, bottom + reach)};
+  std::array<b2Vec2, 3> to = from;
+  for (b2Vec2& end : to) end.y = bottom - reach;
+  // Mostly the step keeps the body on the ground it rests on, and a hit of
+  // that ground above this height shows it: the probes down to it need only
+  // the fixtures the body touches or nearly touches.
+  const float resting = bottom - (kRestingGap + b2_linearSlop);
+  std::array<b2Vec2, 3> toResting = from;
+  for (b2Vec2& end : toResting) end.y = resting;
+  SurfaceProbes<3> onGround(body, isGround, from, toResting);
+  if (onGround.CastAgainstContacts()) {
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      if (onGround[i].hit && onGround[i].normal.y >= kWalkableNormalY) return;
+    }
+  }
+  SurfaceProbes<3> probes(body, isGround, from, to);
+  probes.CastAgainstWorld();
   bool found = false;
   float highest = 0.0f;
-  for (const float offset : {-quarter, 0.0f, quarter}) {
-    const b2Vec2 from(middle + offset, bottom + reach);
-    const b2Vec2 to(middle + offset, bottom - reach);
-    SurfaceRay ray(body, isGround);
-    body->GetWorld()->RayCast(&ray, from, to);
-    if (!ray.hit || !(ray.normal.y >= kWalkableNormalY)) continue;
-    const float y = from.y + ray.fraction * (to.y - from.y);
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    const SurfaceHit& hit = probes[i];
+    if (!hit.hit || !(hit.normal.y >= kWalkableNormalY)) continue;
+    const float y = from[i].y + hit.fraction * (to[i].y - from[i].y);
     if (!found || y > highest) highest = y;
     found = true;
   }
   if (!found) return;
   const float gap = bottom - highest;
-  if (gap <= kRestingGap + b2_linearSlop) return;
+  if (highest >= resting) return;
   // Towards the ground under the next step, at the speed it has.
   b2Vec2 towards(v.x * dt, v.y * dt - (gap - kRestingGap));
   towards.Normalize();
