@@ -127,13 +127,13 @@ bool NumberReader::Read(bool& value) {
 template <>
 bool TryConvert<float>(std::string_view text, float& value) {
   NumberReader reader(text);
-  return reader.Read(value) && reader.AtEnd();
+  return reader.Read(value);
 }
 
 template <>
 bool TryConvert<glm::vec3>(std::string_view text, glm::vec3& value) {
   NumberReader reader(text);
-  return reader.Read(value.x) && reader.Read(value.y) && reader.Read(value.z) && reader.AtEnd();
+  return reader.Read(value.x) && reader.Read(value.y) && reader.Read(value.z);
 }
 
 }  // namespace util

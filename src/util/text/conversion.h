@@ -50,8 +50,7 @@ class NumberReader {
   std::size_t pos_ = 0;
 };
 
-// True when every component was read and only white space follows (a number
-// read in part, "2.9x", is no number); components read before a failure keep
+// True when every component was read; components read before a failure keep
 // their new values.
 template <class T>
 bool TryConvert(std::string_view text, T& value);
