@@ -17,6 +17,7 @@
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "game/wallet/wallet.h"
 #include "graphics/scenegraph/transform.h"
+#include "util/text/stringhelper.h"
 
 namespace vantorq {
 
@@ -75,7 +76,11 @@ void PickupCollectorComponent::HandleMoneyPickup(const MoneyPickupEvent& event) 
 
 void PickupCollectorComponent::HandleWeaponPickup(const WeaponPickupEvent& event) {
   weapons->EnableWeaponLevel(event.weaponName, event.weaponLevel, false, event.showTooltip);
-  PushMessage(fmt::format("{} ({})", event.weaponName, event.weaponLevel));
+  // Levels are counted from 1 for the player; the first goes unsaid.
+  const std::string name = ReadableName(event.weaponName);
+  PushMessage(event.weaponLevel > 0
+                  ? fmt::format("{} level {}", name, std::int64_t{event.weaponLevel} + 1)
+                  : name);
 }
 
 void PickupCollectorComponent::HandleAmmoPickup(const AmmoPickupEvent& event) {
@@ -83,7 +88,7 @@ void PickupCollectorComponent::HandleAmmoPickup(const AmmoPickupEvent& event) {
     weapons->AddAmmoGroupCount(event.ammoGroup, event.ammoCount);
     PushMessage(event.ammoGroup.empty()
                     ? fmt::format("{:+} all ammo", event.ammoCount)
-                    : fmt::format("{:+} {} ammo", event.ammoCount, event.ammoGroup));
+                    : fmt::format("{:+} {}", event.ammoCount, ReadableName(event.ammoGroup)));
   }
   if (event.ammoCountNorm != 0.0f) {  // a NaN counts as given
     // An empty group reaches every default group inside the holder.
@@ -96,7 +101,8 @@ void PickupCollectorComponent::HandleAmmoPickup(const AmmoPickupEvent& event) {
                              : 0;
       PushMessage(fmt::format("{:+} ammo pack{}", whole, event.ammoCountNorm > 1.0f ? "s" : ""));
     } else {
-      PushMessage(fmt::format("{:+} {} ammo pack", event.ammoCountNorm, event.ammoGroupNorm));
+      PushMessage(
+          fmt::format("{:+} {} ammo pack", event.ammoCountNorm, ReadableName(event.ammoGroupNorm)));
     }
   }
 }
@@ -107,7 +113,7 @@ void PickupCollectorComponent::HandleItemPickup(const ItemPickupEvent& event) {
     return;
   }
   effects->AddEffect(event.itemName, event.showTooltip, nullptr);
-  PushMessage(fmt::format("+1 {}", event.itemName));
+  PushMessage(fmt::format("+1 {}", ReadableName(event.itemName)));
 }
 
 void PickupCollectorComponent::HandleHealthPickup(const HealthPickupEvent& event) {
@@ -121,7 +127,7 @@ void PickupCollectorComponent::HandleHealthPickup(const HealthPickupEvent& event
 void PickupCollectorComponent::HandleWeaponTypeUpgradePickup(
     const WeaponTypeUpgradePickupEvent& event) {
   weapons->UpgradeWeapon(event.weaponTypeUpgrade, event.showTooltip);
-  PushMessage(fmt::format("+1 {}", event.weaponTypeUpgrade));
+  PushMessage(fmt::format("+1 {} level", ReadableName(event.weaponTypeUpgrade)));
 }
 
 void PickupCollectorComponent::Update(float dt) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -102,7 +103,7 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   weapon.weaponName = "shotgun";
   robot->PostEvent(weapon);
   EXPECT_EQ(weapons->GetInventory().weaponLevels.at("shotgun"), 0);
-  EXPECT_EQ(TakeMessages(), (Messages{"shotgun (0)"}));
+  EXPECT_EQ(TakeMessages(), (Messages{"Shotgun"}));
 
   struct AmmoCase {
     std::string group;
@@ -115,7 +116,7 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
       {"", 0, "", 0.5f, {"+0 ammo pack"}},
       {"", 0, "", 1.0f, {"+1 ammo pack"}},
       {"", 0, "", 2.0f, {"+2 ammo packs"}},
-      {"shells", 4, "shells", 0.5f, {"+4 shells ammo", "+0.5 shells ammo pack"}},
+      {"shells", 4, "shells", 0.5f, {"+4 Shells", "+0.5 Shells ammo pack"}},
       {"", -2, "", 0.0f, {"-2 all ammo"}},
   };
   for (const AmmoCase& c : ammoCases) {
@@ -135,7 +136,7 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   item.itemName = "RustyKnuckles";
   robot->PostEvent(item);
   EXPECT_NE(effects->effects.FindEffect("RustyKnuckles"), nullptr);
-  EXPECT_EQ(TakeMessages(), (Messages{"+1 RustyKnuckles"}));
+  EXPECT_EQ(TakeMessages(), (Messages{"+1 Rusty Knuckles"}));
   test::LogCapture log;
   item.itemName = "NoSuchThing";
   robot->PostEvent(item);
@@ -145,7 +146,7 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   WeaponTypeUpgradePickupEvent upgrade;
   upgrade.weaponTypeUpgrade = "nosuchtype";  // rejected by the holder, said all the same
   robot->PostEvent(upgrade);
-  EXPECT_EQ(TakeMessages(), (Messages{"+1 nosuchtype"}));
+  EXPECT_EQ(TakeMessages(), (Messages{"+1 Nosuchtype level"}));
 
   // Heal orbs count the progress upgrade's multiplier; other heals do not.
   statsystem::GlobalProgressUpgradeStats progress;
@@ -170,6 +171,40 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   }
   statsystem::GlobalModifiers::UpdateProgressUpgradeStats();
   EXPECT_TRUE(TakeMessages().empty());  // heals say nothing
+}
+
+// The player reads words, never the ids behind them; a weapon's level counts
+// from 1 and is named only past the first.
+TEST_F(Pickups, TextsNameWhatCameInWords) {
+  auto weapon = [](const char* name, std::int32_t level) {
+    WeaponPickupEvent event;
+    event.weaponName = name;
+    event.weaponLevel = level;
+    return event;
+  };
+  ItemPickupEvent item;
+  item.itemName = "HydraulicPipe";
+  WeaponTypeUpgradePickupEvent upgrade;
+  upgrade.weaponTypeUpgrade = "shotgun";
+  AmmoPickupEvent ammo;
+  ammo.ammoGroup = "shells";
+  ammo.ammoCount = 12;
+  struct Case {
+    std::function<void()> post;
+    std::string said;
+  };
+  const Case cases[] = {
+      {[&] { robot->PostEvent(weapon("shotgun", 0)); }, "Shotgun"},
+      {[&] { robot->PostEvent(weapon("shotgun", 1)); }, "Shotgun level 2"},
+      {[&] { robot->PostEvent(weapon("guardian_plasma", 0)); }, "Guardian Plasma"},
+      {[&] { robot->PostEvent(item); }, "+1 Hydraulic Pipe"},
+      {[&] { robot->PostEvent(upgrade); }, "+1 Shotgun level"},
+      {[&] { robot->PostEvent(ammo); }, "+12 Shells"},
+  };
+  for (const Case& c : cases) {
+    c.post();
+    EXPECT_EQ(TakeMessages(), Messages{c.said}) << c.said;
+  }
 }
 
 TEST_F(Pickups, MoneyIsGatheredPerCurrencyAndTextsComeOneAtATime) {
