@@ -103,8 +103,8 @@ void ActorMovementComponent::Feed(In input) {
 }
 
 void ActorMovementComponent::OnGameAction(const GameActionEvent& event) {
-  const std::int32_t code = event.action;
-  switch (static_cast<GameAction>(code)) {
+  const GameAction code = event.action;
+  switch (code) {
     case GameAction::JUMP:
       Feed(In::OnJump);
       jumpSinceUpdate = true;
@@ -293,11 +293,11 @@ void ActorMovementComponent::UpdateFloor_() {
 void ActorMovementComponent::OnEntityDied(const EntityDiedEvent& /*event*/) { Feed(In::OnDie); }
 
 void ActorMovementComponent::OnStatsChanged(const StatsChangedEvent& event) {
-  if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::ProgressUpgrade)) {
+  if (event.statsKind == statsystem::StatsKind::ProgressUpgrade) {
     const auto upgrade = event.As<statsystem::GlobalProgressUpgradeStats>();
     data.current.dashDistance = data.base.dashDistance + upgrade.dashDistance;
     data.current.dashCooldown = data.base.dashCooldown - upgrade.dashCooldown;
-  } else if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::Movement)) {
+  } else if (event.statsKind == statsystem::StatsKind::Movement) {
     const auto movement = event.As<statsystem::CommonMovementStats>();
     data.current.moveSpeed = data.base.moveSpeed * movement.speedModifier;
   }
