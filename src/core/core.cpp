@@ -245,7 +245,7 @@ void Core::StartCore() {
 }
 
 void Core::OnStatsChanged(const StatsChangedEvent& event) {
-  if (event.Kind() != statsystem::StatsKind::Common) return;
+  if (event.statsKind != statsystem::StatsKind::Common) return;
   timeScale_ = event.As<statsystem::GlobalCommonStats>().timeScale;
 }
 

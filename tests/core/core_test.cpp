@@ -198,7 +198,7 @@ TEST_F(CoreUpdate, TheGlobalStatHoldersReachTheCore) {
 // Counts the progress-upgrade records announced on the global queue.
 struct ProgressRecordCounter {
   void OnStatsChanged(const StatsChangedEvent& event) {
-    if (event.Kind() == statsystem::StatsKind::ProgressUpgrade) {
+    if (event.statsKind == statsystem::StatsKind::ProgressUpgrade) {
       ++count;
     }
   }

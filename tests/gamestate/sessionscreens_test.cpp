@@ -236,8 +236,8 @@ struct Robot {
   }
   ~Robot() { GlobalObjectRegistry::Get().player.Reset(); }
   void OnAction(const GameActionEvent& event) {
-    if (event.action == static_cast<int>(GameAction::MOVE_RIGHT_START)) walking = true;
-    if (event.action == static_cast<int>(GameAction::MOVE_RIGHT_STOP)) walking = false;
+    if (event.action == GameAction::MOVE_RIGHT_START) walking = true;
+    if (event.action == GameAction::MOVE_RIGHT_STOP) walking = false;
   }
   // The walk key's game action, as the controls mapping posts it.
   void Walk(CoreInterface& core, bool start) {

@@ -248,7 +248,9 @@ struct EventProbe::Listener {
     line << "attack:" << NameOf(e.target) << " dmg=" << e.damage << " kind=" << e.attackKind;
     Write(line.str());
   }
-  void On(const GameActionEvent& e) { Write("action:" + std::to_string(e.action)); }
+  void On(const GameActionEvent& e) {
+    Write("action:" + std::to_string(static_cast<int>(e.action)));
+  }
   void On(const EnableAimingEvent& e) { Write(std::string("aim:") + (e.enabled ? "1" : "0")); }
   void On(const AimAtTargetEvent& e) { Write("aimat:" + NameOf(e.target)); }
   void On(const ApplyPhysicsKickEvent& e) {

@@ -153,7 +153,7 @@ void ComboEffect::OnAttackResult(const AttackResultMessage&) {
 }
 
 void ComboEffect::OnGlobalStats(const StatsChangedEvent& event) {
-  if (event.Kind() != statsystem::StatsKind::ProgressUpgrade) return;
+  if (event.statsKind != statsystem::StatsKind::ProgressUpgrade) return;
   timeout = baseTimeout + event.As<statsystem::GlobalProgressUpgradeStats>().comboDuration;
 }
 

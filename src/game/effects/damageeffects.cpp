@@ -232,7 +232,7 @@ void OldMoney::BuildParams(EffectQuery::Info& info) const {
 }
 
 void OldMoney::OnStatsChanged(const StatsChangedEvent& event) {
-  if (event.Kind() != statsystem::StatsKind::Attack) return;
+  if (event.statsKind != statsystem::StatsKind::Attack) return;
   damageMultiplier = DamageMultiplierOf(event, damageMultiplier);
   current.damage = static_cast<float>(stacks) * base.damage * damageMultiplier;
   UpdateSettings_();

@@ -93,7 +93,7 @@ float OwnerDamageMultiplier(EffectContext& context) {
 }
 
 float DamageMultiplierOf(const StatsChangedEvent& event, float current) {
-  if (event.Kind() != statsystem::StatsKind::Attack) return current;
+  if (event.statsKind != statsystem::StatsKind::Attack) return current;
   return event.As<statsystem::AttackStats>().damageMultiplier;
 }
 

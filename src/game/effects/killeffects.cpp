@@ -162,7 +162,7 @@ void ToxicTobacco::BuildParams(EffectQuery::Info& info) const {
 }
 
 void ToxicTobacco::OnStatsChanged(const StatsChangedEvent& event) {
-  if (event.Kind() != statsystem::StatsKind::Attack) return;
+  if (event.statsKind != statsystem::StatsKind::Attack) return;
   damageMultiplier = DamageMultiplierOf(event, damageMultiplier);
   current.damage = static_cast<float>(stacks) * base.damage * damageMultiplier;
 }

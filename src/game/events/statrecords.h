@@ -65,20 +65,17 @@ namespace vantorq {
 struct StatsChangedEvent : public eventsystem::Event<StatsChangedEvent> {
   static constexpr std::size_t kRecordAreaSize = 32;
 
-  // Written by Make only; Kind() reads it.
-  std::int32_t statsKind = 0;
+  statsystem::StatsKind statsKind = statsystem::StatsKind::EnemyScaling;
   alignas(float) std::array<unsigned char, kRecordAreaSize> record{};
 
   template <typename T>
   static StatsChangedEvent Make(statsystem::StatsKind kind, const T& stats) {
     static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kRecordAreaSize);
     StatsChangedEvent event;
-    event.statsKind = static_cast<std::int32_t>(kind);
+    event.statsKind = kind;
     std::memcpy(event.record.data(), &stats, sizeof(T));
     return event;
   }
-
-  statsystem::StatsKind Kind() const { return static_cast<statsystem::StatsKind>(statsKind); }
 
   template <typename T>
   T As() const {

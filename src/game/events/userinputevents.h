@@ -21,14 +21,11 @@ enum class HeldAction : std::int32_t {
   Use = 6,
 };
 
-// One game action, passed on while controls are enabled. The number is the
-// code of the system event it came from; Action() reads it.
+// One game action, passed on while controls are enabled.
 struct GameActionEvent : eventsystem::Event<GameActionEvent, 1> {
   GameActionEvent() = default;
-  explicit GameActionEvent(std::int32_t code) : action(code) {}
-  explicit GameActionEvent(GameAction gameAction) : action(static_cast<std::int32_t>(gameAction)) {}
-  GameAction Action() const { return static_cast<GameAction>(action); }
-  std::int32_t action = 0;
+  explicit GameActionEvent(GameAction gameAction) : action(gameAction) {}
+  GameAction action = GameAction::MOVE_LEFT_START;
 };
 
 // A key press (action 1) or release (0); repeats are not passed on.

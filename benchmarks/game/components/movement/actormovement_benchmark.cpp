@@ -179,7 +179,8 @@ class RobotRoom {
     }
     // Half of them run; all have landed before the timing starts.
     for (int i = 0; i < kRobots; i += 2) {
-      robots[static_cast<std::size_t>(i)]->PostEvent(GameActionEvent(i % 4 == 0 ? 0 : 2));
+      robots[static_cast<std::size_t>(i)]->PostEvent(
+          GameActionEvent(i % 4 == 0 ? GameAction::MOVE_LEFT_START : GameAction::MOVE_RIGHT_START));
     }
     for (int i = 0; i < 60; ++i) Frame();
   }

@@ -256,7 +256,7 @@ void EntityStatsComponent::HandleScaleByPosition(const ScaleEntityByPositionEven
 }
 
 void EntityStatsComponent::HandleProgressStatsChanged(const StatsChangedEvent& event) {
-  if (event.Kind() != statsystem::StatsKind::ProgressUpgrade) return;
+  if (event.statsKind != statsystem::StatsKind::ProgressUpgrade) return;
   const float bonus = event.As<statsystem::GlobalProgressUpgradeStats>().maxHealth;
   if (!Finite(bonus)) {
     VANTORQ_LOG_ERROR("maximum-health upgrade " << bonus << " refused");

@@ -389,7 +389,7 @@ void SpineWeaponComponent::SelectNeighbourSlot_(bool next) {
 // --- events -----------------------------------------------------------------------
 
 void SpineWeaponComponent::HandleGameActionEvent(const GameActionEvent& event) {
-  const GameAction action = event.Action();
+  const GameAction action = event.action;
   if (action == GameAction::FIRE_PRIMARY_START) {
     PullTrigger();
   } else if (action == GameAction::FIRE_PRIMARY_STOP) {
@@ -399,7 +399,7 @@ void SpineWeaponComponent::HandleGameActionEvent(const GameActionEvent& event) {
   } else if (action == GameAction::FIRE_SECONDARY_STOP) {
     if (currentWeapon) currentWeapon->OnSecondaryReleased();
   } else if (action >= GameAction::SLOT0 && action <= GameAction::SLOT9) {
-    SelectSlot(event.action - static_cast<std::int32_t>(GameAction::SLOT0));
+    SelectSlot(static_cast<std::int32_t>(action) - static_cast<std::int32_t>(GameAction::SLOT0));
   } else if (action == GameAction::NEXT_SLOT) {
     SelectNextSlot();
   } else if (action == GameAction::PREV_SLOT) {
@@ -408,10 +408,10 @@ void SpineWeaponComponent::HandleGameActionEvent(const GameActionEvent& event) {
 }
 
 void SpineWeaponComponent::HandleStatsChanged(const StatsChangedEvent& event) {
-  if (event.Kind() == statsystem::StatsKind::Attack) {
+  if (event.statsKind == statsystem::StatsKind::Attack) {
     attackStats = event.As<statsystem::AttackStats>();
     if (currentWeapon) currentWeapon->SetAttackStats(attackStats);
-  } else if (event.Kind() == statsystem::StatsKind::EntityCommon) {
+  } else if (event.statsKind == statsystem::StatsKind::EntityCommon) {
     const auto common = event.As<statsystem::CommonStats>();
     attackSpeed = common.attackSpeed;
     healthMultiplier = common.healthMultiplier;

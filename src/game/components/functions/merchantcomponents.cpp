@@ -325,7 +325,7 @@ void MerchantComponent::HandleItemBought(const GamestateMerchantBoughtItem& even
 }
 
 void MerchantComponent::HandleStatsChanged(const StatsChangedEvent& event) {
-  if (event.Kind() != statsystem::StatsKind::ProgressUpgrade) {
+  if (event.statsKind != statsystem::StatsKind::ProgressUpgrade) {
     return;
   }
   prices_.SetDiscount(event.As<statsystem::GlobalProgressUpgradeStats>().merchantDiscount);

@@ -51,9 +51,9 @@ void EnableObjectUseComponent::OnEndContact(const EndContactEvent& event) {
 }
 
 void EnableObjectUseComponent::OnGameAction(const GameActionEvent& event) {
-  if (event.Action() == GameAction::USE_START) {
+  if (event.action == GameAction::USE_START) {
     Use(true);
-  } else if (event.Action() == GameAction::USE_STOP) {
+  } else if (event.action == GameAction::USE_STOP) {
     Use(false);
   }
 }

@@ -91,6 +91,8 @@ void ActorMovementComponent::OnComponentsCreated() {
                                            "SoundObjectComponent");
   }
   lastAimDirection = 0;
+  groundCheckedState = nullptr;
+  groundCheckedOnGround = false;
   viewContext = std::make_unique<actor::ViewStateMachineContext>(core, gameObject);
   moveContext = std::make_unique<actor::MoveStateMachineContext>(&data, viewContext.get());
   viewContext->SetMoveContext(moveContext.get());
@@ -103,8 +105,8 @@ void ActorMovementComponent::Feed(In input) {
 }
 
 void ActorMovementComponent::OnGameAction(const GameActionEvent& event) {
-  const std::int32_t code = event.action;
-  switch (static_cast<GameAction>(code)) {
+  const GameAction code = event.action;
+  switch (code) {
     case GameAction::JUMP:
       Feed(In::OnJump);
       jumpSinceUpdate = true;
@@ -253,7 +255,7 @@ void ActorMovementComponent::UpdateGroundNormal_() {
     body->SetLinearVelocity(airSpeedX * b2Vec2(normal.y, -normal.x));
   };
   // A jump that has just begun leaves the ground whatever it stood on.
-  if (!onFloor || moveContext->GetJumpStateName() != "default") {
+  if (!onFloor || !moveContext->InJumpDefault()) {
     if (!(normal.y > 0.0f)) {
       airSpeedX = body->GetLinearVelocity().x;
     } else if (onSlope && b2Dot(body->GetLinearVelocity(), normal) <= 0.0f) {
@@ -269,10 +271,14 @@ void ActorMovementComponent::UpdateGroundNormal_() {
 
 void ActorMovementComponent::StickToGround_(float dt) {
   b2Body* body = bodyComponent->body;
-  if (!onFloor || body == nullptr || !OnGround(moveContext->moveMachine.GetActiveState()) ||
-      moveContext->GetJumpStateName() != "default") {
-    return;
+  if (!onFloor || body == nullptr || !moveContext->InJumpDefault()) return;
+  // The state changes seldom; its kind is looked up once per change.
+  const actor::BaseMoveState* state = moveContext->moveMachine.GetActiveState();
+  if (state != groundCheckedState) {
+    groundCheckedState = state;
+    groundCheckedOnGround = OnGround(state);
   }
+  if (!groundCheckedOnGround) return;
   physics::StickToGround(body, dt, IsFloorFixture);
 }
 
@@ -293,11 +299,11 @@ void ActorMovementComponent::UpdateFloor_() {
 void ActorMovementComponent::OnEntityDied(const EntityDiedEvent& /*event*/) { Feed(In::OnDie); }
 
 void ActorMovementComponent::OnStatsChanged(const StatsChangedEvent& event) {
-  if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::ProgressUpgrade)) {
+  if (event.statsKind == statsystem::StatsKind::ProgressUpgrade) {
     const auto upgrade = event.As<statsystem::GlobalProgressUpgradeStats>();
     data.current.dashDistance = data.base.dashDistance + upgrade.dashDistance;
     data.current.dashCooldown = data.base.dashCooldown - upgrade.dashCooldown;
-  } else if (event.statsKind == static_cast<std::int32_t>(statsystem::StatsKind::Movement)) {
+  } else if (event.statsKind == statsystem::StatsKind::Movement) {
     const auto movement = event.As<statsystem::CommonMovementStats>();
     data.current.moveSpeed = data.base.moveSpeed * movement.speedModifier;
   }

@@ -82,6 +82,10 @@ class ActorMovementComponent
   bool jumpSinceUpdate = false;  // a jump was pressed since the last update
   // The solid fixtures the bottom sensor touches, one entry per contact.
   std::vector<const b2Fixture*> floorContacts;
+  // The move state last asked whether it walks or stands on the ground, and
+  // the answer.
+  const actor::BaseMoveState* groundCheckedState = nullptr;
+  bool groundCheckedOnGround = false;
   eventsystem::ScopedConnection globalStatsConnection;
 };
 

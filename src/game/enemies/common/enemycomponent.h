@@ -45,7 +45,7 @@ class EnemyBehaviourComponent : public BaseMovementComponent {
   bool IsStunned() const { return stun != nullptr; }
 
   void HandleStatsChanged(const StatsChangedEvent& event) {
-    if (event.Kind() != statsystem::StatsKind::Movement) return;
+    if (event.statsKind != statsystem::StatsKind::Movement) return;
     const float modifier = event.As<statsystem::CommonMovementStats>().speedModifier;
     behaviour->context.moveSpeed = baseMoveSpeed * modifier;
     behaviour->context.patrolSpeed = basePatrolSpeed * modifier;

@@ -65,7 +65,7 @@ void ExplodeAction::Update(float dt) {
 }
 
 void ExplodeAction::HandleStatsChanged(const StatsChangedEvent& event) {
-  if (event.Kind() == statsystem::StatsKind::Attack)
+  if (event.statsKind == statsystem::StatsKind::Attack)
     attackStats = event.As<statsystem::AttackStats>();
 }
 

@@ -54,7 +54,7 @@ class TowerLog {
   }
   void Action(const GameActionEvent& e) {
     char text[32];
-    std::snprintf(text, sizeof text, "%d@%.2f", e.action, *clock_);
+    std::snprintf(text, sizeof text, "%d@%.2f", static_cast<int>(e.action), *clock_);
     log.emplace_back(text);
   }
   void Aiming(const EnableAimingEvent& e) { log.push_back(e.enabled ? "aim+" : "aim-"); }

@@ -48,7 +48,7 @@ struct Recorder {
   void OnStun(const StunEntityEvent&) { object.push_back("stun"); }
   void OnStopStun(const StopEntityStunEvent&) { object.push_back("stop"); }
   void OnStats(const StatsChangedEvent& e) {
-    if (e.Kind() == statsystem::StatsKind::Movement) {
+    if (e.statsKind == statsystem::StatsKind::Movement) {
       speeds.push_back(e.As<statsystem::CommonMovementStats>().speedModifier);
     }
   }

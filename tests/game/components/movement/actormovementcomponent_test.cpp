@@ -41,7 +41,7 @@ class RobotTest : public ::testing::Test {
     movement = robot->GetComponent<ActorMovementComponent>();
     core.Frames(10);
   }
-  void Act(GA action) { robot->PostEvent(GameActionEvent(static_cast<std::int32_t>(action))); }
+  void Act(GA action) { robot->PostEvent(GameActionEvent(action)); }
   std::string MoveState() { return movement->GetMoveContext()->GetMoveStateName(); }
   std::string JumpState() { return movement->GetMoveContext()->GetJumpStateName(); }
 

@@ -28,7 +28,7 @@ struct StatsRecorder {
     kinds.push_back(e.statsKind);
     speeds.push_back(e.As<statsystem::CommonMovementStats>().speedModifier);
   }
-  std::vector<std::int32_t> kinds;
+  std::vector<statsystem::StatsKind> kinds;
   std::vector<float> speeds;
   eventsystem::ScopedConnection connection;
 };
@@ -75,7 +75,8 @@ TEST_F(MovementBaseTest, EveryRecomputedRecordIsPostedAtOnceAsMovementStats) {
   EXPECT_EQ(stats.Get().speedModifier, 1.0f);
   // Added empty, filled, filled, then removed twice.
   EXPECT_EQ(recorder->speeds, (std::vector<float>{1.0f, 2.0f, 2.0f, 4.0f, 2.0f, 1.0f}));
-  EXPECT_EQ(recorder->kinds, std::vector<std::int32_t>(6, 3));
+  EXPECT_EQ(recorder->kinds,
+            std::vector<statsystem::StatsKind>(6, statsystem::StatsKind::Movement));
 }
 
 }  // namespace

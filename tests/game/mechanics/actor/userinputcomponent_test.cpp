@@ -22,7 +22,9 @@ struct InputRecorder {
     connections.push_back(queue.Connect(this, &InputRecorder::OnKey));
     connections.push_back(queue.Connect(this, &InputRecorder::OnMouse));
   }
-  void OnAction(const GameActionEvent& e) { lines.push_back("action:" + std::to_string(e.action)); }
+  void OnAction(const GameActionEvent& e) {
+    lines.push_back("action:" + std::to_string(static_cast<int>(e.action)));
+  }
   void OnKey(const RawKeyInput& e) {
     lines.push_back("key:" + std::to_string(e.key) + ":" + std::to_string(e.action));
   }

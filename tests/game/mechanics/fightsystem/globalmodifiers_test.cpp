@@ -62,7 +62,7 @@ TEST(GlobalModifiers, EachChangeAnnouncesTheNewRecordOnce) {
     return s;
   });
   ASSERT_EQ(recorder.Events().size(), 2u);
-  EXPECT_EQ(recorder.Events()[0].statsKind, 1);
+  EXPECT_EQ(recorder.Events()[0].statsKind, StatsKind::Common);
   EXPECT_EQ(recorder.Events()[0].As<GlobalCommonStats>().damage, 2.0f);
   EXPECT_EQ(recorder.Events()[1].As<GlobalCommonStats>().damage, 3.0f);
   // The record area beyond the common record stays zero.
@@ -118,7 +118,7 @@ TEST(GlobalModifiers, ProgressUpgradeUpdateAnnouncesOneKindTwoChange) {
   ChangeRecorder recorder;
   GlobalModifiers::UpdateProgressUpgradeStats();
   ASSERT_EQ(recorder.Events().size(), 1u);
-  EXPECT_EQ(recorder.Events()[0].statsKind, 2);
+  EXPECT_EQ(recorder.Events()[0].statsKind, StatsKind::ProgressUpgrade);
   const auto stats = recorder.Events()[0].As<GlobalProgressUpgradeStats>();
   // Nothing bought: multipliers at 1, everything else 0.
   EXPECT_EQ(stats.healorbMultiply, 1.0f);

@@ -332,8 +332,8 @@ void MoveStateMachineContext::StartDashCooldown() {
       EventAction::OnceSimple(data->current.dashCooldown, [this] { dashReady = true; }));
 }
 
-void MoveStateMachineContext::OnGameAction(std::int32_t code) {
-  if (code != kDashAction) return;
+void MoveStateMachineContext::OnGameAction(GameAction code) {
+  if (code != GameAction::DASH) return;
   const std::int32_t direction =
       data->inputDirection != 0 ? data->inputDirection : data->aimDirection;
   if (direction == -1) {

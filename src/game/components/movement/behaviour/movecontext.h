@@ -28,8 +28,6 @@ namespace vantorq::actor {
 class MoveStateMachineContext final : public eventsystem::ScopedEventHandler,
                                       public MoveStateSource {
  public:
-  static constexpr std::int32_t kDashAction = static_cast<std::int32_t>(GameAction::DASH);
-
   // Throws when the player object lacks its wall sensor, user input, body or
   // body-movement generator.
   MoveStateMachineContext(ActorMovementData* data, ViewStateMachineContext* viewContext);
@@ -38,7 +36,7 @@ class MoveStateMachineContext final : public eventsystem::ScopedEventHandler,
   MoveStateMachineContext& operator=(const MoveStateMachineContext&) = delete;
 
   // Starts a dash for the dash action, towards the pushed side or else the aim.
-  void OnGameAction(std::int32_t code);
+  void OnGameAction(GameAction code);
 
   void WallJump();
   void StartDashCooldown();
@@ -46,6 +44,8 @@ class MoveStateMachineContext final : public eventsystem::ScopedEventHandler,
 
   std::string GetMoveStateName() const override;
   std::string GetJumpStateName() const;
+  // No jump under way: the jump machine rests in its first state.
+  bool InJumpDefault() const { return jumpMachine.GetActiveState() == jumpDefault; }
 
   MoveStateMachine moveMachine;
   MoveStateMachine jumpMachine;

@@ -92,7 +92,9 @@ void MoveOnGround::Update(float dt) {
   const float limit = runInput == View::OnRun
                           ? data->current.moveSpeed
                           : data->current.backMoveFactor * data->current.moveSpeed;
-  physics::AlongGround(body, data->groundNormal, data->previousGroundNormal, [&] {
+  // Captured by value: small enough for std::function to hold without a
+  // heap allocation each frame.
+  physics::AlongGround(body, data->groundNormal, data->previousGroundNormal, [this, limit, dt] {
     physics::AccelerateHorizontally(body, direction, data->current.acceleration, limit, dt);
   });
   const View facing = Facing_();
