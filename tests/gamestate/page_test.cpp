@@ -76,7 +76,11 @@ class Page : public ::testing::Test {
         [&] { return std::find(requests_.begin(), requests_.end(), request) != requests_.end(); });
   }
   // Everything the page sent after a short while, oldest first.
-  std::vector<std::string> Settle() {
+  // What the page sent since the last call: the awaited number of requests
+  // (a loaded machine may take longer than the quiet time to send them), then
+  // whatever more comes in a quiet time.
+  std::vector<std::string> Settle(std::size_t awaited = 0) {
+    test::PumpUntil([&] { return requests_.size() >= awaited; }, std::chrono::seconds(20));
     test::PumpFor(std::chrono::milliseconds(300));
     return std::exchange(requests_, {});
   }
@@ -145,7 +149,7 @@ TEST_F(Page, TheLogosPlayOnceAndThenLetTheGameGoOn) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GT(took, std::chrono::seconds(4));
   EXPECT_LT(took, std::chrono::seconds(15));
-  EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.menu.back")}) << "once";
+  EXPECT_EQ(Settle(1), std::vector<std::string>{Request("game.menu.back")}) << "once";
   // The game switches the view; nothing more comes.
   MainMenu();
   test::PumpFor(std::chrono::seconds(1));
@@ -163,7 +167,7 @@ TEST_F(Page, TheSelectKeyOrAClickSkipsTheLogosAndTheBackKeyIsLeftToTheGame) {
     } else {
       Navigate("MENU_SELECT");
     }
-    EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.menu.back")}) << click;
+    EXPECT_EQ(Settle(1), std::vector<std::string>{Request("game.menu.back")}) << click;
     // Leaving the view stops the sequence: no late Back reaches another view.
     ShowView("CREDITS");
   }
@@ -197,7 +201,7 @@ TEST_F(Page, TheMainMenuIsDrivenByTheMenuKeys) {
   };
   for (const Step& step : steps) {
     Navigate(step.action);
-    EXPECT_EQ(Settle(), step.sent) << step.action;
+    EXPECT_EQ(Settle(step.sent.size()), step.sent) << step.action;
   }
 }
 
@@ -220,7 +224,7 @@ TEST_F(Page, LeftAndRightChooseTheDifficultyFromAnyRowAsTheHintSays) {
   };
   for (const Step& step : steps) {
     Navigate(step.action);
-    EXPECT_EQ(Settle(), step.sent) << step.action;
+    EXPECT_EQ(Settle(step.sent.size()), step.sent) << step.action;
   }
   EXPECT_EQ(Ask("document.getElementById('difficulty-name').textContent"), R"("Standard")");
 }
@@ -231,7 +235,7 @@ TEST_F(Page, TheDifficultyStaysWithinTheAvailableLevels) {
   Navigate("MENU_RIGHT");
   EXPECT_TRUE(Settle().empty());
   Navigate("MENU_LEFT");
-  EXPECT_EQ(Settle(),
+  EXPECT_EQ(Settle(1),
             std::vector<std::string>{Request("mainMenu.difficultyChanged", R"({"level":2})")});
 }
 
@@ -252,9 +256,9 @@ TEST_F(Page, MenuItemsAnswerTheMouse) {
     places[match[1]] = {std::stoi(match[2]), std::stoi(match[3])};
   }
   ClickAt(places["credits"].first, places["credits"].second);
-  EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.menu.credits")});
+  EXPECT_EQ(Settle(1), std::vector<std::string>{Request("game.menu.credits")});
   ClickAt(places["exit"].first, places["exit"].second);
-  EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.exit")});
+  EXPECT_EQ(Settle(1), std::vector<std::string>{Request("game.exit")});
 }
 
 TEST_F(Page, TheCreditsOfferTheLinksAndBack) {
@@ -273,7 +277,7 @@ TEST_F(Page, TheCreditsOfferTheLinksAndBack) {
   };
   for (const Step& step : steps) {
     Navigate(step.action);
-    EXPECT_EQ(Settle(), step.sent) << step.action;
+    EXPECT_EQ(Settle(step.sent.size()), step.sent) << step.action;
   }
 }
 
@@ -311,7 +315,7 @@ TEST_F(Page, TheScreensOverARunAnswerTheMenuKeys) {
     ShowView(screen.view);
     for (const Step& step : screen.steps) {
       Navigate(step.action);
-      EXPECT_EQ(Settle(), step.sent) << screen.view << " " << step.action;
+      EXPECT_EQ(Settle(step.sent.size()), step.sent) << screen.view << " " << step.action;
     }
   }
 }
@@ -347,27 +351,28 @@ TEST_F(Page, OptionsChangesAreSentWholeAndAKeyIsCaughtForABinding) {
       R"("screnshake_intensity":2}})";
   // The master volume is the first row: down a tenth, sent whole at once.
   Navigate("MENU_LEFT");
-  EXPECT_EQ(Settle(), std::vector<std::string>{Request(
-                          "game.options.save",
-                          "{" + devices + R"(,"general":{"audio":{"music_volume":1,"mute":false,)" +
-                              R"("sfx_volume":1,"volume":0.9},)" + rest)});
+  EXPECT_EQ(Settle(1),
+            std::vector<std::string>{Request(
+                "game.options.save", "{" + devices +
+                                         R"(,"general":{"audio":{"music_volume":1,"mute":false,)" +
+                                         R"("sfx_volume":1,"volume":0.9},)" + rest)});
   // Past the eleven settings and the device row to the first binding, "jump".
   for (int row = 0; row < 12; ++row) Navigate("MENU_DOWN");
   Navigate("MENU_SELECT");
-  EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.options.controls.request_key")});
+  EXPECT_EQ(Settle(1), std::vector<std::string>{Request("game.options.controls.request_key")});
   // While a key is awaited the menu keys are not the page's.
   Navigate("MENU_DOWN");
   Navigate("MENU_SELECT");
   EXPECT_TRUE(Settle().empty());
   Run(R"(GameState.injectMessage("game.options.controls.request_key", { keyId: "GLFW_KEY_J", keyCode: 74 });)");
-  const std::vector<std::string> sent = Settle();
+  const std::vector<std::string> sent = Settle(1);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].find(R"("jump":["GLFW_KEY_J"],"left":["GLFW_KEY_A"])"), std::string::npos)
       << sent[0];
   Navigate("MENU_DOWN");
   Navigate("MENU_DOWN");  // past "left" to Back
   Navigate("MENU_SELECT");
-  EXPECT_EQ(Settle(), std::vector<std::string>{Request("game.menu.back")});
+  EXPECT_EQ(Settle(1), std::vector<std::string>{Request("game.menu.back")});
 }
 
 TEST_F(Page, WithoutAViewOnlyTheHudShowsAndKeysDoNothing) {
@@ -413,7 +418,7 @@ TEST_F(Page, TheShopsSellWhatTheMoneyCovers) {
   };
   for (const Step& step : steps) {
     Navigate(step.action);
-    EXPECT_EQ(Settle(), step.sent) << step.action;
+    EXPECT_EQ(Settle(step.sent.size()), step.sent) << step.action;
   }
 
   Run(R"(GameState.injectMessage("money.changed", { amount: 150, type: 1 });)");
@@ -422,7 +427,7 @@ TEST_F(Page, TheShopsSellWhatTheMoneyCovers) {
                             R"("buyable":true,"progress":0,"level":)";
   Run("GameState.injectMessage(\"merchant.init\", [" + entry + "0}]);");
   Navigate("MENU_SELECT");
-  EXPECT_EQ(Settle(), std::vector<std::string>{Request(buy, R"({"id":"game.cvar.progress.a"})")});
+  EXPECT_EQ(Settle(1), std::vector<std::string>{Request(buy, R"({"id":"game.cvar.progress.a"})")});
   Run("GameState.injectMessage(\"merchant.item.update\", [" + entry + "1}]);");
   Navigate("MENU_SELECT");
   EXPECT_EQ(Settle(), std::vector<std::string>{}) << "at its highest level";
