@@ -29,6 +29,7 @@
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/world/worldinfo.h"
 #include "graphics/scenegraph/camera.h"
+#include "graphics/systems/particle/magicparticlesstore.h"
 #include "graphics/util/textureatlas/textureatlas.h"
 #include "input/mapping/gameactions.h"
 #include "resources/core/resourcelist.h"
@@ -50,6 +51,10 @@ class ShippedBosses : public test::Gameplay {
     core.GetResourceLists().Get<rendering::TextureAtlas>().Add(
         "fx_atlas", std::make_unique<rendering::TextureAtlas>(
                         textures_, test::SourceDir() / "assets/textures/atlantes/effects.atlas"));
+    // The hades's blast shows a particle effect.
+    core.GetResourceLists().Get<rendering::MagicParticlesStore>().Add(
+        "particles", std::make_unique<rendering::MagicParticlesStore>(
+                         test::SourceDir() / "assets/particles/effects.ptc"));
     Difficulty(0);
   }
   ~ShippedBosses() override {
@@ -86,7 +91,8 @@ class ShippedBosses : public test::Gameplay {
 
   test::ShippedSkeletons bossSkeletons{
       core,
-      {"guardian", "enemyfx", "hades", "quarrow", "league", "voice", "voiceorb", "voicelaser"}};
+      {"guardian", "enemyfx", "hades", "quarrow", "league", "voice", "voiceorb", "voicelaser",
+       "brawler", "drhover", "hercules", "odin", "tower"}};
 
  private:
   // Any texture id names the same never-drawn texture.
@@ -150,6 +156,54 @@ TEST_F(ShippedBosses, TimesToDieUnderSteadyFireFavourTheRobotAtTheLowestLevelAnd
     }
   }
   std::fflush(stdout);
+}
+
+// Every ordinary enemy and what it hurts with follow the selected difficulty:
+// at the lowest level they hit softer and fall sooner than at the default, at
+// each level up they last longer and hit harder.
+TEST_F(ShippedBosses, OrdinaryEnemiesAndTheirShotsTurnHarderWithEachLevel) {
+  const char* const enemies[] = {"Brawler", "DrHover",        "Hades",         "Hercules",
+                                 "Odin",    "Spawn_Champion", "GuardianDrone", "Tower"};
+  const char* const shots[] = {"BulletDrHover", "BulletOdin", "HomingMissile", "HadesExplosion"};
+  WorldInfo info;
+  info.levelLength = 2000;
+  core.SetWorldInfo(info);
+  const glm::vec2 place{1000.0f, 0.0f};
+  const int levels = config::detail::GetMaxDifficultyLevel() + 1;
+  const auto scales = [&](const char* name) {
+    std::vector<std::pair<float, float>> byLevel;  // (hit points, damage scale)
+    for (int level = 0; level < levels; ++level) {
+      Difficulty(level);
+      GameObject* object = Create(name, place);
+      EXPECT_NE(object, nullptr) << name;
+      if (object == nullptr) return byLevel;
+      const auto* stats = object->GetComponent<EntityStatsComponent>();
+      const auto* router = object->GetComponent<DamageRouterComponent>();
+      EXPECT_NE(router, nullptr) << name;
+      byLevel.emplace_back(stats != nullptr ? stats->maxHp : 0.0f,
+                           router != nullptr ? router->scale : 0.0f);
+      core.Remove(object);
+      core.Frame();
+    }
+    return byLevel;
+  };
+  for (const char* enemy : enemies) {
+    const auto byLevel = scales(enemy);
+    ASSERT_EQ(byLevel.size(), static_cast<std::size_t>(levels)) << enemy;
+    EXPECT_LT(byLevel[0].first, byLevel[1].first) << enemy << " hit points at the lowest level";
+    EXPECT_LE(byLevel[0].second, 0.5f) << enemy << " damage at the lowest level";
+    for (int level = 1; level < levels; ++level) {
+      EXPECT_GT(byLevel[level].first, byLevel[level - 1].first) << enemy << " at " << level;
+      EXPECT_GT(byLevel[level].second, byLevel[level - 1].second) << enemy << " at " << level;
+    }
+  }
+  for (const char* shot : shots) {
+    const auto byLevel = scales(shot);
+    ASSERT_EQ(byLevel.size(), static_cast<std::size_t>(levels)) << shot;
+    EXPECT_LE(byLevel[0].second, 0.5f) << shot << " at the lowest level";
+    for (int level = 1; level < levels; ++level)
+      EXPECT_GT(byLevel[level].second, byLevel[level - 1].second) << shot << " at " << level;
+  }
 }
 
 // --- the first game's boss fight ------------------------------------------------------
