@@ -888,6 +888,8 @@ def voice():
         {"name": "shoulder_back", "parent": "body", "x": -52, "y": 40},
         {"name": "arm_back", "parent": "shoulder_back", "rotation": -90, "length": 72},
         {"name": "spike", "parent": "arm_back", "x": 72, "rotation": 90},
+        # Where effects on its head show (a stun's stars).
+        {"name": "head", "parent": "body", "y": 80},
     ]
     slots = [
         {"name": "arm_back", "bone": "arm_back", "attachment": "arm", "color": "c0c0c0ff"},
@@ -1288,6 +1290,8 @@ def league():
         {"name": "pod_muzzle", "parent": "pod", "x": 26},
         {"name": "gun_mount", "parent": "hull", "x": 60, "y": 10},
         {"name": "gun_muzzle", "parent": "gun_mount", "x": 60},
+        # Where effects on its head show (a stun's stars).
+        {"name": "head", "parent": "turret", "y": 28},
     ]
     slots = [
         {"name": "tracks", "bone": "tracks", "attachment": "tracks"},

@@ -510,6 +510,36 @@ TEST_F(ShippedNames, ItemsNameShippedObjectsEffectsBonesAndAnimations) {
   effects.ResetForTests();
 }
 
+// What an item's hit puts on a fighter (a stun's stars, a slow's frost)
+// shows at a bone that every skeleton of a fighter with effect feedback has.
+TEST_F(ShippedNames, EffectsPutOnFightersFindTheirBonesOnEveryFighter) {
+  auto& effects = effectsystem::EffectFactory::Instance();
+  effects.ResetForTests();
+  std::set<std::string> bones;
+  for (const auto& [name, definition] : effects.Definitions()) {
+    const auto applied = definition.properties.find("applyEffect");
+    if (applied == definition.properties.end()) continue;
+    const auto* target = effects.FindDefinition(applied->second);
+    ASSERT_NE(target, nullptr) << name;
+    const auto bone = target->properties.find("effectBone");
+    if (bone != target->properties.end()) bones.insert(bone->second);
+  }
+  ASSERT_FALSE(bones.empty());
+  std::size_t fighters = 0;
+  for (const auto& [entity, blueprint] : factory.GetBlueprints()) {
+    if (IsIntermediate(blueprint.tags) || !blueprint.components.count("@GameFeedbackComponent") ||
+        !blueprint.components.count("@SpineGraphicsComponent") ||
+        !blueprint.components.count("@EntityStatsComponent"))
+      continue;
+    ++fighters;
+    const spine::SkeletonData* skeleton = Skeleton(entity);
+    for (const std::string& bone : bones)
+      EXPECT_NE(skeleton->FindBone(bone), nullptr) << entity << " " << bone;
+  }
+  EXPECT_GE(fighters, 8u);
+  effects.ResetForTests();
+}
+
 // Every enemy's effects and explosion are entities, its skeleton has every
 // animation its behaviour asks for (the hades's also the "explode" event, the
 // odin's the events that pull and release its trigger), and the guns of the
