@@ -915,18 +915,29 @@ def start():
     return m
 
 
+# Columns of the way in behind a building's or a cave's mouth before its gate
+# changes the sky: the sky shows only over the open outskirts, which must be
+# out of view by then. The camera shows half a 1920 px screen beside the
+# robot, and the mouse pulls it a quarter of that further: 1200 px, and a
+# little for the robot's width and the camera's lag.
+INSIDE_BEFORE_GATE = 20
+
+
 def outskirts_to(name, theme, ceiling_at):
-    """From the open outskirts into a building or a cave."""
-    m = Level(name, 12, "outskirts")
-    m.theme(5, 12, theme)
-    m.ground(0, 12, GROUND)
-    m.wall(5, 12, ceiling_at, HEIGHT)
-    m.back_span(5, 12, GROUND, ceiling_at)
+    """From the open outskirts into a building or a cave; its sky comes at the
+    end of the way in, where the open sky is out of view."""
+    mouth = 5
+    width = mouth + INSIDE_BEFORE_GATE + 1
+    m = Level(name, width, "outskirts")
+    m.theme(mouth, width, theme)
+    m.ground(0, width, GROUND)
+    m.wall(mouth, width, ceiling_at, HEIGHT)
+    m.back_span(mouth, width, GROUND, ceiling_at)
     m.deco(m.back, 8, GROUND + 1, BACK_A)
     m.deco(m.back, 2, GROUND, BACK_A, "outskirts")
-    m.hanging(6, 12, ceiling_at)
+    m.hanging(mouth + 1, width, ceiling_at)
     m.sign({"factory": "SignFactory", "caverns": "SignCaverns"}[theme], 3)
-    m.scenery_gate(theme, 5, ceiling_at)
+    m.scenery_gate(theme, width - 1, ceiling_at)
     if theme == "factory":
         m.scenery("Chimneys", 0)
     m.grass()

@@ -83,8 +83,7 @@ constexpr int kReportedLogLines = 60;
 constexpr const char* kKilledByRobot = "' killed by 'player_start'";
 
 // Warnings the test accepts, each with its reason; any other warning or error
-// fails. Each but the last comes from the test machine; the last is the
-// contact handling's own note on a sensor area, which it then handles.
+// fails. Each comes from the test machine.
 const struct {
   const char* text;
   const char* reason;
@@ -95,9 +94,6 @@ const struct {
     {"[cef] the page does not respond: its script has been busy for 5 s",
      "on a machine loaded several times over the browser's web process gets too little time to "
      "answer the watchdog; a page that stays stuck fails the steps that wait for its views"},
-    {"contact with no points (sensor only) for 'SceneryGate",
-     "a biotope's scenery gate is a sensor area: Box2D gives its contacts no point, and the "
-     "spawn on contact computes one"},
 };
 
 class PlayThrough : public ::testing::Test {

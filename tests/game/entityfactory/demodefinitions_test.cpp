@@ -349,6 +349,23 @@ TEST_F(ShippedNames, SceneryNamesShippedAtlasFramesAndEntities) {
   EXPECT_GE(lists, 5u);
 }
 
+// The test component draws an untextured green square of 256 px: a marker
+// for trying out levels, never a picture of the game. The pellet lines a
+// shotgun blast makes (under a name the blast itself gives) are beams, whose
+// frames the test above finds in the shipped atlas, laid out along the
+// length the blast tells.
+TEST_F(ShippedNames, OnlyTheLevelMarkerDrawsTheUntexturedSquare) {
+  for (const auto& [name, blueprint] : factory.GetBlueprints()) {
+    if (name == "Marker") continue;
+    EXPECT_EQ(blueprint.components.count("@TestComponent"), 0u) << name;
+  }
+  const EntityBlueprint* line = factory.GetBlueprint("SHOTGUN_LINE");
+  ASSERT_NE(line, nullptr);
+  const auto beam = line->components.find("@HitRayBulletLineComponent");
+  ASSERT_NE(beam, line->components.end());
+  EXPECT_EQ(beam->second.at("waitForBuildEvent"), "true");
+}
+
 TEST_F(ShippedNames, PickupsGiveShippedWeaponsAndItems) {
   GlobalWeapons::ResetForTests();
   auto& effects = effectsystem::EffectFactory::Instance();

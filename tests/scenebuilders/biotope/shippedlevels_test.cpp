@@ -316,6 +316,47 @@ TEST_F(ShippedGeometry, BossWakeUpTriggersReachFromTheFloorToTheCeiling) {
   EXPECT_EQ(triggers, 4) << "the halls of the guardian, the quarrow, the league boss and the voice";
 }
 
+// The sky of a building or a cave shows only over open ground, where it is
+// wrong: its gate stands where no open column is in view any more. An open
+// column has rows above the ground with neither terrain nor back wall, where
+// the sky shows. The camera shows 1200 px beside the robot on a 1920 px screen
+// (half of it, and the mouse pulls it a quarter of that further), and the
+// robot meets the gate with its front, 24 px from its middle.
+TEST_F(ShippedGeometry, TheSkyOfAnInsideChangesOnlyWhereNoOpenSkyIsInView) {
+  LoadAll();
+  constexpr int kGround = 4;  // tiles
+  constexpr float kReach = 1200.0f + 24.0f;
+  int gates = 0;
+  for (const auto& [path, expected] : record["maps"].items()) {
+    const TMXMap& map = *store.GetMap(path);
+    const float size = static_cast<float>(map.tileWidth);
+    const TMXTileLayer& back = map.tileLayers.at(0);
+    const TMXTileLayer& terrain = map.tileLayers.at(1);
+    auto open = [&](int column) {
+      for (int row = kGround; row < map.height; ++row) {
+        const std::size_t cell =
+            static_cast<std::size_t>((map.height - 1 - row) * map.width + column);
+        if (back.tiles[cell] == 0 && terrain.tiles[cell] == 0) return true;
+      }
+      return false;
+    };
+    for (const char* type : {"SceneryGateFactory", "SceneryGateCaverns"}) {
+      map.ForEachObjectOfType(type, [&, &path = path](const TMXObject* gate,
+                                                      const TMXObjectGroup*) {
+        ++gates;
+        for (int column = 0; column < map.width; ++column) {
+          if (!open(column)) continue;
+          const float left = static_cast<float>(column) * size, right = left + size;
+          const float apart = right <= gate->x ? gate->x - right : left - (gate->x + gate->width);
+          EXPECT_GE(apart, kReach) << path << " " << type << " open column " << column;
+        }
+        return false;  // on to the next
+      });
+    }
+  }
+  EXPECT_EQ(gates, 4) << "from the outskirts and between the factory and the caverns";
+}
+
 // The objects of the map that the wiring of its objects names: the targets
 // of triggers that look for a name, teleporters' arrival objects and the
 // path objects of path followers; and the placeholders of the parallax

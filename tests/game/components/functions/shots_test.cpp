@@ -1,7 +1,8 @@
 // Shots end: a hundred shotgun blasts of the shipped robot, with their lines,
 // muzzle flashes and shells, and the shipped explosions, blasts, flashes and
 // bullets, leave no object behind a few seconds later. The shipped particle
-// effects are loaded, as a level loads them, for the flashes and blasts.
+// effects and effects atlas are loaded, as a level loads them, for the
+// flashes, blasts and the beams of pellets and rays.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,10 @@ class Shots : public test::Gameplay {
     core.GetResourceLists().Get<rendering::MagicParticlesStore>().Add(
         "particles", std::make_unique<rendering::MagicParticlesStore>(
                          test::SourceDir() / "assets/particles/effects.ptc"));
+    for (const char* file : {"effects.atlas", "effects.png"}) {
+      core.Workdir().CopyFromSource(std::string("assets/textures/atlantes/") + file);
+    }
+    core.LoadAtlas("fx_atlas", "assets/textures/atlantes/effects.atlas");
   }
   // How many objects of each type the list holds now.
   // Objects the effects make take the effect's layer: Mobs here.

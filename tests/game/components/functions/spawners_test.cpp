@@ -559,7 +559,7 @@ TEST_F(Spawners, SpawnOnContactKeepsFivePixelsApartAndFiltersFixtures) {
   EXPECT_EQ(made.entries[0].position, glm::vec2(500, 0));
 }
 
-TEST_F(Spawners, ASensorContactSpawnsWhereTheBodiesMet) {
+TEST_F(Spawners, ASensorContactSpawnsWhereTheBodiesMetWithoutAWarning) {
   // A sensor box (no manifold of its own) falls onto a static body.
   PropertyMap sensor = test::fixtures::Body("PolygonBody", "b2_dynamicBody",
                                             test::fixtures::Box({32, 32}), "NPC", "Npc");
@@ -578,8 +578,10 @@ TEST_F(Spawners, ASensorContactSpawnsWhereTheBodiesMet) {
   // The robot falls into the mine.
   for (int i = 0; i < 120 && made.entries.empty(); ++i) core.Frame();
   ASSERT_EQ(made.entries.size(), 1u);
-  EXPECT_TRUE(
-      log.Contains("contact with no points (sensor only) for 'mine'. forcing manifold evaluation"));
+  // Every contact of a sensor is so: nothing to warn about.
+  for (const auto& record : log.Records()) {
+    EXPECT_LT(record.level, logging::kWarn) << record.message;
+  }
   const glm::vec2 at = made.entries[0].position;
   EXPECT_TRUE(at.x >= -1 && at.x <= 51 && at.y >= 190 && at.y <= 240) << at.x << "," << at.y;
   (void)mine;
