@@ -560,16 +560,47 @@ TEST_F(Page, TheHudShowsTheLevelProgressHeldItemsAndCooldowns) {
     return false;
   };
   EXPECT_TRUE(ready()) << cooldowns();
-  // Dashed again: it recovers anew.
+  // Dashed again: it recovers anew, in the game's time: not while a menu
+  // stops the world.
+  dash.cooldown = 0.3f;
   Run(FormatGuiScript(dash));
-  EXPECT_NE(cooldowns(), R"(["cooldown ready: DashReady"])");
+  ShowView("INGAME_MENU");
+  test::PumpFor(std::chrono::milliseconds(600));
+  const std::string paused = cooldowns();
+  EXPECT_TRUE(std::regex_match(paused, std::regex(R"(\["cooldown: Dash0\.[1-3] s"\])"))) << paused;
+  ShowView("NONE");
   EXPECT_TRUE(ready());
 
+  // What else the run put on the HUD: a kill streak, a boss bar, a banner,
+  // the HUD hidden for a scene.
+  GuiUpdateCombo combo;
+  combo.kills = 7;
+  combo.multiplier = 1;
+  Run(FormatGuiScript(combo));
+  GuiBossShow boss;
+  boss.uuid = "g-1";
+  boss.bossId = "guardian";
+  boss.show = true;
+  Run(FormatGuiScript(boss));
+  GuiShowTooltip banner;
+  banner.tooltipId = "ActorDash";
+  Run(FormatGuiScript(banner));
+  GuiShowHud hide;
+  hide.show = false;
+  Run(FormatGuiScript(hide));
+  const char* runState = R"js([document.getElementById("combo").className,
+      document.querySelectorAll("#bosses .boss").length,
+      document.getElementById("notice").style.display,
+      document.getElementById("hud").className])js";
+  EXPECT_EQ(Ask(runState), R"(["running",1,"block","hidden"])");
+
+  // The run ends; the next one starts with a clean HUD.
   Run(FormatEnableHudScript(false));
   Run(FormatEnableHudScript(true));
   EXPECT_EQ(tags(), "[]");
   EXPECT_EQ(cooldowns(), "[]");
   EXPECT_EQ(text("progress-text"), R"("0%")");
+  EXPECT_EQ(Ask(runState), R"(["",0,"none",""])");
 }
 
 // What the player reads comes from the text tables, never a raw id: the

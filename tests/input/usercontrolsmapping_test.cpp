@@ -195,6 +195,43 @@ TEST(UserControlsReload, OldBindingsStopFiring) {
   config::detail::ResetToDefaults(config::LiveConfig);
 }
 
+// A queue whose receivers stop the listed actions, as a screen does with the
+// keys it takes.
+struct StoppingQueue : RecordingQueue {
+  void PostSystemEvent(SystemEvent& event) override {
+    RecordingQueue::PostSystemEvent(event);
+    for (const auto& [type, code] : stopped) {
+      if (event.type == type && event.code == code) event.stop = true;
+    }
+  }
+  std::vector<std::pair<std::int32_t, std::int32_t>> stopped;
+};
+
+// One key may be bound to several menu actions (Escape: back and the in-game
+// menu). Once a screen takes one, the press is spent: the key that closes a
+// shop must not open the in-game menu as well. Game actions stopped by a
+// screen do not spend it: the menu still hears its keys.
+TEST(UserControlsPress, AMenuActionTakenSpendsThePress) {
+  config::detail::ResetToDefaults(config::LiveConfig);
+  const struct {
+    const char* name;
+    int key;
+    std::vector<std::pair<std::int32_t, std::int32_t>> stopped, posted;
+  } cases[] = {
+      {"escape taken as back", 256, {{kMenu, 4}}, {{kMenu, 4}}},
+      {"escape passed on", 256, {}, {{kMenu, 4}, {kMenu, 8}}},
+      {"move stopped, menu step posted", 65, {{kGame, 0}}, {{kGame, 0}, {kMenu, 0}}},
+  };
+  for (const auto& c : cases) {
+    StoppingQueue queue;
+    queue.stopped = c.stopped;
+    UserControlsMapping mapping(&queue);
+    SystemEvent press = Key(c.key, 1);
+    mapping.Transform(press);
+    EXPECT_EQ(queue.posted, c.posted) << c.name;
+  }
+}
+
 TEST(ActionNames, ExecutersNameTheirActions) {
   RecordingQueue queue;
   EXPECT_EQ(GameActionExecuter(&queue, 0).GetName(), "MOVE_LEFT_START");

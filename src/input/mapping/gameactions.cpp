@@ -148,16 +148,21 @@ std::string MouseButtonToString(std::int32_t button) {
   return Lookup(MouseButtonToStringMap(), button);
 }
 
-void GameActionExecuter::Execute() {
-  SystemEvent event(SystemEventType::GameActionInput);
+namespace {
+bool PostAction(SystemEventQueueInterface* queue, SystemEventType type, std::int32_t action) {
+  SystemEvent event(type);
   event.code = action;
   queue->PostSystemEvent(event);
+  return event.stop || event.consumed;
+}
+}  // namespace
+
+bool GameActionExecuter::Execute() {
+  return PostAction(queue, SystemEventType::GameActionInput, action);
 }
 
-void MenuActionExecuter::Execute() {
-  SystemEvent event(SystemEventType::MenuActionInput);
-  event.code = action;
-  queue->PostSystemEvent(event);
+bool MenuActionExecuter::Execute() {
+  return PostAction(queue, SystemEventType::MenuActionInput, action);
 }
 
 }  // namespace vantorq

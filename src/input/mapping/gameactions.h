@@ -108,7 +108,10 @@ std::string MouseButtonToString(std::int32_t button);
 
 struct ActionExecuterBase {
   virtual ~ActionExecuterBase() = default;
-  virtual void Execute() = 0;
+  // Posts the action; true when a receiver took it (stopped or consumed it).
+  virtual bool Execute() = 0;
+  // Whether the action is a menu action.
+  virtual bool IsMenuAction() const { return false; }
   virtual std::string GetName() const = 0;
   virtual std::unique_ptr<ActionExecuterBase> Clone() const = 0;
 };
@@ -116,7 +119,7 @@ struct ActionExecuterBase {
 struct GameActionExecuter : ActionExecuterBase {
   GameActionExecuter(SystemEventQueueInterface* queue, std::int32_t action)
       : queue(queue), action(action) {}
-  void Execute() override;
+  bool Execute() override;
   std::string GetName() const override { return GameActionName(action); }
   std::unique_ptr<ActionExecuterBase> Clone() const override {
     return std::make_unique<GameActionExecuter>(queue, action);
@@ -129,7 +132,8 @@ struct GameActionExecuter : ActionExecuterBase {
 struct MenuActionExecuter : ActionExecuterBase {
   MenuActionExecuter(SystemEventQueueInterface* queue, std::int32_t action)
       : queue(queue), action(action) {}
-  void Execute() override;
+  bool Execute() override;
+  bool IsMenuAction() const override { return true; }
   std::string GetName() const override { return MenuActionToString(action); }
   std::unique_ptr<ActionExecuterBase> Clone() const override {
     return std::make_unique<MenuActionExecuter>(queue, action);

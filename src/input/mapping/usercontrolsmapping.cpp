@@ -120,7 +120,14 @@ void UserControlsMapping::Run(const InputTable& table, std::int32_t code, std::i
   if (byCode == table.end()) return;
   auto list = byCode->second.find(action);
   if (list == byCode->second.end()) return;
-  for (const auto& executer : list->second) executer->Execute();
+  // One press is one menu step: once a screen has taken one of its menu
+  // actions, the others are not posted (Escape, bound to back and to the
+  // in-game menu, must not close a shop and open the menu in one press).
+  bool menuTaken = false;
+  for (const auto& executer : list->second) {
+    if (executer->IsMenuAction() && menuTaken) continue;
+    if (executer->Execute() && executer->IsMenuAction()) menuTaken = true;
+  }
 }
 
 void UserControlsMapping::Transform(SystemEvent& event) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "common/log/log.h"
 #include "common/platform/paths.h"
@@ -69,10 +70,25 @@ std::optional<std::string> HudStateKey(const GuiBossHpChange& e) {
 std::optional<std::string> HudStateKey(const GuiShowHud&) { return "interface.hud.show"; }
 std::optional<std::string> HudStateKey(const GuiLoadProgress&) { return "interface.loadProgress"; }
 
+// What a run alone puts on the HUD and a new run does not send again at its
+// start: the page drops it when the HUD goes off between runs.
+bool IsRunState(const std::string& key) {
+  for (const char* prefix : {"items.countChanged/", "combo.changed", "boss.show/", "boss.hpChange/",
+                             "interface.hud.show"}) {
+    if (key.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 template <typename E>
 void GameGuiComponent::OnGuiEvent(const E& event) {
+  if constexpr (std::is_same_v<E, GuiLoadProgress>) {
+    // A world loads: the run before it is over, and a page loaded anew
+    // during the next one must not get its streak, items or bosses back.
+    std::erase_if(hudState_, [](const auto& entry) { return IsRunState(entry.first); });
+  }
   std::string script = FormatGuiScript(event);
   if (const auto key = HudStateKey(event)) {
     // The latest script of each key, in the order the keys first came.

@@ -53,7 +53,9 @@ class GameGuiComponent : public GameComponent<GameGuiComponent>,
   inline static std::chrono::milliseconds loadFailureDelay{90000};
   const std::deque<BufferRect>& GetDirtyRects() const { return dirtyRects_; }
   // The scripts that set what the HUD shows now, oldest first, by what each
-  // one sets (the hit points, a money kind, a weapon slot, ...).
+  // one sets (the hit points, a money kind, a weapon slot, ...). What only a
+  // run sets (items, the kill streak, boss bars, a hidden HUD) goes when the
+  // next world loads.
   const std::vector<std::pair<std::string, std::string>>& GetHudState() const { return hudState_; }
   // None without a GL context (runs of the core without a window).
   rendering::CefGuiDrawNode* GetDrawNode() const { return drawNode_; }

@@ -257,6 +257,44 @@ TEST_F(GameGui, TheComboCounterShowsWhileACombosRuns) {
   ASSERT_TRUE(RunPumped([&] { return OrangePixels() == 0; }));
 }
 
+// A world that loads ends the run before it: what only that run put on the
+// HUD is not sent to a page loaded anew during the next one.
+TEST_F(GameGui, ALoadingWorldForgetsTheLastRunsHud) {
+  StartPumpedWithOnlyTheHud();
+  QueueHitpoints(40.0f);
+  GuiUpdateItem item;
+  item.itemId = "LeadBoots";
+  item.count = 1;
+  eventsystem::QueueGlobalEvent(item);
+  GuiUpdateCombo combo;
+  combo.kills = 7;
+  eventsystem::QueueGlobalEvent(combo);
+  GuiBossHpChange bossHp;
+  bossHp.uuid = "g-1";
+  eventsystem::QueueGlobalEvent(bossHp);
+  GuiBossShow boss;
+  boss.uuid = "g-1";
+  boss.show = true;
+  eventsystem::QueueGlobalEvent(boss);
+  GuiShowHud hide;
+  hide.show = false;
+  eventsystem::QueueGlobalEvent(hide);
+  Frame(0.0f);
+  auto keys = [&] {
+    std::vector<std::string> names;
+    for (const auto& [key, script] : Component().GetHudState()) names.push_back(key);
+    return names;
+  };
+  EXPECT_EQ(keys(), (std::vector<std::string>{"player.hpChange", "items.countChanged/LeadBoots",
+                                              "combo.changed", "boss.hpChange/g-1", "boss.show/g-1",
+                                              "interface.hud.show"}));
+  GuiLoadProgress load;
+  load.progress = 0.25f;
+  eventsystem::QueueGlobalEvent(load);
+  Frame(0.0f);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"player.hpChange", "interface.loadProgress"}));
+}
+
 // A page loaded anew (here after its web process died) shows its defaults
 // until the game tells it the HUD's state again.
 TEST_F(GameGui, APageLoadedAnewGetsTheHudStateAgain) {
