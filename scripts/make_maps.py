@@ -916,10 +916,11 @@ def start():
 
 
 # Columns of the way in behind a building's or a cave's mouth before its gate
-# changes the sky: the sky shows only over the open outskirts, which must be
-# out of view by then. The camera shows half a 1920 px screen beside the
-# robot, and the mouse pulls it a quarter of that further: 1200 px, and a
-# little for the robot's width and the camera's lag.
+# changes the sky, and of the way out from the gate that brings the outskirts'
+# sky back to the open ground: the sky shows only over the open outskirts,
+# which must be out of view whenever another sky is up. The camera shows half
+# a 1920 px screen beside the robot, and the mouse pulls it a quarter of that
+# further: 1200 px, and a little for the robot's width and the camera's lag.
 INSIDE_BEFORE_GATE = 20
 
 
@@ -1170,18 +1171,23 @@ def between(name, left, right, left_ceiling, right_ceiling):
 
 
 def arena_gate():
-    """The last shop before the boss."""
-    m = Level("arena_gate", 14, "arena")
-    m.ground(0, 14, GROUND)
-    m.wall(3, 14, 12, HEIGHT)
-    m.back_span(3, 14, GROUND, 12)
-    m.deco(m.back, 9, GROUND + 3, BACK_A)
-    m.deco(m.back, 5, GROUND, BACK_B)
-    m.deco(m.back, 12, GROUND, BACK_B)
-    m.merchant(7)
+    """The last shop before the boss. Roofed from its first column: from the
+    factory or the caverns their sky is up here, which must show over no open
+    ground. The arena's sky comes at the end of the way in, where the open
+    outskirts a world may lead in from are out of view."""
+    gate = INSIDE_BEFORE_GATE
+    width = gate + 11
+    m = Level("arena_gate", width, "arena")
+    m.ground(0, width, GROUND)
+    m.wall(0, width, 12, HEIGHT)
+    m.back_span(0, width, GROUND, 12)
+    m.deco(m.back, gate + 6, GROUND + 3, BACK_A)
+    m.deco(m.back, gate + 2, GROUND, BACK_B)
+    m.deco(m.back, gate + 9, GROUND, BACK_B)
+    m.merchant(gate + 4)
     m.sign("SignArena", 1)
-    m.scenery_gate("arena", 3, 12)
-    m.hanging(3, 14, 12, every=2)
+    m.scenery_gate("arena", gate, 12)
+    m.hanging(0, width, 12, every=2)
     m.grass(every=2)
     return m
 
@@ -1318,19 +1324,24 @@ def voice_arena():
 
 
 def exit_map():
-    """Out of the arena into the open, to the level goal and the world's right wall."""
-    m = Level("exit", 16, "arena")
+    """Out of the arena into the open, to the level goal and the world's right
+    wall. The outskirts' sky comes back at the way out's first column, while
+    the open ground at its end is still out of view."""
+    mouth = INSIDE_BEFORE_GATE + 1
+    width = mouth + 10
+    m = Level("exit", width, "arena")
     m.joins["right"] = False
-    m.theme(6, 16, "outskirts")
-    m.ground(0, 16, GROUND)
-    m.wall(14, 16, 0, HEIGHT)
-    m.wall(0, 6, 12, HEIGHT)
-    m.back_span(0, 6, GROUND, 12)
-    m.deco(m.back, 4, GROUND + 3, SPECIAL)
-    m.deco(m.back, 8, GROUND, BACK_A)
-    for x in range(11, 14):
+    m.theme(mouth, width, "outskirts")
+    m.ground(0, width, GROUND)
+    m.wall(width - 2, width, 0, HEIGHT)
+    m.wall(0, mouth, 12, HEIGHT)
+    m.back_span(0, mouth, GROUND, 12)
+    m.deco(m.back, mouth - 2, GROUND + 3, SPECIAL)
+    m.deco(m.back, mouth + 2, GROUND, BACK_A)
+    for x in range(mouth + 5, mouth + 8):
         m.deco(m.back, x, GROUND, BACK)
-    m.entity("LevelGoal", 10 * TILE, GROUND * TILE, 128, 256, "level_goal", {
+    m.scenery_gate("outskirts", 0, 12)
+    m.entity("LevelGoal", (mouth + 4) * TILE, GROUND * TILE, 128, 256, "level_goal", {
         "@TriggerComponent#customUserEventEnter": "win_event",
         "@TriggerComponent#scope": "User",
         "@TriggerComponent#executeOn": "Contact",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -228,6 +229,26 @@ class ShippedGeometry : public ShippedLevels {
     return inside;
   }
 
+  // A column open to the sky: a row above the ground with neither terrain
+  // nor back wall, where the sky shows.
+  static bool OpenToTheSky(const TMXMap& map, int column) {
+    constexpr int kGround = 4;  // tiles
+    const TMXTileLayer& back = map.tileLayers.at(0);
+    const TMXTileLayer& terrain = map.tileLayers.at(1);
+    for (int row = kGround; row < map.height; ++row) {
+      const std::size_t cell =
+          static_cast<std::size_t>((map.height - 1 - row) * map.width + column);
+      if (back.tiles[cell] == 0 && terrain.tiles[cell] == 0) return true;
+    }
+    return false;
+  }
+
+  // What the camera shows beside the robot on a 1920 px screen: half of it,
+  // and the mouse pulls it a quarter of that further. The robot meets a
+  // gate with its front, this far from its middle.
+  static constexpr float kView = 1200.0f;
+  static constexpr float kFront = 24.0f;
+
   std::set<std::uint32_t> full, platform, slope;
   float thickness = 0;
 };
@@ -316,36 +337,22 @@ TEST_F(ShippedGeometry, BossWakeUpTriggersReachFromTheFloorToTheCeiling) {
   EXPECT_EQ(triggers, 4) << "the halls of the guardian, the quarrow, the league boss and the voice";
 }
 
-// The sky of a building or a cave shows only over open ground, where it is
-// wrong: its gate stands where no open column is in view any more. An open
-// column has rows above the ground with neither terrain nor back wall, where
-// the sky shows. The camera shows 1200 px beside the robot on a 1920 px screen
-// (half of it, and the mouse pulls it a quarter of that further), and the
-// robot meets the gate with its front, 24 px from its middle.
+// The sky of a building, a cave or the arena shows only over open ground,
+// where it is wrong: its gate stands where no open column is in view any more,
+// whichever way the robot passes it.
 TEST_F(ShippedGeometry, TheSkyOfAnInsideChangesOnlyWhereNoOpenSkyIsInView) {
   LoadAll();
-  constexpr int kGround = 4;  // tiles
-  constexpr float kReach = 1200.0f + 24.0f;
+  constexpr float kReach = kView + kFront;
   int gates = 0;
   for (const auto& [path, expected] : record["maps"].items()) {
     const TMXMap& map = *store.GetMap(path);
     const float size = static_cast<float>(map.tileWidth);
-    const TMXTileLayer& back = map.tileLayers.at(0);
-    const TMXTileLayer& terrain = map.tileLayers.at(1);
-    auto open = [&](int column) {
-      for (int row = kGround; row < map.height; ++row) {
-        const std::size_t cell =
-            static_cast<std::size_t>((map.height - 1 - row) * map.width + column);
-        if (back.tiles[cell] == 0 && terrain.tiles[cell] == 0) return true;
-      }
-      return false;
-    };
-    for (const char* type : {"SceneryGateFactory", "SceneryGateCaverns"}) {
+    for (const char* type : {"SceneryGateFactory", "SceneryGateCaverns", "SceneryGateArena"}) {
       map.ForEachObjectOfType(type, [&, &path = path](const TMXObject* gate,
                                                       const TMXObjectGroup*) {
         ++gates;
         for (int column = 0; column < map.width; ++column) {
-          if (!open(column)) continue;
+          if (!OpenToTheSky(map, column)) continue;
           const float left = static_cast<float>(column) * size, right = left + size;
           const float apart = right <= gate->x ? gate->x - right : left - (gate->x + gate->width);
           EXPECT_GE(apart, kReach) << path << " " << type << " open column " << column;
@@ -354,7 +361,66 @@ TEST_F(ShippedGeometry, TheSkyOfAnInsideChangesOnlyWhereNoOpenSkyIsInView) {
       });
     }
   }
-  EXPECT_EQ(gates, 4) << "from the outskirts and between the factory and the caverns";
+  EXPECT_EQ(gates, 5) << "from the outskirts, between the factory and the caverns, to the arena";
+}
+
+// On the way through a transition, left to right as a world runs, the sky up
+// is the one of the last gate the robot passed, or the one it came in with:
+// its group's before (at a world's start the outskirts'). Wherever open ground
+// is in view that must be the outskirts' sky, the ground of the outskirts
+// beside the map counted too, and the robot leaves with the sky of the group
+// after (at a world's end the outskirts').
+TEST_F(ShippedGeometry, OpenGroundOnTheWayThroughATransitionShowsTheOutskirtsSky) {
+  LoadAll();
+  std::ifstream file("assets/config/world.toml");
+  const BiotopeWorldParser parser(file);
+  auto sky = [](std::string group) {  // as its gate names it
+    if (group.empty()) group = "outskirts";
+    group[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(group[0])));
+    return group;
+  };
+  std::size_t walks = 0;
+  for (const BiotopeTransition& transition : parser.GetTransitions()) {
+    ++walks;
+    const std::string way = transition.from + " to " + transition.to + " " + transition.map;
+    const TMXMap& map = *store.GetMap(transition.map);
+    const float size = static_cast<float>(map.tileWidth);
+    // Where the robot's middle is when its front meets a gate, and its sky.
+    std::vector<std::pair<float, std::string>> gates;
+    for (const char* biotope : {"Outskirts", "Factory", "Caverns", "Arena"}) {
+      map.ForEachObjectOfType(std::string("SceneryGate") + biotope,
+                              [&](const TMXObject* gate, const TMXObjectGroup*) {
+                                gates.emplace_back(gate->x - kFront, biotope);
+                                return false;
+                              });
+    }
+    std::sort(gates.begin(), gates.end());
+    std::vector<int> open;
+    if (transition.from == "outskirts") open.push_back(-1);
+    for (int column = 0; column < map.width; ++column) {
+      if (OpenToTheSky(map, column)) open.push_back(column);
+    }
+    if (transition.to == "outskirts") open.push_back(map.width);
+
+    std::set<int> seen;  // one failure a column
+    std::string up;
+    for (float robot = -kView; robot <= static_cast<float>(map.width) * size + kView; robot += 8) {
+      up = sky(transition.from);
+      for (const auto& [at, biotope] : gates) {
+        if (robot >= at) up = biotope;
+      }
+      if (up == "Outskirts") continue;
+      for (int column : open) {
+        const float left = static_cast<float>(column) * size, right = left + size;
+        if (left < robot + kView && right > robot - kView && seen.insert(column).second) {
+          ADD_FAILURE() << way << ": open column " << column << " in view under the " << up
+                        << " sky from " << robot << " px";
+        }
+      }
+    }
+    EXPECT_EQ(up, sky(transition.to)) << way;
+  }
+  EXPECT_EQ(walks, 9u);
 }
 
 // The objects of the map that the wiring of its objects names: the targets
