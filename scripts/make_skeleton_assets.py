@@ -121,6 +121,9 @@ def robot():
         "hitbox": {"hitbox": {"type": "boundingbox", "vertices": [-10, 0, 10, 0, 10, 58, -10, 58]}},
     }
 
+    # No move keys the front arm: it holds the weapon, and the aim alone turns
+    # it. A pose applied after the aim would send the shots where the arm
+    # swings (down, at the robot's feet, while it walks).
     def swing(amplitude, sign):
         # Forward, back and forward again over one 0.8 s step cycle.
         angles = [0, sign * amplitude, 0, -sign * amplitude, 0]
@@ -130,7 +133,6 @@ def robot():
         "bones": {
             "leg_front": {"rotate": swing(30, 1)},
             "leg_back": {"rotate": swing(30, -1)},
-            "arm_front": {"rotate": swing(25, -1)},
             "arm_back": {"rotate": swing(25, 1)},
             "hip": {"translate": [{"time": 0, "y": 0}, {"time": 0.2, "y": -2}, {"time": 0.4, "y": 0},
                                   {"time": 0.6, "y": -2}, {"time": 0.8, "y": 0}]},
@@ -158,7 +160,6 @@ def robot():
             "bones": {
                 "leg_front": {"rotate": swing(amplitude, sign)},
                 "leg_back": {"rotate": swing(amplitude, -sign)},
-                "arm_front": {"rotate": swing(amplitude - 5, -sign)},
                 "arm_back": {"rotate": swing(amplitude - 5, sign)},
             },
         }
@@ -168,7 +169,6 @@ def robot():
             "bones": {
                 "leg_front": {"rotate": [{"time": 0, "angle": leg}]},
                 "leg_back": {"rotate": [{"time": 0, "angle": -leg}]},
-                "arm_front": {"rotate": [{"time": 0, "angle": arm}]},
                 "arm_back": {"rotate": [{"time": 0, "angle": -arm}]},
             },
         }

@@ -7,14 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <box2d/b2_body.h>
+
+#include <cmath>
+
 #include "game/components/fight/spineweaponcomponent.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "gameplaytest.h"
 #include "gltestenvironment.h"
+#include "graphics/scenegraph/camera.h"
 #include "graphics/systems/particle/magicparticlesstore.h"
+#include "input/mapping/gameactions.h"
 #include "resources/core/resourcelist.h"
 
 namespace vantorq {
@@ -113,6 +121,56 @@ TEST_F(Shots, ExplosionsBlastsFlashesAndBulletsEndOnTheirOwn) {
   EXPECT_GT(core.GetGameObjectList().GetObjects().size(), before.size());
   core.Frames(static_cast<int>(5.0f / kStep), kStep);
   EXPECT_EQ(Census(), before);
+}
+
+// The pistol's bullets fly where the mouse points whether the robot stands,
+// walks or jumps: its moves swing its limbs, never the arm the aim turns.
+TEST_F(Shots, BulletsFlyAtTheCursorStandingWalkingAndInTheAir) {
+  core.AddWall({{-2000.0f, -64.0f}, {4000.0f, 0.0f}});
+  const glm::vec2 aim{500.0f, 70.0f};  // ahead of the robot, a little above its shoulder
+  const struct {
+    const char* name;
+    GameAction start, stop;
+  } moves[] = {{"standing", GameAction::INVALID, GameAction::INVALID},
+               {"walking", GameAction::MOVE_RIGHT_START, GameAction::MOVE_RIGHT_STOP},
+               {"jumping", GameAction::JUMP, GameAction::JUMP_STOP}};
+  std::set<const GameObject*> seen;
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.name);
+    GameObject* robot = Robot({0.0f, 0.0f});
+    ASSERT_NE(robot, nullptr);
+    core.Frames(10, kStep);
+    for (const auto& object : core.GetGameObjectList().GetObjects()) seen.insert(object.get());
+    if (move.start != GameAction::INVALID) Action(move.start);
+    std::vector<float> errors;
+    for (int frame = 0; frame < 40; ++frame) {
+      const glm::vec2 target = robot->GetTransform()->GetPosition() + aim;
+      const rendering::CameraView& view = core.GetCamera().GetView();
+      const glm::vec2 screen = (target - view.GetScaledOrigin()) * view.GetZoom();
+      SystemEvent cursor(SystemEventType::CursorPos);
+      cursor.x = static_cast<int>(std::lround(screen.x));
+      cursor.y = static_cast<int>(std::lround(screen.y));
+      core.GetSystemEventQueue().PostSystemEvent(cursor);
+      if (frame == 4) Action(GameAction::FIRE_PRIMARY_START);
+      core.Frame(1.0f / 60.0f);
+      // Each new bullet's flight against the line from where it starts to the target.
+      for (const auto& object : core.GetGameObjectList().GetObjects()) {
+        if (object->GetType() != "BulletPistol" || !seen.insert(object.get()).second) continue;
+        const b2Vec2 v =
+            object->GetComponent<PhysicsBodyComponent>()->GetBody()->GetLinearVelocity();
+        const glm::vec2 to = robot->GetTransform()->GetPosition() + aim;
+        const glm::vec2 from = object->GetTransform()->GetPosition();
+        errors.push_back(std::fabs(std::remainder(
+            std::atan2(v.y, v.x) - std::atan2(to.y - from.y, to.x - from.x), 6.2831853f)));
+      }
+    }
+    Action(GameAction::FIRE_PRIMARY_STOP);
+    if (move.stop != GameAction::INVALID) Action(move.stop);
+    ASSERT_GE(errors.size(), 2u);
+    for (const float error : errors) EXPECT_LT(error, 0.1f) << "radians off the cursor";
+    core.Remove(robot);
+    core.Frames(2, kStep);
+  }
 }
 
 }  // namespace
