@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/configloader.h"
+#include "config/gamedata.h"
 #include "coreinterface/coreinterface.h"
 #include "coretestfixture.h"
 #include "eventsystem/eventqueue.h"
@@ -295,13 +296,15 @@ TEST_F(Session, PlayStartsWithTheMoneyTheFadeAndThenTheLoadsEnd) {
   EXPECT_EQ(GetCore().GetWorldInfo().seed, 7u);
 }
 
-TEST_F(Session, TheEndOfARunKeepsTheCircuitsTheKeptCoinsAndCountsTheRun) {
+TEST_F(Session, TheEndOfARunKeepsTheCircuitsTheKeptCoinsCountsTheRunAndLeavesItsLight) {
   config::GetValue("game.cvar.money.coins") = DataValue(250);
   config::GetValue("game.cvar.money.circuits") = DataValue(7);
   config::GetValue("telemetry.run.count") = DataValue(4);
   ToMainMenu();
   ToPlay();
   ASSERT_GT(GetCore().GetPhysicsWorld().GetWorld().GetBodyCount(), 0);
+  // The run ends in the caverns' dusk.
+  config::globalGamedata.ambientLight = glm::vec3(0.75f, 0.7f, 0.9f);
   Message("session.leaveSession");
   ASSERT_TRUE(RunUntil([this] { return State().GetCurrentView() == "MAIN_MENU"; }));
   // No coin-keeping upgrade is owned: the coins go, the circuits stay.
@@ -312,6 +315,9 @@ TEST_F(Session, TheEndOfARunKeepsTheCircuitsTheKeptCoinsAndCountsTheRun) {
   EXPECT_EQ(telemetry::data::CurrentGameSession.levelLength, 6 * 64);
   EXPECT_EQ(telemetry::data::CurrentGameSession.seed, 7u);
   EXPECT_GE(telemetry::data::CurrentGameSession.runDuration, 0.0f);
+  // The menu's world is lit as configured, not as the run ended.
+  EXPECT_EQ(config::globalGamedata.ambientLight,
+            config::GetValue("game.cvar.light.ambient").as<glm::vec3>());
 }
 
 TEST(KeptCoins, TruncatesTheKeptShareToWholePercent) {

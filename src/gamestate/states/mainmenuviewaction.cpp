@@ -5,6 +5,7 @@
 
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
+#include "config/gamedata.h"
 #include "coreinterface/coreinterface.h"
 #include "coreinterface/mainloopinterface.h"
 #include "eventsystem/eventqueue.h"
@@ -38,6 +39,9 @@ void TearDownWorld(CoreInterface& core) {
     physics.DestroyBody(body);
     body = next;
   }
+  // A biotope's light (the caverns' dusk) ends with its world: the next one
+  // starts in the configured light.
+  config::globalGamedata.ambientLight = config::GetValue("game.cvar.light.ambient").as<glm::vec3>();
 }
 
 MainMenuViewAction::MainMenuViewAction(GameStateList* owner, GameStateData* data)

@@ -56,8 +56,9 @@ class MainMenuViewAction : public DefaultGameStateAction<MainMenuViewAction>,
   bool worldFailed_ = false;
 };
 
-// Releases every non-persistent game object and destroys every body left in
-// the physics world: what a world leaves behind when it ends.
+// Releases every non-persistent game object, destroys every body left in
+// the physics world and brings back the configured ambient light: what a
+// world leaves behind when it ends.
 void TearDownWorld(CoreInterface& core);
 
 // Puts the camera back as the core made it: the unzoomed view of the window's

@@ -527,6 +527,20 @@ TEST_F(ShippedNames, ItemsNameShippedObjectsEffectsBonesAndAnimations) {
   effects.ResetForTests();
 }
 
+// Every biotope's scenery moment sets the light as well as the sky, so that
+// no biotope keeps the light of the one before (the caverns' dusk).
+TEST_F(ShippedNames, EveryBiotopesSceneryMomentSetsItsLight) {
+  std::size_t moments = 0;
+  for (const auto& [entity, blueprint] : factory.GetBlueprints()) {
+    const auto action = blueprint.components.find("@ActivateActionComponent");
+    if (action == blueprint.components.end() || !action->second.count("bgImageId")) continue;
+    ++moments;
+    // Not the interface's default, (-1, -1, -1), which leaves the light as it is.
+    EXPECT_EQ(action->second.at("ambientColor").find('-'), std::string::npos) << entity;
+  }
+  EXPECT_EQ(moments, 4u);
+}
+
 // What an item's hit puts on a fighter (a stun's stars, a slow's frost)
 // shows at a bone that every skeleton of a fighter with effect feedback has.
 TEST_F(ShippedNames, EffectsPutOnFightersFindTheirBonesOnEveryFighter) {
