@@ -205,8 +205,16 @@ void GameObject::Remove() {
     VANTORQ_LOG_WARN("gameobject '" << name << "' is already waiting for destruction");
     return;
   }
+  // Two reasons to go in one frame (a miner that blows up as it is shot
+  // dead) are one removal.
+  if (removeRequested) {
+    VANTORQ_LOG_DEBUG("gameobject '" << name << "' is already removed");
+    return;
+  }
   VANTORQ_ASSERT(core != nullptr, "gameobject without core");
-  if (core != nullptr) core->GetGameObjectList().RemoveGameObject(this);
+  if (core == nullptr) return;
+  removeRequested = true;
+  core->GetGameObjectList().RemoveGameObject(this);
 }
 
 void GameObject::HandleStartGameObjectShutdown(const StartGameObjectShutdown&) {

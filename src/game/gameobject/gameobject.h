@@ -203,6 +203,8 @@ class GameObject : public ComponentContainer {
   std::unordered_map<std::uint64_t, std::function<void(GameObject*)>> destroyListeners;
   std::uint64_t nextListenerId = 0;
   bool shuttingDown = false;
+  // Remove() has handed the object to the list already.
+  bool removeRequested = false;
 };
 
 }  // namespace vantorq

@@ -115,6 +115,17 @@ TEST(GameObjectList, ObjectListRows) {
        {"0 a OnActivate", "1 a Update", "1 a LateUpdate", "1 a OnRelease", "1 a ~"},
        {{"double remove in same frame for 'a', type: 'probe'", 1},
         {"unable to release unknown gameobject", 1}}},
+      {"an object that removes itself twice in a frame (blown up and shot dead) goes once, quietly",
+       2,
+       [](Harness& h, int f) {
+         if (f == 0) h.Add("a", Group::Always, kInView);
+         if (f == 1) {
+           h.Object("a")->Remove();
+           h.Object("a")->Remove();
+         }
+       },
+       {"0 a OnActivate", "1 a Update", "1 a LateUpdate", "1 a OnRelease", "1 a ~"},
+       {{"double remove", 0}, {"unable to release unknown gameobject", 0}}},
       {"a Visible object in range but out of view is activated, then disabled",
        3,
        [](Harness& h, int f) {
