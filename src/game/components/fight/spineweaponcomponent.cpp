@@ -26,6 +26,8 @@
 #include "game/mechanics/fightsystem/weaponfactory.h"
 #include "graphics/scenegraph/transform.h"
 #include "input/mapping/gameactions.h"
+#include "physics/physicsqueries.h"
+#include "physics/physicsworld.h"
 #include "sound/engine/soundengine.h"
 #include "util/random/easyrandom.h"
 
@@ -40,6 +42,9 @@ constexpr glm::vec2 kOverlayTravel{0.0f, 100.0f};
 constexpr float kOverlayDuration = 2.0f;
 
 constexpr std::int32_t kMuzzleTrack = 2;
+// What a point-blank shot can hit, and the walls that stop it.
+const physics::FixtureGroup kPointBlankRoles{FixtureID::WALL, FixtureID::NPC,
+                                             FixtureID::DESTROYABLE_OBJECT};
 
 // count + amount within the range of a count.
 std::int32_t AddCounts(std::int32_t count, std::int64_t amount) {
@@ -449,8 +454,28 @@ void SpineWeaponComponent::Update(float dt) {
 
 void SpineWeaponComponent::PlaceWeapon_() {
   muzzleBoneNode->UpdateWorldTransform();
-  currentWeapon->SetPosition(muzzleBoneNode->GetWorldPosition());
-  currentWeapon->SetAngle(muzzleBoneNode->GetWorldAngle());
+  const glm::vec2 muzzle = muzzleBoneNode->GetWorldPosition();
+  const float angle = muzzleBoneNode->GetWorldAngle();
+  currentWeapon->SetPosition(isActor ? PointBlankStart_(muzzle, angle) : muzzle);
+  currentWeapon->SetAngle(angle);
+}
+
+glm::vec2 SpineWeaponComponent::PointBlankStart_(glm::vec2 muzzle, float angle) const {
+  // Enemies walk through the robot: one between its shoulder and its muzzle
+  // is behind the muzzle, and shots leaving there would never hit it. Such
+  // shots start where the arm does, unless a wall is in the way. The ray runs
+  // back from the muzzle, as a ray meets no shape it starts in.
+  constexpr float kArmReach = 40.0f;
+  const glm::vec2 start = muzzle - kArmReach * glm::vec2{std::cos(angle), std::sin(angle)};
+  physics::RaycastQuery ray(core->GetPhysicsWorld(), kPointBlankRoles,
+                            physics::RaycastMode::AllHits);
+  ray.Cast(muzzle, start);
+  bool enemy = false;
+  for (const physics::RaycastHit& hit : ray.hits) {
+    if (hit.role == FixtureID::WALL) return muzzle;
+    enemy = true;
+  }
+  return enemy ? start : muzzle;
 }
 
 void SpineWeaponComponent::ShowOverlayText_(const char* text, std::size_t style) {

@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "game/components/fight/damagerouter.h"
 #include "game/components/fight/spineweaponcomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/gameobject/gameobjectlist.h"
@@ -169,6 +170,53 @@ TEST_F(Shots, BulletsFlyAtTheCursorStandingWalkingAndInTheAir) {
     ASSERT_GE(errors.size(), 2u);
     for (const float error : errors) EXPECT_LT(error, 0.1f) << "radians off the cursor";
     core.Remove(robot);
+    core.Frames(2, kStep);
+  }
+}
+
+// Enemies walk through the robot: one that stands in it, between its shoulder
+// and its muzzle, is hit by the shots aimed at it; one behind a wall is not.
+TEST_F(Shots, PointBlankShotsHitAnEnemyInsideTheRobotButNotThroughAWall) {
+  core.AddWall({{-2000.0f, -64.0f}, {4000.0f, 0.0f}});
+  const struct {
+    const char* name;
+    float dummy;  // left edge of the 48 px dummy; the robot's muzzle is 38 px right of it
+    bool wall;    // a thin wall between the robot's middle and its muzzle
+    bool hit;
+  } cases[] = {{"in the robot", -20.0f, false, true},
+               {"against the robot", 30.0f, false, true},
+               {"in the robot behind a wall", -20.0f, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The last case's wall stays.
+    if (c.wall) core.AddWall({{6.0f, 0.0f}, {10.0f, 400.0f}});
+    GameObject* robot = Robot({0.0f, 0.0f});
+    GameObject* dummy = Create("TargetDummy", {c.dummy, 0.0f});
+    ASSERT_NE(robot, nullptr);
+    ASSERT_NE(dummy, nullptr);
+    core.Frames(10, kStep);
+    const float before = dummy->GetComponent<EntityStatsComponent>()->hp;
+    for (int frame = 0; frame < 40; ++frame) {
+      // Level, to the right, where the dummy is.
+      const glm::vec2 target = robot->GetTransform()->GetPosition() + glm::vec2(400.0f, 75.0f);
+      const rendering::CameraView& view = core.GetCamera().GetView();
+      const glm::vec2 screen = (target - view.GetScaledOrigin()) * view.GetZoom();
+      SystemEvent cursor(SystemEventType::CursorPos);
+      cursor.x = static_cast<int>(std::lround(screen.x));
+      cursor.y = static_cast<int>(std::lround(screen.y));
+      core.GetSystemEventQueue().PostSystemEvent(cursor);
+      if (frame == 2) Action(GameAction::FIRE_PRIMARY_START);
+      core.Frame(1.0f / 60.0f);
+    }
+    Action(GameAction::FIRE_PRIMARY_STOP);
+    const float after = dummy->GetComponent<EntityStatsComponent>()->hp;
+    if (c.hit) {
+      EXPECT_LT(after, before);
+    } else {
+      EXPECT_EQ(after, before);
+    }
+    core.Remove(robot);
+    core.Remove(dummy);
     core.Frames(2, kStep);
   }
 }
