@@ -241,9 +241,10 @@ TEST_F(ScreenHandlers, ZoomEasesFromWhereItStandsAndLeavesLaterChangesAlone) {
 
 TEST_F(ScreenHandlers, AmbientLightReachesTheRequestedColourExactly) {
   auto& ambient = SystemComponent<AmbientLightHandlerComponent>("<ambient_handler>");
+  ambient.Update(1.0f);  // the start's own tween is over
+  // Dark from here, whatever light the handler started in.
   glm::vec3& light = config::globalGamedata.ambientLight;
   light = {0.0f, 0.0f, 0.0f};
-  ambient.Update(1.0f);  // the start's own tween is over
   SetAmbientLightEvent change;
   change.color = {1.0f, 0.5f, 0.25f};
   change.duration = 2.0f;
