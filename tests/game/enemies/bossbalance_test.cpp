@@ -246,15 +246,6 @@ class FirstBossFight : public ShippedBosses {
     if (direction > 0) Press(GameAction::MOVE_RIGHT_START);
     moving = direction;
   }
-  // The cursor on a point of the world.
-  void AimAt(glm::vec2 world) {
-    const rendering::CameraView& view = core.GetCamera().GetView();
-    const glm::vec2 screen = (world - view.GetScaledOrigin()) * view.GetZoom();
-    SystemEvent event(SystemEventType::CursorPos);
-    event.x = static_cast<int>(std::lround(screen.x));
-    event.y = static_cast<int>(std::lround(screen.y));
-    core.GetSystemEventQueue().PostSystemEvent(event);
-  }
   static glm::vec2 At(const GameObject* object) { return object->GetTransform()->GetPosition(); }
   static glm::vec2 Velocity(const GameObject* object) {
     const auto* body = object->GetComponent<PhysicsBodyComponent>();

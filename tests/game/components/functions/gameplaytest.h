@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/mechanics/progress/progress.h"
+#include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"
 #include "input/mapping/gameactions.h"
 #include "input/systemevent.h"
@@ -123,6 +125,15 @@ class GameplayOn : public ::testing::Test {
     GameObject* robot = Create("PlayerRobot", at);
     if (robot != nullptr) GlobalObjectRegistry::Get().player.Watch(robot);
     return robot;
+  }
+  // The mouse cursor on a point of the world.
+  void AimAt(glm::vec2 world) {
+    const rendering::CameraView& view = core.GetCamera().GetView();
+    const glm::vec2 screen = (world - view.GetScaledOrigin()) * view.GetZoom();
+    SystemEvent event(SystemEventType::CursorPos);
+    event.x = static_cast<int>(std::lround(screen.x));
+    event.y = static_cast<int>(std::lround(screen.y));
+    core.GetSystemEventQueue().PostSystemEvent(event);
   }
   void Action(GameAction action) {
     SystemEvent event(SystemEventType::GameActionInput);

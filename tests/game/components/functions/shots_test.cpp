@@ -145,13 +145,7 @@ TEST_F(Shots, BulletsFlyAtTheCursorStandingWalkingAndInTheAir) {
     if (move.start != GameAction::INVALID) Action(move.start);
     std::vector<float> errors;
     for (int frame = 0; frame < 40; ++frame) {
-      const glm::vec2 target = robot->GetTransform()->GetPosition() + aim;
-      const rendering::CameraView& view = core.GetCamera().GetView();
-      const glm::vec2 screen = (target - view.GetScaledOrigin()) * view.GetZoom();
-      SystemEvent cursor(SystemEventType::CursorPos);
-      cursor.x = static_cast<int>(std::lround(screen.x));
-      cursor.y = static_cast<int>(std::lround(screen.y));
-      core.GetSystemEventQueue().PostSystemEvent(cursor);
+      AimAt(robot->GetTransform()->GetPosition() + aim);
       if (frame == 4) Action(GameAction::FIRE_PRIMARY_START);
       core.Frame(1.0f / 60.0f);
       // Each new bullet's flight against the line from where it starts to the target.
@@ -198,13 +192,7 @@ TEST_F(Shots, PointBlankShotsHitAnEnemyInsideTheRobotButNotThroughAWall) {
     const float before = dummy->GetComponent<EntityStatsComponent>()->hp;
     for (int frame = 0; frame < 40; ++frame) {
       // Level, to the right, where the dummy is.
-      const glm::vec2 target = robot->GetTransform()->GetPosition() + glm::vec2(400.0f, 75.0f);
-      const rendering::CameraView& view = core.GetCamera().GetView();
-      const glm::vec2 screen = (target - view.GetScaledOrigin()) * view.GetZoom();
-      SystemEvent cursor(SystemEventType::CursorPos);
-      cursor.x = static_cast<int>(std::lround(screen.x));
-      cursor.y = static_cast<int>(std::lround(screen.y));
-      core.GetSystemEventQueue().PostSystemEvent(cursor);
+      AimAt(robot->GetTransform()->GetPosition() + glm::vec2(400.0f, 75.0f));
       if (frame == 2) Action(GameAction::FIRE_PRIMARY_START);
       core.Frame(1.0f / 60.0f);
     }
