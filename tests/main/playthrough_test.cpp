@@ -182,7 +182,9 @@ class PlayThrough : public ::testing::Test {
 
   // Walks right a step at a time, jumping at every third step (out of a
   // hollow, up a ledge), and taps the key after each, until the text comes
-  // after the place or the time is up. Its place, or npos.
+  // after the place or the time is up. Its place, or npos. A jump step is
+  // held longer: on a loaded machine a short press covers too few frames to
+  // climb out of a pit two tiles deep.
   std::size_t WalkRightUntil(Player& player, const char* key, const std::string& text,
                              std::size_t after, std::chrono::seconds limit) {
     Note(std::string("walk right, tapping ") + key + ", until \"" + text + "\"");
@@ -191,7 +193,7 @@ class PlayThrough : public ::testing::Test {
       const bool jump = step % 3 == 2;
       player.Key("d", true);
       if (jump) player.Key("space", true);
-      std::this_thread::sleep_for(200ms);
+      std::this_thread::sleep_for(jump ? 450ms : 200ms);
       if (jump) player.Key("space", false);
       player.Key("d", false);
       player.Tap(key);
