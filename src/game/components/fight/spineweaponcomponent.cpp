@@ -10,6 +10,7 @@
 #include "common/platform/runtimeerror.h"
 #include "coreinterface/coreinterface.h"
 #include "eventsystem/eventqueue.h"
+#include "game/components/fight/damagecomponents.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"
@@ -42,9 +43,6 @@ constexpr glm::vec2 kOverlayTravel{0.0f, 100.0f};
 constexpr float kOverlayDuration = 2.0f;
 
 constexpr std::int32_t kMuzzleTrack = 2;
-// What a point-blank shot can hit, and the walls that stop it.
-const physics::FixtureGroup kPointBlankRoles{FixtureID::WALL, FixtureID::NPC,
-                                             FixtureID::DESTROYABLE_OBJECT};
 
 // count + amount within the range of a count.
 std::int32_t AddCounts(std::int32_t count, std::int64_t amount) {
@@ -467,7 +465,7 @@ glm::vec2 SpineWeaponComponent::PointBlankStart_(glm::vec2 muzzle, float angle) 
   // back from the muzzle, as a ray meets no shape it starts in.
   constexpr float kArmReach = 40.0f;
   const glm::vec2 start = muzzle - kArmReach * glm::vec2{std::cos(angle), std::sin(angle)};
-  physics::RaycastQuery ray(core->GetPhysicsWorld(), kPointBlankRoles,
+  physics::RaycastQuery ray(core->GetPhysicsWorld(), kInstantHitRoles,
                             physics::RaycastMode::AllHits);
   ray.Cast(muzzle, start);
   bool enemy = false;
