@@ -257,33 +257,52 @@ TEST(Hades, OnlyItsOwnExplodeEventSetsTheExplosionOff) {
       << "the hades shut itself down";
 }
 
-// The explosion carries the hades's attack stats as they stand (a champion's
-// or the difficulty's), and a change reported during the explosion.
-TEST(Hades, ExplosionCarriesTheHadesAttackStats) {
-  for (const bool changeLater : {false, true}) {
+// The explosion carries the attack stats the explosion itself was told of:
+// the defaults, whatever the hades's own are, unless an attack-stats change
+// arrives while it explodes.
+TEST(Hades, ExplosionCarriesDefaultStatsUnlessAChangeArrivesMeanwhile) {
+  statsystem::AttackStats own;
+  own.critChance = 0.5f;
+  own.armorPenetration = 2.0f;
+  statsystem::AttackStats changed = own;
+  changed.damageMultiplier = 3.0f;
+  struct Case {
+    bool changeLater;
+    statsystem::AttackStats carried;
+  };
+  for (const Case& c : {Case{false, statsystem::AttackStats{}}, Case{true, changed}}) {
+    SCOPED_TRACE(c.changeLater);
     HadesScene scene({50.0f, 0.0f});
-    statsystem::AttackStats stats;
-    stats.critChance = 0.5f;
-    scene.hades->GetComponent<DamageRouterComponent>()->attackStats.SetBase(stats);
+    scene.hades->GetComponent<DamageRouterComponent>()->attackStats.SetBase(own);
     ASSERT_TRUE(scene.RunUntilExplode());
-    if (changeLater) {
-      stats.damageMultiplier = 3.0f;
-      scene.hades->PostEvent(StatsChangedEvent::Make(statsystem::StatsKind::Attack, stats));
+    if (c.changeLater) {
+      scene.hades->PostEvent(StatsChangedEvent::Make(statsystem::StatsKind::Attack, changed));
+      // Another kind changes nothing.
+      scene.hades->PostEvent(
+          StatsChangedEvent::Make(statsystem::StatsKind::Defense, statsystem::DefenseStats{}));
     }
     scene.world.Frame(kDt);
     scene.world.SendEvent(scene.hades, "explode");
     ASSERT_EQ(scene.Explosions().size(), 1u);
     const statsystem::AttackStats carried =
         scene.Explosions().front()->GetComponent<DamageRouterComponent>()->attackStats.GetBase();
-    EXPECT_EQ(carried.critChance, 0.5f);
-    EXPECT_EQ(carried.damageMultiplier, changeLater ? 3.0f : 1.0f);
+    EXPECT_EQ(carried.armorPenetration, c.carried.armorPenetration);
+    EXPECT_EQ(carried.armorReduction, c.carried.armorReduction);
+    EXPECT_EQ(carried.piercing, c.carried.piercing);
+    EXPECT_EQ(carried.critChance, c.carried.critChance);
+    EXPECT_EQ(carried.critDamageMultiplier, c.carried.critDamageMultiplier);
+    EXPECT_EQ(carried.damageMultiplier, c.carried.damageMultiplier);
+    EXPECT_EQ(carried.additionalDamage, c.carried.additionalDamage);
+    EXPECT_EQ(carried.ignoreArmor, c.carried.ignoreArmor);
+    EXPECT_EQ(carried.ignoreDefense, c.carried.ignoreDefense);
   }
 }
 
-// A stun during the explosion cancels it; once the stun is over the hades
-// notices the player again and comes back (it would otherwise ignore the
-// player for good).
-TEST(Hades, StunDuringTheExplosionCancelsItAndTheHuntStartsOver) {
+// A stun during the explosion cancels it for good: the hades goes back to
+// idling and patrolling with its target kept, so it notices no one and does
+// not chase again while that target lives; once the target is gone a new
+// player is noticed.
+TEST(Hades, StunDuringTheExplosionCancelsItForGoodWhileItsTargetLives) {
   HadesScene scene({50.0f, 0.0f});
   ASSERT_TRUE(scene.RunUntilExplode());
   scene.world.Frame(kDt);
@@ -294,8 +313,21 @@ TEST(Hades, StunDuringTheExplosionCancelsItAndTheHuntStartsOver) {
   EXPECT_TRUE(scene.Explosions().empty());
   scene.hades->PostEvent(StopEntityStunEvent{});
   scene.world.Frames(6, kDt);
-  EXPECT_EQ(scene.probe->Count("seen:TestPlayer"), 2) << "noticed again by its look";
-  EXPECT_TRUE(scene.RunUntilExplode());
+  scene.hades->PostEvent(SetTargetEvent(scene.player));
+  EXPECT_FALSE(scene.RunUntilExplode());
+  EXPECT_THAT(NamesOf<HadesBehaviourComponent>(scene.hades),
+              ElementsAre("Idle", "Patrol", "WaitBehaviour"));
+  EXPECT_EQ(Hades(scene.hades)->GetContext().target.Get(), scene.player);
+  EXPECT_EQ(scene.probe->Count("seen:TestPlayer"), 1);
+  EXPECT_TRUE(scene.Explosions().empty());
+
+  scene.world.Remove(scene.player);
+  scene.world.Frames(2, kDt);
+  EXPECT_FALSE(Hades(scene.hades)->GetContext().target);
+  GameObject* next = scene.world.SpawnPlayer({50.0f, 0.0f}, 1000.0f, 0.0f);
+  scene.hades->PostEvent(SetTargetEvent(next));
+  scene.world.Frame(kDt);
+  EXPECT_TRUE(Has(NamesOf<HadesBehaviourComponent>(scene.hades), "Surprised"));
 }
 
 TEST(Hades, NoticesAPlayerNamedDuringAStunAndChasesAfterIt) {

@@ -22,6 +22,7 @@
 #include "game/gameobject/globalobjectregistry.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
+#include "util/random/easyrandom.h"
 
 namespace vantorq {
 namespace hercules_odin_test {
@@ -393,7 +394,8 @@ TEST(Odin, WithoutAFloorItLogsAndHoversWhereItIs) {
   test::LogCapture log;
   GameObject* odin = world.SpawnEnemy("Odin", {100, 150});
   for (int i = 0; i < 10; ++i) world.Frame(kDt);
-  EXPECT_TRUE(log.Contains("floor query should never be empty"));
+  EXPECT_TRUE(log.Contains("Assertion '!wallQuery.Empty()' failed in "));
+  EXPECT_TRUE(log.Contains(": floor query should never be empty"));
   EXPECT_NEAR(PixelsOf(BodyOf(odin)).y, 150.0f, 30.5f);
 }
 
@@ -485,6 +487,54 @@ TEST(Odin, FiringPositionsMeetRangeViewAndLine) {
   component->GetContext().attackRange = 1.0f;
   component->GetContext().hoverPosition = {1000.0f, 300.0f};  // behind the wall
   EXPECT_FALSE(search->SearchAttackPos().has_value());
+}
+
+// Past 50 attempts, with the current position out of the line of fire and a
+// candidate accepted before, the search draws on until the next acceptance
+// instead of settling: some searches take more than 50 candidates, and every
+// position given is usable (a search with nothing accepted in its first 50
+// gives none). About 3 % of the candidate area is usable.
+TEST(Odin, PastFiftyAttemptsWithACandidateItDrawsOn) {
+  EnemyTestWorld world;
+  world.AddFloor();
+  const glm::vec4 view = world.GetCamera().GetViewRect();
+  const glm::vec2 low{view.x, view.y + view.w / 2.5f};
+  const glm::vec2 high{view.x + view.z, view.y + view.w};
+  const glm::vec2 centre = (low + high) * 0.5f;
+  const float range = std::sqrt(0.03f * (high.x - low.x) * (high.y - low.y) / 3.1415927f);
+  // Between the usable disc and the current position.
+  world.AddWall(
+      {{centre.x + range + 20.0f, low.y - 200.0f}, {centre.x + range + 60.0f, high.y + 200.0f}});
+  GameObject* player = world.SpawnPlayer(centre, 1000.0f, 0.0f);
+  GameObject* odin = world.SpawnEnemy("Odin", {centre.x, 100.0f}, {{"attackRange", "2000"}});
+  odin->PostEvent(SetTargetEvent(player));
+  world.Frame(kDt);
+  auto* search = Top<FindAttackPosAction>(odin);
+  ASSERT_NE(search, nullptr);
+  auto& context = odin->GetComponent<OdinBehaviourComponent>()->GetContext();
+  context.attackRange = range;
+  context.hoverPosition = {centre.x + range + 300.0f, centre.y};
+  ASSERT_FALSE(search->HasLineOfSight(context.hoverPosition));
+  const glm::vec2 t = enemy::WorldPosition(player);
+  random::Engine& engine = random::GetThreadEngine();
+  engine.seed(80u);
+  int longest = 0;
+  for (int i = 0; i < 500; ++i) {
+    random::Engine before = engine;
+    const auto p = search->SearchAttackPos();
+    if (p.has_value()) {
+      EXPECT_LE(glm::length(*p - t), range + 0.01f);
+      EXPECT_TRUE(search->HasLineOfSight(*p));
+    }
+    // Each candidate takes two draws of the engine.
+    int draws = 0;
+    while (before != engine && draws < 100000) {
+      before();
+      ++draws;
+    }
+    longest = std::max(longest, draws / 2);
+  }
+  EXPECT_GT(longest, 50);
 }
 
 TEST(Odin, TurnsTowardsThePlayerWithoutOvershootFiresAndCoolsDown) {

@@ -35,8 +35,7 @@ constexpr float kUnit = 64.0f;  // pixels per physics unit
 constexpr float kMaxSpeed = 5.0f;
 constexpr float kRampTime = 0.1f;
 constexpr float kQuarterTurn = 1.5707964f;
-// The spawner attack drops its object from this height, or from this far
-// above an arena floor that lies higher.
+// The world height the spawner attack drops its object from.
 constexpr float kDropHeight = 1500.0f;
 
 bool HasTarget(const ContextData& context) { return static_cast<bool>(context.target); }
@@ -225,11 +224,11 @@ void PhaseHandlerAction::Update(float) {
   const glm::vec2 target = WorldPosition(context.target.Get());
   PhaseHandler* handler = GetHandler(phaseIndex);
   if (handler == nullptr) {
-    // More borders than phases: said once, then the last phase goes on, so
-    // that the fight never stands still.
+    // More borders than phases: nothing is chosen in such a phase. Said once
+    // per phase, not in every update, so the log stays bounded.
     if (warnedPhase != phaseIndex) VANTORQ_LOG_WARN("invalid phase " << phaseIndex);
     warnedPhase = phaseIndex;
-    handler = handlers.rbegin()->second.get();
+    return;
   }
   const std::string name = handler->ChooseAttack(boss, target);
   if (name.empty()) return;
@@ -379,8 +378,7 @@ void SpawnerAttackAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
         random::Range<float>(context.leftBound.x, context.rightBound.x)(random::GetThreadEngine());
     const float floor = context.leftBound.y;
     Spawn(context, context.spawnerIndicatorObject, {x, floor});
-    Spawn(context, context.spawnerObject,
-          {x, floor < kDropHeight ? kDropHeight : floor + kDropHeight});
+    Spawn(context, context.spawnerObject, {x, kDropHeight});
   }
   if (boss::IsAnimationComplete(event, context.spawnerAnimation)) SetFinished();
 }

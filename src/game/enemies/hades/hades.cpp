@@ -4,7 +4,6 @@
 
 #include "common/log/log.h"
 #include "coreinterface/coreinterface.h"
-#include "game/components/fight/damagerouter.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobjectlist.h"
 
@@ -52,10 +51,6 @@ ExplodeAction::ExplodeAction(actionlist::ActionListActionInterface<HadesActionBa
     : DefaultEnemyAction(list, context, "ExplodeAttack", 1, 1) {
   Subscribe(this, &ExplodeAction::HandleTimelineEvent);
   Subscribe(this, &ExplodeAction::HandleStatsChanged);
-  // The explosion carries the hades's attack stats as they stand now
-  // (difficulty and champion scaling included); later changes follow.
-  if (auto* router = context->gameObject->GetComponent<DamageRouterComponent>())
-    attackStats = router->attackStats.Get();
 }
 
 void ExplodeAction::OnActivated() { SendAnimation(Ctx(), "explode", false); }

@@ -28,17 +28,10 @@ HadesBehaviourComponent::HadesBehaviourComponent(const ComponentCreationData& da
 
 void HadesBehaviourComponent::OnStunCreated(Stun& stun) {
   auto* list = &behaviour->list;
-  auto* context = &behaviour->context;
-  stun.afterActivated = [list, context] {
-    const auto explodeType = actionlist::TypeIdOf<enemy::hades::ExplodeAction>();
-    bool exploding = false;
-    for (const auto& action : list->GetActions())
-      exploding = exploding || action->GetTypeId() == explodeType;
-    list->RemoveAllOfType(explodeType);
-    // The chase had ended when the explosion began; with the target kept the
-    // hades would ignore the player for good. Forgetting it lets the waiting
-    // look find the player again once the stun is over.
-    if (exploding) context->target.Reset();
+  // A stun cancels an explosion for good. The target stays set, so the hades
+  // goes back to waiting and notices no one while that target lives.
+  stun.afterActivated = [list] {
+    list->RemoveAllOfType(actionlist::TypeIdOf<enemy::hades::ExplodeAction>());
   };
 }
 

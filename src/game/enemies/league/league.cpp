@@ -51,11 +51,9 @@ void FrozenAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
 AttackSelectorAction::AttackSelectorAction(List* list, ContextData* context)
     : DefaultEnemyAction(list, context, "AttackSelector", 255, 255) {}
 
+// Never finishes: every time the attack before has ended, the next one
+// follows, for as long as the boss lives.
 void AttackSelectorAction::OnActivated() {
-  if (!Ctx().target) {
-    SetFinished();
-    return;
-  }
   GetOwner()->PushBack(std::make_unique<AttackAction>(GetOwner(), &Ctx()));
 }
 

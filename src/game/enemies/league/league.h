@@ -5,8 +5,8 @@
 // back to back: the AttackSelectorAction pushes one AttackAction after the
 // other, each playing an attack animation drawn at random whose own events
 // fire the boss's weapons. Its death (DeathAction) makes it untouchable and
-// opens the doors. When the player is gone the selector ends and WinAction,
-// at the front from the start, plays the win animation.
+// opens the doors. The selector never ends, so WinAction, at the front from
+// the start, stays behind it: the boss attacks for as long as it lives.
 
 #include <cstdint>
 #include <string>
@@ -54,8 +54,7 @@ class FrozenAction : public Action<FrozenAction> {
   bool woken = false;
 };
 
-// Pushes the next attack each time it runs again; ends once the player is
-// gone, so that the win can play.
+// Pushes the next attack each time it runs again; it never ends.
 class AttackSelectorAction : public Action<AttackSelectorAction> {
  public:
   AttackSelectorAction(List* list, ContextData* context);

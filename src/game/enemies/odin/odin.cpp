@@ -91,9 +91,11 @@ glm::vec2 WaitForTargetAction::FindHoverPosition() {
   const glm::vec2 p = WorldPosition(Ctx().gameObject);
   floorQuery.hits.clear();
   floorQuery.Cast(p, {p.x, 0.0f});
-  VANTORQ_ASSERT(!floorQuery.hits.empty(), "floor query should never be empty");
+  // The failed check names the ray wallQuery.
+  const FloorQuery& wallQuery = floorQuery;
+  VANTORQ_ASSERT(!wallQuery.Empty(), "floor query should never be empty");
   // Without a floor the odin hovers where it is.
-  if (floorQuery.hits.empty()) return p;
+  if (floorQuery.Empty()) return p;
   const glm::vec2 h = floorQuery.hits.front().point;
   return {h.x,
           h.y + Ctx().hoverHeight + Ctx().bobAmplitude * std::sin(Ctx().bobFrequency * bobClock)};
@@ -199,9 +201,10 @@ bool FindAttackPosAction::HasLineOfSight(glm::vec2 point) {
 
 // Draws candidates in the upper part of the view until one is accepted at
 // the eleventh attempt or later; keeps the accepted one closest to 300 px
-// from the current firing position. After 50 attempts it settles for the
-// current position while the player can be hit from there, else for the
-// best accepted so far (without one: no result).
+// from the current firing position. After 50 attempts each attempt first
+// offers the current position, taken while the player can be hit from there;
+// otherwise without an accepted candidate there is no result, and with one
+// the drawing goes on until the next acceptance.
 std::optional<glm::vec2> FindAttackPosAction::SearchAttackPos() {
   ContextData& context = Ctx();
   GameObject* target = context.target.Get();
@@ -224,7 +227,7 @@ std::optional<glm::vec2> FindAttackPosAction::SearchAttackPos() {
         return context.hoverPosition;
       }
       if (!found) return std::nullopt;
-      return best;
+      // Something was accepted before: draw on until the next acceptance.
     }
     const glm::vec2 p = RandomInRange2D(low, high, engine);
     const glm::vec2 fromTarget = p - t;

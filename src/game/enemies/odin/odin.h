@@ -74,9 +74,15 @@ class WaitForTargetAction : public Action<WaitForTargetAction> {
   void StartHover();
   glm::vec2 FindHoverPosition();
 
+  // The ray down to the wall the odin hovers above.
+  struct FloorQuery : physics::RaycastQuery {
+    using RaycastQuery::RaycastQuery;
+    bool Empty() const { return hits.empty(); }
+  };
+
   float bobClock = 0.0f;
   bool arrived = false;
-  physics::RaycastQuery floorQuery;
+  FloorQuery floorQuery;
   EventTimer timer;
 };
 

@@ -2,7 +2,9 @@
 
 #include <box2d/b2_body.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <utility>
 
 #include <glm/geometric.hpp>
@@ -81,21 +83,23 @@ void CheckSettings(const ContextData& c) {
 }
 
 std::size_t DrawOtherIndex(std::size_t count, std::size_t last, random::Engine& engine) {
-  if (count <= 1) return 0;
-  if (last >= count) return random::Range<std::size_t>(0, count - 1)(engine);
-  // One draw over the others: no redraw loop.
-  const std::size_t index = random::Range<std::size_t>(0, count - 2)(engine);
-  return index >= last ? index + 1 : index;
+  if (count == 0) return 0;
+  std::uniform_int_distribution<std::size_t> draw(0, count - 1);
+  std::size_t index = draw(engine);
+  while (index == last && count > 1) index = draw(engine);
+  return index;
 }
 
 glm::vec2 DrawTeleportTarget(const std::vector<glm::vec2>& targets, glm::vec2 last,
                              random::Engine& engine) {
-  std::vector<glm::vec2> others;
-  for (const glm::vec2& target : targets)
-    if (target != last) others.push_back(target);
-  // Several targets on one spot never come up with another: take one of them.
-  const std::vector<glm::vec2>& pool = others.empty() ? targets : others;
-  return pool[random::RandomIndex(pool, engine)];
+  glm::vec2 drawn = targets[random::RandomIndex(targets, engine)];
+  // Redrawn only while another spot exists: targets that all stand on the
+  // last spot would otherwise be redrawn for ever.
+  const bool elsewhere =
+      std::any_of(targets.begin(), targets.end(), [&](glm::vec2 t) { return t != last; });
+  while (drawn == last && targets.size() > 1 && elsewhere)
+    drawn = targets[random::RandomIndex(targets, engine)];
+  return drawn;
 }
 
 // --- wake-up, death and win ----------------------------------------------------------
@@ -188,8 +192,6 @@ AttackSelectorAction::AttackSelectorAction(List* list, ContextData* context)
 }
 
 void AttackSelectorAction::OnActivated() {
-  // Without a player there is nothing to attack; Update ends the selector.
-  if (!HasTarget(Ctx())) return;
   lastIndex = DrawOtherIndex(ids.size(), lastIndex, random::GetThreadEngine());
   attacks[ids[lastIndex]]();
 }

@@ -8,7 +8,9 @@
 // the selector picks the next one. The shield outlives its own attack: after
 // its animation it holds no lane and circles the boss until every shield
 // object is destroyed. Its death (DeathAction) opens the doors and clears the
-// list; WinAction, at the front from the start, plays once the player is gone.
+// list. Once the player is gone the selector ends; WinAction, at the front
+// from the start, plays when nothing behind it holds lane 1 any more (a
+// teleport pushed for a player already gone waits for good).
 //
 // Positions are world pixels. Main thread only.
 

@@ -844,11 +844,11 @@ TEST_F(Arena, SummoningDropsBetweenTheBoundsAndStrayEventsAreIgnored) {
   EXPECT_EQ(Find<enemy::guardian::SpawnerAttackAction>(), nullptr);
 }
 
-// An arena whose floor lies at or above the drop height drops its summons
-// from that height above the floor, never from inside or under it.
-TEST_F(Arena, SummonsDropFromAboveAHighFloor) {
+// The summons drop from the fixed world height of 1500 px whatever the
+// floor line; only the marker follows the floor.
+TEST_F(Arena, SummonsDropFromTheFixedHeightWhateverTheFloor) {
   Arm();
-  for (float floor : {1500.0f, 2000.0f}) {
+  for (float floor : {0.0f, 1500.0f, 2000.0f}) {
     SCOPED_TRACE(floor);
     Context().leftBound.y = Context().rightBound.y = floor;
     auto& list = Behaviour()->GetActionList();
@@ -856,10 +856,12 @@ TEST_F(Arena, SummonsDropFromAboveAHighFloor) {
     Frame();
     world.SendEvent(guardian, "drop");
     world.GetGameObjectList().HandleObjectChanges();
+    int drops = 0;
     for (const auto& object : world.GetGameObjectList().GetObjects()) {
       const float y = object->GetTransform()->GetWorldPosition().y;
       if (object->GetType() == "GDrop") {
-        EXPECT_EQ(y, floor + 1500.0f);
+        ++drops;
+        EXPECT_EQ(y, 1500.0f);
       } else if (object->GetType() == "GDropMarker") {
         EXPECT_EQ(y, floor);
       } else {
@@ -867,6 +869,7 @@ TEST_F(Arena, SummonsDropFromAboveAHighFloor) {
       }
       world.Remove(object.get());
     }
+    EXPECT_EQ(drops, 1);
     world.SendComplete(guardian, "summon");
     Frames(2);
   }
@@ -988,9 +991,11 @@ struct Skeleton {
   }
 };
 
-// More borders than phase tables: the phase past the last one warns once and
-// the fight goes on with the last table's attacks rather than standing still.
-TEST_F(Arena, APhaseWithoutATableWarnsOnceAndFightsOnWithTheLastTable) {
+// More borders than phase tables: the phase change into the phase past the
+// last table still plays, then the coordinator chooses nothing there and
+// warns once (not in every update); a heal back into a phase with a table
+// lets the fight go on.
+TEST_F(Arena, APhaseWithoutATableWarnsOnceAndChoosesNothingUntilAHeal) {
   Arm();
   Context().phaseBorders = {0.0f, 0.2f, 0.4f, 0.6f};
   auto& list = Behaviour()->GetActionList();
@@ -1003,14 +1008,27 @@ TEST_F(Arena, APhaseWithoutATableWarnsOnceAndFightsOnWithTheLastTable) {
   test::LogCapture log;
   Skeleton skeleton{this, guardian, "", 0, {}};
   std::vector<std::string> steps;
-  for (int frame = 0; frame < 200 && steps.size() < 3; ++frame) {
-    skeleton.Step(Running(), Find<JumpAttackAction>());
-    Frame();
-    const std::string running = Running();
-    if (running != "AttackCoordinator" && (steps.empty() || steps.back() != running))
-      steps.push_back(running);
-  }
-  EXPECT_THAT(steps, ElementsAre("PhaseChange", "SwortSpawnerAttack", "JumpAttack"));
+  auto run = [&](int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+      skeleton.Step(Running(), Find<JumpAttackAction>());
+      Frame();
+      const std::string running = Running();
+      if (running != "AttackCoordinator" && (steps.empty() || steps.back() != running))
+        steps.push_back(running);
+    }
+  };
+  run(200);
+  EXPECT_THAT(steps, ElementsAre("PhaseChange"));
+  EXPECT_EQ(Running(), "AttackCoordinator");
+  EXPECT_EQ(log.Count("invalid phase 3"), 1u);
+  HitpointsChangeEvent healed = lost;
+  healed.oldHp = 300.0f;
+  healed.hp = 1000.0f;
+  guardian->PostEvent(healed);
+  steps.clear();
+  run(40);
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps[0], "PhaseChange");
   EXPECT_EQ(log.Count("invalid phase 3"), 1u);
 }
 

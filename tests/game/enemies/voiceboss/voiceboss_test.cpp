@@ -690,25 +690,37 @@ TEST_F(VoiceArena, OrbitalLaserEndsEarlyWithoutFloorOnExpiryAndShutsItsLasersDow
   EXPECT_TRUE(OfType("VLaser").empty());
 }
 
-TEST_F(VoiceArena, ThePlayerGoneTheBossPlaysItsWinOnce) {
+// The attack running when the player goes ends as it would; the selector
+// then draws once more, pushes that attack with its teleport and ends. The
+// teleport ignores its animation's end without a player, so it waits for
+// good, the boss stays where it is and the win never plays.
+TEST_F(VoiceArena, ThePlayerGoneTheLastTeleportWaitsAndTheWinNeverPlays) {
   Wake();
   auto* teleport = Find<TeleportAction>();
   ASSERT_NE(teleport, nullptr);
   world.SendComplete(boss, teleport->IsStealth() ? "vanish" : "blink");
   Frames(2);
-  // The attack running when the player goes ends as it would; then nothing
-  // more is chosen.
   RemovePlayer();
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 3 && Find<TeleportAction>() == nullptr; ++i) {
     for (const char* animation : {"slash", "blast", "stab", "storm", "laser", "heal", "shield"})
       world.SendComplete(boss, animation);
     if (auto* shield = Find<ShieldAction>())
       for (GameObject* o : shield->GetShieldObjects()) world.Remove(o);
     Frames(2);
   }
-  EXPECT_THAT(Names(), ElementsAre("Win")) << ::testing::PrintToString(Names());
+  Frames(2);
+  const std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
+  EXPECT_EQ(names.front(), "Win");
+  EXPECT_EQ(names.back(), "Teleport");
+  EXPECT_EQ(Find<AttackSelectorAction>(), nullptr);
+  const glm::vec2 at = BossAt();
+  world.SendComplete(boss, "blink");
+  world.SendComplete(boss, "vanish");
   Frames(10);
-  EXPECT_EQ(probe->Count("anim:win"), 1);
+  EXPECT_EQ(Names(), names);
+  EXPECT_EQ(BossAt(), at);
+  EXPECT_EQ(probe->Count("anim:win"), 0);
 }
 
 // --- a whole fight -------------------------------------------------------------------
