@@ -337,6 +337,28 @@ TEST_F(ShippedGeometry, BossWakeUpTriggersReachFromTheFloorToTheCeiling) {
   EXPECT_EQ(triggers, 4) << "the halls of the guardian, the quarrow, the league boss and the voice";
 }
 
+// The guardian's summons drop from the fixed world height of 1500 px (maps
+// lie on the world's y axis as they are): in its hall that is above the
+// floor line its bounds stand on, below the ceiling and clear of every
+// platform between the bounds.
+TEST_F(ShippedGeometry, TheGuardiansDropHeightLiesInsideItsHall) {
+  LoadAll();
+  constexpr float kDropHeight = 1500.0f;
+  const TMXMap& map = *store.GetMap("assets/maps/arena.tmx");
+  std::vector<const TMXObject*> bounds;
+  map.ForEachObjectOfType("ArenaBound", [&](const TMXObject* o, const TMXObjectGroup*) {
+    bounds.push_back(o);
+    return false;
+  });
+  ASSERT_EQ(bounds.size(), 2u);
+  const float left = std::min(bounds[0]->x, bounds[1]->x);
+  const float right = std::max(bounds[0]->x, bounds[1]->x);
+  for (const TMXObject* bound : bounds) EXPECT_LT(bound->y, kDropHeight) << bound->name;
+  EXPECT_LT(kDropHeight, static_cast<float>(map.height * map.tileHeight));
+  for (float x = left; x <= right; x += 16.0f)
+    EXPECT_FALSE(CollisionAt(map, {x, kDropHeight})) << "at " << x;
+}
+
 // The sky of a building, a cave or the arena shows only over open ground,
 // where it is wrong: its gate stands where no open column is in view any more,
 // whichever way the robot passes it.
