@@ -71,7 +71,7 @@ void TeleportToTargetComponent::OnCustomUserEvent(const CustomUserEvent& event) 
   if (!HasSkeleton(gameObject)) {
     // Waiting for an animation that never plays would leave the player
     // without controls for good.
-    VANTORQ_LOG_WARN("teleporter '" << gameObject->GetName() << "' has no animation '"
+    VANTORQ_LOG_WARN("teleporter '" << gameObject->GetName() << "' has no skeleton to play '"
                                     << teleportAnimation << "', teleporting at once");
     Move();
     return;
@@ -131,7 +131,7 @@ void TeleportTargetComponent::OnTeleportCompleted(const TeleportCompletedEvent& 
   } else {
     // Nothing would report later to give them back.
     if (waits) {
-      VANTORQ_LOG_WARN("teleport target '" << gameObject->GetName() << "' has no animation '"
+      VANTORQ_LOG_WARN("teleport target '" << gameObject->GetName() << "' has no skeleton to play '"
                                            << arriveAnimation << "', controls back at once");
     }
     arrived->PostEvent(EnableUserControls(true, false));

@@ -235,7 +235,11 @@ TEST_F(Teleports, WithoutASkeletonNothingIsWaitedFor) {
   EXPECT_TRUE(Arrived());
   RunTo(0.1f);
   EXPECT_EQ(Controls(), "on");
-  EXPECT_EQ(log.AtLevel(logging::kWarn).size(), 2u);
+  EXPECT_EQ(
+      log.MessagesAtLevel(logging::kWarn),
+      (std::vector<std::string>{
+          "teleporter 'pad' has no skeleton to play 'teleport', teleporting at once",
+          "teleport target 'ledge' has no skeleton to play 'arrive', controls back at once"}));
 }
 
 // The arrival object gone before the teleport: the teleporter does nothing.
