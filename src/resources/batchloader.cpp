@@ -1,8 +1,6 @@
 #include "resources/batchloader.h"
 
-#include <exception>
 #include <string>
-#include <vector>
 
 #include "common/log/log.h"
 #include "resources/core/resourcelist.h"
@@ -22,7 +20,7 @@ BatchLoader::BatchLoader(ResourceLists& lists)
 }
 
 BatchLoader::~BatchLoader() {
-  if (started_ && !waitingIds_.empty()) {
+  if (started_ && startedIds_.size() != doneIds_.size()) {
     VANTORQ_LOG_ERROR(
         "destroying BatchLoader instance while its waiting for more items, this is not gonna "
         "work");
@@ -53,45 +51,16 @@ void BatchLoader::Start() {
   started_ = true;
   errors_.clear();
   // Every id is waited for before the first item starts: an item reported
-  // during Start cannot complete the batch early.
+  // during Start cannot complete the batch early. An item whose start throws
+  // (its file cannot be parsed) goes out to the caller with those after it
+  // not started; they stay waited for, so that the batch never reports
+  // success without them.
   waitingIds_.clear();
   for (const auto& item : items_) waitingIds_.insert(item->id);
-  // An item whose start throws (its file cannot be parsed) has failed like
-  // one whose load fails: it is reported after every other item has started,
-  // so that the batch still completes.
-  struct Failure {
-    std::string id;
-    PathList paths;
-    std::string error;
-  };
-  std::vector<Failure> failures;
   for (const auto& item : items_) {
-    try {
-      item->StartLoad(lists_);
-    } catch (const std::exception& error) {
-      // The text a failed load reports, as the resource lists give it.
-      failures.push_back({item->id, item->paths, error.what()});
-    }
+    item->StartLoad(lists_);
     startedIds_.insert(item->id);
   }
-  const std::weak_ptr<BatchLoader*> alive = alive_;
-  std::exception_ptr thrown;
-  for (const Failure& failure : failures) {
-    try {
-      OnItemFailed(failure.id, failure.paths, failure.error, -1);
-    } catch (...) {
-      // A throwing callback (the core's error callback) goes to the caller,
-      // once the batch has counted every failure.
-      if (alive.expired()) throw;
-      if (!thrown) thrown = std::current_exception();
-      doneIds_.insert(failure.id);
-      waitingIds_.erase(failure.id);
-    }
-    if (alive.expired()) break;
-  }
-  if (!thrown) return;
-  if (!alive.expired() && waitingIds_.empty()) started_ = false;
-  std::rethrow_exception(thrown);
 }
 
 void BatchLoader::OnItemLoaded(const std::string& id, const PathList& paths) {

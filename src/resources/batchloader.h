@@ -40,9 +40,9 @@ class BatchLoader {
   void Add(std::unique_ptr<LoadItemBase> item);
   // Starts every item added so far, the ones of an earlier completion again.
   // An empty batch with a finished callback reports finished(true) at once.
-  // An item whose start throws (a parser's error) counts as failed with the
-  // error's text, reported once every item has started; an exception of the
-  // error callback then passes out, with the failure counted.
+  // An item whose start throws (a parser's error) throws out of Start: the
+  // items before it are started, it and those after it are not, and the batch
+  // stays started without ever completing.
   void Start();
 
   bool IsStarted() const { return started_; }

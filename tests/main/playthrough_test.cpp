@@ -94,6 +94,9 @@ const struct {
     {"[cef] the page does not respond: its script has been busy for 5 s",
      "on a machine loaded several times over the browser's web process gets too little time to "
      "answer the watchdog; a page that stays stuck fails the steps that wait for its views"},
+    {"contact with no points (sensor only) for '",
+     "an area that spawns on contact (a scenery gate, a mine) has a sensor: its contacts come "
+     "without points, and the game warns of each"},
 };
 
 class PlayThrough : public ::testing::Test {

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/platform/runtimeerror.h"
 #include "logcapture.h"
@@ -186,44 +188,37 @@ TEST_F(BatchLoaderTest, AThrowingCallbackLeavesTheQueueUsable) {
   ASSERT_TRUE(test::PumpUntil([&] { return finished; }));
 }
 
-// An item whose start throws (its file cannot be parsed) fails like one whose
-// load fails: the others start, the batch completes once with false and then
-// takes new items. A throwing error callback still gets out of Start, with the
-// batch complete.
-TEST_F(BatchLoaderTest, AnItemWhoseStartThrowsFailsAndTheBatchCompletes) {
+// An item whose start throws (its file cannot be parsed) throws out of Start:
+// the items before it are started, it and those after it are not, and the
+// batch stays started; it never reports success without them.
+TEST_F(BatchLoaderTest, AnItemWhoseStartThrowsGoesOutOfStartAndTheRestIsNotStarted) {
   dir_.WriteFile("bad.atlas", R"({"meta":{"image":3}})");
   const std::string refusal =
       "invalid texture atlas, 'meta.image' must name the atlas image [file: 'bad.atlas']";
+  test::LogCapture log;
   {
     BatchLoader batch(lists_);
     Record(batch);
     batch.Add(Binary("a", "a.bin"));
     batch.Add(std::make_unique<LoadItem<TextureAtlas>>("bad", PathList(fs::path("bad.atlas"))));
     batch.Add(Binary("b", "b.bin"));
-    batch.Start();
-    ASSERT_TRUE(test::PumpUntil([&] { return Finished(); }));
+    try {
+      batch.Start();
+      ADD_FAILURE() << "the start's error did not get out";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.GetMessage(), refusal);
+    }
+    EXPECT_TRUE(batch.IsStarted());
+    ASSERT_TRUE(test::PumpUntil([&] { return Count("progress") == 1; }));
     ExtraFrames();
-    EXPECT_EQ(Count("error bad " + refusal), 1u);
-    EXPECT_EQ(Count("progress"), 3u);
-    EXPECT_EQ(reports_.back(), "finished false");
-    EXPECT_EQ(Count("finished"), 1u);
-    EXPECT_FALSE(batch.IsStarted());
+    EXPECT_EQ(reports_, (std::vector<std::string>{"progress a"}));
+    EXPECT_TRUE(batch.IsStarted());
     batch.Add(Binary("c", "c.bin"));
     batch.Start();
-    ASSERT_TRUE(test::PumpUntil([&] { return Count("finished") == 2; }));
+    ExtraFrames();
+    EXPECT_EQ(Count("progress"), 1u) << "nothing is added or started again";
   }
-  BatchLoader batch(lists_);
-  batch.SetErrorCallback([](const std::string& id, const PathList&, const std::string& error) {
-    VANTORQ_THROW("missing '" << id << "': " << error);
-  });
-  batch.Add(std::make_unique<LoadItem<TextureAtlas>>("bad", PathList(fs::path("bad.atlas"))));
-  try {
-    batch.Start();
-    ADD_FAILURE() << "the callback's error did not get out";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.GetMessage(), "missing 'bad': " + refusal);
-  }
-  EXPECT_FALSE(batch.IsStarted());
+  EXPECT_FALSE(log.Contains("destroying BatchLoader")) << "every item it started has reported";
 }
 
 // ---------------------------------------------------------------- requests

@@ -23,9 +23,10 @@ MovementSlowData ReadSlow(const EffectCreationData& data) {
   MovementSlowData read;
   float slowAmount = 0.0f;
   EffectCreationDataConverter::Get(data, "slowAmount", slowAmount);
-  // A slow never speeds up and never reverses: an amount above 1 would give a
-  // negative factor whose even powers are positive again.
-  read.speedFactor = std::clamp(1.0f - slowAmount, 0.0f, 1.0f);
+  // A slow never reverses: an amount above 1 would give a negative factor
+  // whose even powers are positive again. A negative amount speeds up; the
+  // modifier caps it.
+  read.speedFactor = std::max(1.0f - slowAmount, 0.0f);
   if (std::isnan(read.speedFactor)) read.speedFactor = 1.0f;
   EffectCreationDataConverter::Get(data, "slowDuration", read.slowDuration);
   EffectCreationDataConverter::Get(data, "visualEffect", read.visualEffect);

@@ -98,7 +98,7 @@ void WarnWhenEmpty(std::size_t count, const std::filesystem::path& path, const s
 // A new T filled by fill(T&, text) from the file `name` of the configuration
 // folder; count(const T&) is the number of entries it defines (see
 // WarnWhenEmpty). A RuntimeError or runtime error on the way throws
-// RuntimeError "unable to load <what> definitions from '<path>'" with the cause
+// RuntimeError "unable to load <what> defintions from '<path>'" with the cause
 // nested; logic errors pass unchanged.
 template <class T, class Fill, class Count>
 T LoadConfigDataFile(const std::string& name, const std::string& what, Fill&& fill, Count&& count) {
@@ -107,11 +107,9 @@ T LoadConfigDataFile(const std::string& name, const std::string& what, Fill&& fi
   try {
     fill(value, file::ReadString(path));
   } catch (const RuntimeError&) {
-    VANTORQ_THROW_NESTED("unable to load " << what << " definitions from '" << path.string()
-                                           << "'");
+    VANTORQ_THROW_NESTED("unable to load " << what << " defintions from '" << path.string() << "'");
   } catch (const std::runtime_error&) {
-    VANTORQ_THROW_NESTED("unable to load " << what << " definitions from '" << path.string()
-                                           << "'");
+    VANTORQ_THROW_NESTED("unable to load " << what << " defintions from '" << path.string() << "'");
   }
   WarnWhenEmpty(count(value), path, what);
   return value;

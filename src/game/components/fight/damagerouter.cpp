@@ -196,11 +196,6 @@ void EntityStatsComponent::HandleAttackMessage(const AttackMessage& event) {
 bool EntityStatsComponent::Die(GameObject* killer) {
   if (dead) return false;
   dead = true;
-  // However it died (a kill request has no damage), it has no hit points left:
-  // the player's interface shows 0 from now on.
-  const float old = hp;
-  hp = 0.0f;
-  if (isActor && old != 0.0f) QueueGuiChange(old);
   bool keepAlive = false;
   SafeGameObjectPtr killerWatch = WatchObject(killer);
   EntityDiedEvent died;
@@ -221,7 +216,6 @@ bool EntityStatsComponent::Die(GameObject* killer) {
 }
 
 void EntityStatsComponent::Heal(float amount, float fraction) {
-  if (dead) return;  // the dead stay at 0
   const float old = hp;
   const float requested = amount + fraction * maxHp;
   if (!Finite(requested)) {
@@ -265,7 +259,7 @@ void EntityStatsComponent::HandleProgressStatsChanged(const StatsChangedEvent& e
   const float old = hp;
   const float missing = maxHp - hp;
   maxHp = baseMaxHp + bonus;
-  if (!dead) hp = std::clamp(baseHp + bonus - missing, 0.0f, std::max(0.0f, maxHp));
+  hp = std::clamp(baseHp + bonus - missing, 0.0f, std::max(0.0f, maxHp));
   QueueGuiChange(old);
 }
 

@@ -133,13 +133,8 @@ EntitySpawnPointComponent::EntitySpawnPointComponent(const ComponentCreationData
   }
   random::Engine& engine = random::GetThreadEngine();
   if (maxAmount < minAmount) VANTORQ_THROW("min amount > max amount");
-  // -1 stands for "unlimited" only when both bounds say so: a draw between
-  // -1 and a number must not make a spawner endless by chance.
-  if (minAmount == -1 && maxAmount == -1) {
-    amountLeft = -1;
-  } else {
-    amountLeft = random::Range<int>(std::max(minAmount, 0), std::max(maxAmount, 0))(engine);
-  }
+  // A drawn -1 is unlimited.
+  amountLeft = random::Range<int>(minAmount, maxAmount)(engine);
   if (maxKeepAlive < minKeepAlive) VANTORQ_THROW("min keep alive > max keep alive");
   if (minKeepAlive != 0 || maxKeepAlive != 0) {
     aliveCap = random::Range<int>(minKeepAlive, maxKeepAlive)(engine);

@@ -26,11 +26,6 @@ void SpawnFromTable(CoreInterface* core, const SpawnTableSet& tables, const std:
     return;
   }
   EntityFactory& factory = core->GetEntityFactory();
-  if (item.count > 0 && factory.GetBlueprint(item.name) == nullptr) {
-    VANTORQ_LOG_WARN("unable to spawn entry '" << item.name << "' of spawntable '" << table
-                                               << "', no such entity");
-    return;
-  }
   for (std::int32_t i = 0; i < item.count; ++i) {
     const EntityCreationData creation(core, item.name, placement.layer, 1, placement.position,
                                       placement.angle, {1.0f, 1.0f}, "", nullptr, {}, {});

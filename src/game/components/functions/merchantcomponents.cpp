@@ -390,9 +390,7 @@ void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBu
   const ProgressDefinitions* upgrades = Upgrades();
   const auto found =
       upgrades != nullptr ? upgrades->find(event.id) : ProgressDefinitions::const_iterator{};
-  // A hidden upgrade is not for sale while it is not listed.
-  if (upgrades == nullptr || found == upgrades->end() ||
-      (found->second.hidden && !ShowHiddenUpgrades())) {
+  if (upgrades == nullptr || found == upgrades->end()) {
     // Any text the page sent; past here the id is one of ours.
     VANTORQ_LOG_THROTTLED(refusals_,
                           "invalid upgrade id '" << logging::OutsideText(event.id) << "'");

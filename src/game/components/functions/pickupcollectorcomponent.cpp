@@ -17,7 +17,6 @@
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 #include "game/wallet/wallet.h"
 #include "graphics/scenegraph/transform.h"
-#include "util/text/stringhelper.h"
 
 namespace vantorq {
 
@@ -76,11 +75,7 @@ void PickupCollectorComponent::HandleMoneyPickup(const MoneyPickupEvent& event) 
 
 void PickupCollectorComponent::HandleWeaponPickup(const WeaponPickupEvent& event) {
   weapons->EnableWeaponLevel(event.weaponName, event.weaponLevel, false, event.showTooltip);
-  // Levels are counted from 1 for the player; the first goes unsaid.
-  const std::string name = ReadableName(event.weaponName);
-  PushMessage(event.weaponLevel > 0
-                  ? fmt::format("{} level {}", name, std::int64_t{event.weaponLevel} + 1)
-                  : name);
+  PushMessage(fmt::format("{} ({})", event.weaponName, event.weaponLevel));
 }
 
 void PickupCollectorComponent::HandleAmmoPickup(const AmmoPickupEvent& event) {
@@ -88,7 +83,7 @@ void PickupCollectorComponent::HandleAmmoPickup(const AmmoPickupEvent& event) {
     weapons->AddAmmoGroupCount(event.ammoGroup, event.ammoCount);
     PushMessage(event.ammoGroup.empty()
                     ? fmt::format("{:+} all ammo", event.ammoCount)
-                    : fmt::format("{:+} {}", event.ammoCount, ReadableName(event.ammoGroup)));
+                    : fmt::format("{:+} {} ammo", event.ammoCount, event.ammoGroup));
   }
   if (event.ammoCountNorm != 0.0f) {  // a NaN counts as given
     // An empty group reaches every default group inside the holder.
@@ -101,8 +96,7 @@ void PickupCollectorComponent::HandleAmmoPickup(const AmmoPickupEvent& event) {
                              : 0;
       PushMessage(fmt::format("{:+} ammo pack{}", whole, event.ammoCountNorm > 1.0f ? "s" : ""));
     } else {
-      PushMessage(
-          fmt::format("{:+} {} ammo pack", event.ammoCountNorm, ReadableName(event.ammoGroupNorm)));
+      PushMessage(fmt::format("{:+} {} ammo pack", event.ammoCountNorm, event.ammoGroupNorm));
     }
   }
 }
@@ -113,7 +107,7 @@ void PickupCollectorComponent::HandleItemPickup(const ItemPickupEvent& event) {
     return;
   }
   effects->AddEffect(event.itemName, event.showTooltip, nullptr);
-  PushMessage(fmt::format("+1 {}", ReadableName(event.itemName)));
+  PushMessage(fmt::format("+1 {}", event.itemName));
 }
 
 void PickupCollectorComponent::HandleHealthPickup(const HealthPickupEvent& event) {
@@ -127,7 +121,7 @@ void PickupCollectorComponent::HandleHealthPickup(const HealthPickupEvent& event
 void PickupCollectorComponent::HandleWeaponTypeUpgradePickup(
     const WeaponTypeUpgradePickupEvent& event) {
   weapons->UpgradeWeapon(event.weaponTypeUpgrade, event.showTooltip);
-  PushMessage(fmt::format("+1 {} level", ReadableName(event.weaponTypeUpgrade)));
+  PushMessage(fmt::format("+1 {}", event.weaponTypeUpgrade));
 }
 
 void PickupCollectorComponent::Update(float dt) {

@@ -2,7 +2,6 @@
 
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
-#include "game/components/fight/damagerouter.h"
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/physics/physicscontacthandler.h"
 #include "game/entityfactory/propertyget.h"
@@ -74,11 +73,6 @@ void PickupGeneratorComponent::Update(float dt) {
 void PickupGeneratorComponent::GivePickup() {
   GameObject* to = collector.Get();
   if (to == nullptr || given) return;
-  // A dead robot collects nothing; the pickup stays where it is.
-  if (const auto* stats = to->GetComponent<EntityStatsComponent>();
-      stats != nullptr && stats->dead) {
-    return;
-  }
   given = true;
   VANTORQ_LOG_DEBUG("[pickup] '" << gameObject->GetType() << "' collected by '" << to->GetName()
                                  << "'");

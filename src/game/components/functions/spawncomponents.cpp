@@ -103,11 +103,11 @@ void SpawnOnContactComponent::ReportCrash_(const std::string& what) const {
 
 void SpawnOnContactComponent::HandleBeginContact_(const BeginContactEvent& event) {
   if (!Counts_(event.otherFixture)) return;
-  // Box2D gives a sensor's contacts no points, so every area that spawns on
-  // contact (a scenery gate, a mine) comes here: normal, not worth a warning.
+  // Box2D gives a sensor's contacts no points: the manifold was computed for
+  // this contact alone.
   if (event.manifoldEvaluated) {
-    VANTORQ_LOG_DEBUG("contact with no points (sensor only) for '"
-                      << gameObject->GetName() << "'. forcing manifold evaluation");
+    VANTORQ_LOG_WARN("contact with no points (sensor only) for '"
+                     << gameObject->GetName() << "'. forcing manifold evaluation");
   }
   // Fixtures that do not overlap by then leave no point to spawn at.
   if (event.hasPoint) SpawnAt(event.point);

@@ -17,12 +17,10 @@ namespace {
 
 GameObject* Player() { return GlobalObjectRegistry::Get().player.Get(); }
 
-// Whether the object's skeleton will report the animation's events and end:
-// without a skeleton or with no animation of that name nothing plays.
-bool Plays(GameObject* object, const std::string& name) {
-  auto* graphics = object->GetComponent<SpineGraphicsComponent>();
-  return graphics != nullptr && !name.empty() &&
-         graphics->GetAnimationInstance().HasAnimation(name);
+// Whether the object has a skeleton to report animation events and ends:
+// without one, nothing would ever end a wait.
+bool HasSkeleton(GameObject* object) {
+  return object->GetComponent<SpineGraphicsComponent>() != nullptr;
 }
 
 // The animation once on track 0, the track going back to what played before.
@@ -70,10 +68,10 @@ void TeleportToTargetComponent::OnCustomUserEvent(const CustomUserEvent& event) 
     Move();
     return;
   }
-  if (!Plays(gameObject, teleportAnimation)) {
+  if (!HasSkeleton(gameObject)) {
     // Waiting for an animation that never plays would leave the player
     // without controls for good.
-    VANTORQ_LOG_WARN("teleporter '" << gameObject->GetName() << "' has no animation '"
+    VANTORQ_LOG_WARN("teleporter '" << gameObject->GetName() << "' has no skeleton to play '"
                                     << teleportAnimation << "', teleporting at once");
     Move();
     return;
@@ -124,14 +122,16 @@ void TeleportTargetComponent::OnTeleportCompleted(const TeleportCompletedEvent& 
     return;
   }
   if (!teleportUserAnimation.empty()) PushAnimation(arrived, teleportUserAnimation);
+  // The arrival animation is pushed even when it is the empty one: the end of
+  // whatever the skeleton plays gives the controls back.
   const bool waits = !reactivateControlsEvent.empty() || !arriveAnimation.empty();
-  if (waits && Plays(gameObject, arriveAnimation)) {
+  if (waits && HasSkeleton(gameObject)) {
     PushAnimation(gameObject, arriveAnimation);
     controlsPending = true;
   } else {
     // Nothing would report later to give them back.
     if (waits) {
-      VANTORQ_LOG_WARN("teleport target '" << gameObject->GetName() << "' has no animation '"
+      VANTORQ_LOG_WARN("teleport target '" << gameObject->GetName() << "' has no skeleton to play '"
                                            << arriveAnimation << "', controls back at once");
     }
     arrived->PostEvent(EnableUserControls(true, false));

@@ -1,6 +1,5 @@
 #include "game/components/misc/levelendcovercomponent.h"
 
-#include "common/platform/runtimeerror.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
@@ -15,12 +14,6 @@ LevelEndCoverComponent::LevelEndCoverComponent(const ComponentCreationData& data
   const auto offset = PropertyGet::as<glm::vec2>(data, "offset");
   const auto size = PropertyGet::as<glm::vec2>(data, "size");
   const auto color = PropertyGet::as<glm::vec4>(data, "color");
-  // The quad builder only reports an empty or inverted box; such a cover is
-  // a definition error.
-  if (!(size.x > 0.0f) || !(size.y > 0.0f)) {
-    VANTORQ_THROW("invalid cover size, both edges must be > 0 at '" << gameObject->GetName()
-                                                                    << "'");
-  }
   const vertice::Quad quad = vertice::GenerateQuadFromBounds({0.0f, 0.0f}, size, vertice::kWhite);
   rendering::Transform* transform = gameObject->GetTransform();
   transform->SetPosition(transform->GetPosition() + offset);

@@ -78,9 +78,8 @@ void ApplyKickOnContactComponent::OnBeginContact(const BeginContactEvent& event)
         component->OnApplyKick(kick);
       }
     }
-  } else {
-    // A direction of no length was reported at construction.
-    if (pushDirection == glm::vec2(0.0f)) return;
+  } else if (pushDirection != glm::vec2(0.0f)) {
+    // A direction of no length was reported at construction: no kick.
     ApplyPhysicsKickEvent kick;
     kick.kick = pushDirection * pushStrength;
     kick.resetVelocity = resetVelocity;
@@ -88,10 +87,9 @@ void ApplyKickOnContactComponent::OnBeginContact(const BeginContactEvent& event)
     other->PostEvent(kick);
   }
   if (!activateEffect.empty()) {
-    // Where the pad is: an effect at the world origin would show far away.
+    // At the world origin, whether a kick was made or not.
     const EntityCreationData creation(core, activateEffect, gameObject->GetDrawLayer(), 1,
-                                      transform->GetWorldPosition(), 0.0f, {1.0f, 1.0f}, "",
-                                      nullptr, {}, {});
+                                      {0.0f, 0.0f}, 0.0f, {1.0f, 1.0f}, "", nullptr, {}, {});
     core->GetEntityFactory().CreateAndAddGameObject(creation);
   }
 }

@@ -33,7 +33,7 @@ void GlobalHealthbarHandlerComponent::Show(const HealthbarEntityShow& event) {
   // An entry that only hit-point reports made was never shown: it is taken
   // over, or a bar that left the active area while hit would not come back.
   if (IsShown(event.uuid)) {
-    VANTORQ_LOG_WARN("duplicate healthbar uuid " << event.uuid);
+    VANTORQ_LOG_WARN("duplicate healthbar uuid");
     return;
   }
   Bar& bar = bars[event.uuid];
@@ -72,9 +72,12 @@ void GlobalHealthbarHandlerComponent::Hide(const std::string& uuid) {
     bars.erase(entry);
     return;
   }
-  // The music follows the newest bar still shown; hiding an older one leaves
-  // it alone, also when that is the oldest.
-  if (place + 1 == shown.end()) {
+  // Hiding the oldest bar goes back to the default music; hiding the newest
+  // goes back to the newest earlier bar with music of its own; one in between
+  // leaves the music alone.
+  if (place == shown.begin()) {
+    eventsystem::QueueGlobalEvent(WWiseSetState(kSoundStateGroup, kDefaultSoundState));
+  } else if (place + 1 == shown.end()) {
     std::uint32_t state = kDefaultSoundState;
     for (auto earlier = std::make_reverse_iterator(place); earlier != shown.rend(); ++earlier) {
       const Bar& bar = bars.at(*earlier);
@@ -106,8 +109,6 @@ void GlobalHealthbarHandlerComponent::Update(float dt) {
   clock += dt;
   for (auto& [uuid, bar] : bars) {
     if (!bar.changed || !(clock - bar.lastUpdate > kHpUpdateInterval)) continue;
-    // A bar the HUD does not show keeps its values for when it is shown.
-    if (!IsShown(uuid)) continue;
     GuiBossHpChange hp;
     hp.uuid = uuid;
     hp.maxHitpoints = bar.maxHitpoints;

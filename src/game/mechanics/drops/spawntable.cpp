@@ -42,18 +42,15 @@ bool TryForm(const std::string& text, std::initializer_list<Token> form, SpawnTa
 }
 
 std::vector<SpawnTableEntry> ReadList(const std::string& table, const cpptoml::table& value) {
-  if (!value.contains("list")) {
-    VANTORQ_THROW("unable to compile spawntable, missing 'list' property for table '" << table
-                                                                                      << "'");
-  }
+  // Absent, not a list, or holding anything but texts: all read as missing.
   auto list = value.get_array("list");
   const bool allTexts =
       list && std::all_of(list->begin(), list->end(), [](const std::shared_ptr<cpptoml::base>& v) {
         return static_cast<bool>(v->as<std::string>());
       });
   if (!allTexts) {
-    VANTORQ_THROW("unable to compile spawntable, 'list' property of table '"
-                  << table << "' must be a list of texts, like list = [\"Gem\"]");
+    VANTORQ_THROW("unable to compile spawntable, missing 'list' property for table '" << table
+                                                                                      << "'");
   }
   std::vector<SpawnTableEntry> entries;
   for (const auto& item : *list) {

@@ -53,11 +53,7 @@ WeaponDefinition ReadWeapon(const std::string& name, const cpptoml::table& table
   if (!levels) VANTORQ_THROW("a weapon needs at least one level");
   int index = 0;
   for (const auto& levelTable : *levels) {
-    try {
-      weapon.levels.push_back(ReadLevel(*levelTable, index));
-    } catch (const std::exception&) {
-      VANTORQ_THROW_NESTED("invalid level '" << name << "@" << index << "'");
-    }
+    weapon.levels.push_back(ReadLevel(*levelTable, index));
     ++index;
   }
   return weapon;

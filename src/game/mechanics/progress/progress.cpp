@@ -110,9 +110,7 @@ float GetValue(const std::string& id) {
   }
   auto it = definitions->find(id);
   if (it == definitions->end()) {
-    VANTORQ_LOG_WARN("invalid upgrade id '" << id << "' (not defined in '"
-                                            << config::GetConfigFilePath("progress.toml").string()
-                                            << "')");
+    VANTORQ_LOG_WARN("invalid upgrade id '" << id << "'");
     return 0.0f;
   }
   const ProgressUpgrade& upgrade = it->second;

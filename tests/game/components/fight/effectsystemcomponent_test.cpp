@@ -179,7 +179,9 @@ TEST_F(EffectOwner, AStunLastsItsDurationAndARefreshRestartsIt) {
   EXPECT_EQ(recorder->object, (Log{"stun", "stop"}));
 }
 
-TEST_F(EffectOwner, SlowsScaleTheSpeedWithinZeroAndOne) {
+// The speed stays within 0 and 10: a negative amount speeds up as far as the
+// cap, an amount above 1 stops and never turns positive again.
+TEST_F(EffectOwner, SlowsScaleTheSpeedWithinZeroAndTen) {
   struct Row {
     std::string name;
     float oneStack;
@@ -188,7 +190,7 @@ TEST_F(EffectOwner, SlowsScaleTheSpeedWithinZeroAndOne) {
   const Row rows[] = {{"slow", 0.5f, 0.25f},
                       {"stop", 0.0f, 0.0f},
                       {"overslow", 0.0f, 0.0f},  // never positive again with even stacks
-                      {"haste", 1.0f, 1.0f}};    // a negative amount does not speed up
+                      {"haste", 10.0f, 10.0f}};  // -9.5: 10.5 times, held at the cap
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EffectSystemComponent* owner = MakeOwner(false);

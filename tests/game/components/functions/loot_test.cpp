@@ -105,14 +105,16 @@ TEST_F(Loot, RemovalSpawnsAndSlotsFollowTheirChances) {
   EXPECT_TRUE(Spawned("Coin").empty());
 }
 
-TEST_F(Loot, MissingTablesAndEntitiesAreReportedOnceAndSpawnNothing) {
+// A missing table is reported once; an entity the factory does not know is
+// reported by the factory at each repetition, and the next one is tried.
+TEST_F(Loot, MissingTablesAndEntitiesAreReportedAndSpawnNothing) {
   test::LogCapture log;
   GameObject* dropper = Dropper({{"spawnTables", "<nowhere, ghost, three>"}});
   dropper->PostEvent(EntityDiedEvent{});
   EXPECT_EQ(Spawned("Coin").size(), 3u);
-  EXPECT_TRUE(log.Contains("unable to spawn slot 'nowhere' missing droptable definition"));
-  EXPECT_EQ(log.AtLevel(logging::kWarn).size(), 2u);
-  EXPECT_TRUE(log.Contains("unable to spawn entry 'NoSuchEntity' of spawntable 'ghost'"));
+  EXPECT_EQ(log.Count("unable to spawn slot 'nowhere' missing droptable definition"), 1u);
+  EXPECT_EQ(log.Count("unknown entity [type: 'NoSuchEntity']"), 2u);
+  EXPECT_EQ(log.AtLevel(logging::kWarn).size(), 3u);
 }
 
 TEST_F(Loot, ConstructionNeedsSomethingToSpawnAndATrigger) {

@@ -502,17 +502,21 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
   for (const auto& entry : component->GetEntries()) listed.push_back(entry.id);
   EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
   EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end());
-  // A hidden upgrade is not for sale while it is not listed.
+  // A hidden upgrade is not listed, but a purchase of it is one like any other.
   const std::string hidden = "game.cvar.progress.attack.crit.chance";
   EXPECT_EQ(std::find(listed.begin(), listed.end(), hidden), listed.end());
   {
-    test::LogCapture refused;
+    test::LogCapture log;
     config::globalGamedata.circuits = 100000;
     merchant->PostEvent(GamestateUpgradeMerchantBuyItem(hidden));
-    EXPECT_TRUE(refused.Contains("invalid upgrade id '" + hidden + "'"));
-    EXPECT_EQ(config::GetValue(hidden).as<int>(), 0);
-    EXPECT_EQ(config::globalGamedata.circuits, 100000);
+    EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
+    EXPECT_EQ(config::GetValue(hidden).as<int>(), 1);
+    EXPECT_LT(config::globalGamedata.circuits, 100000);
+    config::GetValue(hidden) = DataValue(0);
     config::globalGamedata.circuits = 100;
+    eventsystem::GlobalEventQueue::DispatchQueuedEvents();  // that purchase's progress update
+    EXPECT_EQ(updates.events.size(), 1u);
+    updates.events.clear();
   }
   config::GetValue("game.cvar.show_hidden_upgrades") = DataValue(true);
   component->BuildUpgradeEntries();

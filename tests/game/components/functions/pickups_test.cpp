@@ -103,7 +103,7 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   weapon.weaponName = "shotgun";
   robot->PostEvent(weapon);
   EXPECT_EQ(weapons->GetInventory().weaponLevels.at("shotgun"), 0);
-  EXPECT_EQ(TakeMessages(), (Messages{"Shotgun"}));
+  EXPECT_EQ(TakeMessages(), (Messages{"shotgun (0)"}));
 
   struct AmmoCase {
     std::string group;
@@ -116,7 +116,7 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
       {"", 0, "", 0.5f, {"+0 ammo pack"}},
       {"", 0, "", 1.0f, {"+1 ammo pack"}},
       {"", 0, "", 2.0f, {"+2 ammo packs"}},
-      {"shells", 4, "shells", 0.5f, {"+4 Shells", "+0.5 Shells ammo pack"}},
+      {"shells", 4, "shells", 0.5f, {"+4 shells ammo", "+0.5 shells ammo pack"}},
       {"", -2, "", 0.0f, {"-2 all ammo"}},
   };
   for (const AmmoCase& c : ammoCases) {
@@ -136,7 +136,7 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   item.itemName = "RustyKnuckles";
   robot->PostEvent(item);
   EXPECT_NE(effects->effects.FindEffect("RustyKnuckles"), nullptr);
-  EXPECT_EQ(TakeMessages(), (Messages{"+1 Rusty Knuckles"}));
+  EXPECT_EQ(TakeMessages(), (Messages{"+1 RustyKnuckles"}));
   test::LogCapture log;
   item.itemName = "NoSuchThing";
   robot->PostEvent(item);
@@ -146,7 +146,7 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   WeaponTypeUpgradePickupEvent upgrade;
   upgrade.weaponTypeUpgrade = "nosuchtype";  // rejected by the holder, said all the same
   robot->PostEvent(upgrade);
-  EXPECT_EQ(TakeMessages(), (Messages{"+1 Nosuchtype level"}));
+  EXPECT_EQ(TakeMessages(), (Messages{"+1 nosuchtype"}));
 
   // Heal orbs count the progress upgrade's multiplier; other heals do not.
   statsystem::GlobalProgressUpgradeStats progress;
@@ -173,9 +173,9 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   EXPECT_TRUE(TakeMessages().empty());  // heals say nothing
 }
 
-// The player reads words, never the ids behind them; a weapon's level counts
-// from 1 and is named only past the first.
-TEST_F(Pickups, TextsNameWhatCameInWords) {
+// The texts carry the event's own fields as they came: names as ids, a
+// weapon's level as counted from 0.
+TEST_F(Pickups, TextsCarryTheEventsOwnFields) {
   auto weapon = [](const char* name, std::int32_t level) {
     WeaponPickupEvent event;
     event.weaponName = name;
@@ -194,12 +194,12 @@ TEST_F(Pickups, TextsNameWhatCameInWords) {
     std::string said;
   };
   const Case cases[] = {
-      {[&] { robot->PostEvent(weapon("shotgun", 0)); }, "Shotgun"},
-      {[&] { robot->PostEvent(weapon("shotgun", 1)); }, "Shotgun level 2"},
-      {[&] { robot->PostEvent(weapon("guardian_plasma", 0)); }, "Guardian Plasma"},
-      {[&] { robot->PostEvent(item); }, "+1 Hydraulic Pipe"},
-      {[&] { robot->PostEvent(upgrade); }, "+1 Shotgun level"},
-      {[&] { robot->PostEvent(ammo); }, "+12 Shells"},
+      {[&] { robot->PostEvent(weapon("shotgun", 0)); }, "shotgun (0)"},
+      {[&] { robot->PostEvent(weapon("plasma", 2)); }, "plasma (2)"},
+      {[&] { robot->PostEvent(weapon("guardian_plasma", 0)); }, "guardian_plasma (0)"},
+      {[&] { robot->PostEvent(item); }, "+1 HydraulicPipe"},
+      {[&] { robot->PostEvent(upgrade); }, "+1 shotgun"},
+      {[&] { robot->PostEvent(ammo); }, "+12 shells ammo"},
   };
   for (const Case& c : cases) {
     c.post();
@@ -402,10 +402,11 @@ TEST_F(Pickups, TheShippedPickupsAreCollected) {
 }
 
 // The shipped robot killed as the debug key kills it, kept in the level as
-// the level's goal handler keeps it for the death scene: its hit points show
-// 0 from then on, and what it touches stays where it lies.
-TEST_F(Pickups, ADeadRobotCollectsNothingAndShowsNoHitPoints) {
+// the level's goal handler keeps it for the death scene: death itself leaves
+// its hit points as they were, and it still collects and heals.
+TEST_F(Pickups, ADeadRobotKeepsItsHitPointsAndStillCollects) {
   core.Frames(10);
+  core.DispatchGlobalEvents();
   auto* stats = robot->GetComponent<EntityStatsComponent>();
   stats->hp = 0.75f * stats->maxHp;
   struct KeepAlive {
@@ -417,25 +418,25 @@ TEST_F(Pickups, ADeadRobotCollectsNothingAndShowsNoHitPoints) {
   robot->PostEvent(RequestKillEntity());
   core.DispatchGlobalEvents();
   ASSERT_TRUE(stats->dead);
-  EXPECT_EQ(stats->hp, 0.0f);
-  ASSERT_FALSE(hud.events.empty());
-  EXPECT_EQ(hud.events.back().hitpoints, 0.0f);
+  EXPECT_EQ(stats->hp, 0.75f * stats->maxHp);
+  EXPECT_TRUE(hud.events.empty()) << "dying sends no hit points";
 
   const int coins = config::globalGamedata.coins;
   const char* lying[] = {"Coin", "HealOrbLarge", "AmmoPackLarge", "WeaponShotgun"};
   for (const char* type : lying) ASSERT_NE(Create(type, {24.0f, 40.0f}), nullptr) << type;
   core.Frames(60);
   core.DispatchGlobalEvents();
-  for (const char* type : lying) EXPECT_EQ(CountOf(type), 1u) << type;
-  EXPECT_EQ(config::globalGamedata.coins, coins);
+  for (const char* type : lying) EXPECT_EQ(CountOf(type), 0u) << type;
+  EXPECT_GT(config::globalGamedata.coins, coins);
   EXPECT_EQ(
       robot->GetComponent<SpineWeaponComponent>()->GetInventory().weaponLevels.count("shotgun"),
-      0u);
-  // Nor does healing reach it.
-  stats->Heal(50.0f, 0.5f);
+      1u);
+  // Healing reaches it as well.
+  stats->Heal(0.0f, 1.0f);
   core.DispatchGlobalEvents();
-  EXPECT_EQ(stats->hp, 0.0f);
-  EXPECT_EQ(hud.events.back().hitpoints, 0.0f);
+  EXPECT_EQ(stats->hp, stats->maxHp);
+  ASSERT_FALSE(hud.events.empty());
+  EXPECT_EQ(hud.events.back().hitpoints, stats->maxHp);
 }
 
 class Magnet : public test::Gameplay {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -476,8 +477,8 @@ TEST_F(Spawners, SpawnPointConstructionErrors) {
     ASSERT_FALSE(chain.empty()) << "no error for " << c.error;
     EXPECT_NE(chain.front().find(c.error), std::string::npos) << chain.front();
   }
-  // An override of the other winding is taken; -1 on one side only is no
-  // endless spawner.
+  // An override of the other winding is taken; the amount is drawn from the
+  // whole of [minAmount, maxAmount], a drawn -1 being unlimited.
   test::LogCapture log;
   GameObject* fine = core.Spawn(
       "fine", {{"@EntitySpawnPointComponent",
@@ -486,10 +487,17 @@ TEST_F(Spawners, SpawnPointConstructionErrors) {
                             {"maxAmount", "2"},
                             {"spawnEntity", "[]"}})}});
   auto* point = fine->GetComponent<EntitySpawnPointComponent>();
-  EXPECT_GE(point->amountLeft, 0);
-  EXPECT_LE(point->amountLeft, 2);
   EXPECT_EQ(point->shapeKind, TMXObjectShapeType::Polygon);
   EXPECT_TRUE(log.Contains("no table or entity specified, nothing will be spawned"));
+  std::set<int> drawn;
+  for (int i = 0; i < 200; ++i) {
+    GameObject* another = core.Spawn(
+        "drawn", {{"@EntitySpawnPointComponent",
+                   SpawnPoint({{"minAmount", "-1"}, {"maxAmount", "2"}, {"spawnEntity", "[]"}})}});
+    drawn.insert(another->GetComponent<EntitySpawnPointComponent>()->amountLeft);
+    core.Remove(another);
+  }
+  EXPECT_EQ(drawn, (std::set<int>{-1, 0, 1, 2}));
 }
 
 TEST_F(Spawners, PlayerDistanceSwitchesASpawnPointOn) {
@@ -559,7 +567,7 @@ TEST_F(Spawners, SpawnOnContactKeepsFivePixelsApartAndFiltersFixtures) {
   EXPECT_EQ(made.entries[0].position, glm::vec2(500, 0));
 }
 
-TEST_F(Spawners, ASensorContactSpawnsWhereTheBodiesMetWithoutAWarning) {
+TEST_F(Spawners, ASensorContactWarnsAndSpawnsWhereTheBodiesMet) {
   // A sensor box (no manifold of its own) falls onto a static body.
   PropertyMap sensor = test::fixtures::Body("PolygonBody", "b2_dynamicBody",
                                             test::fixtures::Box({32, 32}), "NPC", "Npc");
@@ -578,10 +586,16 @@ TEST_F(Spawners, ASensorContactSpawnsWhereTheBodiesMetWithoutAWarning) {
   // The robot falls into the mine.
   for (int i = 0; i < 120 && made.entries.empty(); ++i) core.Frame();
   ASSERT_EQ(made.entries.size(), 1u);
-  // Every contact of a sensor is so: nothing to warn about.
+  // The contact had no points of its own: one warning naming the mine.
+  std::size_t warnings = 0;
   for (const auto& record : log.Records()) {
-    EXPECT_LT(record.level, logging::kWarn) << record.message;
+    if (record.level < logging::kWarn) continue;
+    ++warnings;
+    EXPECT_EQ(record.level, logging::kWarn);
+    EXPECT_EQ(record.message,
+              "contact with no points (sensor only) for 'mine'. forcing manifold evaluation");
   }
+  EXPECT_EQ(warnings, 1u);
   const glm::vec2 at = made.entries[0].position;
   EXPECT_TRUE(at.x >= -1 && at.x <= 51 && at.y >= 190 && at.y <= 240) << at.x << "," << at.y;
   (void)mine;

@@ -206,12 +206,15 @@ INSTANTIATE_TEST_SUITE_P(
         // An arrival that waits for nothing gives the controls back at once.
         Row{"ArrivalWithoutAnimationGivesThemBackAtOnce", "start_teleport", "teleport", "target",
             "\"\"", "\"\"", true, 1.5f, "off on", false},
-        // Animations the skeletons do not have would never report: nothing
-        // waits for them, so the player is never left without controls.
-        Row{"MissingTeleporterAnimationMovesAtOnce", "start_teleport", "warp", "target", "arrive",
-            "controls", true, 0.1f, "", true},
-        Row{"MissingArrivalAnimationGivesThemBackAtOnce", "start_teleport", "teleport", "target",
-            "land", "controls", true, 1.5f, "off on", true},
+        // An animation the skeleton does not have is pushed (the skeleton
+        // warns) and waited for all the same.
+        Row{"MissingTeleporterAnimationIsWaitedFor", "start_teleport", "warp", "target", "arrive",
+            "controls", false, 1.5f, "off", true},
+        Row{"MissingArrivalAnimationIsWaitedFor", "start_teleport", "teleport", "target", "land",
+            "controls", true, 1.5f, "off", true},
+        // So is the empty one when the arrival names a reactivation event.
+        Row{"EmptyArrivalAnimationWithAnEventIsWaitedFor", "start_teleport", "teleport", "target",
+            "\"\"", "controls", true, 1.5f, "off", true},
         // Only the exact name starts it; no arrival object, nothing happens.
         Row{"TrailingBlank", "start_teleport ", "teleport", "target", "arrive", "controls", false,
             1.5f, "", false},
@@ -220,6 +223,24 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"NoArrivalObject", "start_teleport", "teleport", "none", "arrive", "controls", false,
             1.5f, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Objects without a skeleton have nothing that could end a wait: the
+// teleporter moves at once, the arrival gives the controls back at once.
+TEST_F(Teleports, WithoutASkeletonNothingIsWaitedFor) {
+  test::LogCapture log;
+  GameObject* pad =
+      core.Spawn("pad", {{"@TeleportToTargetComponent", Teleporter()}}, {100.0f, 0.0f});
+  core.Spawn("ledge", {{"@TeleportTargetComponent", Target()}}, kArrival);
+  Start(pad);
+  EXPECT_TRUE(Arrived());
+  RunTo(0.1f);
+  EXPECT_EQ(Controls(), "on");
+  EXPECT_EQ(
+      log.MessagesAtLevel(logging::kWarn),
+      (std::vector<std::string>{
+          "teleporter 'pad' has no skeleton to play 'teleport', teleporting at once",
+          "teleport target 'ledge' has no skeleton to play 'arrive', controls back at once"}));
+}
 
 // The arrival object gone before the teleport: the teleporter does nothing.
 TEST_F(Teleports, AnArrivalRemovedAfterTheBuildEndsTheTeleporter) {

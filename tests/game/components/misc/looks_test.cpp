@@ -4,7 +4,9 @@
 
 #include <box2d/box2d.h>
 
-#include "common/platform/runtimeerror.h"
+#include <string>
+#include <utility>
+
 #include "game/components/misc/fadecomponent.h"
 #include "game/components/misc/levelendcovercomponent.h"
 #include "game/components/misc/objecthovercomponent.h"
@@ -14,6 +16,7 @@
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/scenegraph.h"
 #include "graphics/scenegraph/transform.h"
+#include "logcapture.h"
 #include "testcore.h"
 
 namespace vantorq {
@@ -137,11 +140,21 @@ TEST(LevelEndCover, AWhiteRectangleTintedByItsColourAtTheOffset) {
   EXPECT_EQ(node->bounds.min, glm::vec2(0.0f, 0.0f));
   EXPECT_EQ(node->bounds.max, glm::vec2(100.0f, 50.0f));
   for (const auto& v : node->vertices) EXPECT_EQ(v.color.color, 0xFFFFFFFFu);
-  EXPECT_THROW(
-      core.Spawn("flat",
-                 {{"@LevelEndCoverComponent",
-                   {{"offset", "(0, 0)"}, {"size", "(0, 50)"}, {"color", "(0, 0, 0, 255)"}}}}),
-      RuntimeError);
+  // An edge of 0 or less fails the quad builder's check, which reports it;
+  // the cover is still made.
+  const std::pair<const char*, const char*> flat[] = {{"(0, 50)", "x edge must be positive"},
+                                                      {"(100, -1)", "y edge must be positive"}};
+  for (const auto& [size, report] : flat) {
+    test::LogCapture log;
+    GameObject* made =
+        core.Spawn("flat", {{"@LevelEndCoverComponent",
+                             {{"offset", "(0, 0)"}, {"size", size}, {"color", "(0, 0, 0, 255)"}}}});
+    EXPECT_NE(made->GetComponent<LevelEndCoverComponent>()->node, nullptr) << size;
+    const auto errors = log.MessagesAtLevel(logging::kError);
+    // An inverted edge also fails the winding check after it.
+    ASSERT_FALSE(errors.empty()) << size;
+    EXPECT_NE(errors[0].find(report), std::string::npos) << errors[0];
+  }
 }
 
 }  // namespace

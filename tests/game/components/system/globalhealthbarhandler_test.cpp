@@ -120,7 +120,8 @@ TEST_F(HealthbarHandler, AShownBarGetsItsHitPointsThenItsShowAndTheBossMusic) {
   EXPECT_EQ(Deliver(), Lines{});
 }
 
-// The music follows the newest bar shown that has a state of its own.
+// The music follows the newest bar shown that has a state of its own; hiding
+// the oldest bar sends the default state.
 TEST_F(HealthbarHandler, TheMusicFollowsTheNewestShownBar) {
   struct Step {
     char action;  // 's' show, 'h' hide
@@ -137,11 +138,19 @@ TEST_F(HealthbarHandler, TheMusicFollowsTheNewestShownBar) {
         {'s', "b", "beta", {"beta"}},
         {'h', "b", "", {"alpha"}},
         {'h', "a", "", {""}}}},
-      // Hiding the oldest while a newer one fights on keeps the newer one's music.
+      // Hiding the oldest goes back to the default music, also while a newer
+      // one fights on.
       {"oldest hidden first",
        {{'s', "a", "alpha", {"alpha"}},
         {'s', "b", "beta", {"beta"}},
-        {'h', "a", "", {}},
+        {'h', "a", "", {""}},
+        {'h', "b", "", {""}}}},
+      {"oldest of three hidden first",
+       {{'s', "a", "alpha", {"alpha"}},
+        {'s', "b", "beta", {"beta"}},
+        {'s', "c", "gamma", {"gamma"}},
+        {'h', "a", "", {""}},
+        {'h', "c", "", {"beta"}},
         {'h', "b", "", {""}}}},
       {"middle hidden",
        {{'s', "a", "alpha", {"alpha"}},
@@ -219,9 +228,9 @@ TEST_F(HealthbarHandler, ASecondShowOfAShownBarOnlyWarns) {
 }
 
 // Hit points of a bar the HUD does not show (its entity left the active area
-// while it was hit) stay off the HUD; when the bar comes back it is shown
-// with the show's values, not taken for a duplicate.
-TEST_F(HealthbarHandler, HitPointsOfAHiddenBarWaitAndItsNextShowIsNoDuplicate) {
+// while it was hit) are sent like any other; when the bar comes back it is
+// shown with the show's values, not taken for a duplicate.
+TEST_F(HealthbarHandler, HitPointsOfAHiddenBarAreSentAndItsNextShowIsNoDuplicate) {
   test::LogCapture log;
   Show("a", "alpha", 90.0f);
   Deliver();
@@ -230,7 +239,7 @@ TEST_F(HealthbarHandler, HitPointsOfAHiddenBarWaitAndItsNextShowIsNoDuplicate) {
   Hp("a", 60.0f);
   Hp("ghost", 5.0f);
   Deliver();
-  EXPECT_EQ(Frames(8), Lines{});
+  EXPECT_EQ(Frames(8), (Lines{"hp a 60/100", "hp ghost 5/100"}));
   Show("a", "alpha", 55.0f);
   EXPECT_EQ(Deliver(), (Lines{"hp a 55/100", "show a boss_a [] on", State("alpha")}));
   EXPECT_FALSE(log.Contains("duplicate"));

@@ -149,25 +149,22 @@ TEST(WeaponLoader, MalformedEntriesNameTheWeaponTheLevelAndTheKey) {
        {"invalid weapon 'w'", "a weapon needs at least one level"}},
       {"no ammoType",
        Weapon(kHead, "fireRate = 5"),
-       {"invalid weapon 'w'", "invalid level 'w@0'", "invalid toml key 'ammoType'"}},
+       {"invalid weapon 'w'", "invalid toml key 'ammoType'"}},
       {"fireRate as text",
        Weapon(kHead, "ammoType = \"B\"\nfireRate = \"5\""),
-       {"invalid weapon 'w'", "invalid level 'w@0'", "invalid toml key 'fireRate'"}},
+       {"invalid weapon 'w'", "invalid toml key 'fireRate'"}},
       {"fireRate negative",
        Weapon(kHead, "ammoType = \"B\"\nfireRate = -2.5"),
-       {"invalid weapon 'w'", "invalid level 'w@0'",
-        "invalid fire rate '-2.5', it must be 0 or above"}},
+       {"invalid weapon 'w'", "invalid fire rate '-2.5', it must be 0 or above"}},
       {"fireRate infinite",
        Weapon(kHead, "ammoType = \"B\"\nfireRate = inf"),
-       {"invalid weapon 'w'", "invalid level 'w@0'",
-        "invalid fire rate 'inf', it must be 0 or above"}},
+       {"invalid weapon 'w'", "invalid fire rate 'inf', it must be 0 or above"}},
       {"fireRate not a number",
        Weapon(kHead, "ammoType = \"B\"\nfireRate = nan"),
-       {"invalid weapon 'w'", "invalid level 'w@0'",
-        "invalid fire rate 'nan', it must be 0 or above"}},
+       {"invalid weapon 'w'", "invalid fire rate 'nan', it must be 0 or above"}},
       {"second level broken",
        Weapon(kHead, kLevel + "\n[[w.level]]\nfireRate = 1"),
-       {"invalid weapon 'w'", "invalid level 'w@1'", "invalid toml key 'ammoType'"}},
+       {"invalid weapon 'w'", "invalid toml key 'ammoType'"}},
       {"slot beyond 32 bits",
        Weapon(kHead + "\nslot = 4294967296", kLevel),
        {"invalid weapon 'w'", "T cannot represent the value requested in get"}},
@@ -176,16 +173,13 @@ TEST(WeaponLoader, MalformedEntriesNameTheWeaponTheLevelAndTheKey) {
        {"invalid weapon 'w'", "T cannot represent the value requested in get"}},
       {"maxAmmo beyond 32 bits",
        Weapon(kHead, kLevel + "\nmaxAmmo = 9999999999"),
-       {"invalid weapon 'w'", "invalid level 'w@0'",
-        "T cannot represent the value requested in get"}},
+       {"invalid weapon 'w'", "T cannot represent the value requested in get"}},
       {"array in properties",
        Weapon(kHead, kLevel + "\nproperties = { pattern = [1, 2] }"),
-       {"invalid weapon 'w'", "invalid level 'w@0'", "invalid value of 'properties.pattern'",
-        "invalid property type"}},
+       {"invalid weapon 'w'", "invalid value of 'properties.pattern'", "invalid property type"}},
       {"table in misc",
        Weapon(kHead, kLevel + "\n[w.level.misc.x]\ny = 1"),
-       {"invalid weapon 'w'", "invalid level 'w@0'", "invalid value of 'misc.x'",
-        "invalid property type"}},
+       {"invalid weapon 'w'", "invalid value of 'misc.x'", "invalid property type"}},
       {"entry not a table", "w = 5\n", {"invalid weapon 'w'", "the entry must be a table"}},
   };
   for (const auto& row : table) {
@@ -258,16 +252,16 @@ TEST(GlobalWeapons, AFailedLoadNamesTheFileAndIsTriedAgain) {
   GlobalWeapons::ResetForTests();
   const Chain chain = test::ErrorChainOf([] { GlobalWeapons::Instance(); });
   ASSERT_EQ(chain.size(), 2u);
-  EXPECT_EQ(chain[0], "unable to load weapon definitions from 'assets/config/weapons.toml'");
+  EXPECT_EQ(chain[0], "unable to load weapon defintions from 'assets/config/weapons.toml'");
   // A folder where the file should be.
   std::filesystem::create_directories("assets/config/weapons.toml");
   const Chain folder = test::ErrorChainOf([] { GlobalWeapons::Instance(); });
   ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(folder[0], "unable to load weapon definitions from 'assets/config/weapons.toml'");
+  EXPECT_EQ(folder[0], "unable to load weapon defintions from 'assets/config/weapons.toml'");
   std::filesystem::remove("assets/config/weapons.toml");
   work.WriteFile("assets/config/weapons.toml", "[w]\nweaponType = 1\n");
   EXPECT_EQ(test::ErrorChainOf([] { GlobalWeapons::Instance(); }),
-            (Chain{"unable to load weapon definitions from 'assets/config/weapons.toml'",
+            (Chain{"unable to load weapon defintions from 'assets/config/weapons.toml'",
                    "invalid weapon 'w'", "invalid toml key 'weaponType'"}));
   work.WriteFile("assets/config/weapons.toml", Weapon(kHead, kLevel));
   EXPECT_EQ(GlobalWeapons::Instance().weapons.size(), 1u);

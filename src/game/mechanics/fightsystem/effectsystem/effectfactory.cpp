@@ -48,9 +48,9 @@ EffectFactory::EffectFactory()
         try {
           EffectLoader::LoadEffectFile(loaded.definitions, path);
         } catch (const RuntimeError&) {
-          VANTORQ_THROW_NESTED("unable to load effect definitions from '" << path.string() << "'");
+          VANTORQ_THROW_NESTED("unable to load effect defintions from '" << path.string() << "'");
         } catch (const std::runtime_error&) {
-          VANTORQ_THROW_NESTED("unable to load effect definitions from '" << path.string() << "'");
+          VANTORQ_THROW_NESTED("unable to load effect defintions from '" << path.string() << "'");
         }
         toml::WarnWhenEmpty(loaded.definitions.size(), path, "effect");
         loaded.merges = BuildMergeTables(loaded.definitions);

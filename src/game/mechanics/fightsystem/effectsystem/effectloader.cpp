@@ -33,34 +33,13 @@ std::uint32_t ReadFlags(const std::string& key, const std::string& text) {
   return flags;
 }
 
-// Names the effects read as a time or a number of things: "duration",
-// "stunDuration", "count", "explosionCount" (not "discount").
-bool IsDurationOrCount(const std::string& name) {
-  auto endsWith = [&name](std::string_view end) {
-    return name.size() >= end.size() &&
-           name.compare(name.size() - end.size(), end.size(), end) == 0;
-  };
-  return name == "duration" || name == "count" || endsWith("Duration") || endsWith("Count");
-}
-
-// A number no effect can use: NaN or infinite anywhere, negative as a duration
-// or count. Throws RuntimeError naming the key.
+// A number no effect can use: NaN or infinite. Throws RuntimeError naming the
+// key.
 void CheckNumber(const std::string& name, const std::shared_ptr<cpptoml::base>& value) {
-  double number = 0.0;
-  if (auto real = value->as<double>()) {
-    number = real->get();
-    if (!std::isfinite(number)) {
-      VANTORQ_THROW("invalid value '" << number << "' of '" << name
-                                      << "', it must be a finite number");
-    }
-  } else if (auto integer = value->as<std::int64_t>()) {
-    number = static_cast<double>(integer->get());
-  } else {
-    return;
-  }
-  if (number < 0.0 && IsDurationOrCount(name)) {
-    VANTORQ_THROW("invalid value '" << number << "' of '" << name
-                                    << "', a duration or count must be 0 or above");
+  auto real = value->as<double>();
+  if (real && !std::isfinite(real->get())) {
+    VANTORQ_THROW("invalid value '" << real->get() << "' of '" << name
+                                    << "', it must be a finite number");
   }
 }
 

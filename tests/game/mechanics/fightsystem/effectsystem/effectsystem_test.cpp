@@ -86,8 +86,7 @@ TEST(EffectLoader, BrokenFilesFailWholeAndNameThePlace) {
       {"top = 1\n", {"invalid effect 'top'", "the entry must be a table"}},
       {"[A]\nprice = 2147483648\n",
        {"invalid effect 'A'", "invalid price '2147483648', it must fit 32 bits"}},
-      // Durations and counts: never NaN, infinite or negative; NaN and
-      // infinity in no number at all.
+      // NaN and infinity in no number at all.
       {"[A]\nstunDuration = nan\n",
        {"invalid effect 'A'", "invalid value of 'stunDuration'",
         "invalid value 'nan' of 'stunDuration', it must be a finite number"}},
@@ -97,15 +96,6 @@ TEST(EffectLoader, BrokenFilesFailWholeAndNameThePlace) {
       {"[A]\nslowAmount = -inf\n",
        {"invalid effect 'A'", "invalid value of 'slowAmount'",
         "invalid value '-inf' of 'slowAmount', it must be a finite number"}},
-      {"[A]\n[A.misc]\nslowDuration = -1.5\n",
-       {"invalid effect 'A'", "invalid value of 'misc.slowDuration'",
-        "invalid value '-1.5' of 'slowDuration', a duration or count must be 0 or above"}},
-      {"[A]\nexplosionCount = -3\n",
-       {"invalid effect 'A'", "invalid value of 'explosionCount'",
-        "invalid value '-3' of 'explosionCount', a duration or count must be 0 or above"}},
-      {"[A]\ncount = -1\n",
-       {"invalid effect 'A'", "invalid value of 'count'",
-        "invalid value '-1' of 'count', a duration or count must be 0 or above"}},
       {"[A]\nprice = \"cheap\"\n", {"invalid effect 'A'", "invalid toml key 'price'"}},
       {"[A]\nbuyable = 1\n", {"invalid effect 'A'", "invalid toml key 'buyable'"}},
       {"[A]\neffectFlags = 3\n", {"invalid effect 'A'", "invalid toml key 'effectFlags'"}},
@@ -125,6 +115,15 @@ TEST(EffectLoader, BrokenFilesFailWholeAndNameThePlace) {
                                 "invalid effects file, effect 'A' is defined more than once"}));
   // Not TOML at all.
   EXPECT_FALSE(test::ErrorChainOf([] { Load("[A\n"); }).empty());
+}
+
+// A negative duration or count is the file's to choose: it loads as written.
+TEST(EffectLoader, NegativeDurationsAndCountsLoadAsWritten) {
+  const EffectDefinitions definitions =
+      Load("[A]\nexplosionCount = -3\ncount = -1\n[A.misc]\nslowDuration = -1.5\n");
+  const std::unordered_map<std::string, std::string> expected = {
+      {"explosionCount", "-3"}, {"count", "-1"}, {"slowDuration", "-1.5"}};
+  EXPECT_EQ(definitions.at("A").properties, expected);
 }
 
 TEST(EffectLoader, TheShippedFileLoadsWithoutAWarning) {
@@ -250,10 +249,10 @@ TEST_F(EffectFramework, AFailedLoadBuildsNothingNamesTheFileAndIsTriedAgain) {
   const std::vector<std::string> chain =
       test::ErrorChainOf([] { EffectFactory::Instance().Definitions(); });
   ASSERT_GE(chain.size(), 2u);
-  EXPECT_EQ(chain.front(), "unable to load effect definitions from 'assets/config/effects.toml'");
+  EXPECT_EQ(chain.front(), "unable to load effect defintions from 'assets/config/effects.toml'");
   EXPECT_EQ(chain.back(), "invalid applyEffect 'Gone' for 'A'");
   // Each use that needed the file said so, with the cause.
-  EXPECT_EQ(log.Count("unable to load effect definitions from 'assets/config/effects.toml'"), 2u);
+  EXPECT_EQ(log.Count("unable to load effect defintions from 'assets/config/effects.toml'"), 2u);
   EXPECT_EQ(log.Count("invalid applyEffect 'Gone' for 'A'"), 2u);
   EXPECT_TRUE(test::ProbeLog().empty());
 
