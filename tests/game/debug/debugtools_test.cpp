@@ -21,6 +21,7 @@
 #include "core/core.h"
 #include "drawncoretest.h"
 #include "eventsystem/eventqueue.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/debug/box2ddebugcomponent.h"
 #include "game/debug/debuggui.h"
@@ -30,6 +31,7 @@
 #include "game/events/sessionevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/nodes/bitmapfontrenderer.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
@@ -42,7 +44,7 @@ namespace vantorq {
 namespace {
 
 constexpr glm::ivec3 kBlack{0, 0, 0};
-constexpr std::int32_t kF1 = 290, kF3 = 292, kF5 = 294, kF7 = 296, kF8 = 297, kF9 = 298,
+constexpr std::int32_t kF1 = 290, kF3 = 292, kF5 = 294, kF6 = 295, kF7 = 296, kF8 = 297, kF9 = 298,
                        kLeftShift = 340;
 
 SystemEvent Key(std::int32_t key, std::int32_t action = 1) {
@@ -549,6 +551,25 @@ TEST_F(DebugControls, LeftShiftKeepsEveryInputFromTheGame) {
   // The normal keys are not heard in debug mode.
   Send(Key(kF1));
   EXPECT_FALSE(controls->keySheetShown);
+}
+
+// F6 puts the player's resting body under the cursor, awake; without a
+// player it does nothing.
+TEST_F(DebugControls, F6PutsThePlayerUnderTheCursorAwake) {
+  Send(Cursor(60, 40));
+  Send(Key(kF6));  // no player
+  GameObject* player = Spawn("robot", {{"@PhysicsBodyComponent", test::fixtures::ActorBody()}});
+  GlobalObjectRegistry::Get().player.Watch(player);
+  b2Body* body = player->GetComponent<PhysicsBodyComponent>()->body;
+  ASSERT_NE(body, nullptr);
+  body->SetAwake(false);
+  Send(Key(kF6));
+  const glm::vec2 expected = View().ScreenToWorld({60.0f, 40.0f}) / physics::kPixelsPerMetre;
+  EXPECT_NEAR(body->GetPosition().x, expected.x, 1e-4f);
+  EXPECT_NEAR(body->GetPosition().y, expected.y, 1e-4f);
+  EXPECT_EQ(body->GetAngle(), 0.0f);
+  EXPECT_TRUE(body->IsAwake());
+  GlobalObjectRegistry::Get().player.Reset();
 }
 
 // F7 goes back to the main menu and keeps the event from lower handlers;
