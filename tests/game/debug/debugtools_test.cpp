@@ -475,6 +475,46 @@ TEST_F(DebugTools, TheWindowIsBuiltInsideAnImGuiFrameWhileShown) {
   gui.LateUpdate(kFrameTime);
 }
 
+// The spawn header lists, as bullet lines, every blueprint whose name passes
+// the filter, buildable in this world or not, and nothing about the others.
+TEST_F(DebugTools, TheSpawnHeaderListsEveryBlueprintThatPassesTheFilter) {
+  auto& gui = SystemComponent<DebugGuiComponent>("<debug_gui>");
+  SetConfig("debug.gui.spawn.last_item", DataValue(std::string("e")));
+  gui.showWindow = true;
+  std::string shown;
+  ImGuiFrame imgui;
+  // The window's end hands what was logged to the clipboard.
+  ImGui::GetIO().ClipboardUserData = &shown;
+  ImGui::GetIO().SetClipboardTextFn = [](void* user, const char* text) {
+    *static_cast<std::string*>(user) = text;
+  };
+  // Room for every line: what lies outside the window is not drawn.
+  ImGui::GetIO().DisplaySize = ImVec2(2000.0f, 200000.0f);
+  for (int frame = 0; frame < 2; ++frame) {
+    imgui.Begin();
+    // Logging keeps the text the widgets show.
+    ImGui::LogToClipboard();
+    gui.LateUpdate(kFrameTime);
+    imgui.End();
+    // The header opened as a click opens it.
+    ImGuiWindow* window = ImGui::FindWindowByName("Debug Window");
+    ASSERT_NE(window, nullptr);
+    window->StateStorage.SetInt(window->GetID("Spawn GameObject"), 1);
+    ImGui::SetWindowSize("Debug Window", ImVec2(2000.0f, 200000.0f));
+  }
+  std::size_t listed = 0;
+  for (const std::string& name : gui.blueprintNames) {
+    // The filter ignores the letter case.
+    const bool passes = name.find_first_of("eE") != std::string::npos;
+    EXPECT_EQ(shown.find("\n" + name + "\n") != std::string::npos, passes) << name;
+    listed += passes ? 1 : 0;
+  }
+  EXPECT_GT(listed, 1u);
+  EXPECT_NE(shown.find("\nChest\n"), std::string::npos) << "no world has loaded it";
+  EXPECT_EQ(shown.find("cannot be built"), std::string::npos);
+  EXPECT_EQ(gui.lastItem, "e");
+}
+
 // --- debug controls ---------------------------------------------------------
 
 TEST_F(DebugTools, F1ShowsTheKeySheetAndNearlyStopsTheGameUntilAWorldLoads) {
