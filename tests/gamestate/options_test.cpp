@@ -159,7 +159,7 @@ TEST_F(Options, ASaveIsAppliedAtOnceAndKeptThroughTheFilesAfterARestart) {
   json data = SentData();
   data["general"]["audio"]["volume"] = 0.25;
   data["general"]["audio"]["sfx_volume"] = 0.5;
-  data["general"]["audio"]["music_volume"] = 7.5;  // beyond full: full
+  data["general"]["audio"]["music_volume"] = 0.75;
   data["general"]["audio"]["mute"] = true;
   data["general"]["main"]["lock_cursor"] = true;
   data["video"]["cursor_menu"] = "Menu3";
@@ -173,7 +173,7 @@ TEST_F(Options, ASaveIsAppliedAtOnceAndKeptThroughTheFilesAfterARestart) {
   // Applied now.
   EXPECT_EQ(sound->GetMasterVolume(), 0.25f);
   EXPECT_EQ(engine->RTPCValue(WWiseSound::kSfxVolumeRtpc), 0.5f);
-  EXPECT_EQ(engine->RTPCValue(WWiseSound::kMusicVolumeRtpc), 1.0f);
+  EXPECT_EQ(engine->RTPCValue(WWiseSound::kMusicVolumeRtpc), 0.75f);
   EXPECT_TRUE(sound->IsMuted());
   EXPECT_EQ(State().GetSharedData().menuCursor, CursorID::Menu3);
   State().HandleGameAction(Id::Back);
@@ -189,7 +189,7 @@ TEST_F(Options, ASaveIsAppliedAtOnceAndKeptThroughTheFilesAfterARestart) {
             "GLFW_KEY_J, MOUSE_SCROLL_UP");
   EXPECT_EQ(config::GetValue("game.controls.left.keyboard").GetText(), "GLFW_KEY_A");
   EXPECT_EQ(config::GetValue("game.cvar.volume.master").as<float>(), 0.25f);
-  EXPECT_EQ(config::GetValue("game.cvar.volume.music").as<float>(), 1.0f);
+  EXPECT_EQ(config::GetValue("game.cvar.volume.music").as<float>(), 0.75f);
   EXPECT_TRUE(config::GetValue("game.cvar.volume.mute").as<bool>());
   EXPECT_TRUE(config::GetValue("game.cvar.lock_cursor").as<bool>());
   EXPECT_EQ(config::GetValue("game.cvar.cursor.menu").GetText(), "Menu3");
@@ -204,7 +204,9 @@ TEST_F(Options, ASaveIsAppliedAtOnceAndKeptThroughTheFilesAfterARestart) {
   EXPECT_EQ(again["controls"]["input_devices"][1], data["controls"]["input_devices"][1]);
 }
 
-TEST_F(Options, NumbersBeyondTheirRangeAreStoredAtItsEndAndReadBack) {
+// Any number is stored as a float and the intensity as the integer it is,
+// through the file as the next start reads them.
+TEST_F(Options, NumbersAreStoredAsTheyCameAndReadBack) {
   OpenFromMainMenu();
   const json sent = SentData();
   struct Case {
@@ -213,17 +215,18 @@ TEST_F(Options, NumbersBeyondTheirRangeAreStoredAtItsEndAndReadBack) {
     const char* key;
     float stored;
   };
-  const double huge = 1e300;
   const Case cases[] = {
-      {json::json_pointer("/video/gamma"), json(huge), "game.cvar.gamma_correction", 3.0f},
-      {json::json_pointer("/video/gamma"), json(-huge), "game.cvar.gamma_correction", 0.5f},
-      {json::json_pointer("/video/gamma"), json(0.0), "game.cvar.gamma_correction", 0.5f},
-      {json::json_pointer("/general/audio/volume"), json(huge), "game.cvar.volume.master", 1.0f},
-      {json::json_pointer("/general/audio/sfx_volume"), json(-huge), "game.cvar.volume.sfx", 0.0f},
-      {json::json_pointer("/video/screnshake_intensity"), json(2147483647),
-       "game.cvar.screenshake_intensity", 2.0f},
-      {json::json_pointer("/video/screnshake_intensity"), json(-2147483647 - 1),
-       "game.cvar.screenshake_intensity", 0.0f},
+      {json::json_pointer("/video/gamma"), json(0.0), "game.cvar.gamma_correction", 0.0f},
+      {json::json_pointer("/video/gamma"), json(7.25), "game.cvar.gamma_correction", 7.25f},
+      {json::json_pointer("/video/gamma"), json(3), "game.cvar.gamma_correction", 3.0f},
+      {json::json_pointer("/general/audio/volume"), json(2.5), "game.cvar.volume.master", 2.5f},
+      {json::json_pointer("/general/audio/sfx_volume"), json(-0.5), "game.cvar.volume.sfx", -0.5f},
+      {json::json_pointer("/general/audio/music_volume"), json(3.4e38), "game.cvar.volume.music",
+       3.4e38f},
+      {json::json_pointer("/video/screnshake_intensity"), json(7),
+       "game.cvar.screenshake_intensity", 7.0f},
+      {json::json_pointer("/video/screnshake_intensity"), json(-3),
+       "game.cvar.screenshake_intensity", -3.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at.to_string() + " = " + c.value.dump());
@@ -232,7 +235,6 @@ TEST_F(Options, NumbersBeyondTheirRangeAreStoredAtItsEndAndReadBack) {
     log.Clear();
     Save(data);
     EXPECT_FALSE(log.Contains("[options]"));
-    // Through the file, as the next start reads it.
     config::SaveGameConfig();
     config::LoadGameConfig();
     const std::string text = config::GetValue(c.key).GetText();
@@ -241,43 +243,125 @@ TEST_F(Options, NumbersBeyondTheirRangeAreStoredAtItsEndAndReadBack) {
   }
 }
 
+// A value of another type than its setting's counts as absent: that setting
+// keeps its value, a flag reads false, a cursor is any name, and the rest of
+// the save goes through.
+TEST_F(Options, ValuesOfAnotherTypeLeaveTheirSettingAndTheRestIsSaved) {
+  OpenFromMainMenu();
+  const json sent = SentData();
+  config::GetValue("game.cvar.volume.mute") = DataValue(true);
+  struct Case {
+    const char* what;
+    json::json_pointer at;
+    std::optional<json> value;  // none: the member is removed
+    const char* key;
+    const char* stored;  // the key's text after the save; null: as before
+  };
+  const Case cases[] = {
+      {"no video", json::json_pointer("/video"), std::nullopt, "game.cvar.gamma_correction",
+       nullptr},
+      {"video not an object", json::json_pointer("/video"), json(3),
+       "game.cvar.screenshake_intensity", nullptr},
+      {"volume as text", json::json_pointer("/general/audio/volume"), json("0.5"),
+       "game.cvar.volume.master", nullptr},
+      {"gamma as a flag", json::json_pointer("/video/gamma"), json(true),
+       "game.cvar.gamma_correction", nullptr},
+      {"mute as number", json::json_pointer("/general/audio/mute"), json(1),
+       "game.cvar.volume.mute", "false"},
+      {"mute as text", json::json_pointer("/general/audio/mute"), json("true"),
+       "game.cvar.volume.mute", "false"},
+      {"intensity not whole", json::json_pointer("/video/screnshake_intensity"), json(1.5),
+       "game.cvar.screenshake_intensity", nullptr},
+      {"intensity beyond an int", json::json_pointer("/video/screnshake_intensity"),
+       json(4294967296.0), "game.cvar.screenshake_intensity", nullptr},
+      {"language as number", json::json_pointer("/general/main/language"), json(7),
+       "game.cvar.language", nullptr},
+      {"unknown cursor", json::json_pointer("/video/cursor_menu"), json("Arrow"),
+       "game.cvar.cursor.menu", "Arrow"},
+      {"a binding holding a number", json::json_pointer("/controls/input_devices/0/bindings/jump"),
+       json{32, "GLFW_KEY_J"}, "game.controls.jump.keyboard", "GLFW_KEY_J"},
+      {"a binding of numbers only", json::json_pointer("/controls/input_devices/0/bindings/jump"),
+       json{32}, "game.controls.jump.keyboard", nullptr},
+      {"a binding not a list", json::json_pointer("/controls/input_devices/0/bindings/jump"),
+       json("GLFW_KEY_J"), "game.controls.jump.keyboard", nullptr},
+      {"a device type not a text", json::json_pointer("/controls/input_devices/0/type"), json(0),
+       "game.controls.left.keyboard", "GLFW_KEY_A"},
+      {"devices not a list", json::json_pointer("/controls/input_devices"), json("keyboard"),
+       "game.controls.left.keyboard", "GLFW_KEY_A"},
+  };
+  const DataStore before = config::LiveConfig;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config::LiveConfig = before;
+    json data = sent;
+    // A change beside the odd value, which must be saved.
+    data["general"]["audio"]["sfx_volume"] = 0.5;
+    // And one the odd value would hide, where it does.
+    data["controls"]["input_devices"][0]["bindings"]["left"] = json{"GLFW_KEY_H"};
+    if (!c.value) {
+      data.erase(c.at.back());
+    } else {
+      data[c.at] = *c.value;
+    }
+    log.Clear();
+    Save(data);
+    EXPECT_EQ(config::GetValue(c.key).GetText(),
+              c.stored != nullptr ? c.stored : before.Find(c.key)->GetText());
+    EXPECT_EQ(config::GetValue("game.cvar.volume.sfx").as<float>(), 0.5f);
+    const bool bindingsRead = std::string(c.what) != "a device type not a text" &&
+                              std::string(c.what) != "devices not a list";
+    EXPECT_EQ(config::GetValue("game.controls.left.keyboard").GetText(),
+              bindingsRead ? "GLFW_KEY_H" : "GLFW_KEY_A");
+    EXPECT_FALSE(log.Contains("[options]"));
+  }
+  // A name that is no cursor is read as the default one, with the
+  // configuration's warning.
+  config::LiveConfig = before;
+  log.Clear();
+  json data = sent;
+  data["video"]["cursor_menu"] = "Arrow";
+  Save(data);
+  EXPECT_EQ(State().GetSharedData().menuCursor, CursorID::Default);
+  EXPECT_TRUE(log.Contains("unable to map enum value 'Arrow' to type 'enum vantorq::CursorID'"));
+  // Data that is no object changes nothing.
+  config::LiveConfig = before;
+  log.Clear();
+  Save(json(42));
+  EXPECT_TRUE(config::LiveConfig == before);
+  EXPECT_FALSE(log.Contains("[options]"));
+}
+
 TEST_F(Options, ABrokenSaveChangesNothingAndSaysWhy) {
   OpenFromMainMenu();
   const json sent = SentData();
   struct Case {
     const char* what;
     json::json_pointer at;
-    std::optional<json> value;  // none: the member is removed
+    json value;
     const char* reason;
   };
   const Case cases[] = {
-      {"no video", json::json_pointer("/video"), std::nullopt, "'video' is missing"},
-      {"volume as text", json::json_pointer("/general/audio/volume"), json("0.5"),
-       "'general.audio.volume' is no number"},
-      {"mute as number", json::json_pointer("/general/audio/mute"), json(1),
-       "'general.audio.mute' is no boolean"},
-      {"intensity not whole", json::json_pointer("/video/screnshake_intensity"), json(1.5),
-       "is no integer"},
-      {"unknown cursor", json::json_pointer("/video/cursor_menu"), json("Arrow"),
-       "no cursor 'Arrow'"},
       {"unknown key name", json::json_pointer("/controls/input_devices/0/bindings/jump"),
        json{"GLFW_KEY_SPACE", "GLFW_KEY_WHATEVER"}, "no key or button 'GLFW_KEY_WHATEVER'"},
-      {"a binding holding a number", json::json_pointer("/controls/input_devices/0/bindings/jump"),
-       json{32}, "holds a value of no string"},
       {"unknown action", json::json_pointer("/controls/input_devices/0/bindings/debug.cheat"),
        json{"GLFW_KEY_F1"}, "no binding 'game.controls.debug.cheat.keyboard'"},
       {"unknown device", json::json_pointer("/controls/input_devices/1/type"), json("wheel"),
-       "no input device 'wheel'"},
-      {"devices not a list", json::json_pointer("/controls/input_devices"), json("keyboard"),
-       "is no array"},
-      {"data not an object", json::json_pointer(""), json(42), "is no object"},
+       ".wheel'"},
       {"a language of a megabyte", json::json_pointer("/general/main/language"),
        json(std::string(1 << 20, 'e')), "'general.main.language' is longer than 32 bytes"},
+      {"a cursor of 33 bytes", json::json_pointer("/video/cursor_ingame"),
+       json(std::string(33, 'c')), "'video.cursor_ingame' is longer than 32 bytes (33)"},
       {"a binding of 20,000 keys", json::json_pointer("/controls/input_devices/0/bindings/jump"),
        json(std::vector<std::string>(20000, "GLFW_KEY_SPACE")),
        "binding 'game.controls.jump.keyboard' has more than 8 inputs (20000)"},
-      {"an unknown cursor of control characters", json::json_pointer("/video/cursor_menu"),
-       json("Menu1\r\u2028\u001b[2J"), "no cursor 'Menu1\\r\\u2028\\x1b[2J'"},
+      {"a cursor of control characters", json::json_pointer("/video/cursor_menu"),
+       json("Menu1\r\u2028\u001b[2J"),
+       "'video.cursor_menu' holds characters that cannot go into the log: "
+       "'Menu1\\r\\u2028\\x1b[2J'"},
+      {"a gamma beyond a float", json::json_pointer("/video/gamma"), json(1e300),
+       "'video.gamma' is beyond a float's range"},
+      {"a volume beyond a float", json::json_pointer("/general/audio/volume"), json(-3.5e38),
+       "'general.audio.volume' is beyond a float's range"},
   };
   const DataStore before = config::LiveConfig;
   for (const Case& c : cases) {
@@ -285,13 +369,7 @@ TEST_F(Options, ABrokenSaveChangesNothingAndSaysWhy) {
     json data = sent;
     // A change that is not a broken one, so a partial save would show.
     data["general"]["audio"]["volume"] = 0.5;
-    if (!c.value) {
-      data.erase(c.at.back());
-    } else if (c.at.empty()) {
-      data = *c.value;
-    } else {
-      data[c.at] = *c.value;
-    }
+    data[c.at] = c.value;
     log.Clear();
     Save(data);
     EXPECT_TRUE(config::LiveConfig == before);

@@ -434,8 +434,8 @@ TEST_F(Session, ALayoutFailureIsLoggedOnTheWorkerWithoutItsEnd) {
 
 // F7 (debug mode) clears the list at once: a load whose layout task is queued
 // or running on a task runner goes without leaving the scheduler a task that
-// is gone, and the slow motion of F5 ends with the run.
-TEST_F(Session, F7GoesBackToTheMenuDuringALoadAndWithoutTheRunsSlowMotion) {
+// is gone. The slow motion of F5 outlives the run until F5 ends it.
+TEST_F(Session, F7GoesBackToTheMenuDuringALoadAndLeavesSlowMotionToF5) {
   config::GetValue("debug.input.debugcontrols") = DataValue(true);
   ToMainMenu();
   Message("session.start");
@@ -453,6 +453,10 @@ TEST_F(Session, F7GoesBackToTheMenuDuringALoadAndWithoutTheRunsSlowMotion) {
   EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 0.005f);
   Press(kF7);
   ASSERT_TRUE(RunUntil([this] { return MenuShownOverItsWorld(); })) << Warnings();
+  Frame(0.0f);
+  Frame(0.0f);
+  EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 0.005f);
+  Press(kF5);
   Frame(0.0f);
   Frame(0.0f);
   EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 1.0f);

@@ -6,13 +6,9 @@
 
 #include <cfloat>
 #include <cmath>
-#include <functional>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
-#include "common/log/log.h"
-#include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
 #include "coreinterface/coreinterface.h"
@@ -20,21 +16,18 @@
 #include "eventsystem/eventqueue.h"
 #include "game/debug/debugfont.h"
 #include "game/debug/forcecrash.h"
-#include "game/entityfactory/compiler/entityblueprint.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/events/cameraevents.h"
 #include "game/events/screeneffectevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
-#include "game/valueparsing/valueconverter.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/nodes/bitmapfontrenderer.h"
 #include "graphics/systems/particle/particlestatistics.h"
 #include "gui/cefgui/cefgui.h"
 #include "physics/physicsworld.h"
-#include "resources/core/resourcelist.h"
 #include "sound/wwisesound.h"
 #include "util/datastore/enumtables.h"
 #include "window/cursorlist.h"
@@ -83,23 +76,11 @@ bool Combo(const char* label, int* index, const std::vector<const char*>& names)
   return ImGui::Combo(label, index, names.data(), static_cast<int>(names.size()));
 }
 
-bool ResourceLoaded(const ResourceLists& lists, const std::string& id) {
-  return lists.spineAnimations.Contains(id) || lists.textures.Contains(id) ||
-         lists.atlases.Contains(id) || lists.particleStores.Contains(id) ||
-         lists.binaries.Contains(id) || lists.fonts.Contains(id) || lists.images.Contains(id);
-}
-
-std::size_t LoadedResourceCount(const ResourceLists& lists) {
-  return lists.spineAnimations.Size() + lists.textures.Size() + lists.atlases.Size() +
-         lists.particleStores.Size() + lists.binaries.Size() + lists.fonts.Size() +
-         lists.images.Size();
-}
 }  // namespace
 
 std::string GpuMemoryText(std::int64_t dedicated, std::int64_t used, std::int64_t usedAtStart) {
-  // A driver without the memory query reports nothing: a share of nothing
-  // would read as "not a number".
-  if (dedicated <= 0) return "      - total: unknown\n      - user: unknown\n";
+  // Without the driver's figures everything is 0, and the shares of nothing
+  // read as not-a-number.
   const std::int64_t user = used - usedAtStart;
   const auto percent = [dedicated](std::int64_t value) {
     return static_cast<float>(value) / static_cast<float>(dedicated) * 100.0f;
@@ -107,43 +88,6 @@ std::string GpuMemoryText(std::int64_t dedicated, std::int64_t used, std::int64_
   return fmt::format("      - total: {}MB/{}MB ({:.2f}%) \n      - user: {}MB/{}MB ({:.2f}%)\n",
                      used / 1024, dedicated / 1024, percent(used), user / 1024, dedicated / 1024,
                      percent(user));
-}
-
-std::string MissingSpawnResource(const EntityFactory& factory, const ResourceLists& resources,
-                                 const std::string& blueprint) {
-  std::unordered_set<std::string> seen;
-  std::function<std::string(const std::string&)> missing = [&](const std::string& name) {
-    if (!seen.insert(name).second) return std::string();
-    const EntityBlueprint* found = factory.GetBlueprint(name);
-    if (found == nullptr) return "<" + name + ">";
-    // In creation order, so the reason given is the first the build would meet.
-    for (const std::string& component : found->componentOrder) {
-      for (const auto& [property, value] : found->components.at(component)) {
-        if (property == "resourceId" || property == "bgResourceId") {
-          std::string id;
-          try {
-            id = ValueConverter<std::string>::Convert(value);
-          } catch (const RuntimeError&) {
-            continue;
-          }
-          if (!id.empty() && !ResourceLoaded(resources, id)) return id;
-        } else if (!value.empty() && value.front() == '[') {
-          // Another object it makes, such as the prompt over a chest.
-          std::string child;
-          try {
-            child = ValueConverter<GameObjectName>::Convert(value).name;
-          } catch (const RuntimeError&) {
-            continue;
-          }
-          if (child.empty() || factory.GetBlueprint(child) == nullptr) continue;
-          const std::string id = missing(child);
-          if (!id.empty()) return id;
-        }
-      }
-    }
-    return std::string();
-  };
-  return missing(blueprint);
 }
 
 void SampleRing::Push(float value) {
@@ -237,9 +181,7 @@ DebugGuiComponent::DebugGuiComponent(const ComponentCreationData& data)
   textNode = gameObject->GetObjectNode()->AddChild<rendering::BitmapFontText>(
       &textTransform, &DebugFont(), data.drawLayer,
       glm::vec2(static_cast<float>(size.x - 10), static_cast<float>(size.y - 10)));
-  // The top right corner: the HUD's panel covers the top left one, and the
-  // page is drawn over the game.
-  textNode->alignment = rendering::BitmapFontText::kRight;
+  textNode->alignment = rendering::BitmapFontText::kLeft;
   textNode->CreateText();
   textNode->renderSpace = rendering::VerticeSpace::ScreenDirect;
   showWindow = config::GetValue("debug.gui.show").as<bool>();
@@ -293,20 +235,9 @@ void DebugGuiComponent::Spawn() {
           ? names[static_cast<std::size_t>(spawnLayerIndex)]
           : "";
   const rendering::DrawLayer layer = LayerOfName(layerName);
+  // An unknown blueprint or one that fails to build yields no object; the
+  // factory says why.
   if (lastItem.empty() || spawnAmount <= 0) return;
-  // A blueprint whose resources this world has not loaded would fail half
-  // made; it is refused whole, with the reason.
-  const std::string missing =
-      MissingSpawnResource(core->GetEntityFactory(), core->GetResourceLists(), lastItem);
-  if (missing == "<" + lastItem + ">") {
-    VANTORQ_LOG_WARN("unable to spawn '" << lastItem << "': no entity of that name");
-    return;
-  }
-  if (!missing.empty()) {
-    VANTORQ_LOG_WARN("unable to spawn '" << lastItem << "': it needs the resource '" << missing
-                                         << "', which this world has not loaded");
-    return;
-  }
   for (std::int32_t i = 0; i < spawnAmount; ++i) {
     const glm::vec2 at = core->GetCamera().GetView().ScreenToWorld(mousePosition);
     const EntityCreationData creation(core, lastItem, layer, 0, at, 0.0f, {1.0f, 1.0f}, lastItem,
@@ -315,21 +246,6 @@ void DebugGuiComponent::Spawn() {
       core->GetGameObjectList().AddGameObject(std::move(object));
     }
   }
-}
-
-const std::vector<std::string>& DebugGuiComponent::OfferedBlueprints() {
-  const ResourceLists& resources = core->GetResourceLists();
-  const std::size_t loaded = LoadedResourceCount(resources);
-  if (loaded == offeredForResources) return offeredNames;
-  offeredForResources = loaded;
-  offeredNames.clear();
-  const EntityFactory& factory = core->GetEntityFactory();
-  for (const std::string& name : blueprintNames) {
-    const EntityBlueprint* blueprint = factory.GetBlueprint(name);
-    if (blueprint == nullptr || IsIntermediate(blueprint->tags)) continue;
-    if (MissingSpawnResource(factory, resources, name).empty()) offeredNames.push_back(name);
-  }
-  return offeredNames;
 }
 
 void DebugGuiComponent::LateUpdate(float dt) {
@@ -499,12 +415,9 @@ void DebugGuiComponent::BuildImguiUI() {
     lastItem = filter.InputBuf;
     WriteConfig("debug.gui.spawn.last_item", DataValue(lastItem));
     filter.Draw();
-    const std::vector<std::string>& offered = OfferedBlueprints();
-    for (const std::string& name : offered) {
+    for (const std::string& name : blueprintNames) {
       if (filter.PassFilter(name.c_str())) ImGui::BulletText("%s", name.c_str());
     }
-    ImGui::TextDisabled("%zu others cannot be built in this world",
-                        blueprintNames.size() - offered.size());
   }
 
   if (ImGui::CollapsingHeader("CVars")) {

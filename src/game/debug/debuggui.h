@@ -26,18 +26,10 @@ namespace vantorq {
 namespace rendering {
 class BitmapFontText;
 }
-class EntityFactory;
-struct ResourceLists;
 
 // The statistics' two lines of video memory (total and used since the start)
-// from the driver's figures in KB; "unknown" where it reports none.
+// from the driver's figures in KB.
 std::string GpuMemoryText(std::int64_t dedicated, std::int64_t used, std::int64_t usedAtStart);
-
-// The first resource id that the blueprint, or a blueprint it names as an
-// object ("[UsePrompt]"), needs and the running world has not loaded; empty
-// when it can be built. An unknown blueprint gives "<name>" itself.
-std::string MissingSpawnResource(const EntityFactory& factory, const ResourceLists& resources,
-                                 const std::string& blueprint);
 
 // The newest samples up to a capacity, oldest first from `Offset()` on.
 class SampleRing {
@@ -115,12 +107,8 @@ class DebugGuiComponent : public GameComponent<DebugGuiComponent>, public System
   void LateUpdate(float dt) override;
   // The window's widgets; called at the end of LateUpdate.
   void BuildImguiUI();
-  // Creates the spawn amount of the last item at the mouse; an item the
-  // running world cannot build is refused with a warning that says why.
+  // Creates the spawn amount of the last item at the mouse.
   void Spawn();
-  // The blueprints the spawner offers: those the running world can build,
-  // by name. Refreshed when the loaded resources change.
-  const std::vector<std::string>& OfferedBlueprints();
   // The statistics text of the last LateUpdate.
   const std::string& GetStatisticsText() const { return statistics_; }
 
@@ -139,8 +127,6 @@ class DebugGuiComponent : public GameComponent<DebugGuiComponent>, public System
   std::int32_t spawnLayerIndex = 7;  // "FgParalax"
   glm::vec2 mousePosition{0.0f};
   std::vector<std::string> blueprintNames;
-  std::vector<std::string> offeredNames;
-  std::size_t offeredForResources = static_cast<std::size_t>(-1);
   std::string lastItem;
   std::int32_t frameCount = 0;
   float elapsed = 0.0f;

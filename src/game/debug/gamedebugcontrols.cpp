@@ -2,8 +2,6 @@
 
 #include <box2d/b2_body.h>
 
-#include <iterator>
-
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
@@ -31,8 +29,8 @@ constexpr std::int32_t kF1 = 290, kF2 = 291, kF5 = 294, kF6 = 295, kF7 = 296, kF
 constexpr std::int32_t kRelease = 0, kPress = 1;
 constexpr const char* kAtlas = "texture.atlas.common";
 constexpr const char* kKeySheet = "key_sheet_ingame.png";
-constexpr const char* kSkyAtlas = "skies";
-constexpr const char* kSkies[] = {"sky_caverns", "sky_factory", "sky_arena", "sky_outskirts"};
+constexpr const char* kBackgroundAtlas = "texture.atlas.background";
+constexpr const char* kBackgroundImage = "bg_red.png";
 }  // namespace
 
 GameDebugControlsComponent::GameDebugControlsComponent(const ComponentCreationData& data)
@@ -122,18 +120,13 @@ void GameDebugControlsComponent::HandleDebugMode(SystemEvent& event) {
           }
           break;
         case kF7:
-          // The run's slow motion ends with it, not in the main menu.
-          slowMotion = false;
-          timeScaleOverride.SetEnabled(false);
           core->GetGlobalGameState().BackToMainMenu();
           event.stop = true;
           break;
         case kF9: {
-          // The skies every world loads with its sky, one after another.
           BgTransitionEvent transition;
-          transition.resourceId = kSkyAtlas;
-          transition.imageId = kSkies[nextSky];
-          nextSky = (nextSky + 1) % std::size(kSkies);
+          transition.resourceId = kBackgroundAtlas;
+          transition.imageId = kBackgroundImage;
           transition.fadeDuration =
               5.0f * std::generate_canonical<float, 24>(random::GetThreadEngine());
           eventsystem::QueueGlobalEvent(transition);

@@ -46,7 +46,6 @@ class GameDebugControlsComponent : public GameComponent<GameDebugControlsCompone
   bool keySheetShown = false;
   rendering::DefaultVerticeRenderer* keySheet = nullptr;  // owned by the object's node
   bool firstRunSkipArmed = false;
-  std::size_t nextSky = 0;  // the sky F9 changes to next
   statsystem::TimeScaleOverride timeScaleOverride{kSlowMotionScale};
 
  private:

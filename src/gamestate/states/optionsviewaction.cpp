@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 #include <rapidjson/document.h>
@@ -44,13 +47,10 @@ constexpr int kPadMenuButton = 7;
 
 enum class Kind { Text, Flag, Volume, Gamma, Level, Cursor };
 
-// What the settings may hold: the page offers no more than this, and a value
-// beyond it could not be stored as its type or read back.
-constexpr double kMinGamma = 0.5;
-constexpr double kMaxGamma = 3.0;
-constexpr int kMinShakeLevel = 0;
-constexpr int kMaxShakeLevel = 2;
-constexpr std::size_t kMaxLanguageBytes = 32;
+// The longest text a setting takes (a language or a cursor name), and the
+// most inputs of one binding: the page offers no more, and more would grow
+// the configuration file without bound.
+constexpr std::size_t kMaxTextBytes = 32;
 constexpr std::size_t kMaxInputsPerBinding = 8;
 
 struct Setting {
@@ -134,101 +134,100 @@ bool IsKnownInputName(const std::string& name) {
          MouseButtonNameMap().contains(name) || GamePadButtonNameMap().contains(name);
 }
 
-const rapidjson::Value& Member(const rapidjson::Value& object, const std::string& path,
-                               std::string_view name) {
-  if (!object.IsObject()) VANTORQ_THROW("'" << path << "' is no object");
-  const rapidjson::Value* member = json::FindMemberValue(object, name);
-  if (member == nullptr) {
-    VANTORQ_THROW("member '" << path << (path.empty() ? "" : ".") << name << "' is missing");
-  }
-  return *member;
-}
-
-const rapidjson::Value& AtPath(const rapidjson::Value& root, const std::string& group,
+// The member at the group's path, or null when a step is missing or is no
+// object: a value of the wrong type counts as absent.
+const rapidjson::Value* AtPath(const rapidjson::Value& root, const std::string& group,
                                std::string_view member) {
   const rapidjson::Value* value = &root;
-  std::string path;
   for (const std::string& name : SplitAtChar(group, '.', false)) {
-    value = &Member(*value, path, name);
-    path += (path.empty() ? "" : ".") + name;
+    value = json::FindMemberValue(*value, name);
+    if (value == nullptr) return nullptr;
   }
-  return Member(*value, path, member);
+  return json::FindMemberValue(*value, member);
 }
 
-DataValue SettingFromJson(const Setting& setting, const rapidjson::Value& value) {
-  const auto wrongType = [&](const char* expected) {
-    VANTORQ_THROW("'" << setting.group << "." << setting.member << "' is no " << expected);
+// What the setting is written as; nothing where the page sent no value of its
+// type, so that the setting keeps its value. Throws where the value is one
+// the configuration cannot take.
+std::optional<DataValue> SettingFromJson(const Setting& setting, const rapidjson::Value* value) {
+  const auto refuse = [&](const std::string& why) {
+    VANTORQ_THROW("'" << setting.group << "." << setting.member << "' " << why);
   };
   switch (setting.kind) {
     case Kind::Flag:
-      if (!value.IsBool()) wrongType("boolean");
-      return DataValue(value.GetBool());
-    // Clamped as doubles: a number beyond a float's range has no float.
+      if (value == nullptr) return std::nullopt;
+      return DataValue(value->IsTrue());
     case Kind::Volume:
-      if (!value.IsNumber()) wrongType("number");
-      return DataValue(static_cast<float>(std::clamp(value.GetDouble(), 0.0, 1.0)));
-    case Kind::Gamma:
-      if (!value.IsNumber()) wrongType("number");
-      return DataValue(static_cast<float>(std::clamp(value.GetDouble(), kMinGamma, kMaxGamma)));
+    case Kind::Gamma: {
+      if (value == nullptr || !value->IsNumber()) return std::nullopt;
+      // Beyond a float's range there is no float to store, and the text of
+      // an infinity would not read back.
+      const double number = value->GetDouble();
+      if (!(std::fabs(number) <= std::numeric_limits<float>::max())) {
+        refuse("is beyond a float's range");
+      }
+      return DataValue(static_cast<float>(number));
+    }
     case Kind::Level:
-      if (!value.IsInt()) wrongType("integer");
-      return DataValue(std::clamp(value.GetInt(), kMinShakeLevel, kMaxShakeLevel));
+      if (value == nullptr || !value->IsInt()) return std::nullopt;
+      return DataValue(value->GetInt());
     case Kind::Text:
     case Kind::Cursor:
       break;
   }
-  if (!value.IsString()) wrongType("string");
-  std::string text(value.GetString(), value.GetStringLength());
-  if (setting.kind == Kind::Cursor && !StringToCursorIDMap().contains(text)) {
-    VANTORQ_THROW("'" << setting.group << "." << setting.member << "': no cursor '"
-                      << logging::OutsideText(text) << "'");
+  if (value == nullptr || !value->IsString()) return std::nullopt;
+  std::string text(value->GetString(), value->GetStringLength());
+  if (text.size() > kMaxTextBytes) {
+    refuse(fmt::format("is longer than {} bytes ({})", kMaxTextBytes, text.size()));
   }
-  if (setting.kind == Kind::Text && text.size() > kMaxLanguageBytes) {
-    VANTORQ_THROW("'" << setting.group << "." << setting.member << "' is longer than "
-                      << kMaxLanguageBytes << " bytes (" << text.size() << ")");
+  // A name that is no cursor is read with the configuration's warning, which
+  // writes the text as it is.
+  if (setting.kind == Kind::Cursor && logging::EscapeOutsideText(text) != text) {
+    refuse("holds characters that cannot go into the log: '" + logging::OutsideText(text) + "'");
   }
   return DataValue(std::move(text));
 }
 
 void ReadBindings(const rapidjson::Value& data, DataStore& store) {
-  const rapidjson::Value& devices = AtPath(data, "controls", "input_devices");
-  if (!devices.IsArray()) VANTORQ_THROW("'controls.input_devices' is no array");
-  for (const rapidjson::Value& device : devices.GetArray()) {
-    const rapidjson::Value& type = Member(device, "controls.input_devices[]", "type");
-    if (!type.IsString()) VANTORQ_THROW("a device's 'type' is no string");
-    const std::string deviceType(type.GetString(), type.GetStringLength());
-    if (deviceType != "keyboard" && deviceType != "gamepad") {
-      VANTORQ_THROW("no input device '" << logging::OutsideText(deviceType) << "'");
+  const rapidjson::Value* devices = AtPath(data, "controls", "input_devices");
+  // No list: no bindings.
+  if (devices == nullptr || !devices->IsArray()) return;
+  for (const rapidjson::Value& device : devices->GetArray()) {
+    const rapidjson::Value* type = json::FindMemberValue(device, "type");
+    const rapidjson::Value* bindings = json::FindMemberValue(device, "bindings");
+    if (type == nullptr || !type->IsString() || bindings == nullptr || !bindings->IsObject()) {
+      continue;
     }
-    const rapidjson::Value& bindings = Member(device, "controls.input_devices[]", "bindings");
-    if (!bindings.IsObject()) VANTORQ_THROW("the " << deviceType << " bindings are no object");
-    for (const auto& binding : bindings.GetObject()) {
+    const std::string deviceType(type->GetString(), type->GetStringLength());
+    for (const auto& binding : bindings->GetObject()) {
+      if (!binding.value.IsArray()) continue;
+      std::vector<std::string> names;
+      for (const rapidjson::Value& input : binding.value.GetArray()) {
+        if (input.IsString()) names.emplace_back(input.GetString(), input.GetStringLength());
+      }
+      // No inputs: the action keeps its binding.
+      if (names.empty()) continue;
       const std::string action(binding.name.GetString(), binding.name.GetStringLength());
       const std::string key = std::string(kControlsPrefix) + action + "." + deviceType;
       // Only what the game binds: the page makes no settings of its own.
       if (!config::LiveConfig.Contains(key)) {
         VANTORQ_THROW("no binding '" << logging::OutsideText(key) << "'");
       }
-      if (!binding.value.IsArray()) VANTORQ_THROW("binding '" << key << "' is no array");
-      if (binding.value.Size() > kMaxInputsPerBinding) {
+      if (names.size() > kMaxInputsPerBinding) {
         VANTORQ_THROW("binding '" << key << "' has more than " << kMaxInputsPerBinding
-                                  << " inputs (" << binding.value.Size() << ")");
+                                  << " inputs (" << names.size() << ")");
       }
-      std::string text;
-      bool any = false;
-      for (const rapidjson::Value& input : binding.value.GetArray()) {
-        if (!input.IsString()) VANTORQ_THROW("binding '" << key << "' holds a value of no string");
-        const std::string name(input.GetString(), input.GetStringLength());
+      // The bindings' reader writes a name it does not know into the log as
+      // it is.
+      for (const std::string& name : names) {
         if (!IsKnownInputName(name)) {
           VANTORQ_THROW("binding '" << key << "': no key or button '" << logging::OutsideText(name)
                                     << "'");
         }
-        if (any) text += ", ";
-        text += name;
-        any = true;
       }
-      // No inputs: the action keeps its binding.
-      if (any) store[key] = DataValue(std::move(text));
+      std::string text;
+      for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : ", ") + names[i];
+      store[key] = DataValue(std::move(text));
     }
   }
 }
@@ -258,7 +257,9 @@ std::string BuildOptionsJson() {
 DataStore ReadOptionsData(const rapidjson::Value& data) {
   DataStore store;
   for (const Setting& setting : kSettings) {
-    store[setting.key] = SettingFromJson(setting, AtPath(data, setting.group, setting.member));
+    if (auto value = SettingFromJson(setting, AtPath(data, setting.group, setting.member))) {
+      store[setting.key] = std::move(*value);
+    }
   }
   ReadBindings(data, store);
   return store;

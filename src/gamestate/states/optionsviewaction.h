@@ -47,9 +47,11 @@ class OptionsViewAction : public SlowMotionScreen<OptionsViewAction> {
 // The page's data object from the live configuration (compact JSON text).
 std::string BuildOptionsJson();
 
-// The configuration entries of a data object from the page, checked whole.
-// Throws RuntimeError naming the first member that is missing, of the wrong
-// type or not known.
+// The configuration entries of a data object from the page: a member that is
+// missing or of another type is left out. Throws RuntimeError naming the first
+// value the configuration cannot take (a number beyond a float, a text too
+// long or unfit for the log, a binding the game does not have, too many
+// inputs or an input name that is no key or button).
 DataStore ReadOptionsData(const rapidjson::Value& data);
 
 }  // namespace vantorq

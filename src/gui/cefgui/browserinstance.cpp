@@ -219,14 +219,13 @@ void BrowserInstance::OnConsoleMessage(const std::string& message, const std::st
     if (message.find(dropped) != std::string::npos) return;
   }
   if (!consoleLines_.Admit()) return;
-  // The page's own warnings and errors, and messages that are only such a word.
+  // Only a message that is such a word alone is a warning, whatever level the
+  // page gave it.
   std::string lower = message.size() <= 5 ? message : std::string();
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   });
-  const bool warn = lower == "warn" || lower == "error" || lower == "fatal" ||
-                    level == browser::ConsoleLevel::Warning ||
-                    level == browser::ConsoleLevel::Error;
+  const bool warn = lower == "warn" || lower == "error" || lower == "fatal";
   // The page's text as an excerpt with nothing in it that could start a line.
   const std::string where = logging::OutsideText(source) + "(" + std::to_string(line) + ") ";
   const std::string text = where + logging::OutsideText(message);

@@ -21,6 +21,7 @@
 #include "core/core.h"
 #include "drawncoretest.h"
 #include "eventsystem/eventqueue.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/components/system/debuggameobjectrenderercomponent.h"
 #include "game/debug/box2ddebugcomponent.h"
 #include "game/debug/debuggui.h"
@@ -30,6 +31,7 @@
 #include "game/events/sessionevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "game/gameobject/globalobjectregistry.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/nodes/bitmapfontrenderer.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
@@ -42,7 +44,8 @@ namespace vantorq {
 namespace {
 
 constexpr glm::ivec3 kBlack{0, 0, 0};
-constexpr std::int32_t kF1 = 290, kF3 = 292, kF5 = 294, kF8 = 297, kF9 = 298, kLeftShift = 340;
+constexpr std::int32_t kF1 = 290, kF3 = 292, kF5 = 294, kF6 = 295, kF7 = 296, kF8 = 297, kF9 = 298,
+                       kLeftShift = 340;
 
 SystemEvent Key(std::int32_t key, std::int32_t action = 1) {
   SystemEvent event(SystemEventType::Key);
@@ -66,6 +69,14 @@ SystemEvent Button(int button, int action) {
 }
 
 void SetConfig(const char* key, DataValue value) { config::GetValue(key) = std::move(value); }
+
+// A not-a-number prints as "nan" or "-nan" by its sign bit, which the
+// division that makes it does not fix.
+std::string WithoutNanSigns(std::string text) {
+  for (auto at = text.find("-nan"); at != std::string::npos; at = text.find("-nan", at))
+    text.erase(at, 1);
+  return text;
+}
 
 class DebugTools : public test::DrawnCoreTest {
  protected:
@@ -302,42 +313,36 @@ TEST_F(DebugTools, F3SpawnsTheAmountAtTheMouseAndF1TogglesTheWindow) {
   }
 }
 
-// The spawner offers what the running world can build; anything else F3
-// refuses whole with its reason instead of failing half made.
-TEST_F(DebugTools, TheSpawnerOffersAndBuildsOnlyWhatTheWorldHasLoaded) {
+// F3 hands any name to the factory: one it does not know, or one whose
+// resources no world has loaded, yields no object, and the factory says why.
+TEST_F(DebugTools, F3LeavesWhatCannotBeBuiltToTheFactory) {
   SetConfig("debug.gui.enabled", DataValue(true));
   GameObject* holder =
       Spawn("gui", {{"@DebugGuiComponent", {}}}, {}, rendering::DrawLayer::DebugOverlay);
   auto& gui = *holder->GetComponent<DebugGuiComponent>();
-  const std::vector<std::string> offered = gui.OfferedBlueprints();
-  auto has = [&](const char* name) {
-    return std::find(offered.begin(), offered.end(), name) != offered.end();
-  };
-  EXPECT_TRUE(has("Marker")) << "it needs no resource";
-  EXPECT_FALSE(has("Chest")) << "no world has loaded its skeleton";
-  EXPECT_LT(offered.size(), gui.blueprintNames.size());
+  EXPECT_EQ(gui.blueprintNames.size(), GetCore().GetEntityFactory().GetBlueprints().size());
   const struct {
     const char* item;
-    const char* missing;
-    const char* warning;
+    int level;
+    const char* said;
   } cases[] = {
-      {"Chest", "chest",
-       "unable to spawn 'Chest': it needs the resource 'chest', which this world has not loaded"},
-      {"NoSuchThing", "<NoSuchThing>", "unable to spawn 'NoSuchThing': no entity of that name"},
+      {"NoSuchThing", logging::kWarn, "unknown entity [type: 'NoSuchThing']"},
+      {"Chest", logging::kError, "unable to create entity [name: 'Chest', type: 'Chest'"},
   };
   GameObjectList& list = GetCore().GetGameObjectList();
   for (const auto& c : cases) {
-    EXPECT_EQ(
-        MissingSpawnResource(GetCore().GetEntityFactory(), GetCore().GetResourceLists(), c.item),
-        c.missing);
+    SCOPED_TRACE(c.item);
     test::LogCapture log;
     const std::size_t objects = list.GetObjects().size();
     gui.lastItem = c.item;
+    gui.spawnAmount = 2;
     Send(Key(kF3));
     list.HandleObjectChanges();
-    EXPECT_EQ(list.GetObjects().size(), objects) << c.item;
-    EXPECT_TRUE(log.Contains(c.warning)) << c.item;
-    EXPECT_FALSE(log.Contains("unable to create entity")) << c.item;
+    EXPECT_EQ(list.GetObjects().size(), objects);
+    const auto said = log.MessagesAtLevel(c.level);
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [&](const std::string& m) { return m.find(c.said) == 0; }),
+              2);
   }
 }
 
@@ -358,13 +363,13 @@ TEST_F(DebugTools, TheStatisticsCountAdditionsPerSecondAndShowNoGpuMemoryOnMesa)
                                    : text.substr(at + 9, text.find(' ', at + 9) - at - 9);
   };
   EXPECT_EQ(addedPerSecond(), "5");
-  // Mesa reports no video memory: it reads as unknown, not as a share of nothing.
-  const std::string& text = gui.GetStatisticsText();
-  EXPECT_NE(text.find("    - GPU memory:\n      - total: unknown\n      - user: unknown\n"
-                      "GameObjects Statistics:"),
+  // Mesa is no NVIDIA driver: every figure reads 0, and the shares of 0 MB
+  // read as not-a-number.
+  const std::string text = WithoutNanSigns(gui.GetStatisticsText());
+  EXPECT_NE(text.find("    - GPU memory:\n      - total: 0MB/0MB (nan%) \n"
+                      "      - user: 0MB/0MB (nan%)\nGameObjects Statistics:"),
             std::string::npos)
       << text;
-  EXPECT_EQ(text.find("nan"), std::string::npos) << text;
   Step(4, 0.25f);  // exactly a second later
   EXPECT_EQ(addedPerSecond(), "5");
   Step(1, 0.25f);
@@ -372,7 +377,7 @@ TEST_F(DebugTools, TheStatisticsCountAdditionsPerSecondAndShowNoGpuMemoryOnMesa)
   EXPECT_EQ(gui.GetStatisticsText().rfind("Frame: ", 0), 0u);
 }
 
-TEST(GpuMemoryText, ReportedFiguresInMegabytesAndAMissingReportAsUnknown) {
+TEST(GpuMemoryText, ReportedFiguresInMegabytesAndNoReportAsSharesOfNothing) {
   struct Case {
     std::int64_t dedicated, used, usedAtStart;  // KB
     const char* text;
@@ -380,33 +385,35 @@ TEST(GpuMemoryText, ReportedFiguresInMegabytesAndAMissingReportAsUnknown) {
       {8388608, 2097152, 1048576,
        "      - total: 2048MB/8192MB (25.00%) \n      - user: 1024MB/8192MB (12.50%)\n"},
       {4096, 1536, 2048, "      - total: 1MB/4MB (37.50%) \n      - user: 0MB/4MB (-12.50%)\n"},
-      {0, 0, 0, "      - total: unknown\n      - user: unknown\n"},
-      {-1, 0, 0, "      - total: unknown\n      - user: unknown\n"},
+      {0, 0, 0, "      - total: 0MB/0MB (nan%) \n      - user: 0MB/0MB (nan%)\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(GpuMemoryText(c.dedicated, c.used, c.usedAtStart), c.text);
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithoutNanSigns(GpuMemoryText(c.dedicated, c.used, c.usedAtStart)), c.text);
+  }
 }
 
-// The page is drawn over the game, and its HUD panel covers the top left
-// corner (16 px in, 332 px wide with its padding and border): the statistics keep to the top right.
-TEST_F(DebugTools, TheStatisticsStandClearOfTheHudPanel) {
+// The statistics begin at the text's place, 5 pixels in from the top left
+// corner, whatever the window's width.
+TEST_F(DebugTools, TheStatisticsAreLeftAlignedAtTheirPlace) {
   auto& gui = SystemComponent<DebugGuiComponent>("<debug_gui>");
-  // The window the issue was seen in: the test's own is narrower than the panel.
-  mainLoop_->window.size = {1280, 720};
-  SystemEvent resize(SystemEventType::FramebufferSize);
-  resize.x = 1280;
-  resize.y = 720;
-  Send(resize);
-  Send(Key(kF8));
-  Step(2, 0.25f);
-  ASSERT_FALSE(gui.textNode->vertices.empty());
-  float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
-  for (const auto& vertex : gui.textNode->vertices) {
-    left = std::min(left, vertex.position.x);
-    right = std::max(right, vertex.position.x);
+  EXPECT_EQ(gui.textNode->alignment, rendering::BitmapFontText::kLeft);
+  for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(640, 480)}) {
+    mainLoop_->window.size = size;
+    SystemEvent resize(SystemEventType::FramebufferSize);
+    resize.x = size.x;
+    resize.y = size.y;
+    Send(resize);
+    Send(Key(kF8));
+    Step(2, 0.25f);
+    Send(Key(kF8));
+    ASSERT_FALSE(gui.textNode->vertices.empty());
+    float left = std::numeric_limits<float>::max();
+    for (const auto& vertex : gui.textNode->vertices) left = std::min(left, vertex.position.x);
+    const float x = gui.textTransform.GetPosition().x;
+    EXPECT_EQ(x, 5.0f);
+    EXPECT_GE(x + left, 5.0f) << size.x;
+    EXPECT_LT(x + left, 10.0f) << size.x;
   }
-  const float x = gui.textTransform.GetPosition().x;
-  EXPECT_GT(x + left, 16.0f + 332.0f);
-  EXPECT_LE(x + right, static_cast<float>(mainLoop_->window.size.x));
 }
 
 TEST_F(DebugTools, AResizeFitsTheStatisticsTextToTheWindow) {
@@ -466,6 +473,46 @@ TEST_F(DebugTools, TheWindowIsBuiltInsideAnImGuiFrameWhileShown) {
             1u);
   // Outside a frame nothing is built and nothing fails.
   gui.LateUpdate(kFrameTime);
+}
+
+// The spawn header lists, as bullet lines, every blueprint whose name passes
+// the filter, buildable in this world or not, and nothing about the others.
+TEST_F(DebugTools, TheSpawnHeaderListsEveryBlueprintThatPassesTheFilter) {
+  auto& gui = SystemComponent<DebugGuiComponent>("<debug_gui>");
+  SetConfig("debug.gui.spawn.last_item", DataValue(std::string("e")));
+  gui.showWindow = true;
+  std::string shown;
+  ImGuiFrame imgui;
+  // The window's end hands what was logged to the clipboard.
+  ImGui::GetIO().ClipboardUserData = &shown;
+  ImGui::GetIO().SetClipboardTextFn = [](void* user, const char* text) {
+    *static_cast<std::string*>(user) = text;
+  };
+  // Room for every line: what lies outside the window is not drawn.
+  ImGui::GetIO().DisplaySize = ImVec2(2000.0f, 200000.0f);
+  for (int frame = 0; frame < 2; ++frame) {
+    imgui.Begin();
+    // Logging keeps the text the widgets show.
+    ImGui::LogToClipboard();
+    gui.LateUpdate(kFrameTime);
+    imgui.End();
+    // The header opened as a click opens it.
+    ImGuiWindow* window = ImGui::FindWindowByName("Debug Window");
+    ASSERT_NE(window, nullptr);
+    window->StateStorage.SetInt(window->GetID("Spawn GameObject"), 1);
+    ImGui::SetWindowSize("Debug Window", ImVec2(2000.0f, 200000.0f));
+  }
+  std::size_t listed = 0;
+  for (const std::string& name : gui.blueprintNames) {
+    // The filter ignores the letter case.
+    const bool passes = name.find_first_of("eE") != std::string::npos;
+    EXPECT_EQ(shown.find("\n" + name + "\n") != std::string::npos, passes) << name;
+    listed += passes ? 1 : 0;
+  }
+  EXPECT_GT(listed, 1u);
+  EXPECT_NE(shown.find("\nChest\n"), std::string::npos) << "no world has loaded it";
+  EXPECT_EQ(shown.find("cannot be built"), std::string::npos);
+  EXPECT_EQ(gui.lastItem, "e");
 }
 
 // --- debug controls ---------------------------------------------------------
@@ -546,23 +593,50 @@ TEST_F(DebugControls, LeftShiftKeepsEveryInputFromTheGame) {
   EXPECT_FALSE(controls->keySheetShown);
 }
 
-// F9 fades to a sky every world has: an image of the atlas the level's sky
-// names, which the resource groups list; each press the next one.
-TEST_F(DebugControls, F9FadesToTheNextSkyOfTheWorld) {
+// F6 puts the player's resting body under the cursor, awake; without a
+// player it does nothing.
+TEST_F(DebugControls, F6PutsThePlayerUnderTheCursorAwake) {
+  Send(Cursor(60, 40));
+  Send(Key(kF6));  // no player
+  GameObject* player = Spawn("robot", {{"@PhysicsBodyComponent", test::fixtures::ActorBody()}});
+  GlobalObjectRegistry::Get().player.Watch(player);
+  b2Body* body = player->GetComponent<PhysicsBodyComponent>()->body;
+  ASSERT_NE(body, nullptr);
+  body->SetAwake(false);
+  Send(Key(kF6));
+  const glm::vec2 expected = View().ScreenToWorld({60.0f, 40.0f}) / physics::kPixelsPerMetre;
+  EXPECT_NEAR(body->GetPosition().x, expected.x, 1e-4f);
+  EXPECT_NEAR(body->GetPosition().y, expected.y, 1e-4f);
+  EXPECT_EQ(body->GetAngle(), 0.0f);
+  EXPECT_TRUE(body->IsAwake());
+  GlobalObjectRegistry::Get().player.Reset();
+}
+
+// F7 goes back to the main menu and keeps the event from lower handlers;
+// slow motion stays as F5 left it.
+TEST_F(DebugControls, F7LeavesSlowMotionAsItIs) {
+  Send(Key(kF5));
+  EXPECT_TRUE(Send(Key(kF7)).stop);
+  EXPECT_TRUE(controls->slowMotion);
+  eventsystem::GlobalEventQueue::DispatchQueuedEvents();
+  EXPECT_FLOAT_EQ(GetCore().GetTimeScale(), 0.005f);
+}
+
+// F9 fades to the red background of the background atlas, which the
+// resource groups list, over a random time below 5 s.
+TEST_F(DebugControls, F9FadesToTheRedBackground) {
   test::GlobalEventRecorder<BgTransitionEvent> transitions;
   Send(Key(kF9));
   Send(Key(kF9));
   eventsystem::GlobalEventQueue::DispatchQueuedEvents();
   ASSERT_EQ(transitions.events.size(), 2u);
-  EXPECT_NE(transitions.events[0].imageId, transitions.events[1].imageId);
   const std::string groups =
       test::ReadWholeFile(test::SourceDir() / "assets/resourcegroups/game.txt");
-  const std::string scenery =
-      test::ReadWholeFile(test::SourceDir() / "assets/config/entity/world/scenery.vscm");
-  const std::string sky = scenery.substr(scenery.find("[Sky]"));
   for (const BgTransitionEvent& transition : transitions.events) {
-    EXPECT_NE(sky.find("resourceId = \"" + transition.resourceId + "\""), std::string::npos)
-        << transition.resourceId;
+    EXPECT_EQ(transition.resourceId, "texture.atlas.background");
+    EXPECT_EQ(transition.imageId, "bg_red.png");
+    EXPECT_GE(transition.fadeDuration, 0.0f);
+    EXPECT_LT(transition.fadeDuration, 5.0f);
     const std::string header = "[" + transition.resourceId + "]\n";
     const auto at = groups.find(header);
     ASSERT_NE(at, std::string::npos) << transition.resourceId;

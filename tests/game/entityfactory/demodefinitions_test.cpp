@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -563,6 +564,11 @@ TEST_F(ShippedNames, EffectsPutOnFightersFindTheirBonesOnEveryFighter) {
         !blueprint.components.count("@EntityStatsComponent"))
       continue;
     ++fighters;
+    // The feedback finds the skeleton only when it is built after it.
+    const auto& order = blueprint.componentOrder;
+    EXPECT_LT(std::find(order.begin(), order.end(), "@SpineGraphicsComponent"),
+              std::find(order.begin(), order.end(), "@GameFeedbackComponent"))
+        << entity;
     const spine::SkeletonData* skeleton = Skeleton(entity);
     for (const std::string& bone : bones)
       EXPECT_NE(skeleton->FindBone(bone), nullptr) << entity << " " << bone;

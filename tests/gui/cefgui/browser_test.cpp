@@ -67,10 +67,11 @@ std::string DataOf(const std::string& request, const std::string& messageId) {
   return request.substr(head.size(), request.size() - head.size() - 1);
 }
 
-// The warnings that hold the text.
-std::vector<std::string> WarningsWith(const test::LogCapture& log, const std::string& text) {
+// The messages at the level that hold the text.
+std::vector<std::string> MessagesWith(const test::LogCapture& log, int level,
+                                      const std::string& text) {
   std::vector<std::string> found;
-  for (const std::string& message : log.MessagesAtLevel(log4cplus::WARN_LOG_LEVEL)) {
+  for (const std::string& message : log.MessagesAtLevel(level)) {
     if (message.find(text) != std::string::npos) found.push_back(message);
   }
   return found;
@@ -244,8 +245,10 @@ TEST_F(Browser, ConsoleLinesArriveAtTheirLevelsWithSourceAndLine) {
   };
   EXPECT_TRUE(at(log4cplus::DEBUG_LOG_LEVEL, ") plain line"));
   EXPECT_TRUE(at(log4cplus::WARN_LOG_LEVEL, ") ERROR"));
-  EXPECT_TRUE(at(log4cplus::WARN_LOG_LEVEL, ") careful now"));
-  EXPECT_TRUE(at(log4cplus::WARN_LOG_LEVEL, ") broken thing"));
+  // The page's own warning and error levels do not count: only the text does.
+  EXPECT_TRUE(at(log4cplus::DEBUG_LOG_LEVEL, ") careful now"));
+  EXPECT_TRUE(at(log4cplus::DEBUG_LOG_LEVEL, ") broken thing"));
+  EXPECT_FALSE(at(log4cplus::WARN_LOG_LEVEL, ") careful now"));
   EXPECT_TRUE(at(log4cplus::DEBUG_LOG_LEVEL, ") error: only begins with it"));
   const std::string browserLog = test::ReadWholeFile(cef::GetBrowserLogPath());
   EXPECT_NE(browserLog.find("console warn: "), std::string::npos);
@@ -592,9 +595,9 @@ TEST_F(Browser, ConsoleLineBreaksCannotForgeBrowserLogLines) {
     if (line.find(escaped) != std::string::npos) ++found;
   }
   EXPECT_EQ(found, 1);
-  const std::vector<std::string> warnings = WarningsWith(log, "first");
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].substr(warnings[0].size() - escaped.size()), escaped);
+  const std::vector<std::string> logged = MessagesWith(log, log4cplus::DEBUG_LOG_LEVEL, "first");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].substr(logged[0].size() - escaped.size()), escaped);
 }
 
 TEST_F(Browser, ALongConsoleLineIsLoggedAsAnExcerptWithItsSize) {
@@ -602,11 +605,11 @@ TEST_F(Browser, ALongConsoleLineIsLoggedAsAnExcerptWithItsSize) {
   test::LogCapture log;
   gui_->ExecuteJavaScript(R"js(console.warn("big " + "x".repeat(8 * 1024 * 1024));)js");
   ASSERT_TRUE(test::PumpUntil([&] { return log.Contains("big xxx"); }));
-  const std::vector<std::string> warnings = WarningsWith(log, "big xxx");
-  ASSERT_EQ(warnings.size(), 1u);
+  const std::vector<std::string> logged = MessagesWith(log, log4cplus::DEBUG_LOG_LEVEL, "big xxx");
+  ASSERT_EQ(logged.size(), 1u);
   const std::string tail = "big " + std::string(196, 'x') + "... (8388612 bytes)";
-  EXPECT_EQ(warnings[0].substr(warnings[0].size() - tail.size()), tail);
-  EXPECT_LT(warnings[0].size(), 600u);
+  EXPECT_EQ(logged[0].substr(logged[0].size() - tail.size()), tail);
+  EXPECT_LT(logged[0].size(), 600u);
   const std::string browserLog = test::ReadWholeFile(cef::GetBrowserLogPath());
   EXPECT_NE(browserLog.find(tail), std::string::npos);
   EXPECT_LT(browserLog.size(), 100000u);

@@ -397,9 +397,12 @@ INSTANTIATE_TEST_SUITE_P(
                     log4cplus::WARN_LOG_LEVEL},
         ConsoleCase{"OnlyBeginsWithError", "error: not alone", browser::ConsoleLevel::Log,
                     log4cplus::DEBUG_LOG_LEVEL},
-        ConsoleCase{"PageWarning", "careful now", browser::ConsoleLevel::Warning,
-                    log4cplus::WARN_LOG_LEVEL},
-        ConsoleCase{"PageError", "broken thing", browser::ConsoleLevel::Error,
+        // The level comes from the text alone, not from the page's own level.
+        ConsoleCase{"PageWarningOfOtherText", "careful now", browser::ConsoleLevel::Warning,
+                    log4cplus::DEBUG_LOG_LEVEL},
+        ConsoleCase{"PageErrorOfOtherText", "broken thing", browser::ConsoleLevel::Error,
+                    log4cplus::DEBUG_LOG_LEVEL},
+        ConsoleCase{"TheWordWarnAtLogLevel", "Warn", browser::ConsoleLevel::Debug,
                     log4cplus::WARN_LOG_LEVEL},
         ConsoleCase{"DeprecatedRequestDropped",
                     "[Deprecation] Synchronous XMLHttpRequest on the main thread is deprecated "

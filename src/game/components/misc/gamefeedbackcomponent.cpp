@@ -31,6 +31,8 @@ std::vector<std::string> Names(const std::vector<GameObjectName>& references) {
 GameFeedbackComponent::GameFeedbackComponent(const ComponentCreationData& data)
     : GameComponent<GameFeedbackComponent>(data) {
   RequireExactComponent<SoundObjectComponent>(gameObject, kSelf, "SoundObjectComponent");
+  // Only a skeleton built before this component is found.
+  graphics = gameObject->GetComponent<SpineGraphicsComponent>();
 
   eventEffects = PropertyGet::as<std::map<std::string, std::pair<std::string, bool>>>(
       data, "animationEventEffectMapping");
@@ -92,13 +94,6 @@ GameObject* GameFeedbackComponent::CreateEffect(const std::string& type, glm::ve
   return effect;
 }
 
-SpineGraphicsComponent* GameFeedbackComponent::Graphics() const {
-  // Looked up when needed: the skeleton may come after this component in the
-  // object's definition (an enemy's base adds the feedback, the enemy its
-  // skeleton).
-  return gameObject->GetComponent<SpineGraphicsComponent>();
-}
-
 void GameFeedbackComponent::HandleVisualFeedbackEvent(const VisualFeedbackEvent& event) {
   rendering::Transform* own = gameObject->GetTransform();
   rendering::Transform* parent = event.noRotation ? unrotated : own;
@@ -122,7 +117,6 @@ void GameFeedbackComponent::HandleVisualFeedbackEvent(const VisualFeedbackEvent&
     return;
   }
 
-  SpineGraphicsComponent* graphics = Graphics();
   if (graphics == nullptr) {
     VANTORQ_LOG_WARN("unable to create effect '" << event.effect << "' at bone '" << event.bone
                                                  << "', gameobject '" << gameObject->GetType()
@@ -159,11 +153,9 @@ void GameFeedbackComponent::HandleStopVisualFeedbackEvent(const StopVisualFeedba
     if (it->effect.Get() != target) continue;
     target->PostEvent(StartGameObjectShutdown{});
     if (event.remove) {
-      // A lingering effect stays where it is in the world; its bone node is
-      // no longer needed by it.
+      // A lingering effect stays where it is in the world. Its bone node is
+      // kept: the skeleton holds one node per bone and reference.
       target->DetachFromParent();
-      if (SpineGraphicsComponent* graphics = Graphics(); it->bone != nullptr && graphics != nullptr)
-        graphics->ReleaseBoneTransformObject(it->bone);
       active.erase(it);
     }
     return;
@@ -222,8 +214,7 @@ void GameFeedbackComponent::Update(float) {
       ++it;
       continue;
     }
-    if (SpineGraphicsComponent* graphics = Graphics(); it->bone != nullptr && graphics != nullptr)
-      graphics->ReleaseBoneTransformObject(it->bone);
+    if (it->bone != nullptr && graphics != nullptr) graphics->ReleaseBoneTransformObject(it->bone);
     it = active.erase(it);
   }
 }

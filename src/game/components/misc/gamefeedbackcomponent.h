@@ -66,8 +66,8 @@ class GameFeedbackComponent : public GameComponent<GameFeedbackComponent> {
   // Takes the effect out of its parent's tree and starts its shutdown.
   static void DetachAndShutDown(GameObject* effect);
 
-  // The object's skeleton, or null.
-  SpineGraphicsComponent* Graphics() const;
+  // The object's skeleton when it was built before this component, or null.
+  SpineGraphicsComponent* graphics = nullptr;
 
   std::map<std::string, std::pair<std::string, bool>> eventEffects;
   std::map<std::string, std::string> eventSounds;

@@ -69,6 +69,12 @@ const char* const kDefinitions = R"(
     overlayTextTheme = "nobody"
     damageNumberRandomDist = (30, 10)
 
+[SkeletonAfter] (layer=Mobs, updateGroup=Always)
+@SoundObjectComponent
+@GameFeedbackComponent
+@SpineGraphicsComponent
+    resourceId = "skeleton.test"
+
 // Effects fade out for half a second once they are asked to end, and so
 // outlive an owner that goes at once.
 [Effect] (intermediate, updateGroup=Always)
@@ -237,14 +243,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "unable to create effect 'Nothing'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The skeleton is looked up when the feedback is built: one that comes
+// after it in the definition is not found.
 TEST_F(Feedback, BoneEffectWithoutASkeletonWarnsAndCreatesNothing) {
-  GameObject* plain = Owner("Plain");
-  test::LogCapture log;
-  plain->PostEvent(VisualFeedbackEvent("Spark", {0, 0}, 0, "arm", true, false, nullptr));
-  EXPECT_TRUE(created.empty());
-  EXPECT_TRUE(
-      log.Contains("unable to create effect 'Spark' at bone 'arm', gameobject 'Plain' has "
-                   "no SpineGraphicsComponent"));
+  for (const char* type : {"Plain", "SkeletonAfter"}) {
+    SCOPED_TRACE(type);
+    GameObject* owner = Owner(type);
+    test::LogCapture log;
+    owner->PostEvent(VisualFeedbackEvent("Spark", {0, 0}, 0, "arm", true, false, nullptr));
+    EXPECT_TRUE(created.empty());
+    EXPECT_TRUE(log.Contains(std::string("unable to create effect 'Spark' at bone 'arm', "
+                                         "gameobject '") +
+                             type + "' has no SpineGraphicsComponent"));
+  }
 }
 
 TEST_F(Feedback, InitialBoneEffectsAreAttachedAtCreation) {
@@ -279,8 +290,13 @@ TEST_F(Feedback, StopEndsOnlyATrackedEffectAndLeavesItInPlace) {
     EXPECT_EQ(spark->GetTransform()->GetParent(), nullptr) << "detached";
     EXPECT_EQ(spark->GetTransform()->GetWorldPosition(), at);
   }
-  // Only the initial effect's bone node is still held.
-  EXPECT_EQ(owner->GetComponent<SpineGraphicsComponent>()->boneTransforms.size(), 1u);
+  // The stopped effect's bone node is not given back here; the next effect at
+  // that bone takes the same node.
+  auto* graphics = owner->GetComponent<SpineGraphicsComponent>();
+  EXPECT_EQ(graphics->boneTransforms.size(), 2u);
+  SafeGameObjectPtr next;
+  owner->PostEvent(VisualFeedbackEvent("Spark", {0, 0}, 0, "arm", true, false, &next));
+  EXPECT_EQ(graphics->boneTransforms.size(), 2u);
 }
 
 TEST_F(Feedback, AnEffectThatEndsByItselfLeavesTheListAndReleasesItsBone) {
