@@ -44,11 +44,7 @@ void Idle::Update(float dt) {
 void StopOnGround::OnEnter() { SetSwitch(sound::kSurfaceGroup, sound::kSurfaceOnGround); }
 
 void StopOnGround::Update(float dt) {
-  MoveStateMachine* machine = GetMachine();
   if (std::fabs(body->GetLinearVelocity().x) < 0.01f) FeedPushedDirection();
-  // An input above may have left this state: a state that is no longer
-  // current steers nothing.
-  if (machine->GetActiveState() != this) return;
   physics::DecelerateHorizontally(body, data->current.deacceleration, data->current.moveSpeed, dt);
   if (std::fabs(body->GetLinearVelocity().x) < 0.01f) FeedPushedDirection();
 }
@@ -57,7 +53,6 @@ void StopInAir::OnEnter() { SetSwitch(sound::kSurfaceGroup, sound::kSurfaceInAir
 
 void StopInAir::Update(float dt) {
   FeedPushedDirection();
-  if (GetMachine()->GetActiveState() != this) return;
   physics::DecelerateHorizontally(body,
                                   data->current.deacceleration / (data->current.airControl * 0.25f),
                                   data->current.moveSpeed, dt);
