@@ -1,6 +1,7 @@
 // The robot as the game ships it on the ground of the shipped maps, as the
-// maps' collision builder makes it: it gets over every ramp by walking, and
-// out of the first pit with a held jump.
+// maps' collision builder makes it: it gets over every ramp by walking, up
+// every step of the ground by jumping, and out of the first pit with a held
+// jump.
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
@@ -155,20 +156,72 @@ std::vector<MapRamp> RampsOf(const std::filesystem::path& path, const TMXParser&
   return ramps;
 }
 
-// Every ramp of the shipped maps, in the map as the game builds its walls:
-// the shipped robot walks down it from the upper ground, and up it from its
-// foot onto the upper ground, by walking alone.
-TEST_F(ShippedRobotOnGround, WalksUpAndDownEveryRampOfTheShippedMaps) {
+// A step of a shipped map's ground: where the ground, solid from the map's
+// bottom, changes height between two columns.
+struct MapStep {
+  float edge;       // x where the height changes
+  float low, high;  // y of the lower and the higher ground
+  float up;         // 1 when the higher ground is to the right, else -1
+};
+
+std::vector<MapStep> StepsOf(const TMXParser& map) {
+  std::vector<int> top(static_cast<std::size_t>(map.width), 0);
+  for (const TMXObjectGroup& group : map.objectGroups) {
+    for (const TMXObject& object : group.objects) {
+      const bool solid = object.type == "physics_wall" || object.type == "physics_ground_floor";
+      if (!solid || object.shape != TMXObjectShapeType::Rect || object.y != 0) continue;
+      for (int column = 0; column < map.width; ++column) {
+        const int middle = column * map.tileWidth + map.tileWidth / 2;
+        if (middle >= object.x && middle < object.x + object.width) {
+          top[column] = std::max(top[column], object.y + object.height);
+        }
+      }
+    }
+  }
+  std::vector<MapStep> steps;
+  for (std::size_t column = 1; column < top.size(); ++column) {
+    const int before = top[column - 1];
+    const int after = top[column];
+    if (before == after) continue;
+    steps.push_back({static_cast<float>(column * static_cast<std::size_t>(map.tileWidth)),
+                     static_cast<float>(std::min(before, after)),
+                     static_cast<float>(std::max(before, after)), after > before ? 1.0f : -1.0f});
+  }
+  return steps;
+}
+
+// Every rise of the shipped maps, in the map as the game builds its walls.
+// The shipped robot walks down every ramp from the upper ground, and up it
+// from its foot onto the upper ground, by walking alone. It climbs every step
+// of the ground with a held jump, and a double jump where the step is higher
+// than a held jump clears. The maps' outer walls, higher than both jumps
+// together, are no steps.
+TEST_F(ShippedRobotOnGround, CrossesEveryRiseOfTheShippedMaps) {
+  // A held jump rises 192 px, a double jump 96 px more; the feet clear an
+  // edge with 16 px to spare.
+  constexpr float kHeldJumpClears = 176.0f;
+  constexpr float kDoubleJumpClears = 272.0f;
   std::vector<std::filesystem::path> maps;
   for (const auto& entry : std::filesystem::directory_iterator(test::SourceDir() / "assets/maps")) {
     if (entry.path().extension() == ".tmx") maps.push_back(entry.path());
   }
   std::sort(maps.begin(), maps.end());
-  int walked = 0;
+  int ramped = 0;
+  int climbed = 0;
   for (const std::filesystem::path& path : maps) {
     const TMXParser map(path);
     const std::vector<MapRamp> ramps = RampsOf(path, map);
-    if (ramps.empty()) continue;
+    std::vector<MapStep> steps = StepsOf(map);
+    // The ground under a ramp ends at its top: that is the ramp's rise.
+    steps.erase(std::remove_if(steps.begin(), steps.end(),
+                               [&](const MapStep& step) {
+                                 return step.high - step.low > kDoubleJumpClears ||
+                                        std::any_of(ramps.begin(), ramps.end(), [&](const auto& r) {
+                                          return std::fabs(r.top - step.edge) < 1.0f;
+                                        });
+                               }),
+                steps.end());
+    if (ramps.empty() && steps.empty()) continue;
     std::vector<b2Body*> walls;
     TmxCollisionBuilder builder;
     for (const TMXObjectGroup& group : map.objectGroups) {
@@ -179,39 +232,60 @@ TEST_F(ShippedRobotOnGround, WalksUpAndDownEveryRampOfTheShippedMaps) {
         if (wall != nullptr) walls.push_back(wall);
       }
     }
+    // Walks the way, until the feet are 24 px beyond x, for at most 5 s;
+    // jumps at the start and again after `doubleJumpAfter` frames when set.
+    const auto walk = [&](float direction, float x, bool jump, int doubleJumpAfter) {
+      AimAt(direction * 50000.0f);
+      Send(direction > 0 ? GA::MOVE_RIGHT_START : GA::MOVE_LEFT_START);
+      if (jump) Send(GA::JUMP);
+      for (int frame = 0; frame < 300 && (Feet().x - x) * direction < 24.0f; ++frame) {
+        if (frame == doubleJumpAfter) Send(GA::JUMP);
+        Frames(1);
+      }
+      if (jump) Send(GA::JUMP_STOP);
+      Send(direction > 0 ? GA::MOVE_RIGHT_STOP : GA::MOVE_LEFT_STOP);
+      Frames(60);
+    };
+    const auto done = [&] {
+      core.Remove(robot);
+      Frames(1);
+    };
     for (const MapRamp& ramp : ramps) {
       SCOPED_TRACE(ramp.map + " ramp at " + std::to_string(static_cast<int>(ramp.foot)));
       const float up = ramp.top > ramp.foot ? 1.0f : -1.0f;
-      // Walks the way, until the feet are 24 px beyond x, for at most 5 s.
-      const auto walk = [&](float direction, float x) {
-        AimAt(direction * 50000.0f);
-        Send(direction > 0 ? GA::MOVE_RIGHT_START : GA::MOVE_LEFT_START);
-        for (int frame = 0; frame < 300 && (Feet().x - x) * direction < 24.0f; ++frame) Frames(1);
-        Send(direction > 0 ? GA::MOVE_RIGHT_STOP : GA::MOVE_LEFT_STOP);
-        Frames(30);
-      };
       // Down from the upper ground, past the foot (onto lower ground beyond,
       // where a map has a drop there).
       Place({ramp.top + up * 150.0f, ramp.base + ramp.rise + 2.0f});
       ASSERT_EQ(MoveState(), "idle");
-      walk(-up, ramp.foot);
+      walk(-up, ramp.foot, false, -1);
       EXPECT_GE((ramp.foot - Feet().x) * up, 0.0f) << "down: " << Feet().x;
       EXPECT_LE(Feet().y, ramp.base + 4.0f) << "down";
-      core.Remove(robot);
-      Frames(1);
+      done();
       // Up from the lower ground at the foot onto the upper ground.
       Place({ramp.foot - up * 32.0f, ramp.base + 2.0f});
       ASSERT_EQ(MoveState(), "idle");
-      walk(up, ramp.top);
+      walk(up, ramp.top, false, -1);
       EXPECT_GE((Feet().x - ramp.top) * up, 0.0f) << "up: " << Feet().x;
       EXPECT_NEAR(Feet().y, ramp.base + ramp.rise, 4.0f) << "up";
-      core.Remove(robot);
-      Frames(1);
-      ++walked;
+      done();
+      ++ramped;
+    }
+    for (const MapStep& step : steps) {
+      SCOPED_TRACE(path.filename().string() + " step at " +
+                   std::to_string(static_cast<int>(step.edge)) + " rising " +
+                   std::to_string(static_cast<int>(step.high - step.low)));
+      Place({step.edge - step.up * 40.0f, step.low + 2.0f});
+      ASSERT_EQ(MoveState(), "idle");
+      walk(step.up, step.edge, true, step.high - step.low > kHeldJumpClears ? 18 : -1);
+      EXPECT_GE((Feet().x - step.edge) * step.up, 24.0f) << Feet().x;
+      EXPECT_NEAR(Feet().y, step.high, 4.0f);
+      done();
+      ++climbed;
     }
     for (b2Body* wall : walls) core.GetPhysicsWorld().DestroyBody(wall);
   }
-  EXPECT_GT(walked, 0);
+  EXPECT_GT(ramped, 0);
+  EXPECT_GT(climbed, 0);
 }
 
 // The first pit of the first map, as the shipped map builds it, against the
