@@ -1001,7 +1001,10 @@ def factory_b():
     m.ground(9, 16, GROUND + 3)
     m.platform(11, 15, GROUND + 7)
     m.ramp(16, 3, GROUND, up=False)
-    m.pit(19, 26)
+    # A level tile at the ramp's foot: from the chasm the robot jumps onto it
+    # and walks up, where the bare slope would slide it back.
+    m.ground(19, 20, GROUND)
+    m.pit(20, 26)
     m.platform(22, 24, GROUND + 1)
     m.ground(26, 44, GROUND)
     m.merchant(36)

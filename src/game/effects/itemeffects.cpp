@@ -55,10 +55,11 @@ void ScrapyardPiggyBank::OnMoneyPickup(const MoneyPickupEvent& event) {
   savedMoney += event.amount;
   // A bank that needs no coins per stack would fill for ever: it gives none.
   if (current.moneyNeededPerStack <= 0 || savedMoney < current.moneyNeededPerStack) return;
-  const int gained = savedMoney / current.moneyNeededPerStack;
-  bankStacks += gained;
-  savedMoney -= gained * current.moneyNeededPerStack;
-  SetStacks(stacks);
+  while (savedMoney >= current.moneyNeededPerStack) {
+    ++bankStacks;
+    savedMoney -= current.moneyNeededPerStack;
+    SetStacks(stacks);
+  }
   context.GetGameObject()->PostEvent(VisualFeedbackEvent(current.visualEffect, {0.0f, 0.0f}, 0.0f,
                                                          current.effectBone, true, true, nullptr));
 }

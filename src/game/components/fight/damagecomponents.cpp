@@ -24,12 +24,12 @@
 
 namespace vantorq {
 
-const physics::FixtureGroup kInstantHitRoles{FixtureID::WALL, FixtureID::NPC,
-                                             FixtureID::DESTROYABLE_OBJECT};
-
 namespace {
 
 constexpr float kPpm = physics::kPixelsPerMetre;
+// The roles instant shots strike; the player's robot (ACTOR) is never among them.
+const physics::FixtureGroup kInstantHitRoles{FixtureID::WALL, FixtureID::NPC,
+                                             FixtureID::DESTROYABLE_OBJECT};
 // The draw layer handed to visuals: none of our own, the blueprint's decides.
 constexpr auto kVisualLayer = static_cast<rendering::DrawLayer>(71);
 

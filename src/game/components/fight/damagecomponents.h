@@ -32,10 +32,6 @@ namespace physics {
 class PhysicsWorld;
 }
 
-// The roles a shot strikes, walls among them; the player's robot (ACTOR) is
-// never one.
-extern const physics::FixtureGroup kInstantHitRoles;
-
 class BaseDamageComponent : public GameComponent<BaseDamageComponent> {
  public:
   explicit BaseDamageComponent(const ComponentCreationData& data);

@@ -27,8 +27,6 @@
 #include "game/mechanics/fightsystem/weaponfactory.h"
 #include "graphics/scenegraph/transform.h"
 #include "input/mapping/gameactions.h"
-#include "physics/physicsqueries.h"
-#include "physics/physicsworld.h"
 #include "sound/engine/soundengine.h"
 #include "util/random/easyrandom.h"
 
@@ -228,12 +226,12 @@ void SpineWeaponComponent::SetWeapon(const std::string& name, std::int32_t level
   creation.definition = definition;
   creation.level = &levelDefinition;
   creation.ammo = inventory.ammoCounts[definition->ammoGroup];
-  // The new weapon is made before the old one goes, so that a weapon that
-  // cannot be made leaves the holder armed.
   std::unique_ptr<weapon::WeaponBase> made;
   try {
     made = WeaponFactory::MakeWeapon(creation);
   } catch (const RuntimeError& error) {
+    // The holder is left without a weapon, the previous one included.
+    ResetWeapon();
     VANTORQ_LOG_WARN("unable to set weapon, error: '" << error.GetMessage() << "'");
     return;
   }
@@ -454,26 +452,8 @@ void SpineWeaponComponent::PlaceWeapon_() {
   muzzleBoneNode->UpdateWorldTransform();
   const glm::vec2 muzzle = muzzleBoneNode->GetWorldPosition();
   const float angle = muzzleBoneNode->GetWorldAngle();
-  currentWeapon->SetPosition(isActor ? PointBlankStart_(muzzle, angle) : muzzle);
+  currentWeapon->SetPosition(muzzle);
   currentWeapon->SetAngle(angle);
-}
-
-glm::vec2 SpineWeaponComponent::PointBlankStart_(glm::vec2 muzzle, float angle) const {
-  // Enemies walk through the robot: one between its shoulder and its muzzle
-  // is behind the muzzle, and shots leaving there would never hit it. Such
-  // shots start where the arm does, unless a wall is in the way. The ray runs
-  // back from the muzzle, as a ray meets no shape it starts in.
-  constexpr float kArmReach = 40.0f;
-  const glm::vec2 start = muzzle - kArmReach * glm::vec2{std::cos(angle), std::sin(angle)};
-  physics::RaycastQuery ray(core->GetPhysicsWorld(), kInstantHitRoles,
-                            physics::RaycastMode::AllHits);
-  ray.Cast(muzzle, start);
-  bool enemy = false;
-  for (const physics::RaycastHit& hit : ray.hits) {
-    if (hit.role == FixtureID::WALL) return muzzle;
-    enemy = true;
-  }
-  return enemy ? start : muzzle;
 }
 
 void SpineWeaponComponent::ShowOverlayText_(const char* text, std::size_t style) {

@@ -109,9 +109,6 @@ class SpineWeaponComponent : public GameComponent<SpineWeaponComponent> {
   void AddAmmo_(const std::string& group, std::int64_t amount);
   // Sets the weapon's position and angle from the muzzle bone's node.
   void PlaceWeapon_();
-  // Where the actor's shots start: the muzzle, or the arm's start when an
-  // enemy stands between the two.
-  glm::vec2 PointBlankStart_(glm::vec2 muzzle, float angle) const;
   // Shuts down a muzzle effect object and leaves it where it stands.
   static void EndMuzzleEffect_(SafeGameObjectPtr& effect);
   GameObject* CreateMuzzleEffect_(const std::string& type, const char* name);

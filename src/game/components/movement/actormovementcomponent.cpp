@@ -1,6 +1,5 @@
 #include "game/components/movement/actormovementcomponent.h"
 
-#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -8,17 +7,14 @@
 #include "game/components/misc/soundobjectcomponent.h"
 #include "game/components/movement/behaviour/states/movestates.h"
 #include "game/components/movement/gamepadaimcomponent.h"
-#include "game/components/physics/physicsbodycomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/feedbackevents.h"
 #include "game/events/soundevents.h"
 #include "game/gameobject/requirecomponent.h"
 #include "game/mechanics/actor/userinputcomponent.h"
-#include "game/mechanics/actor/velocityhelpers.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/transform.h"
 #include "input/mapping/gameactions.h"
-#include "physics/bodyuserdata.h"
 
 namespace vantorq {
 
@@ -61,8 +57,6 @@ ActorMovementComponent::ActorMovementComponent(const ComponentCreationData& crea
   connections.push_back(queue.Connect(this, &ActorMovementComponent::OnEnterBodyMovementState));
   connections.push_back(queue.Connect(this, &ActorMovementComponent::OnSensorTouchWall));
   connections.push_back(queue.Connect(this, &ActorMovementComponent::OnSensorLeaveWall));
-  connections.push_back(queue.Connect(this, &ActorMovementComponent::OnBeginContact));
-  connections.push_back(queue.Connect(this, &ActorMovementComponent::OnEndContact));
   connections.push_back(queue.Connect(this, &ActorMovementComponent::OnEntityDied));
   connections.push_back(queue.Connect(this, &ActorMovementComponent::OnStatsChanged));
   // Connect takes the global queue's mutex itself.
@@ -84,15 +78,11 @@ void ActorMovementComponent::OnComponentsCreated() {
                                                    "UserInputComponent");
   gamePadAim = RequireComponent<GamePadAimComponent>(gameObject, kActorMovementRequester,
                                                      "GamePadAimComponent");
-  bodyComponent = RequireComponent<PhysicsBodyComponent>(gameObject, kActorMovementRequester,
-                                                         "PhysicsBodyComponent");
   if (!gameObject->HasComponent<SoundObjectComponent>()) {
     RequireComponent<SoundObjectComponent>(nullptr, kActorMovementRequester,
                                            "SoundObjectComponent");
   }
   lastAimDirection = 0;
-  groundCheckedState = nullptr;
-  groundCheckedOnGround = false;
   viewContext = std::make_unique<actor::ViewStateMachineContext>(core, gameObject);
   moveContext = std::make_unique<actor::MoveStateMachineContext>(&data, viewContext.get());
   viewContext->SetMoveContext(moveContext.get());
@@ -109,17 +99,9 @@ void ActorMovementComponent::OnGameAction(const GameActionEvent& event) {
   switch (code) {
     case GameAction::JUMP:
       Feed(In::OnJump);
-      jumpSinceUpdate = true;
-      jumpStop = JumpStop::None;
       break;
     case GameAction::JUMP_STOP:
-      // Released before the jump has risen one step (a tap within one
-      // frame): the release waits, so that the press counts.
-      if (jumpSinceUpdate) {
-        jumpStop = JumpStop::Held;
-      } else {
-        Feed(In::OnStopJump);
-      }
+      Feed(In::OnStopJump);
       break;
     case GameAction::DOWN:
       Feed(In::OnDown);
@@ -180,117 +162,20 @@ void ActorMovementComponent::OnEnterBodyMovementState(const EnterBodyMovementSta
 }
 
 void ActorMovementComponent::OnSensorTouchWall(const SensorTouchWall& event) {
-  if (event.side == Side::Left || event.side == Side::Right) Feed(In::OnWall);
-}
-
-void ActorMovementComponent::OnSensorLeaveWall(const SensorLeaveWall& event) {
-  if (event.side == Side::Left || event.side == Side::Right) Feed(In::OnLeaveWall);
-}
-
-namespace {
-// Solid ground the robot can stand on: level geometry and the solid things in
-// it (crates, chests, doors, platforms). Enemies, pickups, bullets and sensors
-// of any role are not: brushing them must neither land the robot nor give its
-// jumps back.
-bool IsFloor(FixtureID role, bool isSensor) {
-  if (isSensor) return false;
-  switch (role) {
-    case FixtureID::WALL:
-    case FixtureID::OBJECT:
-    case FixtureID::DESTROYABLE_OBJECT:
-    case FixtureID::CHEST:
-    case FixtureID::JUMPER:
-      return true;
-    default:
-      return false;
-  }
-}
-}  // namespace
-
-// The floor contacts are counted here, from the contacts themselves: whatever
-// order the object's components have, the count is right when this runs.
-void ActorMovementComponent::OnBeginContact(const BeginContactDetailEvent& event) {
-  if (event.own.fixtureId != FixtureID::SENSOR_BOTTOM ||
-      !IsFloor(event.other.fixtureId, event.other.isSensor)) {
-    return;
-  }
-  floorContacts.push_back(event.other.fixture);
-  UpdateFloor_();
-}
-
-void ActorMovementComponent::OnEndContact(const EndContactDetailEvent& event) {
-  if (event.own.fixtureId != FixtureID::SENSOR_BOTTOM) return;
-  // By identity only: the fixture may be destroyed by now.
-  const auto it = std::find(floorContacts.begin(), floorContacts.end(), event.other.fixture);
-  if (it == floorContacts.end()) return;
-  floorContacts.erase(it);
-  UpdateFloor_();
-}
-
-namespace {
-bool IsFloorFixture(const b2Fixture& fixture) {
-  return IsFloor(physics::GetFixtureRole(&fixture), fixture.IsSensor());
-}
-
-// The states that walk or stand on the ground.
-bool OnGround(const actor::BaseMoveState* state) {
-  return dynamic_cast<const actor::Idle*>(state) != nullptr ||
-         dynamic_cast<const actor::StopOnGround*>(state) != nullptr ||
-         dynamic_cast<const actor::MoveOnGround*>(state) != nullptr;
-}
-}  // namespace
-
-void ActorMovementComponent::UpdateGroundNormal_() {
-  const bool wasOnGround = data.groundNormal.y > 0.0f;
-  if (wasOnGround) data.previousGroundNormal = data.groundNormal;
-  data.groundNormal.SetZero();
-  b2Body* body = bodyComponent->body;
-  if (body == nullptr) return;
-  const b2Vec2 normal = physics::FindGroundNormal(body, IsFloorFixture);
-  // Landed on a slope: the solver has turned the fall into a slide down it
-  // (the body has no friction); the robot goes on at the speed it had across
-  // in the air instead.
-  const bool onSlope = normal.y > 0.0f && normal.y < 1.0f;
-  const auto keepAirSpeed = [&] {
-    body->SetLinearVelocity(airSpeedX * b2Vec2(normal.y, -normal.x));
-  };
-  // A jump that has just begun leaves the ground whatever it stood on.
-  if (!onFloor || !moveContext->InJumpDefault()) {
-    if (!(normal.y > 0.0f)) {
-      airSpeedX = body->GetLinearVelocity().x;
-    } else if (onSlope && b2Dot(body->GetLinearVelocity(), normal) <= 0.0f) {
-      // Come down on it a frame before the sensor tells: no slide meanwhile.
-      keepAirSpeed();
-    }
-    return;
-  }
-  data.groundNormal = normal;
-  if (!wasOnGround && onSlope) keepAirSpeed();
-  airSpeedX = body->GetLinearVelocity().x;
-}
-
-void ActorMovementComponent::StickToGround_(float dt) {
-  b2Body* body = bodyComponent->body;
-  if (!onFloor || body == nullptr || !moveContext->InJumpDefault()) return;
-  // The state changes seldom; its kind is looked up once per change.
-  const actor::BaseMoveState* state = moveContext->moveMachine.GetActiveState();
-  if (state != groundCheckedState) {
-    groundCheckedState = state;
-    groundCheckedOnGround = OnGround(state);
-  }
-  if (!groundCheckedOnGround) return;
-  physics::StickToGround(body, dt, IsFloorFixture);
-}
-
-void ActorMovementComponent::UpdateFloor_() {
-  const bool floor = !floorContacts.empty();
-  if (floor == onFloor) return;
-  if (floor) {
+  if (event.side == Side::Left || event.side == Side::Right) {
+    Feed(In::OnWall);
+  } else if (event.side == Side::Bottom) {
     Feed(In::OnFloor);
     gameObject->PostEvent(VisualFeedbackEvent(data.landEffect));
     gameObject->PostEvent(WWisePlayEvent(actor::sound::kLand));
     onFloor = true;
-  } else {
+  }
+}
+
+void ActorMovementComponent::OnSensorLeaveWall(const SensorLeaveWall& event) {
+  if (event.side == Side::Left || event.side == Side::Right) {
+    Feed(In::OnLeaveWall);
+  } else if (event.side == Side::Bottom) {
     Feed(In::OnLeaveFloor);
     onFloor = false;
   }
@@ -311,9 +196,6 @@ void ActorMovementComponent::OnStatsChanged(const StatsChangedEvent& event) {
 
 void ActorMovementComponent::Update(float dt) {
   if (!moveContext) return;
-  if (jumpStop == JumpStop::Due) Feed(In::OnStopJump);
-  jumpStop = jumpStop == JumpStop::Held ? JumpStop::Due : JumpStop::None;
-  jumpSinceUpdate = false;
   float offset = 0.0f;
   if (gamePadAim->IsAiming()) {
     offset = gamePadAim->GetDirection().x;
@@ -345,11 +227,9 @@ void ActorMovementComponent::Update(float dt) {
     viewContext->ProcessViewInput(View::OnFall);
     pendingVerticalState = BodyMovementState::AtRest;
   }
-  UpdateGroundNormal_();
   moveContext->timer.Update(dt);
   moveContext->moveMachine.Update(dt);
   moveContext->jumpMachine.Update(dt);
-  StickToGround_(dt);
   viewContext->GetStateMachine().Update(dt);
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "eventsystem/eventqueue.h"
 #include "game/components/movement/behaviour/movecontext.h"
@@ -22,7 +21,6 @@
 namespace vantorq {
 
 class GamePadAimComponent;
-class PhysicsBodyComponent;
 class UserInputComponent;
 
 class ActorMovementComponent
@@ -35,20 +33,10 @@ class ActorMovementComponent
   void OnComponentsCreated() override;
   void Update(float dt) override;
 
- private:
-  void UpdateFloor_();
-  // The normal of the ground the body rests on, for the ground states.
-  void UpdateGroundNormal_();
-  // Keeps the walking robot on the ground over crests and down slopes.
-  void StickToGround_(float dt);
-
- public:
   void OnGameAction(const GameActionEvent& event);
   void OnEnterBodyMovementState(const EnterBodyMovementState& event);
   void OnSensorTouchWall(const SensorTouchWall& event);
   void OnSensorLeaveWall(const SensorLeaveWall& event);
-  void OnBeginContact(const BeginContactDetailEvent& event);
-  void OnEndContact(const EndContactDetailEvent& event);
   void OnStatsChanged(const StatsChangedEvent& event);
   void OnEntityDied(const EntityDiedEvent& event);
 
@@ -67,25 +55,12 @@ class ActorMovementComponent
   std::unique_ptr<actor::MoveStateMachineContext> moveContext;
   std::unique_ptr<actor::ViewStateMachineContext> viewContext;
   std::int32_t lastAimDirection = 0;
-  UserInputComponent* userInput = nullptr;        // not owned
-  GamePadAimComponent* gamePadAim = nullptr;      // not owned
-  PhysicsBodyComponent* bodyComponent = nullptr;  // not owned
+  UserInputComponent* userInput = nullptr;    // not owned
+  GamePadAimComponent* gamePadAim = nullptr;  // not owned
   actor::ActorMovementData data;
   // AtRest: none pending; MovingUp: rising; MovingDown: falling.
   BodyMovementState pendingVerticalState = BodyMovementState::AtRest;
-  bool onFloor = false;    // the bottom sensor touches solid ground
-  float airSpeedX = 0.0f;  // m/s across, the last frame not touching the ground
-  // A jump's release that came with its press: held back until a physics
-  // step has run with the jump, then due at the next update.
-  enum class JumpStop { None, Held, Due };
-  JumpStop jumpStop = JumpStop::None;
-  bool jumpSinceUpdate = false;  // a jump was pressed since the last update
-  // The solid fixtures the bottom sensor touches, one entry per contact.
-  std::vector<const b2Fixture*> floorContacts;
-  // The move state last asked whether it walks or stands on the ground, and
-  // the answer.
-  const actor::BaseMoveState* groundCheckedState = nullptr;
-  bool groundCheckedOnGround = false;
+  bool onFloor = false;  // between the bottom sensor's touch and leave
   eventsystem::ScopedConnection globalStatsConnection;
 };
 

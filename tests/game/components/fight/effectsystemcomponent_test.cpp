@@ -285,12 +285,23 @@ TEST_F(EffectOwner, PiggyBankTurnsCoinsIntoBankStacks) {
     auto* router = object->GetComponent<DamageRouterComponent>();
     const float crit = router->attackStats.Get().critChance;
     for (int i = 0; i < row.copies; ++i) owner->AddEffect(row.definition, false, nullptr);
+    // Each bank stack is added on its own: the owner's attack stats are
+    // announced once per bank stack gained.
+    struct Announcements {
+      void On(const StatsChangedEvent& event) {
+        if (event.statsKind == statsystem::StatsKind::Attack) ++count;
+      }
+      int count = 0;
+    } announced;
+    const eventsystem::ScopedConnection listening =
+        object->GetEventQueue().Connect(&announced, &Announcements::On);
     for (const Step& step : row.steps) {
       MoneyPickupEvent money;
       money.amount = step.amount;
       money.currency = step.currency;
       object->PostEvent(money);
     }
+    EXPECT_EQ(announced.count, row.bankStacks);
     auto* bank =
         dynamic_cast<effectsystem::ScrapyardPiggyBank*>(owner->effects.FindEffect(row.definition));
     ASSERT_NE(bank, nullptr);

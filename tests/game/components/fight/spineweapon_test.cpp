@@ -302,8 +302,10 @@ TEST(SpineWeaponComponent, BadRequestsWarnAndChangeNothing) {
   EXPECT_EQ(CurrentName(weapons), "blaster@2");
 }
 
-// A weapon that cannot be made leaves the holder with the weapon it had.
-TEST(SpineWeaponComponent, FailedWeaponCreationKeepsTheWorkingWeapon) {
+// A weapon that cannot be made leaves the holder without a weapon, the one it
+// had included, until the next weapon that can be made; the held trigger is
+// kept.
+TEST(SpineWeaponComponent, FailedWeaponCreationLeavesNoWeapon) {
   const std::pair<const char*, const char*> cases[] = {
       {"broken", "unable to set weapon, error: 'no factory for weapon type nosuchtype'"},
       {"spinner",
@@ -317,15 +319,19 @@ TEST(SpineWeaponComponent, FailedWeaponCreationKeepsTheWorkingWeapon) {
     SpineWeaponComponent& weapons = Weapons(holder);
     weapons.PullTrigger();
     FrameUntilShots(bench, 1);
-    weapon::WeaponBase* working = weapons.GetCurrentWeapon();
     LogCapture capture;
     weapons.EnableWeaponLevel(name, 0, false, false);
     weapons.SetWeapon(name, 0);
     EXPECT_EQ(capture.Count(warning), 1u);
-    EXPECT_EQ(weapons.GetCurrentWeapon(), working);
-    EXPECT_EQ(CurrentName(weapons), "blaster@0");
+    EXPECT_EQ(weapons.GetCurrentWeapon(), nullptr);
+    EXPECT_EQ(weapons.GetCurrentDefinition(), nullptr);
+    EXPECT_EQ(weapons.GetCurrentLevel(), nullptr);
     EXPECT_TRUE(weapons.IsTriggerHeld());
-    FrameUntilShots(bench, 2);  // still armed, still firing
+    const std::size_t shots = ProbeWeapon::Shots().size();
+    bench.Frames(30);  // unarmed: nothing fires
+    EXPECT_EQ(ProbeWeapon::Shots().size(), shots);
+    weapons.SetWeapon("blaster", 0);
+    EXPECT_EQ(CurrentName(weapons), "blaster@0");
   }
 }
 

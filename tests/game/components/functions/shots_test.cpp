@@ -168,33 +168,36 @@ TEST_F(Shots, BulletsFlyAtTheCursorStandingWalkingAndInTheAir) {
   }
 }
 
-// Enemies walk through the robot: one that stands in it, between its shoulder
-// and its muzzle, is hit by the shots aimed at it; one behind a wall is not.
-TEST_F(Shots, PointBlankShotsHitAnEnemyInsideTheRobotButNotThroughAWall) {
+// The robot's weapon sits at its muzzle bone: an enemy standing in the robot,
+// behind the muzzle, is not hit by the shots (they leave from inside it, where
+// a ray meets no shape); one in front of the muzzle is.
+TEST_F(Shots, TheRobotShootsFromItsMuzzleBone) {
   core.AddWall({{-2000.0f, -64.0f}, {4000.0f, 0.0f}});
   const struct {
     const char* name;
     float dummy;  // left edge of the 48 px dummy; the robot's muzzle is 38 px right of it
-    bool wall;    // a thin wall between the robot's middle and its muzzle
     bool hit;
-  } cases[] = {{"in the robot", -20.0f, false, true},
-               {"against the robot", 30.0f, false, true},
-               {"in the robot behind a wall", -20.0f, true, false}};
+  } cases[] = {{"in the robot, round the muzzle", -20.0f, false},
+               {"against the robot, before the muzzle", 30.0f, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // The last case's wall stays.
-    if (c.wall) core.AddWall({{6.0f, 0.0f}, {10.0f, 400.0f}});
     GameObject* robot = Robot({0.0f, 0.0f});
     GameObject* dummy = Create("TargetDummy", {c.dummy, 0.0f});
     ASSERT_NE(robot, nullptr);
     ASSERT_NE(dummy, nullptr);
     core.Frames(10, kStep);
+    auto* holder = robot->GetComponent<SpineWeaponComponent>();
+    ASSERT_NE(holder, nullptr);
     const float before = dummy->GetComponent<EntityStatsComponent>()->hp;
     for (int frame = 0; frame < 40; ++frame) {
       // Level, to the right, where the dummy is.
       AimAt(robot->GetTransform()->GetPosition() + glm::vec2(400.0f, 75.0f));
       if (frame == 2) Action(GameAction::FIRE_PRIMARY_START);
       core.Frame(1.0f / 60.0f);
+      ASSERT_NE(holder->GetCurrentWeapon(), nullptr);
+      const glm::vec2 muzzle = holder->GetMuzzleBoneNode()->GetWorldPosition();
+      EXPECT_FLOAT_EQ(holder->GetCurrentWeapon()->GetPosition().x, muzzle.x) << frame;
+      EXPECT_FLOAT_EQ(holder->GetCurrentWeapon()->GetPosition().y, muzzle.y) << frame;
     }
     Action(GameAction::FIRE_PRIMARY_STOP);
     const float after = dummy->GetComponent<EntityStatsComponent>()->hp;

@@ -26,6 +26,7 @@
 #include "input/mapping/gameactions.h"
 #include "logcapture.h"
 #include "movementtest.h"
+#include "physics/collisionlayers.h"
 #include "shippedskeleton.h"
 
 namespace vantorq {
@@ -191,17 +192,19 @@ struct GroundCase {
   std::string fixture;
   std::string layer;
   bool asSensor;
-  bool lands;
+  int landings;  // land sounds: each start of the bottom sensor's touch
+  bool restsOn;  // the robot's body stands on it, else falls past it
 };
 void PrintTo(const GroundCase& row, std::ostream* os) { *os << row.name; }
 
 class GroundRows : public ::testing::TestWithParam<GroundCase> {};
 
-// The robot falls onto a body 20 px below it. Every solid role of the level
-// is ground (walls, solid objects, chests, platforms): it lands there and
-// gets its jumps back. Enemies, pickups, bullets and sensors of any role are
-// not, whether it rests on them or falls through.
-TEST_P(GroundRows, LandsOnlyOnSolidGround) {
+// The robot falls onto a body 20 px below it. Whatever its bottom sensor
+// starts to touch, of any role, is a landing: the land sound plays and the
+// jumps come back; the robot is on the floor until the sensor leaves it (it
+// falls through sensors). What the sensor does not meet (bullets) is none,
+// even when the body stands on it.
+TEST_P(GroundRows, LandsOnWhateverTheBottomSensorTouches) {
   const GroundCase& row = GetParam();
   test::RecordedSound sound;
   test::TestCore core;
@@ -213,32 +216,38 @@ TEST_P(GroundRows, LandsOnlyOnSolidGround) {
   core.Spawn("ground", {{"@PhysicsBodyComponent", body}}, {-300.0f, -100.0f});
   GameObject* robot = core.Spawn("robot", test::RobotComponents(skeleton.Id()), {0.0f, 20.0f});
   auto* movement = robot->GetComponent<ActorMovementComponent>();
+  b2Body* robotBody = robot->GetComponent<PhysicsBodyComponent>()->body;
   test::EventRecorder<WWisePlayEvent> sounds(robot);
   core.Frames(40);
-  EXPECT_EQ(movement->IsOnFloor(), row.lands);
   const auto landings =
       std::count_if(sounds.events.begin(), sounds.events.end(),
                     [](const auto& e) { return e.eventId == actor::sound::kLand; });
-  EXPECT_EQ(landings, row.lands ? 1 : 0);
+  EXPECT_EQ(landings, row.landings);
+  const bool resting = robotBody->GetPosition().y > -0.5f;
+  EXPECT_EQ(resting, row.restsOn);
+  EXPECT_EQ(movement->IsOnFloor(), row.landings > 0 && row.restsOn);
+  // Fallen through what it touched: off the floor again, one jump used.
+  EXPECT_EQ(movement->GetMoveContext()->GetJumpStateName(),
+            row.landings > 0 && !row.restsOn ? "jump_1" : "default");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Roles, GroundRows,
-    ::testing::Values(GroundCase{"wall", "WALL", "Wall", false, true},
-                      GroundCase{"solidObject", "OBJECT", "Object", false, true},
-                      GroundCase{"chest", "CHEST", "Object", false, true},
-                      GroundCase{"platform", "JUMPER", "Object", false, true},
-                      GroundCase{"crate", "DESTROYABLE_OBJECT", "Object", false, true},
-                      GroundCase{"enemy", "NPC", "Npc", false, false},
-                      GroundCase{"pickup", "ITEM", "Object", false, false},
-                      GroundCase{"money", "MONEY", "Object", false, false},
-                      GroundCase{"bullet", "NPC_BULLET", "NpcBullet", false, false},
-                      GroundCase{"objectSensor", "OBJECT", "Object", true, false},
-                      GroundCase{"wallSensor", "WALL", "Wall", true, false}),
+    ::testing::Values(GroundCase{"wall", "WALL", "Wall", false, 1, true},
+                      GroundCase{"solidObject", "OBJECT", "Object", false, 1, true},
+                      GroundCase{"chest", "CHEST", "Object", false, 1, true},
+                      GroundCase{"platform", "JUMPER", "Object", false, 1, true},
+                      GroundCase{"crate", "DESTROYABLE_OBJECT", "Object", false, 1, true},
+                      GroundCase{"enemy", "NPC", "Npc", false, 1, true},
+                      GroundCase{"pickup", "ITEM", "Object", false, 1, true},
+                      GroundCase{"money", "MONEY", "Object", false, 1, true},
+                      GroundCase{"bullet", "NPC_BULLET", "NpcBullet", false, 0, true},
+                      GroundCase{"objectSensor", "OBJECT", "Object", true, 1, false},
+                      GroundCase{"wallSensor", "WALL", "Wall", true, 1, false}),
     [](const ::testing::TestParamInfo<GroundCase>& info) { return info.param.name; });
 
-// Landing is counted from the contacts themselves: the wall sensor may come
-// before the movement or after it.
+// Landing comes from the wall sensor's events: the sensor may come before
+// the movement or after it.
 TEST(ActorMovementComponent, LandingDoesNotDependOnTheComponentOrder) {
   for (const char* order : {"sensor first", "sensor last"}) {
     SCOPED_TRACE(order);
@@ -276,10 +285,14 @@ TEST(ActorMovementComponent, PutsItsObjectInTheAlwaysUpdateGroup) {
   EXPECT_EQ(robot->GetUpdateGroup(), GameObjectUpdateGroup::Always);
 }
 
-// A fixture made while the robot dashes (a hitbox, say) comes first in the
-// body's list: the masks saved at the dash's start go back to their own
-// fixtures, and the new one keeps its own.
-TEST_F(RobotTest, TheDashGivesEachFixtureItsOwnMaskBack) {
+// The end of a dash sets the bits of enemies, their sensors and their
+// bullets in every fixture's mask, whatever the fixture had before the dash
+// and also for a fixture made during it.
+TEST_F(RobotTest, AfterADashEveryFixtureMeetsEnemiesTheirSensorsAndBullets) {
+  constexpr std::uint16_t kDashBits =
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(CollisionLayers::Npc) |
+                                 static_cast<std::uint32_t>(CollisionLayers::NpcBullet) |
+                                 static_cast<std::uint32_t>(CollisionLayers::NpcSensor));
   b2Body* body = robot->GetComponent<PhysicsBodyComponent>()->body;
   std::vector<std::pair<b2Fixture*, std::uint16_t>> before;
   for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
@@ -289,17 +302,22 @@ TEST_F(RobotTest, TheDashGivesEachFixtureItsOwnMaskBack) {
   Act(GA::DASH);
   core.Frames(2);
   ASSERT_EQ(MoveState(), "dash_right");
+  for (const auto& [fixture, mask] : before) {
+    EXPECT_EQ(fixture->GetFilterData().maskBits, mask & ~kDashBits);
+  }
   b2PolygonShape box;
   box.SetAsBox(0.1f, 0.1f);
   b2FixtureDef def;
   def.shape = &box;
   def.isSensor = true;
-  def.filter.maskBits = 0x1234;
+  def.filter.maskBits = 0x1001;
   b2Fixture* added = body->CreateFixture(&def);
   core.Frames(60);
   ASSERT_EQ(MoveState().rfind("dash", 0), std::string::npos) << MoveState();
-  for (const auto& [fixture, mask] : before) EXPECT_EQ(fixture->GetFilterData().maskBits, mask);
-  EXPECT_EQ(added->GetFilterData().maskBits, 0x1234);
+  for (const auto& [fixture, mask] : before) {
+    EXPECT_EQ(fixture->GetFilterData().maskBits, mask | kDashBits);
+  }
+  EXPECT_EQ(added->GetFilterData().maskBits, 0x1001 | kDashBits);
   body->DestroyFixture(added);
   // The dash's cooldown report must not reach a later test.
   core.DispatchGlobalEvents();

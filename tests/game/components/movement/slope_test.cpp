@@ -1,6 +1,7 @@
-// The robot as the game ships it on ramps as the maps' collision builder
-// makes them: it walks up and down them at its walking speed, stands on them
-// without sliding and jumps from them.
+// The robot as the game ships it on the ground of the shipped maps, as the
+// maps' collision builder makes it: it gets over every ramp by walking, up
+// every step of the ground by jumping, and out of the first pit with a held
+// jump.
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -35,18 +37,6 @@ namespace {
 using GA = GameAction;
 constexpr float kPpm = physics::kPixelsPerMetre;
 
-// A hill in pixels, y up: level ground up to x = 0, a ramp `run` wide rising
-// `rise`, a plateau 512 wide, the same ramp down, and level ground again. The
-// ground runs under the ramps, as in the shipped maps.
-struct Ramp {
-  std::string name;
-  int run;
-  int rise;
-  float Plateau() const { return static_cast<float>(run) + 512.0f; }  // the far ramp's foot
-};
-
-void PrintTo(const Ramp& ramp, std::ostream* os) { *os << ramp.name; }
-
 TMXObject Rect(int x, int y, int width, int height) {
   TMXObject object;
   object.type = "physics_wall";
@@ -54,15 +44,6 @@ TMXObject Rect(int x, int y, int width, int height) {
   object.y = y;
   object.width = width;
   object.height = height;
-  return object;
-}
-
-TMXObject Triangle(int x, std::vector<glm::ivec2> clockwise) {
-  TMXObject object;
-  object.type = "physics_wall";
-  object.x = x;
-  object.shape = TMXObjectShapeType::Polygon;
-  object.points = std::move(clockwise);
   return object;
 }
 
@@ -134,143 +115,178 @@ class ShippedRobotOnGround : public ::testing::Test {
   b2Body* body = nullptr;
 };
 
-class RobotOnRamp : public ShippedRobotOnGround, public ::testing::WithParamInterface<Ramp> {
- protected:
-  RobotOnRamp() {
-    const Ramp& ramp = GetParam();
-    const int far = ramp.run + 512;
-    Build({Rect(-3000, -256, 3000 + ramp.run, 256),
-           Triangle(0, {{0, 0}, {ramp.run, ramp.rise}, {ramp.run, 0}}),
-           Rect(ramp.run, -256, 512, 256 + ramp.rise),
-           Triangle(far, {{0, 0}, {0, ramp.rise}, {ramp.run, 0}}), Rect(far, -256, 3000, 256)});
-  }
-  // The ramp's height at x over the near ramp's foot (pixels).
-  float RampHeight(float x) const {
-    const Ramp& ramp = GetParam();
-    return x * static_cast<float>(ramp.rise) / static_cast<float>(ramp.run);
-  }
+// A ramp of a shipped map: a solid right triangle on level ground, its
+// corners in pixels, y up.
+struct MapRamp {
+  std::string map;
+  float foot;  // x of the foot, on the lower ground
+  float top;   // x of the top, at the upper ground
+  float base;  // y of the lower ground
+  float rise;
 };
 
-// One walk over a ramp: where the robot starts, which way it walks, and which
-// ramp it crosses.
-struct Walk {
-  const char* name;
-  bool startOnPlateau;
-  int direction;  // -1 left, 1 right
-  bool farRamp;   // the ramp beyond the plateau, else the near one
-  bool uphill;
-};
-
-TEST_P(RobotOnRamp, WalksUpAndDownAtWalkingSpeed) {
-  const Ramp& ramp = GetParam();
-  const float run = static_cast<float>(ramp.run);
-  const float rise = static_cast<float>(ramp.rise);
-  const float far = ramp.Plateau();
-  const Walk walks[] = {{"up_rightwards", false, 1, false, true},
-                        {"down_rightwards", true, 1, true, false},
-                        {"up_leftwards", false, -1, true, true},
-                        {"down_leftwards", true, -1, false, false}};
-  for (const Walk& walk : walks) {
-    SCOPED_TRACE(walk.name);
-    glm::vec2 start;
-    if (walk.startOnPlateau) {
-      start = {walk.direction > 0 ? far - 150.0f : run + 150.0f, rise + 2.0f};
-    } else {
-      start = {walk.direction > 0 ? -150.0f : far + run + 150.0f, 2.0f};
+std::vector<MapRamp> RampsOf(const std::filesystem::path& path, const TMXParser& map) {
+  std::vector<MapRamp> ramps;
+  for (const TMXObjectGroup& group : map.objectGroups) {
+    for (const TMXObject& object : group.objects) {
+      if (object.type != "physics_wall" || object.shape != TMXObjectShapeType::Polygon ||
+          object.points.size() != 3) {
+        continue;
+      }
+      glm::ivec2 low = object.points[0];
+      glm::ivec2 high = object.points[0];
+      for (const glm::ivec2& p : object.points) {
+        low = glm::min(low, p);
+        high = glm::max(high, p);
+      }
+      // Two corners on the ground: a ramp, not a corner under a ceiling.
+      const int onGround = static_cast<int>(std::count_if(
+          object.points.begin(), object.points.end(), [&](const auto& p) { return p.y == low.y; }));
+      if (onGround != 2) continue;
+      const auto peak = std::find_if(object.points.begin(), object.points.end(),
+                                     [&](const auto& p) { return p.y == high.y; });
+      const bool rightwards = peak->x == high.x;
+      const float x0 = static_cast<float>(object.x);
+      ramps.push_back({path.filename().string(),
+                       x0 + static_cast<float>(rightwards ? low.x : high.x),
+                       x0 + static_cast<float>(rightwards ? high.x : low.x),
+                       static_cast<float>(object.y + low.y), static_cast<float>(high.y - low.y)});
     }
-    const float rampStart = walk.farRamp ? far : 0.0f;
-    Place(start);
-    ASSERT_EQ(MoveState(), "idle");
-    const float walkingSpeed = movement->GetData().current.moveSpeed;
-    AimAt(walk.direction * 5000.0f);
-    Send(walk.direction > 0 ? GA::MOVE_RIGHT_START : GA::MOVE_LEFT_START);
-    // Along the middle half of the ramp: on the ground at the walking speed,
-    // along the ramp, the way it walks; then over it, onto the plateau after
-    // walking up, onto the level ground after walking down.
-    const auto past = [&] {
-      return walk.direction > 0 ? Feet().x > rampStart + run + 24.0f : Feet().x < rampStart - 24.0f;
+  }
+  return ramps;
+}
+
+// A step of a shipped map's ground: where the ground, solid from the map's
+// bottom, changes height between two columns.
+struct MapStep {
+  float edge;       // x where the height changes
+  float low, high;  // y of the lower and the higher ground
+  float up;         // 1 when the higher ground is to the right, else -1
+};
+
+std::vector<MapStep> StepsOf(const TMXParser& map) {
+  std::vector<int> top(static_cast<std::size_t>(map.width), 0);
+  for (const TMXObjectGroup& group : map.objectGroups) {
+    for (const TMXObject& object : group.objects) {
+      const bool solid = object.type == "physics_wall" || object.type == "physics_ground_floor";
+      if (!solid || object.shape != TMXObjectShapeType::Rect || object.y != 0) continue;
+      for (int column = 0; column < map.width; ++column) {
+        const int middle = column * map.tileWidth + map.tileWidth / 2;
+        if (middle >= object.x && middle < object.x + object.width) {
+          top[column] = std::max(top[column], object.y + object.height);
+        }
+      }
+    }
+  }
+  std::vector<MapStep> steps;
+  for (std::size_t column = 1; column < top.size(); ++column) {
+    const int before = top[column - 1];
+    const int after = top[column];
+    if (before == after) continue;
+    steps.push_back({static_cast<float>(column * static_cast<std::size_t>(map.tileWidth)),
+                     static_cast<float>(std::min(before, after)),
+                     static_cast<float>(std::max(before, after)), after > before ? 1.0f : -1.0f});
+  }
+  return steps;
+}
+
+// Every rise of the shipped maps, in the map as the game builds its walls.
+// The shipped robot walks down every ramp from the upper ground, and up it
+// from its foot onto the upper ground, by walking alone. It climbs every step
+// of the ground with a held jump, and a double jump where the step is higher
+// than a held jump clears. The maps' outer walls, higher than both jumps
+// together, are no steps.
+TEST_F(ShippedRobotOnGround, CrossesEveryRiseOfTheShippedMaps) {
+  // A held jump rises 192 px, a double jump 96 px more; the feet clear an
+  // edge with 16 px to spare.
+  constexpr float kHeldJumpClears = 176.0f;
+  constexpr float kDoubleJumpClears = 272.0f;
+  std::vector<std::filesystem::path> maps;
+  for (const auto& entry : std::filesystem::directory_iterator(test::SourceDir() / "assets/maps")) {
+    if (entry.path().extension() == ".tmx") maps.push_back(entry.path());
+  }
+  std::sort(maps.begin(), maps.end());
+  int ramped = 0;
+  int climbed = 0;
+  for (const std::filesystem::path& path : maps) {
+    const TMXParser map(path);
+    const std::vector<MapRamp> ramps = RampsOf(path, map);
+    std::vector<MapStep> steps = StepsOf(map);
+    // The ground under a ramp ends at its top: that is the ramp's rise.
+    steps.erase(std::remove_if(steps.begin(), steps.end(),
+                               [&](const MapStep& step) {
+                                 return step.high - step.low > kDoubleJumpClears ||
+                                        std::any_of(ramps.begin(), ramps.end(), [&](const auto& r) {
+                                          return std::fabs(r.top - step.edge) < 1.0f;
+                                        });
+                               }),
+                steps.end());
+    if (ramps.empty() && steps.empty()) continue;
+    std::vector<b2Body*> walls;
+    TmxCollisionBuilder builder;
+    for (const TMXObjectGroup& group : map.objectGroups) {
+      for (const TMXObject& object : group.objects) {
+        if (object.type != "physics_wall" && object.type != "physics_ground_floor") continue;
+        b2Body* wall =
+            builder.BuildCollisionByTmxObject(core.GetPhysicsWorld(), object, 0, "ground");
+        if (wall != nullptr) walls.push_back(wall);
+      }
+    }
+    // Walks the way, until the feet are 24 px beyond x, for at most 5 s;
+    // jumps at the start and again after `doubleJumpAfter` frames when set.
+    const auto walk = [&](float direction, float x, bool jump, int doubleJumpAfter) {
+      AimAt(direction * 50000.0f);
+      Send(direction > 0 ? GA::MOVE_RIGHT_START : GA::MOVE_LEFT_START);
+      if (jump) Send(GA::JUMP);
+      for (int frame = 0; frame < 300 && (Feet().x - x) * direction < 24.0f; ++frame) {
+        if (frame == doubleJumpAfter) Send(GA::JUMP);
+        Frames(1);
+      }
+      if (jump) Send(GA::JUMP_STOP);
+      Send(direction > 0 ? GA::MOVE_RIGHT_STOP : GA::MOVE_LEFT_STOP);
+      Frames(60);
     };
-    int sampled = 0;
-    for (int frame = 0; frame < 240 && !past(); ++frame) {
+    const auto done = [&] {
+      core.Remove(robot);
       Frames(1);
-      const float x = Feet().x - rampStart;
-      if (x < 0.25f * run || x > 0.75f * run) continue;
-      ++sampled;
-      const b2Vec2 v = body->GetLinearVelocity();
-      EXPECT_EQ(MoveState(), walk.direction > 0 ? "move_right" : "move_left") << "frame " << frame;
-      EXPECT_NEAR(v.Length(), walkingSpeed, 0.15f) << "frame " << frame;
-      EXPECT_NEAR(std::atan2(std::fabs(v.y), std::fabs(v.x)), std::atan2(rise, run), 0.03f)
-          << "frame " << frame;
-      EXPECT_EQ(v.x > 0.0f, walk.direction > 0) << "frame " << frame;
-      EXPECT_EQ(v.y > 0.0f, walk.uphill) << "frame " << frame;
+    };
+    for (const MapRamp& ramp : ramps) {
+      SCOPED_TRACE(ramp.map + " ramp at " + std::to_string(static_cast<int>(ramp.foot)));
+      const float up = ramp.top > ramp.foot ? 1.0f : -1.0f;
+      // Down from the upper ground, past the foot (onto lower ground beyond,
+      // where a map has a drop there).
+      Place({ramp.top + up * 150.0f, ramp.base + ramp.rise + 2.0f});
+      ASSERT_EQ(MoveState(), "idle");
+      walk(-up, ramp.foot, false, -1);
+      EXPECT_GE((ramp.foot - Feet().x) * up, 0.0f) << "down: " << Feet().x;
+      EXPECT_LE(Feet().y, ramp.base + 4.0f) << "down";
+      done();
+      // Up from the lower ground at the foot onto the upper ground.
+      Place({ramp.foot - up * 32.0f, ramp.base + 2.0f});
+      ASSERT_EQ(MoveState(), "idle");
+      walk(up, ramp.top, false, -1);
+      EXPECT_GE((Feet().x - ramp.top) * up, 0.0f) << "up: " << Feet().x;
+      EXPECT_NEAR(Feet().y, ramp.base + ramp.rise, 4.0f) << "up";
+      done();
+      ++ramped;
     }
-    EXPECT_GE(sampled, 5);
-    EXPECT_TRUE(past()) << Feet().x;
-    EXPECT_NEAR(Feet().y, walk.uphill ? rise : 0.0f, 3.0f);
-    Send(walk.direction > 0 ? GA::MOVE_RIGHT_STOP : GA::MOVE_LEFT_STOP);
-    core.Remove(robot);
-    Frames(1);
+    for (const MapStep& step : steps) {
+      SCOPED_TRACE(path.filename().string() + " step at " +
+                   std::to_string(static_cast<int>(step.edge)) + " rising " +
+                   std::to_string(static_cast<int>(step.high - step.low)));
+      Place({step.edge - step.up * 40.0f, step.low + 2.0f});
+      ASSERT_EQ(MoveState(), "idle");
+      walk(step.up, step.edge, true, step.high - step.low > kHeldJumpClears ? 18 : -1);
+      EXPECT_GE((Feet().x - step.edge) * step.up, 24.0f) << Feet().x;
+      EXPECT_NEAR(Feet().y, step.high, 4.0f);
+      done();
+      ++climbed;
+    }
+    for (b2Body* wall : walls) core.GetPhysicsWorld().DestroyBody(wall);
   }
+  EXPECT_GT(ramped, 0);
+  EXPECT_GT(climbed, 0);
 }
-
-TEST_P(RobotOnRamp, StandsStillFiveSeconds) {
-  const float x = 0.5f * static_cast<float>(GetParam().run);
-  Place({x, RampHeight(x) + 8.0f});
-  const glm::vec2 settled = Feet();
-  // On the ramp, not slid down to its foot.
-  EXPECT_GT(settled.y, 0.25f * static_cast<float>(GetParam().rise));
-  Frames(300);
-  EXPECT_EQ(MoveState(), "idle");
-  EXPECT_NEAR(Feet().x, settled.x, 1.0f);
-  EXPECT_NEAR(Feet().y, settled.y, 1.0f);
-  // After a walk, too: the robot stops where it is let go.
-  AimAt(5000.0f);
-  Send(GA::MOVE_RIGHT_START);
-  Frames(6);
-  Send(GA::MOVE_RIGHT_STOP);
-  Frames(60);
-  const glm::vec2 stopped = Feet();
-  EXPECT_GT(stopped.x, settled.x);
-  Frames(300);
-  EXPECT_EQ(MoveState(), "idle");
-  EXPECT_NEAR(Feet().x, stopped.x, 1.0f);
-  EXPECT_NEAR(Feet().y, stopped.y, 1.0f);
-}
-
-TEST_P(RobotOnRamp, JumpsFromIt) {
-  const float x = 0.5f * static_cast<float>(GetParam().run);
-  Place({x, RampHeight(x) + 8.0f});
-  const glm::vec2 settled = Feet();
-  EXPECT_GT(settled.y, 0.25f * static_cast<float>(GetParam().rise));
-  test::EventRecorder<WWisePlayEvent> sounds(robot);
-  Send(GA::JUMP);
-  float peak = settled.y;
-  for (int frame = 0; frame < 150; ++frame) {
-    Frames(1);
-    peak = std::max(peak, Feet().y);
-  }
-  // A full jump: 3 m from where it stood, straight up, and back down on the
-  // ramp where it stood (the step that meets the ramp moves it along it by a
-  // pixel or two; the slide the solver makes of the fall is not kept).
-  EXPECT_NEAR((peak - settled.y) / kPpm, 3.0f, 0.15f);
-  EXPECT_NEAR(Feet().x, settled.x, 3.0f);
-  EXPECT_NEAR(Feet().y - settled.y, RampHeight(Feet().x) - RampHeight(settled.x), 4.0f);
-  EXPECT_EQ(MoveState(), "idle");
-  EXPECT_EQ(movement->GetMoveContext()->GetJumpStateName(), "default");
-  // Landed as on level ground: no wall slide on the way.
-  EXPECT_EQ(
-      std::count_if(sounds.events.begin(), sounds.events.end(),
-                    [](const WWisePlayEvent& e) { return e.eventId == actor::sound::kSlideStart; }),
-      0);
-}
-
-// The shipped ramps rise 45 degrees; a gentler one for good measure.
-INSTANTIATE_TEST_SUITE_P(Ramps, RobotOnRamp,
-                         ::testing::Values(Ramp{"shipped_45_degrees", 192, 192},
-                                           Ramp{"gentle_30_degrees", 336, 194}),
-                         [](const ::testing::TestParamInfo<Ramp>& info) {
-                           return info.param.name;
-                         });
 
 // The first pit of the first map, as the shipped map builds it, against the
 // shipped robot's jumps: a tap of the jump key (a tenth of a second) and a

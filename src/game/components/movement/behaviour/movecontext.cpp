@@ -19,7 +19,6 @@
 #include "game/gameobject/requirecomponent.h"
 #include "game/mechanics/actor/userinputcomponent.h"
 #include "game/mechanics/actor/velocityhelpers.h"
-#include "physics/bodyuserdata.h"
 
 namespace vantorq::actor {
 
@@ -43,10 +42,6 @@ Guard All(std::initializer_list<Guard> guards) {
 }
 Guard Not(Guard guard) {
   return [guard] { return !guard(); };
-}
-// The level geometry the side sensors count as walls.
-bool IsWall(const b2Fixture& fixture) {
-  return !fixture.IsSensor() && physics::GetFixtureRole(&fixture) == FixtureID::WALL;
 }
 }  // namespace
 
@@ -97,13 +92,8 @@ void MoveStateMachineContext::AddMoveTransitions_() {
   BaseMoveState* dead = m.AddState<Dead>("dead", data);
 
   // Guards, read when they run.
-  // A side sensor on the foot of a ramp touches no wall to slide down.
-  const Guard touchingLeft = [this] {
-    return wallSensor->HasContact(Side::Left) && physics::WallBeside(body, -1, IsWall);
-  };
-  const Guard touchingRight = [this] {
-    return wallSensor->HasContact(Side::Right) && physics::WallBeside(body, 1, IsWall);
-  };
+  const Guard touchingLeft = [this] { return wallSensor->HasContact(Side::Left); };
+  const Guard touchingRight = [this] { return wallSensor->HasContact(Side::Right); };
   const Guard onFloor = [this] { return wallSensor->HasContact(Side::Bottom); };
   const Guard leftHeld = [this] { return userInput->IsActionActive(HeldAction::MoveLeft); };
   const Guard rightHeld = [this] { return userInput->IsActionActive(HeldAction::MoveRight); };

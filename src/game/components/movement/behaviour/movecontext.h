@@ -44,8 +44,6 @@ class MoveStateMachineContext final : public eventsystem::ScopedEventHandler,
 
   std::string GetMoveStateName() const override;
   std::string GetJumpStateName() const;
-  // No jump under way: the jump machine rests in its first state.
-  bool InJumpDefault() const { return jumpMachine.GetActiveState() == jumpDefault; }
 
   MoveStateMachine moveMachine;
   MoveStateMachine jumpMachine;

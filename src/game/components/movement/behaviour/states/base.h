@@ -79,13 +79,8 @@ struct ActorMovementData {
   std::string walljumpBone;
   MovementValues base;
   MovementValues current;
-  std::int32_t inputDirection = 0;  // -1 left, 0 none, 1 right: what the player pushes
-  std::int32_t aimDirection = 0;    // -1 left, 0 level, 1 right
-  // The walkable ground the body walks on, found each frame: its unit normal
-  // (y up, away from the ground); 0 in the air and while a jump starts. The
-  // one before is that of the last frame on the ground.
-  b2Vec2 groundNormal{0.0f, 0.0f};
-  b2Vec2 previousGroundNormal{0.0f, 0.0f};
+  std::int32_t inputDirection = 0;   // -1 left, 0 none, 1 right: what the player pushes
+  std::int32_t aimDirection = 0;     // -1 left, 0 level, 1 right
   GameObject* gameObject = nullptr;  // not owned
   CoreInterface* core = nullptr;     // not owned
   std::function<void(ViewStateMachineInput)> sendViewInput;

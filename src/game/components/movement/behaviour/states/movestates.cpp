@@ -2,7 +2,6 @@
 
 #include <box2d/b2_fixture.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "config/configloader.h"
@@ -39,24 +38,14 @@ void Idle::OnEnter() {
 }
 
 void Idle::Update(float dt) {
-  physics::AlongGround(body, data->groundNormal, data->previousGroundNormal, [&] {
-    physics::DecelerateHorizontally(body, data->current.deacceleration, data->current.moveSpeed,
-                                    dt);
-  });
+  physics::DecelerateHorizontally(body, data->current.deacceleration, data->current.moveSpeed, dt);
 }
 
 void StopOnGround::OnEnter() { SetSwitch(sound::kSurfaceGroup, sound::kSurfaceOnGround); }
 
 void StopOnGround::Update(float dt) {
-  MoveStateMachine* machine = GetMachine();
   if (std::fabs(body->GetLinearVelocity().x) < 0.01f) FeedPushedDirection();
-  // An input above may have left this state: a state that is no longer
-  // current steers nothing.
-  if (machine->GetActiveState() != this) return;
-  physics::AlongGround(body, data->groundNormal, data->previousGroundNormal, [&] {
-    physics::DecelerateHorizontally(body, data->current.deacceleration, data->current.moveSpeed,
-                                    dt);
-  });
+  physics::DecelerateHorizontally(body, data->current.deacceleration, data->current.moveSpeed, dt);
   if (std::fabs(body->GetLinearVelocity().x) < 0.01f) FeedPushedDirection();
 }
 
@@ -64,7 +53,6 @@ void StopInAir::OnEnter() { SetSwitch(sound::kSurfaceGroup, sound::kSurfaceInAir
 
 void StopInAir::Update(float dt) {
   FeedPushedDirection();
-  if (GetMachine()->GetActiveState() != this) return;
   physics::DecelerateHorizontally(body,
                                   data->current.deacceleration / (data->current.airControl * 0.25f),
                                   data->current.moveSpeed, dt);
@@ -92,11 +80,7 @@ void MoveOnGround::Update(float dt) {
   const float limit = runInput == View::OnRun
                           ? data->current.moveSpeed
                           : data->current.backMoveFactor * data->current.moveSpeed;
-  // Captured by value: small enough for std::function to hold without a
-  // heap allocation each frame.
-  physics::AlongGround(body, data->groundNormal, data->previousGroundNormal, [this, limit, dt] {
-    physics::AccelerateHorizontally(body, direction, data->current.acceleration, limit, dt);
-  });
+  physics::AccelerateHorizontally(body, direction, data->current.acceleration, limit, dt);
   const View facing = Facing_();
   if (facing != runInput) {
     runInput = facing;
@@ -203,16 +187,7 @@ void Dash::OnEnter() {
       VisualFeedbackEvent(data->dashEffect, {0.0f, 0.0f}, 0.0f, "", true, false, &dashEffect));
   PlaySound(sound::kDash);
   SendView(direction < 0 ? View::OnDashLeft : View::OnDashRight);
-  // Each mask is kept so that the end of the dash gives back exactly what the
-  // fixture had: a sensor that never met enemies must not start meeting them.
-  savedMasks.clear();
-  for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-       fixture = fixture->GetNext()) {
-    b2Filter filter = fixture->GetFilterData();
-    savedMasks.emplace_back(fixture, filter.maskBits);
-    filter.maskBits = static_cast<std::uint16_t>(filter.maskBits & ~kDashPassBits);
-    fixture->SetFilterData(filter);
-  }
+  SetDashPassBits_(false);
   active = true;
   maxTime = data->current.dashDistance / physics::kPixelsPerMetre / data->current.dashSpeed;
 }
@@ -232,6 +207,16 @@ void Dash::OnBeginContact(const BeginContactEvent& event) {
   Finish_();
 }
 
+void Dash::SetDashPassBits_(bool set) {
+  for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
+       fixture = fixture->GetNext()) {
+    b2Filter filter = fixture->GetFilterData();
+    filter.maskBits = static_cast<std::uint16_t>(set ? filter.maskBits | kDashPassBits
+                                                     : filter.maskBits & ~kDashPassBits);
+    fixture->SetFilterData(filter);
+  }
+}
+
 void Dash::Finish_() {
   SetVelocity(body, 0.0f, 0.0f);
   Feed(In::OnDashDone);
@@ -240,20 +225,7 @@ void Dash::Finish_() {
 void Dash::OnExit() {
   data->gameObject->PostEvent(StopVisualFeedbackEvent(&dashEffect, true));
   body->SetGravityScale(gravityScale);
-  // By fixture, not by position: fixtures made or destroyed during the dash
-  // (hitboxes) move the others in the body's list. A fixture made during the
-  // dash was never masked and keeps its mask.
-  for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr;
-       fixture = fixture->GetNext()) {
-    const auto saved =
-        std::find_if(savedMasks.begin(), savedMasks.end(),
-                     [fixture](const auto& entry) { return entry.first == fixture; });
-    if (saved == savedMasks.end()) continue;
-    b2Filter filter = fixture->GetFilterData();
-    filter.maskBits = saved->second;
-    fixture->SetFilterData(filter);
-  }
-  savedMasks.clear();
+  SetDashPassBits_(true);
   active = false;
 }
 

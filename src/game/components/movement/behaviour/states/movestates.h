@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "eventsystem/eventqueue.h"
 #include "game/components/movement/behaviour/states/base.h"
@@ -168,6 +167,9 @@ class Dash : public BaseMoveState {
 
  private:
   void Finish_();
+  // Sets, or clears, the bits of what the dash passes through in every
+  // fixture's mask.
+  void SetDashPassBits_(bool set);
 
   std::int32_t direction;
   eventsystem::ScopedConnection contactConnection;
@@ -178,8 +180,6 @@ class Dash : public BaseMoveState {
   SafeGameObjectPtr dashEffect;
   bool active = false;
   float maxTime = 1.0f;
-  // Each fixture's mask bits at the dash's start.
-  std::vector<std::pair<b2Fixture*, std::uint16_t>> savedMasks;
 };
 
 class DashLeft : public Dash {
