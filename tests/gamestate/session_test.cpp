@@ -369,7 +369,7 @@ TEST_F(Session, AWorldThatCannotLoadEndsTheGameWithTheStartFailureMessage) {
          WriteWorlds(WorldOfMaps("broken", R"("assets/maps/broken.tmx")"));
          workdir_->WriteFile("assets/maps/broken.tmx", "<map><layer");
        },
-       "broken.tmx"},
+       "tinyxml2 error: 'tinyxml2::XML_ERROR_PARSING_ELEMENT'"},
       {"a build that fails after a map's tile layer is built", "halfbuilt",
        [this] {
          test::TestMap tiled;
@@ -569,7 +569,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        [](test::TempWorkdir& dir) {
                                          dir.WriteFile("assets/maps/menu.tmx", "<map><layer");
                                        },
-                                       "menu.tmx"},
+                                       "tinyxml2 error: 'tinyxml2::XML_ERROR_PARSING_ELEMENT'"},
                       MenuWorldFailure{"a_menu_map_that_cannot_be_built",
                                        [](test::TempWorkdir& dir) {
                                          test::TestMap map;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "common/platform/runtimeerror.h"
@@ -71,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const vantorq::RuntimeError&) {
     // A description the parser refuses.
+  } catch (const std::overflow_error&) {
+    // The TOML library's range errors pass through as they are.
+  } catch (const std::underflow_error&) {
   }
   return 0;
 }

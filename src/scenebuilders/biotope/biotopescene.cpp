@@ -1,7 +1,6 @@
 #include "scenebuilders/biotope/biotopescene.h"
 
 #include <algorithm>
-#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -51,23 +50,23 @@ void BiotopeScene::LayoutWorld() {
   // Laid out aside: a failure must not leave the world pointing into a store
   // that is gone.
   auto store = std::make_unique<TmxStore>();
-  const std::filesystem::path path = config::GetConfigFilePath("world.toml");
-  std::optional<BiotopeWorldParser> parser;
-  std::optional<biotope::parser::WorldDefinition> definition;
-  AsShownError("unable to read the world description '" + path.string() + "'", [&] {
-    // Only a regular file: a named pipe would wait for a writer for ever.
-    std::istringstream text(file::ReadString(path));
-    parser.emplace(text, path.string());
-    const auto& worlds = parser->GetWorldDefinitions();
-    const auto found = std::find_if(worlds.begin(), worlds.end(),
-                                    [&](const auto& w) { return w.name == worldName_; });
-    if (found == worlds.end()) VANTORQ_THROW("world not found [name:'" << worldName_ << "']");
-    definition = *found;
-  });
-  AsShownError("unable to lay out the world '" + worldName_ + "'", [&] {
-    biotope::layout::BiotopeLayouter layouter(*parser, *definition, *store);
-    world_ = layouter.BuildWorld();
-  });
+  // A file that cannot be read is an empty description, in which no world is
+  // found. Only a regular file is read: a named pipe would wait for a writer
+  // for ever.
+  std::string text;
+  try {
+    text = file::ReadString(config::GetConfigFilePath("world.toml"));
+  } catch (const RuntimeError&) {
+    text.clear();
+  }
+  std::istringstream stream(text);
+  const BiotopeWorldParser parser(stream);
+  const auto& worlds = parser.GetWorldDefinitions();
+  const auto found = std::find_if(worlds.begin(), worlds.end(),
+                                  [&](const auto& w) { return w.name == worldName_; });
+  if (found == worlds.end()) VANTORQ_THROW("world not found [name:'" << worldName_ << "']");
+  biotope::layout::BiotopeLayouter layouter(parser, *found, *store);
+  world_ = layouter.BuildWorld();
   tmxStore_ = std::move(store);
 }
 

@@ -43,12 +43,12 @@ class BiotopeScene {
   BiotopeScene(const BiotopeScene&) = delete;
   BiotopeScene& operator=(const BiotopeScene&) = delete;
 
-  // Reads "world.toml" (a regular file only) and lays the world out. Throws
-  // PlainError "unable to read the world description '<path>'" (the file
-  // cannot be read or parsed, "world not found [name:'<name>']") or "unable
-  // to lay out the world '<name>'" (a broken map), the cause nested; the
-  // scene then keeps its previous world and store. The other steps' errors
-  // are PlainErrors naming their step too: their text is the player's.
+  // Reads "world.toml" (a regular file only; one that cannot be read is an
+  // empty description) and lays the world out. Throws RuntimeError "world
+  // not found [name:'<name>']"; the parser's and the layouter's errors pass
+  // through as they are. After a failure the scene keeps its previous world
+  // and store. The other steps' errors are PlainErrors naming their step:
+  // their text is the player's.
   void LayoutWorld();
   // Replaces the batch loader by one holding the laid-out world's resources
   // of the given kinds (see BiotopeResourceLoadAdder).

@@ -4,14 +4,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <string_view>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -36,17 +33,20 @@ std::string Text(const XMLElement& element, const char* name) {
 }
 
 // The leading decimal integer of the text after white space, as "%d" reads
-// it; no number gives 0, a number beyond 32 bits its nearest 32-bit value.
-std::int32_t LeadingInt(const char* text) {
+// it ("12.75" is 12, "1e3" is 1); no number gives 0 and false, a number
+// beyond 32 bits its nearest 32-bit value.
+bool LeadingInt(const char* text, std::int32_t& value) {
   char* end = nullptr;
-  const long long value = std::strtoll(text, &end, 10);
-  if (end == text) return 0;
-  return static_cast<std::int32_t>(std::clamp<long long>(value, kInt32Min, kInt32Max));
+  const long long parsed = std::strtoll(text, &end, 10);
+  value = static_cast<std::int32_t>(std::clamp<long long>(parsed, kInt32Min, kInt32Max));
+  return end != text;
 }
 
 std::int32_t Int(const XMLElement& element, const char* name) {
-  const char* value = element.Attribute(name);
-  return value ? LeadingInt(value) : 0;
+  const char* text = element.Attribute(name);
+  std::int32_t value = 0;
+  if (text) LeadingInt(text, value);
+  return value;
 }
 
 bool Visible(const XMLElement& element) {
@@ -89,40 +89,6 @@ bool IsCounterClockwise(const std::vector<glm::ivec2>& points) {
     sum += (static_cast<double>(b.x) - a.x) * (static_cast<double>(b.y) + a.y);
   }
   return sum < 0.0;
-}
-
-// An object's position or size: the whole text one finite decimal number
-// (the editor writes fractions and, for large values, exponents), its whole
-// part kept, beyond 32 bits its nearest 32-bit value. False for anything else,
-// "nan" among them, which must not pass as a position of 0 unnoticed.
-bool ParseObjectNumber(std::string_view text, std::int32_t& value) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  // from_chars takes a minus sign but no plus sign.
-  if (text.starts_with('+') && !text.starts_with("+-")) text.remove_prefix(1);
-  double parsed = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) {
-    return false;
-  }
-  value = static_cast<std::int32_t>(std::clamp<double>(std::trunc(parsed), kInt32Min, kInt32Max));
-  return true;
-}
-
-// The leading integer of one coordinate, as std::stoi takes it.
-bool ParseCoordinate(const std::string& text, std::int64_t& value) {
-  char* end = nullptr;
-  errno = 0;
-  const long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (end == text.c_str() || errno == ERANGE || parsed < kInt32Min || parsed > kInt32Max) {
-    return false;
-  }
-  value = parsed;
-  return true;
 }
 
 }  // namespace
@@ -183,26 +149,13 @@ TMXParser::TMXParser(const std::filesystem::path& file) : file_(file) {
   tinyxml2::XMLDocument document;
   if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
     VANTORQ_THROW("tinyxml2 error: '" << XMLErrorToString(document.ErrorID()) << "', '"
-                                      << document.ErrorStr() << "' [map: '" << path << "']");
+                                      << document.ErrorStr() << "'");
   }
   const XMLElement* root = document.FirstChildElement();
   if (!root) VANTORQ_THROW("no map element in tmx file [map: '" << path << "']");
   ParseMap(*root);
   ParseTilesets(*root);
   ParseLayers(*root);
-  // Objects stand on the header's height and the next map starts at its
-  // width: a header larger than what is drawn moves them far from the tiles.
-  std::int32_t widest = 0, tallest = 0;
-  for (const TMXTileLayer& layer : tileLayers) {
-    widest = std::max(widest, layer.width);
-    tallest = std::max(tallest, layer.height);
-  }
-  if (!tileLayers.empty() && (width > widest || height > tallest)) {
-    VANTORQ_LOG_WARN(
-        "map header larger than its tile layers, objects are placed by the header [map: '"
-        << path << "', width: " << width << ", height: " << height
-        << ", largest tile layer: " << widest << " x " << tallest << "]");
-  }
 }
 
 std::int64_t TMXParser::PixelHeight() const {
@@ -215,8 +168,7 @@ void TMXParser::ParseMap(const XMLElement& element) {
   tileWidth = Int(element, "tilewidth");
   tileHeight = Int(element, "tileheight");
   if (tileHeight != tileWidth) {
-    VANTORQ_LOG_WARN("tiles are not square, width: " << tileWidth << ", height: " << tileHeight
-                                                     << " [map: '" << path << "']");
+    VANTORQ_LOG_WARN("tiles are not square, width: " << tileWidth << ", height: " << tileHeight);
   }
   properties = ReadProperties(element);
 }
@@ -240,18 +192,16 @@ void TMXParser::ParseTilesets(const XMLElement& element) {
     tileset.imageWidth = Int(*image, "width");
     tileset.imageHeight = Int(*image, "height");
     if (tileset.tileWidth != tileset.tileHeight) {
-      VANTORQ_LOG_WARN("tileset '"
-                       << tileset.name << "' is not square, width: " << tileset.tileWidth
-                       << ", height: " << tileset.tileHeight << " [map: '" << path << "']");
+      VANTORQ_LOG_WARN("tileset '" << tileset.name << "' is not square, width: "
+                                   << tileset.tileWidth << ", height: " << tileset.tileHeight);
     }
     // Both sides are held against the width; a width below 1 divides nothing.
     if (tileset.tileWidth > 0 && (tileset.imageWidth % tileset.tileWidth != 0 ||
                                   tileset.imageHeight % tileset.tileWidth != 0)) {
-      VANTORQ_LOG_WARN("image size width: " << tileset.imageWidth
-                                            << ", height: " << tileset.imageHeight << " ("
-                                            << tileset.imageSource << ") from tileset '"
-                                            << tileset.name << "' is not a multiple of "
-                                            << tileset.tileWidth << " [map: '" << path << "']");
+      VANTORQ_LOG_WARN("image size width: " << tileset.imageWidth << ", height: "
+                                            << tileset.imageHeight << " (" << tileset.imageSource
+                                            << ") from tileset '" << tileset.name
+                                            << "' is not a multiple of " << tileset.tileWidth);
     }
     tilesets.push_back(std::move(tileset));
   }
@@ -325,8 +275,7 @@ void TMXParser::ParseLayer(const XMLElement& element) {
   const int status =
       uncompress(bytes.data(), &produced, compressed.data(), static_cast<uLong>(compressed.size()));
   if (status != Z_OK) {
-    VANTORQ_THROW("can't deflate layer data: " << status << " [map: '" << path << "', layer: '"
-                                               << layer.name << "']");
+    VANTORQ_THROW("can't deflate layer data: " << status);
   }
   // Every later reader indexes width × height cells.
   if (produced != expected) {
@@ -377,12 +326,12 @@ void TMXParser::ParseObjectGroup(const XMLElement& element) {
 void TMXParser::ParseObject(const XMLElement& element, TMXObjectGroup& group) {
   TMXObject object;
   object.name = Text(element, "name");
-  // A number that cannot be read counts as 0 (the object is still placed),
-  // and the log says where.
+  // Read like every integer attribute; a text where no number begins ("nan")
+  // counts as 0 like a missing one, and the log says where.
   auto number = [&](const char* attribute) {
     const char* text = element.Attribute(attribute);
     std::int32_t value = 0;
-    if (text && !ParseObjectNumber(text, value)) {
+    if (text && !LeadingInt(text, value)) {
       VANTORQ_LOG_WARN("invalid object " << attribute << ", taken as 0 [map: '" << path
                                          << "', object group: '" << group.name << "', object: '"
                                          << object.name << "', value: '"
@@ -417,18 +366,18 @@ void TMXParser::ParseObject(const XMLElement& element, TMXObjectGroup& group) {
       for (const std::string& piece : SplitAtChar(text, ' ', true)) {
         const std::vector<std::string> parts = SplitAtChar(piece, ',', false);
         if (parts.empty()) continue;  // doubled blanks hold no point
-        std::int64_t x = 0, y = 0;
+        if (parts.size() < 2) fail("invalid point list", ", point: '" + piece + "'");
+        // std::stoi takes the leading integer; a part that is no number or
+        // lies beyond 32 bits ends the parse with the library's own error.
+        const int x = std::stoi(parts[0]);
+        const int y = std::stoi(parts[1]);
         // y is turned upwards; the lowest 32-bit value has no negative.
-        if (parts.size() < 2 || !ParseCoordinate(parts[0], x) || !ParseCoordinate(parts[1], y) ||
-            y == kInt32Min) {
-          fail("invalid point list", ", point: '" + piece + "'");
-        }
-        object.points.emplace_back(static_cast<std::int32_t>(x), static_cast<std::int32_t>(-y));
+        if (y == kInt32Min) fail("invalid point list", ", point: '" + piece + "'");
+        object.points.emplace_back(x, -y);
       }
     }
     if (object.points.empty()) {
-      VANTORQ_LOG_WARN("no points for " << kind << " in '" << group.name << "' [map: '" << path
-                                        << "', object: '" << object.name << "']");
+      VANTORQ_LOG_WARN("no points for " << kind << " in '" << group.name << "'");
     }
   };
   for (const XMLElement* child = element.FirstChildElement(); child;

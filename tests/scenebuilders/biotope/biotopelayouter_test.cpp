@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/log/log.h"
@@ -561,9 +562,11 @@ TEST_F(Layout, AWorldBeyondWhatItCanHoldIsRefusedByItsKey) {
   for (int i = 0; i < 5; ++i) {
     toml += "[[many.poi]]\nbiotope = \"p" + std::to_string(i) + "\"\nposition = 0\n";
   }
-  for (const char* distance : {"1", "10"}) {
-    toml += std::string("[w") + distance + "]\nseed = 1\nmerchantMinDist = " + distance +
-            "\nmerchantMaxDist = 100\n[[w" + distance + ".biotopes]]\nbiotope = \"long\"\n";
+  for (const auto& [name, least, largest] :
+       {std::tuple{"w1", 1, 100}, {"w10", 10, 100}, {"w0_1", 0, 1}, {"w0_100", 0, 100}}) {
+    toml += std::string("[") + name + "]\nseed = 1\nmerchantMinDist = " + std::to_string(least) +
+            "\nmerchantMaxDist = " + std::to_string(largest) + "\n[[" + name +
+            ".biotopes]]\nbiotope = \"long\"\n";
   }
   Parse(toml);
   EXPECT_EQ(test::ErrorChainOf([&] { Build(Definition("many")); }),
@@ -574,6 +577,12 @@ TEST_F(Layout, AWorldBeyondWhatItCanHoldIsRefusedByItsKey) {
                 "'merchantMinDist', value: 1, length: 10000000, at least: 10]"});
   // 10 px takes 1,000,000 draws: still within bounds.
   EXPECT_EQ(Build(Definition("w10")).length, 10000000);
+  // A least distance of 0 moves on by half the largest on average.
+  EXPECT_EQ(test::ErrorChainOf([&] { Build(Definition("w0_1")); }),
+            std::vector<std::string>{
+                "merchant distance too short for the world's length [world: 'w0_1', key: "
+                "'merchantMaxDist', value: 1, length: 10000000, at least: 20]"});
+  EXPECT_EQ(Build(Definition("w0_100")).length, 10000000);
 }
 
 TEST_F(Layout, AReferenceToAnUndefinedBiotopeIsRefused) {

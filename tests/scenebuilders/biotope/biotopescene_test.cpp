@@ -17,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,8 +216,7 @@ TEST_F(SceneLoad, AnUnknownWorldFailsOnTheMainThreadBeforeAnyMapIsRead) {
   });
   GetCore().GetTaskScheduler().AddTask(task);
   ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }));
-  const Chain expected = {"unable to read the world description 'assets/config/world.toml'",
-                          "world not found [name:'nowhere']"};
+  const Chain expected = {"world not found [name:'nowhere']"};
   EXPECT_EQ(failures, std::vector<Chain>{expected});
   EXPECT_EQ(scene.GetTmxStore(), nullptr);
   EXPECT_TRUE(log.Contains("[task] start world layout"));
@@ -224,65 +224,48 @@ TEST_F(SceneLoad, AnUnknownWorldFailsOnTheMainThreadBeforeAnyMapIsRead) {
   EXPECT_EQ(watcher.loaded, 0);
 }
 
-// What the player is shown names world.toml and the reason, never a source
-// file of the build; a named pipe in its place is refused, not waited on.
-TEST_F(SceneLoad, AWorldDescriptionThatCannotBeReadIsNamedWithItsReason) {
+// A world.toml that cannot be read is an empty description: no world is found
+// in it. A named pipe in its place is refused, not waited on.
+TEST_F(SceneLoad, AWorldDescriptionThatCannotBeReadHasNoWorld) {
   const std::string path = "assets/config/world.toml";
   const std::string text = workdir_->ReadFile(path);
   const struct {
     const char* what;
     std::function<void()> prepare;
-    const char* reason;
   } cases[] = {
-      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
-       "it is not a regular file"},
-      {"a folder", [&] { fs::create_directory(path); }, "it is a folder"},
-      {"a missing file", [] {}, "No such file"},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+      {"a folder", [&] { fs::create_directory(path); }},
+      {"a missing file", [] {}},
       // Cut before the default world's table.
       {"a file cut in half",
-       [&] { workdir_->WriteFile(path, text.substr(0, text.find("\n[default]"))); },
-       "world not found [name:'default']"},
+       [&] { workdir_->WriteFile(path, text.substr(0, text.find("\n[default]"))); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(path);
     c.prepare();
     BiotopeScene scene("default", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
-    auto layout = std::async(std::launch::async, [&] {
-      try {
-        scene.LayoutWorld();
-      } catch (...) {
-        return ExceptionToString(std::current_exception());
-      }
-      return std::string("no error");
-    });
+    auto layout = std::async(std::launch::async,
+                             [&] { return test::ErrorChainOf([&] { scene.LayoutWorld(); }); });
     if (layout.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       // Let a reader that waits on the pipe go before failing.
       const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
       if (writer >= 0) ::close(writer);
       ADD_FAILURE() << "the layout waits on " << c.what;
     }
-    const std::string shown = layout.get();
-    EXPECT_EQ(shown.rfind("unable to read the world description '" + path + "'", 0), 0u) << shown;
-    EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
-    EXPECT_EQ(shown.find(".cpp("), std::string::npos) << shown;
+    EXPECT_EQ(layout.get(), Chain{"world not found [name:'default']"});
+    EXPECT_EQ(scene.GetTmxStore(), nullptr);
   }
 }
 
-// A list of values that are no texts is taken as empty; the warning names the
-// key and the file, which may be any of the worlds' files.
-TEST_F(SceneLoad, AListOfNoTextsIsWarnedAboutByKeyAndFile) {
-  WriteWorld({{"maps/a.tmx", Bare()}});
+// The parser's errors, the TOML library's among them, pass through as they are.
+TEST_F(SceneLoad, TheParsersErrorsPassThroughUnchanged) {
   const std::string path = "assets/config/world.toml";
-  workdir_->WriteFile(path, workdir_->ReadFile(path) +
-                                "[[biotope]]\nname = \"odd\"\ngroup = \"g\"\ntype = "
-                                "\"random\"\nmaps = [1, 2]\n");
-  BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
-  scene.LayoutWorld();
-  EXPECT_EQ(log.Count("invalid toml key 'maps', its list holds values that are no texts: taken "
-                      "as an empty list [file: '" +
-                      path + "']"),
-            1u);
+  workdir_->WriteFile(path, "[[biotope]]\nname = 1\n");
+  BiotopeScene scene("default", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
+  EXPECT_EQ(test::ErrorChainOf([&] { scene.LayoutWorld(); }), Chain{"invalid toml key 'name'"});
+  workdir_->WriteFile(path, "[default]\nseed = -1\n");
+  EXPECT_THROW(scene.LayoutWorld(), std::underflow_error);
 }
 
 TEST_F(SceneLoad, AStartThatFailsIsTheLoadsFailureToo) {
@@ -313,9 +296,7 @@ TEST_F(SceneLoad, WithoutAFailureHandlerTheWorkersErrorIsRaisedInTheCompletion) 
   BiotopeScene scene("default", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
   BiotopeSceneLoadTask task(scene, BiotopeScene::kAllResources);
   EXPECT_NO_THROW(task.Execute());
-  EXPECT_EQ(test::ErrorChainOf([&] { task.OnComplete(); }),
-            (Chain{"unable to read the world description 'assets/config/world.toml'",
-                   "invalid biotope definition [entry: '1']", "invalid toml key 'name'"}));
+  EXPECT_EQ(test::ErrorChainOf([&] { task.OnComplete(); }), Chain{"invalid toml key 'name'"});
   // Handed over once.
   EXPECT_EQ(test::ErrorChainOf([&] { task.OnComplete(); }),
             Chain{"no resources prepared [world: 'default']"});

@@ -242,27 +242,28 @@ TEST_F(WorldBuild, AnActorThatCannotBeMadeStopsTheBuild) {
   test::TestMap map = MapA();
   map.groups[1].objects[0].properties = {{"spawn_chance", "0"}};
   const biotope::layout::World world = World({map});
-  EXPECT_EQ(test::ErrorChainOf([&] { Build(world); }),
-            Chain{"unable to create actor object, its spawn chance failed [map: 'maps/0.tmx']"});
+  EXPECT_EQ(test::ErrorChainOf([&] { Build(world); }), Chain{"unable to create actor object"});
   core.GetGameObjectList().HandleObjectChanges();
   EXPECT_TRUE(core.GetGameObjectList().GetObjects().empty());
   EXPECT_EQ(core.GetPhysicsWorld().GetWorld().GetBodyCount(), 0);
 }
 
-// The reason the factory gives reaches the error, with the map and the object.
-TEST_F(WorldBuild, AnActorTheFactoryRefusesNamesItsMapAndTheReason) {
+// The factory's refusal is logged with the map, the object and the reason;
+// the build stops with the actor's error.
+TEST_F(WorldBuild, AnActorTheFactoryRefusesStopsTheBuildAndItsReasonIsLogged) {
   test::TestMap map = MapA();
   map.groups[1].objects[0].properties = {{"@PhysicsBodyComponent#kickTimeout", "nonsense"}};
   const biotope::layout::World world = World({map});
-  const Chain chain = test::ErrorChainOf([&] { Build(world); });
-  ASSERT_GE(chain.size(), 3u);
-  EXPECT_EQ(chain[0], "unable to create actor object [map: 'maps/0.tmx']");
-  EXPECT_EQ(chain[1].rfind("unable to create object [map: 'maps/0.tmx', layer: 'placements', "
-                           "object: 'robot', type: 'Actor', x: 64, ",
-                           0),
+  EXPECT_EQ(test::ErrorChainOf([&] { Build(world); }), Chain{"unable to create actor object"});
+  const std::vector<std::string> errors = log.MessagesAtLevel(logging::kError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("unable to create object [map: 'maps/0.tmx', layer: 'placements', "
+                            "object: 'robot', type: 'Actor', x: 64, ",
+                            0),
             0u)
-      << chain[1];
-  EXPECT_NE(chain.back().find("nonsense"), std::string::npos) << chain.back();
+      << errors[0];
+  EXPECT_NE(errors[0].find("nonsense"), std::string::npos) << errors[0];
+  EXPECT_EQ(core.GetPhysicsWorld().GetWorld().GetBodyCount(), 0);
 }
 
 TEST_F(WorldBuild, AWorldWithoutMapsIsRefused) {

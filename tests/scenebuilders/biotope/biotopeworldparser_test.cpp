@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ using Texts = std::vector<std::string>;
 
 BiotopeWorldParser Parse(const std::string& text) {
   std::istringstream stream(text);
-  return BiotopeWorldParser(stream, "config/world.toml");
+  return BiotopeWorldParser(stream);
 }
 
 Chain ErrorOf(const std::string& text) {
@@ -70,11 +71,6 @@ group = "boss"
 type = "random"
 )";
 
-// What the "mines" biotope above is warned about.
-const std::string kMinesWarning =
-    "invalid toml key 'maps', its list holds values that are no texts: taken as an empty list "
-    "[file: 'config/world.toml']";
-
 TEST(BiotopeWorldParser, ReadsDefinitionsTransitionsAndWorldsWithTheirDefaults) {
   test::LogCapture log;
   const BiotopeWorldParser parser = Parse(kBiotopes + R"(
@@ -105,14 +101,11 @@ biotope = "caves"
 
 [a_plain_world]
 )");
-  // Values of another kind are refused (see the error rows), but for a list
-  // of no texts; into and out of the cave fillers, once for each of the two
-  // references.
-  EXPECT_EQ(Warnings(log),
-            (Texts{kMinesWarning, "missing transition from biotope 'town' to 'caves'",
-                   "missing transition from biotope 'town' to 'caves'",
-                   "missing transition from biotope 'cave' to 'boss'",
-                   "missing transition from biotope 'cave' to 'boss'"}));
+  // Into and out of the cave fillers, once for each of the two references.
+  EXPECT_EQ(Warnings(log), (Texts{"missing transition from biotope 'town' to 'caves'",
+                                  "missing transition from biotope 'town' to 'caves'",
+                                  "missing transition from biotope 'cave' to 'boss'",
+                                  "missing transition from biotope 'cave' to 'boss'"}));
 
   const auto& definitions = parser.GetBiotopeDefinitions();
   ASSERT_EQ(definitions.size(), 4u);
@@ -190,12 +183,11 @@ void PrintTo(const ErrorRow& row, std::ostream* out) { *out << row.name; }
 
 class ParseErrors : public ::testing::TestWithParam<ErrorRow> {};
 
-TEST_P(ParseErrors, StopAtTheFirstWithItsPlace) {
+TEST_P(ParseErrors, StopAtTheFirstWithItsMessage) {
   EXPECT_EQ(ErrorOf(GetParam().text), GetParam().chain);
 }
 
 std::string World(const std::string& body) { return kBiotopes + "[w]\n" + body; }
-const std::string kInWorld = "invalid world definition [world: 'w']";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ParseErrors,
@@ -204,88 +196,55 @@ INSTANTIATE_TEST_SUITE_P(
                  "[world",
                  {"unable to parse biotope world definitions invalid toml. error 'Unterminated "
                   "table declaration; did you forget a ']'? at line 1'"}},
-        ErrorRow{"NameIsReadFirst",
-                 "[[biotope]]\ntype = 4\n",
-                 {"invalid biotope definition [entry: '1']", "invalid toml key 'name'"}},
+        ErrorRow{"NameIsReadFirst", "[[biotope]]\ntype = 4\n", {"invalid toml key 'name'"}},
         ErrorRow{"GroupOfAnotherType",
                  kBiotopes + "[[biotope]]\nname = \"x\"\ngroup = 3\n",
-                 {"invalid biotope definition [entry: '5']", "invalid toml key 'group'"}},
+                 {"invalid toml key 'group'"}},
         ErrorRow{"MissingType",
                  "[[biotope]]\nname = \"x\"\ngroup = \"g\"\n",
-                 {"invalid biotope definition [entry: '1']", "invalid toml key 'type'"}},
+                 {"invalid toml key 'type'"}},
         ErrorRow{"BadType",
                  "[[biotope]]\nname = \"x\"\ngroup = \"g\"\ntype = \"both linear and random\"\n",
-                 {"invalid biotope definition [entry: '1']",
-                  "invalid biotope, type can either be random or linear"}},
+                 {"invalid biotope, type can either be random or linear"}},
         ErrorRow{"RepeatedName",
                  kBiotopes + "[[biotope]]\nname = \"caves\"\ngroup = \"g\"\ntype = \"linear\"\n",
                  {"biotope names must be unique 'caves' already used"}},
         ErrorRow{"BiotopeNotATableArray", "biotope = \"x\"\n", {"invalid toml key 'biotope'"}},
-        ErrorRow{"TransitionsNotATable", "transitions = 3\n", {"invalid toml key 'transitions'"}},
         ErrorRow{"TransitionWithoutMap",
                  "[transitions]\nlist = [{from = \"\", to = \"a\"}]\n",
-                 {"invalid transition [entry: '1']", "invalid toml key 'map'"}},
-        ErrorRow{"RootValueNotATable",
-                 "version = 1\n",
-                 {"invalid world definition [world: 'version']", "a world must be a table"}},
+                 {"invalid toml key 'map'"}},
+        ErrorRow{
+            "RootValueNotATable", "version = 1\n", {"a world must be a table [world: 'version']"}},
         ErrorRow{"MerchantRange",
                  World("merchantMinDist = 10\nmerchantMaxDist = 5\n"),
-                 {kInWorld, "invalid merchant range, min > max"}},
+                 {"invalid merchant range, min > max"}},
         ErrorRow{"MinusOneIsTheLargestDistance",
                  World("merchantMinDist = -1\nmerchantMaxDist = 10\n"),
-                 {kInWorld, "invalid merchant range, min > max"}},
-        ErrorRow{"NegativeSeed",
-                 World("seed = -1\n"),
-                 {kInWorld, "invalid toml key 'seed'", "T cannot store negative value in get"}},
+                 {"invalid merchant range, min > max"}},
+        ErrorRow{"NegativeSeed", World("seed = -1\n"), {"T cannot store negative value in get"}},
         ErrorRow{"PositionBeyond32Bits",
                  World("[[w.poi]]\nbiotope = \"start\"\nposition = 2147483648\n"),
-                 {kInWorld, "invalid toml key 'position'",
-                  "T cannot represent the value requested in get"}},
+                 {"T cannot represent the value requested in get"}},
         ErrorRow{"PositionMissing",
                  World("[[w.poi]]\nbiotope = \"start\"\n"),
-                 {kInWorld, "invalid toml key 'position'"}},
+                 {"invalid toml key 'position'"}},
         ErrorRow{"PoiWithoutBiotope",
                  World("[[w.poi]]\nposition = 1\n"),
-                 {kInWorld, "invalid toml key 'biotope'"}},
-        ErrorRow{
-            "NegativeLength",
-            World("[[w.biotopes]]\nbiotope = \"caves\"\nminLength = -3\n"),
-            {kInWorld, "invalid toml key 'minLength'", "T cannot store negative value in get"}},
+                 {"invalid toml key 'biotope'"}},
+        ErrorRow{"NegativeLength",
+                 World("[[w.biotopes]]\nbiotope = \"caves\"\nminLength = -3\n"),
+                 {"T cannot store negative value in get"}},
         ErrorRow{"LengthBeyond32Bits",
                  World("[[w.biotopes]]\nbiotope = \"caves\"\nmaxLength = 4294967296\n"),
-                 {kInWorld, "invalid toml key 'maxLength'",
-                  "T cannot represent the value requested in get"}},
+                 {"T cannot represent the value requested in get"}},
         ErrorRow{"LengthRange",
                  World("[[w.biotopes]]\nbiotope = \"caves\"\nminLength = 5\nmaxLength = 4\n"),
-                 {kInWorld, "invalid biotope length, min > max"}},
-        ErrorRow{"PoiNotATableArray", World("poi = 3\n"), {kInWorld, "invalid toml key 'poi'"}},
-        // Values of another kind are no absent values: each would read as 0 or
-        // as no maps.
-        ErrorRow{"SeedAsText",
-                 World("seed = \"random\"\n"),
-                 {kInWorld, "invalid toml key 'seed', an integer is expected [value: \"random\"]"}},
-        ErrorRow{"MerchantDistanceAsText",
-                 World("merchantMinDist = \"7\"\nmerchantMaxDist = 9\n"),
-                 {kInWorld,
-                  "invalid toml key 'merchantMinDist', an integer is expected [value: "
-                  "\"7\"]"}},
+                 {"invalid biotope length, min > max"}},
+        ErrorRow{"PoiNotATableArray", World("poi = 3\n"), {"invalid toml key 'poi'"}},
+        // A required key of another type is a missing one.
         ErrorRow{"PositionAsFloat",
                  World("[[w.poi]]\nbiotope = \"start\"\nposition = 1.5\n"),
-                 {kInWorld, "invalid toml key 'position', an integer is expected [value: 1.5]"}},
-        ErrorRow{"ReferenceNameAsNumber",
-                 World("[[w.biotopes]]\nbiotope = \"caves\"\nname = 3\n"),
-                 {kInWorld, "invalid toml key 'name', a text is expected [value: 3]"}},
-        ErrorRow{"FillAsText",
-                 World("[[w.poi]]\nbiotope = \"start\"\nposition = 1\nfill = \"caves\"\n"),
-                 {kInWorld,
-                  "invalid toml key 'fill', a list of texts like fill = [\"a\", \"b\"] "
-                  "is expected [value: \"caves\"]"}},
-        ErrorRow{"MapsAsText",
-                 "[[biotope]]\nname = \"x\"\ngroup = \"g\"\ntype = \"linear\"\n"
-                 "maps = \"assets/maps/start.tmx\"\n",
-                 {"invalid biotope definition [entry: '1']",
-                  "invalid toml key 'maps', a list of texts like maps = [\"a\", \"b\"] is "
-                  "expected [value: \"assets/maps/start.tmx\"]"}},
+                 {"invalid toml key 'position'"}},
         // More maps than a world can build.
         ErrorRow{"TooManyMaps",
                  "[[biotope]]\nname = \"x\"\ngroup = \"g\"\ntype = \"linear\"\nmaps = [" +
@@ -295,14 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return maps;
                      }() +
                      "]\n",
-                 {"invalid biotope definition [entry: '1']",
-                  "too many maps [key: 'maps', count: 1025, at most: 1024]"}},
-        // A distance of 0 never moves on along the world.
-        ErrorRow{"MerchantDistanceZero",
-                 World("merchantMinDist = 0\nmerchantMaxDist = 1\n"),
-                 {kInWorld,
-                  "invalid merchant range [key: 'merchantMinDist', value: 0, at least 1 "
-                  "unless both distances are 0]"}},
+                 {"too many maps [key: 'maps', count: 1025, at most: 1024]"}},
         // The eight reference checks, each in a world that passes the ones before.
         ErrorRow{"UnknownBiotope",
                  World("[[w.biotopes]]\nbiotope = \"lake\"\n"),
@@ -338,6 +290,66 @@ INSTANTIATE_TEST_SUITE_P(
                  {"the poi biotope reference must be unique from the worlds biotope reference "
                   "names [world: 'w', biotope: 'mines']"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Optional integers and texts of another type count as absent, lists that are
+// no lists of texts as empty; a transitions entry that is no table holding a
+// list of tables gives no transitions.
+TEST(BiotopeWorldParser, ValuesOfAnotherTypeAreReadAsAbsentOrEmpty) {
+  test::LogCapture log;
+  const BiotopeWorldParser parser = Parse(
+      "transitions = 3\n"
+      "[[biotope]]\nname = \"x\"\ngroup = \"g\"\ntype = \"linear\"\n"
+      "maps = \"assets/maps/start.tmx\"\n"
+      "[[biotope]]\nname = \"y\"\ngroup = \"g\"\ntype = \"linear\"\nmaps = [1, 2]\n"
+      "[[biotope]]\nname = \"z\"\ngroup = \"g\"\ntype = \"linear\"\nmaps = [\"z.tmx\"]\n"
+      "[w]\nseed = \"random\"\nmerchantMinDist = \"7\"\nmerchantMaxDist = 9\n"
+      "[[w.poi]]\nbiotope = \"x\"\nposition = 1\nfill = \"zz\"\n"
+      "[[w.poi]]\nbiotope = \"y\"\nposition = 2\nfill = [[\"zz\"]]\n"
+      "[[w.biotopes]]\nbiotope = \"z\"\nname = 3\nminLength = 1.5\nmaxLength = \"9\"\n"
+      "[v]\nmerchantMinDist = 0\nmerchantMaxDist = 1\n"
+      "[u.transitions]\nlist = 5\n");
+  // Only the transitions the world lacks are warned about.
+  EXPECT_EQ(Warnings(log), (Texts{"missing transition from biotope '<start>' to 'g'",
+                                  "missing transition from biotope 'g' to '<end>'"}));
+  EXPECT_TRUE(parser.GetTransitions().empty());
+  const auto& definitions = parser.GetBiotopeDefinitions();
+  ASSERT_EQ(definitions.size(), 3u);
+  EXPECT_TRUE(definitions[0].maps.empty());
+  EXPECT_TRUE(definitions[1].maps.empty());
+  EXPECT_EQ(definitions[2].maps, Texts{"z.tmx"});
+  const auto& worlds = parser.GetWorldDefinitions();
+  ASSERT_EQ(worlds.size(), 3u);
+  const WorldDefinition& u = worlds[0];
+  EXPECT_EQ(u.name, "u");
+  const WorldDefinition& v = worlds[1];
+  // A least distance of 0 is a distance like any other.
+  EXPECT_EQ(v.merchantMinDist, 0u);
+  EXPECT_EQ(v.merchantMaxDist, 1u);
+  const WorldDefinition& w = worlds[2];
+  EXPECT_EQ(w.seed, 0u);
+  EXPECT_EQ(w.merchantMinDist, 0u);
+  EXPECT_EQ(w.merchantMaxDist, 9u);
+  ASSERT_EQ(w.pois.size(), 2u);
+  EXPECT_TRUE(w.pois[0].fill.empty());
+  EXPECT_TRUE(w.pois[1].fill.empty());
+  ASSERT_EQ(w.biotopes.size(), 1u);
+  EXPECT_EQ(w.biotopes[0].name, "z");
+  EXPECT_EQ(w.biotopes[0].minLength, 0u);
+  EXPECT_EQ(w.biotopes[0].maxLength, 0u);
+}
+
+// The TOML library's range errors end the parse as they are, not wrapped.
+TEST(BiotopeWorldParser, RangeErrorsOfTheTomlLibraryPassThroughUnchanged) {
+  EXPECT_THROW(Parse(World("seed = -1\n")), std::underflow_error);
+  EXPECT_THROW(Parse(World("[[w.biotopes]]\nbiotope = \"caves\"\nminLength = -3\n")),
+               std::underflow_error);
+  EXPECT_THROW(Parse(World("[[w.biotopes]]\nbiotope = \"caves\"\nmaxLength = 4294967296\n")),
+               std::overflow_error);
+  EXPECT_THROW(Parse(World("[[w.poi]]\nbiotope = \"start\"\nposition = -2147483649\n")),
+               std::underflow_error);
+  EXPECT_THROW(Parse(World("[[w.poi]]\nbiotope = \"start\"\nposition = 2147483648\n")),
+               std::overflow_error);
+}
 
 // ----------------------------------------------------------------- transitions
 
@@ -441,7 +453,7 @@ position = 0
 biotope = "square"
 position = 0
 )");
-  EXPECT_EQ(Warnings(log), Texts{kMinesWarning});
+  EXPECT_TRUE(Warnings(log).empty());
   EXPECT_TRUE(NeededMaps(parser, 0).empty());
   // The second POI of the town group adds no step.
   EXPECT_EQ(NeededMaps(parser, 1), (Texts{"-town.tmx", "town-.tmx"}));

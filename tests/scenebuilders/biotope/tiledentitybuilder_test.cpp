@@ -278,22 +278,14 @@ TEST_F(EntityBuilding, WhatCannotBeMadeIsNamedByItsMapAndPlace) {
         << named[0];
     EXPECT_NE(named[0].find(c.reason), std::string::npos) << named[0];
     EXPECT_EQ(named[0].find(".cpp("), std::string::npos) << named[0];
-
-    // An object the world needs passes the same on as its error.
-    const std::vector<std::string> chain = test::ErrorChainOf([&] {
-      builder.BuildEntityInternal("maps/a.tmx", "entities", object, {}, rendering::DrawLayer::Mobs,
-                                  {}, true, TiledEntityBuilder::OnFailure::kThrow);
-    });
-    ASSERT_GE(chain.size(), 2u);
-    EXPECT_EQ(chain[0], std::string("unable to create object ") + c.place);
-    EXPECT_NE(chain.back().find(c.reason), std::string::npos) << chain.back();
   }
-  // A spawn chance that is no number names its place too.
+  // A spawn chance that is no number is warned about in its own words, and
+  // the object is made.
   TiledEntityBuilder builder(&core, 5);
+  log.Clear();
   EXPECT_NE(Build(builder, Object("Crate", "", {{"spawn_chance", "x"}})), nullptr);
-  EXPECT_TRUE(
-      log.Contains("invalid object property 'spawn_chance' on '' [map: 'maps/a.tmx', "
-                   "layer: 'entities', type: 'Crate', x: 0, y: 0]"));
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn),
+            std::vector<std::string>{"invalid object property 'spawn_chance' on ''"});
 }
 
 }  // namespace

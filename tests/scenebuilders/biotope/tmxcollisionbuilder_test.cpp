@@ -210,49 +210,45 @@ INSTANTIATE_TEST_SUITE_P(
             "AStraightCornerIsDropped", {{0, 0}, {32, 0}, {64, 0}, {64, 64}, {0, 64}}, 1, 4096, ""},
         PolygonCase{
             "ARepeatedPointCountsOnce", {{0, 0}, {64, 0}, {64, 0}, {0, 64}, {0, 0}}, 1, 2048, ""},
-        PolygonCase{"TwoPoints",
-                    {{0, 0}, {64, 0}},
-                    0,
-                    0,
-                    "invalid collision polygon: [name:'p', map:'maps/a.tmx']"},
+        PolygonCase{"TwoPoints", {{0, 0}, {64, 0}}, 0, 0, "invalid collision polygon: [name:'p']"},
         PolygonCase{"TwoDistinctPoints",
                     {{0, 0}, {64, 0}, {0, 0}, {64, 0}},
                     0,
                     0,
-                    "invalid collision polygon: [name:'p', map:'maps/a.tmx', reason:'fewer than "
+                    "invalid collision polygon: [name:'p', reason:'fewer than "
                     "3 distinct points']"},
         PolygonCase{"Collinear",
                     {{0, 0}, {32, 0}, {64, 0}, {96, 0}},
                     0,
                     0,
-                    "invalid collision polygon: [name:'p', map:'maps/a.tmx', reason:'no area']"},
+                    "invalid collision polygon: [name:'p', reason:'no area']"},
         PolygonCase{"BowTie",
                     {{0, 0}, {64, 64}, {64, 0}, {0, 32}},
                     0,
                     0,
-                    "invalid collision polygon: [name:'p', map:'maps/a.tmx', reason:'crossing "
+                    "invalid collision polygon: [name:'p', reason:'crossing "
                     "edges']"},
         PolygonCase{"Spike",
                     {{0, 0}, {64, 0}, {64, 64}, {64, 128}, {64, 32}, {0, 64}},
                     0,
                     0,
-                    "invalid collision polygon: [name:'p', map:'maps/a.tmx', reason:'crossing "
+                    "invalid collision polygon: [name:'p', reason:'crossing "
                     "edges']"},
         PolygonCase{"TouchingItself",
                     {{0, 0}, {64, 0}, {32, 32}, {64, 64}, {0, 64}, {32, 32}},
                     0,
                     0,
-                    "invalid collision polygon: [name:'p', map:'maps/a.tmx', reason:'crossing "
+                    "invalid collision polygon: [name:'p', reason:'crossing "
                     "edges']"},
         PolygonCase{"FarAway",
                     {{0, 0}, {70000, 0}, {0, 64}},
                     0,
                     0,
-                    "invalid collision polygon: [name:'p', map:'maps/a.tmx', reason:'points too "
+                    "invalid collision polygon: [name:'p', reason:'points too "
                     "far from the object']"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(Polygons, BecomeConvexFixturesOrAreSkippedNamingMapAndObject) {
+TEST_P(Polygons, BecomeConvexFixturesOrAreSkippedNamingTheObject) {
   const PolygonCase& c = GetParam();
   const TMXMap map = MapOf({Polygon("p", c.points)}, "maps/a.tmx");
   builder.BuildCollision(core.GetPhysicsWorld(), map, 0);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <tinyxml2.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -107,12 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   Shape::Rect,
                   {}},
-        ObjectRow{"WholeNumbersInEveryForm",
+        // Read like "%d": the integer the text begins with.
+        ObjectRow{"TheIntegerPrefixOfEveryForm",
                   "<object x=\"1e3\" y=\" +100 \" width=\"-0.5\" height=\"2E1\"/>",
-                  1000,
-                  200,
+                  1,
+                  218,
                   0,
-                  20,
+                  2,
                   0,
                   Shape::Rect,
                   {}},
@@ -160,38 +162,18 @@ INSTANTIATE_TEST_SUITE_P(
                   320, 0, 0, 0, Shape::Ellipse, Points{{1, 0}, {1, -1}, {0, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Objects stand on the header's height: a header taller or wider than every
-// tile layer places them far from the tiles, which a designer must be told.
-TEST_F(TMXParserTest, AHeaderLargerThanTheTileLayersIsWarnedAbout) {
-  const auto layer = [](int width, int height) {
-    return "<layer name=\"l\" width=\"" + std::to_string(width) + "\" height=\"" +
-           std::to_string(height) + "\">" +
-           Data(std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), 1)) +
-           "</layer>";
-  };
-  const struct {
-    const char* what;
-    std::string text;
-    const char* warning;  // null: none
-  } cases[] = {
-      {"layers as large as the header", Map(layer(10, 10)), nullptr},
-      {"a header 100,000 tiles high",
-       Map(layer(10, 10), "width=\"10\" height=\"100000\" tilewidth=\"64\" tileheight=\"64\""),
-       "map header larger than its tile layers, objects are placed by the header [map: "
-       "'map.tmx', width: 10, height: 100000, largest tile layer: 10 x 10]"},
-      {"a header wider than the layers", Map(layer(4, 10)),
-       "map header larger than its tile layers, objects are placed by the header [map: "
-       "'map.tmx', width: 10, height: 10, largest tile layer: 4 x 10]"},
-      {"no tile layer at all", Map("<objectgroup name=\"g\"/>"), nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    test::LogCapture log;
-    Parse(c.text);
-    std::vector<std::string> expected;
-    if (c.warning) expected.push_back(c.warning);
-    EXPECT_EQ(log.MessagesAtLevel(logging::kWarn), expected);
-  }
+// The header's size is taken as written, whatever the tile layers hold.
+TEST_F(TMXParserTest, AHeaderLargerThanTheTileLayersIsReadAsWritten) {
+  test::LogCapture log;
+  const TMXMap map =
+      Parse(Map("<layer name=\"l\" width=\"4\" height=\"10\">" +
+                    Data(std::vector<std::uint32_t>(40, 1)) + "</layer>",
+                "width=\"10\" height=\"100000\" tilewidth=\"64\" tileheight=\"64\""));
+  EXPECT_EQ(map.width, 10);
+  EXPECT_EQ(map.height, 100000);
+  ASSERT_EQ(map.tileLayers.size(), 1u);
+  EXPECT_EQ(map.tileLayers[0].width, 4);
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
 }
 
 TEST_F(TMXParserTest, ReadsTheMapItsTilesetsAndLayersInDocumentOrder) {
@@ -293,7 +275,7 @@ void PrintTo(const ErrorRow& row, std::ostream* out) { *out << row.name; }
 
 class ReadErrors : public TMXParserTest, public ::testing::WithParamInterface<ErrorRow> {};
 
-TEST_P(ReadErrors, NameTheFileAndThePlace) {
+TEST_P(ReadErrors, StopTheParseWithTheirMessage) {
   EXPECT_EQ(ErrorOf(GetParam().text), std::vector<std::string>{GetParam().error});
 }
 
@@ -305,8 +287,7 @@ std::string Polygon(const std::string& points) {
              "\"/></object></objectgroup>");
 }
 std::string Parsing(const char* name, const char* detail) {
-  return std::string("tinyxml2 error: 'tinyxml2::") + name + "', 'Error=" + name + detail +
-         "' [map: 'map.tmx']";
+  return std::string("tinyxml2 error: 'tinyxml2::") + name + "', 'Error=" + name + detail + "'";
 }
 std::string Opened(int depth) {
   std::string text;
@@ -345,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A code without a name of ours gives the empty name.
         ErrorRow{"NestedTooDeep", Opened(101),
                  "tinyxml2 error: '', 'Error=XML_ELEMENT_DEPTH_EXCEEDED ErrorID=18 (0x12) Line "
-                 "number=1: Element nesting is too deep.' [map: 'map.tmx']"},
+                 "number=1: Element nesting is too deep.'"},
         ErrorRow{"NoMapElement", "<!-- nothing -->", "no map element in tmx file [map: 'map.tmx']"},
         ErrorRow{"CsvEncoding",
                  Layer("width=\"1\" height=\"1\"", "<data encoding=\"csv\">1</data>"),
@@ -358,15 +339,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "'map.tmx']"},
         ErrorRow{"UncompressedBase64",
                  Layer("width=\"1\" height=\"1\"", "<data encoding=\"base64\">AQAAAA==</data>"),
-                 "can't deflate layer data: -3 " + kAt},
+                 "can't deflate layer data: -3"},
         ErrorRow{
             "DamagedStream",
             Layer("width=\"1\" height=\"1\"", "<data>" + test::Base64Text("xyzzy12") + "</data>"),
-            "can't deflate layer data: -3 " + kAt},
+            "can't deflate layer data: -3"},
         ErrorRow{"EmptyData", Layer("width=\"1\" height=\"1\"", "<data/>"),
-                 "can't deflate layer data: -3 " + kAt},
+                 "can't deflate layer data: -3"},
         ErrorRow{"MoreCellsThanTheLayer", Layer("width=\"1\" height=\"1\"", Data({1, 2})),
-                 "can't deflate layer data: -5 " + kAt},
+                 "can't deflate layer data: -5"},
         ErrorRow{"FewerCellsThanTheLayer", Layer("width=\"2\" height=\"2\"", Data({1, 2, 3})),
                  "tile layer data shorter than the layer [map: 'map.tmx', layer: 'l', bytes: "
                  "'12', expected: '16']"},
@@ -383,12 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"OneCellBeyondTheBound", Layer("width=\"4194305\" height=\"1\"", Data({})),
                  "invalid tile layer size [map: 'map.tmx', layer: 'l', width: '4194305', "
                  "height: '1', most cells: '4194304']"},
-        ErrorRow{"PointWithoutNumber", Polygon("0,0 a,1 2,2"),
-                 "invalid point list " + kObject + ", point: 'a,1']"},
         ErrorRow{"PointWithoutComma", Polygon("0,0 5 2,2"),
                  "invalid point list " + kObject + ", point: '5']"},
-        ErrorRow{"PointBeyond32Bits", Polygon("0,0 2147483648,1"),
-                 "invalid point list " + kObject + ", point: '2147483648,1']"},
         ErrorRow{"PointWithoutUpwardValue", Polygon("0,-2147483648"),
                  "invalid point list " + kObject + ", point: '0,-2147483648']"},
         ErrorRow{"RotationNotANumber",
@@ -402,6 +379,21 @@ INSTANTIATE_TEST_SUITE_P(
                  Map("<imagelayer name=\"l\" y=\"-2147483648\"/>", "height=\"2\" tileheight=\"2\""),
                  "image layer position out of range " + kAt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A coordinate that is no number or lies beyond 32 bits ends the parse with
+// the standard library's own error.
+TEST_F(TMXParserTest, ABadPointCoordinateEndsTheParseWithTheLibrarysError) {
+  for (const char* points : {"0,0 a,1 2,2", "0,0 1,b", "0,0 1,.5"}) {
+    SCOPED_TRACE(points);
+    dir.WriteFile("map.tmx", Polygon(points));
+    EXPECT_THROW(TMXParser("map.tmx"), std::invalid_argument);
+  }
+  for (const char* points : {"0,0 2147483648,1", "0,-2147483649", "0,0 99999999999,1"}) {
+    SCOPED_TRACE(points);
+    dir.WriteFile("map.tmx", Polygon(points));
+    EXPECT_THROW(TMXParser("map.tmx"), std::out_of_range);
+  }
+}
 
 TEST_F(TMXParserTest, RefusesWhatIsNoReadableFileWithoutWaiting) {
   const std::string none = (dir.Path() / "none.tmx").string();
@@ -453,29 +445,38 @@ TEST_F(TMXParserTest, WarnsAboutOddSizesAndEmptyShapesAndGoesOn) {
   for (const auto& record : log.AtLevel(logging::kWarn)) warnings.push_back(record.message);
   EXPECT_EQ(warnings,
             (std::vector<std::string>{
-                "tiles are not square, width: 32, height: 16 [map: 'map.tmx']",
-                "tileset 'wide' is not square, width: 32, height: 16 [map: 'map.tmx']",
+                "tiles are not square, width: 32, height: 16",
+                "tileset 'wide' is not square, width: 32, height: 16",
                 "image size width: 100, height: 64 (w.png) from tileset 'wide' is not a multiple "
-                "of 32 [map: 'map.tmx']",
-                "no points for POLYGON in 'walls' [map: 'map.tmx', object: 'p']",
-                "no points for POLYLINE in 'walls' [map: 'map.tmx', object: 'q']"}));
+                "of 32",
+                "no points for POLYGON in 'walls'", "no points for POLYLINE in 'walls'"}));
 }
 
-// A position or size that is not wholly a number ("nan" was read as 0 without
-// a word, "12abc" as 12) is taken as 0, and the log names the map, the object
-// and the value; the object is still placed.
-TEST_F(TMXParserTest, AnObjectNumberThatIsNoNumberIsWarnedAboutAndTakenAsZero) {
+// A position or size reads the integer its text begins with, as "%d" does;
+// where no number begins the value is 0, like a missing one, and the log names
+// the map, the object and the value. The object is placed all the same.
+TEST_F(TMXParserTest, AnObjectNumberReadsItsIntegerPrefixAndIsWarnedAboutWithoutOne) {
   struct Case {
     const char* attribute;
     const char* value;
-    const char* shown;
+    std::int32_t read;
+    const char* shown;  // null: no warning
   };
   const Case cases[] = {
-      {"x", "nan", "nan"},     {"y", "NaN", "NaN"},
-      {"width", "inf", "inf"}, {"height", "-infinity", "-infinity"},
-      {"x", "", ""},           {"y", "12abc", "12abc"},
-      {"x", "1e999", "1e999"}, {"x", "0x10", "0x10"},
-      {"width", "1 2", "1 2"}, {"x", "1&#10;2", "1\\n2"},
+      {"x", "nan", 0, "nan"},
+      {"y", "NaN", 0, "NaN"},
+      {"width", "inf", 0, "inf"},
+      {"height", "-infinity", 0, "-infinity"},
+      {"x", "", 0, ""},
+      {"x", " ", 0, " "},
+      {"y", "12abc", 12, nullptr},
+      {"x", "12.75", 12, nullptr},
+      {"x", "1e999", 1, nullptr},
+      {"x", "0x10", 0, nullptr},
+      {"width", "1 2", 1, nullptr},
+      {"x", "-7.9", -7, nullptr},
+      {"height", "99999999999", 2147483647, nullptr},
+      {"x", "a1&#10;2", 0, "a1\\n2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.attribute) + "=" + c.value);
@@ -486,16 +487,20 @@ TEST_F(TMXParserTest, AnObjectNumberThatIsNoNumberIsWarnedAboutAndTakenAsZero) {
     ASSERT_EQ(map.objectGroups.size(), 1u);
     ASSERT_EQ(map.objectGroups[0].objects.size(), 1u);
     const TMXObject& object = map.objectGroups[0].objects[0];
-    EXPECT_EQ(object.x, 0);
-    EXPECT_EQ(object.y, 320);
-    EXPECT_EQ(object.width, 0);
-    EXPECT_EQ(object.height, 0);
-    const auto warnings = log.AtLevel(logging::kWarn);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].message,
-              std::string("invalid object ") + c.attribute +
-                  ", taken as 0 [map: 'map.tmx', object group: 'actors', object: 'odin', value: '" +
-                  c.shown + "']");
+    const std::string attribute = c.attribute;
+    EXPECT_EQ(object.x, attribute == "x" ? c.read : 0);
+    EXPECT_EQ(object.width, attribute == "width" ? c.read : 0);
+    EXPECT_EQ(object.height, attribute == "height" ? c.read : 0);
+    // H minus y minus height.
+    EXPECT_EQ(object.y, 320 - (attribute == "y" ? c.read : 0) - object.height);
+    std::vector<std::string> expected;
+    if (c.shown) {
+      expected.push_back("invalid object " + attribute +
+                         ", taken as 0 [map: 'map.tmx', object group: 'actors', object: 'odin', "
+                         "value: '" +
+                         c.shown + "']");
+    }
+    EXPECT_EQ(log.MessagesAtLevel(logging::kWarn), expected);
   }
 }
 

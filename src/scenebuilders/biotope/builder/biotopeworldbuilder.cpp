@@ -171,19 +171,11 @@ void BiotopeWorldBuilder::BuildWorld() {
   BiotopeMapBuilder maps(core_, SkippedTypes());
 
   if (actorObject_ != nullptr) {
-    GameObject* actor = nullptr;
-    try {
-      actor = entities.BuildEntityInternal(actorMapPath_, actorGroup_->name, *actorObject_,
-                                           AsFloats(actorMapOffset_), rendering::DrawLayer::Actor,
-                                           {}, false, TiledEntityBuilder::OnFailure::kThrow);
-    } catch (const RuntimeError&) {
-      VANTORQ_THROW_NESTED("unable to create actor object [map: '" << actorMapPath_ << "']");
-    }
-    // Only a failed spawn chance is left.
-    if (actor == nullptr) {
-      VANTORQ_THROW("unable to create actor object, its spawn chance failed [map: '"
-                    << actorMapPath_ << "']");
-    }
+    // A factory that refuses it has logged why.
+    GameObject* actor = entities.BuildEntityInternal(actorMapPath_, actorGroup_->name,
+                                                     *actorObject_, AsFloats(actorMapOffset_),
+                                                     rendering::DrawLayer::Actor, {}, false);
+    if (actor == nullptr) VANTORQ_THROW("unable to create actor object");
     GlobalObjectRegistry& registry = GlobalObjectRegistry::Get();
     registry.player.Reset();
     registry.player.Watch(actor);
@@ -222,11 +214,7 @@ void BiotopeWorldBuilder::BuildWorld() {
   float bonus = 0.0f;
   random::Engine& engine = random::GetThreadEngine();
   for (const biotope::ObjectPlacement& placement : champions_) {
-    const float chance = biotope::ChampionChance(
-        biotope::GetSpawnChance(
-            *placement.object,
-            biotope::ObjectPlace(placement.map, placement.group, *placement.object)),
-        bonus);
+    const float chance = biotope::ChampionChance(biotope::GetSpawnChance(*placement.object), bonus);
     if (random::Chance(chance, engine)) {
       entities.BuildEntityInternal(placement.map, placement.group, *placement.object,
                                    AsFloats(placement.mapOffset), placement.layer, {}, true);
@@ -258,11 +246,15 @@ void BiotopeWorldBuilder::BuildSpawnAreas() {
         AABB box;
         box.min = {0.0f, 0.0f};
         box.max = {static_cast<float>(object.width), static_cast<float>(object.height)};
-        const glm::vec2 shift(
-            static_cast<float>(std::int64_t{entry.offset.x} + std::int64_t{object.x}),
-            static_cast<float>(object.y));
-        box.min += shift;
-        box.max += shift;
+        // Only a box that is not empty moves; an inside-out one goes in as it is.
+        if (object.width >= 0 && object.height >= 0) {
+          const glm::vec2 shift(
+              static_cast<float>(std::int64_t{entry.offset.x} + std::int64_t{object.x}),
+              static_cast<float>(object.y));
+          box.min += shift;
+          box.max += shift;
+        }
+        // The index holds no inside-out box: refused, and said so.
         if (!index->Insert(box, air ? kAirSpawnArea : kGroundSpawnArea)) {
           VANTORQ_LOG_WARN("invalid spawn area, object '"
                            << object.name << "' on layer '" << group.name << "' at map '"

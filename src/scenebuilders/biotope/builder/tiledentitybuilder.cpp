@@ -24,8 +24,7 @@ GameObject* TiledEntityBuilder::BuildEntityInternal(std::string_view mapName,
                                                     std::string_view layerName,
                                                     const TMXObject& object, glm::vec2 offset,
                                                     rendering::DrawLayer drawLayer,
-                                                    const std::string& entityType, bool force,
-                                                    OnFailure onFailure) {
+                                                    const std::string& entityType, bool force) {
   const std::string& type = entityType.empty() ? object.type : entityType;
   if (type.empty()) {
     VANTORQ_LOG_WARN("invalid entity, missing 'type' property for object '"
@@ -36,8 +35,8 @@ GameObject* TiledEntityBuilder::BuildEntityInternal(std::string_view mapName,
                            static_cast<float>(object.y) + offset.y);
   const float angle = object.rotation * kEntityDegreesToRadians;
   const std::string place = biotope::ObjectPlace(mapName, layerName, object);
-  PropertyOverwrites overwrites = biotope::GetEntityPropertyDefaultOverwrites(object, place);
-  float chance = biotope::GetSpawnChance(object, place);
+  PropertyOverwrites overwrites = biotope::GetEntityPropertyDefaultOverwrites(object);
+  float chance = biotope::GetSpawnChance(object);
   ObjectShape shape = biotope::GetObjectShape(object);
 
   // Drawn whether forced or not: the objects after this one see the same draws.
@@ -57,9 +56,6 @@ GameObject* TiledEntityBuilder::BuildEntityInternal(std::string_view mapName,
   try {
     created = core_->GetEntityFactory().BuildGameObject(data);
   } catch (const RuntimeError&) {
-    if (onFailure == OnFailure::kThrow) {
-      VANTORQ_THROW_NESTED("unable to create object " << place);
-    }
     const std::string text = "unable to create object " + place + "\n<because> " +
                              ExceptionMessages(std::current_exception());
     // An unknown type is a map made ahead of its blueprints; a blueprint that

@@ -26,23 +26,16 @@ class TiledEntityBuilder {
  public:
   TiledEntityBuilder(CoreInterface* core, std::uint64_t seed);
 
-  enum class OnFailure {
-    kWarn,   // logged, and null
-    kThrow,  // RuntimeError "unable to create object [map: ..., layer: ..., ...]" with the
-             // factory's reason nested
-  };
-
   // The new object, already handed to the core's object list, or null: when
   // neither `entityType` nor the object names a type, when the roll fails and
   // `force` is off, or when the entity factory cannot make it. The failures
   // (not the roll) are logged (WARN for a type without blueprint, ERROR for a
-  // blueprint that fails) or thrown as `onFailure` says, naming the map, the
-  // layer and the object, with the factory's reason. `mapName` and
-  // `layerName` only name the place.
+  // blueprint that fails), naming the map, the layer and the object, with the
+  // factory's reason. `mapName` and `layerName` only name the place.
   GameObject* BuildEntityInternal(std::string_view mapName, std::string_view layerName,
                                   const TMXObject& object, glm::vec2 offset,
                                   rendering::DrawLayer drawLayer, const std::string& entityType,
-                                  bool force, OnFailure onFailure = OnFailure::kWarn);
+                                  bool force);
 
  private:
   CoreInterface* core_;

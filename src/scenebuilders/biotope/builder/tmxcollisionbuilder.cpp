@@ -205,18 +205,16 @@ void TmxCollisionBuilder::CreateBoxShape(b2Body* body, b2FixtureDef& fixture,
 }
 
 void TmxCollisionBuilder::CreatePolygonShape(b2Body* body, b2FixtureDef& fixture,
-                                             const TMXObject& object,
-                                             std::string_view mapName) const {
+                                             const TMXObject& object, std::string_view) const {
   if (object.points.size() < 3) {
-    VANTORQ_LOG_WARN("invalid collision polygon: [name:'" << object.name << "', map:'" << mapName
-                                                          << "']");
+    VANTORQ_LOG_WARN("invalid collision polygon: [name:'" << object.name << "']");
     return;
   }
   std::vector<glm::ivec2> outline;
   const std::string_view fault = biotope::CheckCollisionPolygon(object.points, &outline);
   if (!fault.empty()) {
-    VANTORQ_LOG_WARN("invalid collision polygon: [name:'" << object.name << "', map:'" << mapName
-                                                          << "', reason:'" << fault << "']");
+    VANTORQ_LOG_WARN("invalid collision polygon: [name:'" << object.name << "', reason:'" << fault
+                                                          << "']");
     return;
   }
   std::vector<glm::vec2> points(outline.begin(), outline.end());
@@ -237,15 +235,14 @@ void TmxCollisionBuilder::CreatePolygonShape(b2Body* body, b2FixtureDef& fixture
 
   if (points.size() <= b2_maxPolygonVertices && IsConvexPolygon(points)) {
     if (!add(points.data(), points.size())) {
-      VANTORQ_LOG_WARN("invalid collision polygon: [name:'" << object.name << "', map:'" << mapName
+      VANTORQ_LOG_WARN("invalid collision polygon: [name:'" << object.name
                                                             << "', reason:'refused']");
     }
     return;
   }
   std::vector<glm::vec2> triangles;
   if (!TriangulatePolygon(points, triangles)) {
-    VANTORQ_LOG_WARN("invalid polygon, unable to triangulate [name: '" << object.name << "', map: '"
-                                                                       << mapName << "']");
+    VANTORQ_LOG_WARN("invalid polygon, unable to triangulate [name: '" << object.name << "']");
     return;
   }
   std::size_t refused = 0;
@@ -253,9 +250,9 @@ void TmxCollisionBuilder::CreatePolygonShape(b2Body* body, b2FixtureDef& fixture
     if (!add(&triangles[i], 3)) ++refused;
   }
   if (refused > 0) {
-    VANTORQ_LOG_WARN("invalid collision polygon: [name:'"
-                     << object.name << "', map:'" << mapName << "', reason:'" << refused << " of "
-                     << triangles.size() / 3 << " triangles refused']");
+    VANTORQ_LOG_WARN("invalid collision polygon: [name:'" << object.name << "', reason:'" << refused
+                                                          << " of " << triangles.size() / 3
+                                                          << " triangles refused']");
   }
 }
 

@@ -121,10 +121,8 @@ void BiotopeResourceLoadAdder::EnumerateResourcesReferencedInTiled() {
                                     object.name + "']";
         try {
           ResourceGatherStackFrames stack;
-          GatherResourcesByEntityNameRecursive(
-              object.type, context, "tiled",
-              GetEntityPropertyDefaultOverwrites(object, ObjectPlace(map.path, group.name, object)),
-              stack);
+          GatherResourcesByEntityNameRecursive(object.type, context, "tiled",
+                                               GetEntityPropertyDefaultOverwrites(object), stack);
         } catch (const RuntimeError&) {
           VANTORQ_THROW_NESTED("unable to parse object '" << object.name << "' of type: '"
                                                           << object.type << "', from '" << map.path

@@ -8,13 +8,6 @@ namespace vantorq::biotope {
 
 namespace {
 constexpr const char* kSpawnChance = "spawn_chance";
-std::string Suffix(std::string_view place) {
-  // Appended, not "literal + string": g++ 12 at -O3 warns falsely on that
-  // form (-Wrestrict).
-  std::string suffix;
-  if (!place.empty()) suffix.append(" ").append(place);
-  return suffix;
-}
 }  // namespace
 
 std::string ObjectPlace(std::string_view map, std::string_view layer, const TMXObject& object) {
@@ -25,15 +18,14 @@ std::string ObjectPlace(std::string_view map, std::string_view layer, const TMXO
   return place.str();
 }
 
-PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object,
-                                                      std::string_view place) {
+PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object) {
   PropertyOverwrites overwrites;
   for (const auto& [name, value] : object.properties) {
     if (name.empty() || name.front() != '@') continue;
     const std::size_t separator = name.find('#');
     if (separator == std::string::npos) {
       VANTORQ_LOG_WARN("invalid property overwrite '" << name << "' for object '" << object.name
-                                                      << "'" << Suffix(place));
+                                                      << "'");
       continue;
     }
     overwrites[name.substr(0, separator)][name.substr(separator + 1)] = value;
@@ -41,14 +33,13 @@ PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object,
   return overwrites;
 }
 
-float GetSpawnChance(const TMXObject& object, std::string_view place) {
+float GetSpawnChance(const TMXObject& object) {
   const auto found = object.properties.find(kSpawnChance);
   if (found == object.properties.end()) return 1.0f;
   std::istringstream in(found->second);
   float chance = 0.0f;
   if (!(in >> chance)) {
-    VANTORQ_LOG_WARN("invalid object property '" << kSpawnChance << "' on '" << object.name << "'"
-                                                 << Suffix(place));
+    VANTORQ_LOG_WARN("invalid object property '" << kSpawnChance << "' on '" << object.name << "'");
     return 1.0f;
   }
   return chance;

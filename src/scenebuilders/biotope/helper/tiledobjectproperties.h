@@ -18,15 +18,13 @@ std::string ObjectPlace(std::string_view map, std::string_view layer, const TMXO
 
 // Component key (with its "@") -> property -> value text. Names not starting
 // with "@" are no overwrites; one without "#" is warned about and skipped.
-// The property is everything after the first "#", possibly empty. `place`
-// (an ObjectPlace) ends the warnings when given.
-PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object,
-                                                      std::string_view place = {});
+// The property is everything after the first "#", possibly empty.
+PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object);
 
 // "spawn_chance" read as a stream reads a float (trailing text ignored); 1
 // when absent, and 1 with a warning when it starts with no number. Not
-// clamped. `place` (an ObjectPlace) ends the warning when given.
-float GetSpawnChance(const TMXObject& object, std::string_view place = {});
+// clamped.
+float GetSpawnChance(const TMXObject& object);
 
 // Rectangles and ellipses: their four corners from (0, 0) clockwise, or none
 // when 0 x 0; polygons and polylines: their points; points: none.

@@ -230,11 +230,19 @@ void BiotopeLayouter::BuildWorldMapList(const std::vector<MapListMap>& list, Wor
   }
   world.length = static_cast<std::int32_t>(x);
   world.height = static_cast<std::int32_t>(height);
-  if (world.merchantMaxDist != 0 && world.merchantMinDist != 0 &&
-      x / world.merchantMinDist > kMaxMerchantDraws) {
-    VANTORQ_THROW("merchant distance too short for the world's length [world: '"
-                  << world_.name << "', key: 'merchantMinDist', value: " << world.merchantMinDist
-                  << ", length: " << x << ", at least: " << x / kMaxMerchantDraws + 1 << "]");
+  // Each draw moves on by the least distance, or by half the largest on
+  // average when the least is 0.
+  if (world.merchantMaxDist != 0) {
+    const bool byLeast = world.merchantMinDist != 0;
+    const std::int64_t draws = byLeast ? x / world.merchantMinDist : 2 * x / world.merchantMaxDist;
+    if (draws > kMaxMerchantDraws) {
+      VANTORQ_THROW("merchant distance too short for the world's length [world: '"
+                    << world_.name << "', key: '"
+                    << (byLeast ? "merchantMinDist" : "merchantMaxDist")
+                    << "', value: " << (byLeast ? world.merchantMinDist : world.merchantMaxDist)
+                    << ", length: " << x
+                    << ", at least: " << (byLeast ? x : 2 * x) / kMaxMerchantDraws + 1 << "]");
+    }
   }
 }
 

@@ -22,67 +22,14 @@ namespace {
 // and the build run out of memory or time.
 constexpr std::size_t kMaxBiotopeMaps = 1024;
 
-// The value as written, for messages; texts quoted.
-std::string ValueText(const cpptoml::table& table, const std::string& key) {
-  const auto value = table.get(key);
-  if (auto text = value->as<std::string>()) return "\"" + text->get() + "\"";
-  if (value->is_array()) return "a list";
-  if (value->is_table() || value->is_table_array()) return "a table";
-  try {
-    return toml::GetValueAsString(value);
-  } catch (const RuntimeError&) {
-    return "a value of another kind";
-  }
-}
-
-template <class T>
-constexpr const char* KindOf() {
-  return std::is_same_v<T, std::string> ? "a text" : "an integer";
-}
-
-// The TOML library's typed reads raise its own range errors (a negative value
-// into an unsigned one, a value beyond the type): they are errors of the key.
-// A value of another kind is one too: read as absent, `seed = "random"` would
-// silently be a fresh seed.
+// An optional integer or text: a value of another type counts as absent. The
+// TOML library's typed read raises its own range errors (a negative value
+// into an unsigned one, a value beyond the type); they end the parse as they
+// are.
 template <class T>
 std::optional<T> ReadOptional(const cpptoml::table& table, const std::string& key) {
-  if (!table.contains(key)) return std::nullopt;
-  std::optional<T> read;
-  try {
-    if (auto value = table.get_as<T>(key)) read = *value;
-  } catch (const std::exception&) {
-    VANTORQ_THROW_NESTED("invalid toml key '" << key << "'");
-  }
-  if (!read) {
-    VANTORQ_THROW("invalid toml key '" << key << "', " << KindOf<T>()
-                                       << " is expected [value: " << ValueText(table, key) << "]");
-  }
-  return read;
-}
-
-// A list of texts; none when the key is absent. A single text is no list:
-// taken as none, `maps = "a.tmx"` would silently drop its map. A list of
-// other values counts as none, with a warning that names the file.
-std::vector<std::string> ReadTexts(const cpptoml::table& table, const std::string& key,
-                                   const std::string& source) {
-  if (!table.contains(key)) return {};
-  auto array = table.get_array(key);
-  if (!array) {
-    VANTORQ_THROW("invalid toml key '"
-                  << key << "', a list of texts like " << key
-                  << " = [\"a\", \"b\"] is expected [value: " << ValueText(table, key) << "]");
-  }
-  // The library has no kind for the elements of an empty list.
-  if (array->get().empty()) return {};
-  auto texts = table.get_array_of<std::string>(key);
-  if (!texts) {
-    VANTORQ_LOG_WARN("invalid toml key '" << key
-                                          << "', its list holds values that are no texts: "
-                                             "taken as an empty list [file: '"
-                                          << source << "']");
-    return {};
-  }
-  return *texts;
+  if (auto value = table.get_as<T>(key)) return *value;
+  return std::nullopt;
 }
 
 template <class T>
@@ -101,11 +48,12 @@ std::vector<std::shared_ptr<cpptoml::table>> TablesOf(const cpptoml::table& tabl
   return array->get();
 }
 
-BiotopeDefinition ReadDefinition(const cpptoml::table& table, const std::string& source) {
+BiotopeDefinition ReadDefinition(const cpptoml::table& table) {
   BiotopeDefinition definition;
   definition.name = toml::GetValueForceExist<std::string>(table, "name");
   definition.group = toml::GetValueForceExist<std::string>(table, "group");
-  definition.maps = ReadTexts(table, "maps", source);
+  // Absent, no list, or a list holding anything but texts: no maps.
+  definition.maps = toml::GetStringArray(table, "maps");
   if (definition.maps.size() > kMaxBiotopeMaps) {
     VANTORQ_THROW("too many maps [key: 'maps', count: " << definition.maps.size()
                                                         << ", at most: " << kMaxBiotopeMaps << "]");
@@ -123,9 +71,8 @@ BiotopeTransition ReadTransition(const cpptoml::table& table) {
   return transition;
 }
 
-WorldDefinition ReadWorld(const std::string& name, const std::shared_ptr<cpptoml::base>& value,
-                          const std::string& source) {
-  if (!value->is_table()) VANTORQ_THROW("a world must be a table");
+WorldDefinition ReadWorld(const std::string& name, const std::shared_ptr<cpptoml::base>& value) {
+  if (!value->is_table()) VANTORQ_THROW("a world must be a table [world: '" << name << "']");
   const cpptoml::table& table = *value->as_table();
   WorldDefinition world;
   world.name = name;
@@ -138,18 +85,11 @@ WorldDefinition ReadWorld(const std::string& name, const std::shared_ptr<cpptoml
   if (world.merchantMinDist > world.merchantMaxDist) {
     VANTORQ_THROW("invalid merchant range, min > max");
   }
-  // Merchants are placed one drawn distance after the other: a distance of 0
-  // would never move on.
-  if (world.merchantMaxDist != 0 && world.merchantMinDist == 0) {
-    VANTORQ_THROW(
-        "invalid merchant range [key: 'merchantMinDist', value: 0, at least 1 unless "
-        "both distances are 0]");
-  }
   for (const auto& entry : TablesOf(table, "poi")) {
     PoiDefinition poi;
     poi.biotope = toml::GetValueForceExist<std::string>(*entry, "biotope");
     poi.position = ReadRequired<std::int32_t>(*entry, "position");
-    poi.fill = ReadTexts(*entry, "fill", source);
+    poi.fill = toml::GetStringArray(*entry, "fill");
     world.pois.push_back(std::move(poi));
   }
   for (const auto& entry : TablesOf(table, "biotopes")) {
@@ -169,7 +109,7 @@ WorldDefinition ReadWorld(const std::string& name, const std::shared_ptr<cpptoml
 
 }  // namespace
 
-BiotopeWorldParser::BiotopeWorldParser(std::istream& stream, const std::string& source) {
+BiotopeWorldParser::BiotopeWorldParser(std::istream& stream) {
   std::shared_ptr<cpptoml::table> root;
   try {
     root = cpptoml::parser(stream).parse();
@@ -179,40 +119,24 @@ BiotopeWorldParser::BiotopeWorldParser(std::istream& stream, const std::string& 
   }
 
   std::set<std::string> names;
-  const auto biotopes = TablesOf(*root, "biotope");
-  for (std::size_t i = 0; i < biotopes.size(); ++i) {
-    BiotopeDefinition definition;
-    try {
-      definition = ReadDefinition(*biotopes[i], source);
-    } catch (const std::exception&) {
-      VANTORQ_THROW_NESTED("invalid biotope definition [entry: '" << i + 1 << "']");
-    }
+  for (const auto& entry : TablesOf(*root, "biotope")) {
+    BiotopeDefinition definition = ReadDefinition(*entry);
     if (!names.insert(definition.name).second) {
       VANTORQ_THROW("biotope names must be unique '" << definition.name << "' already used");
     }
     definitions_.push_back(std::move(definition));
   }
 
-  if (root->contains("transitions")) {
-    auto transitions = root->get_table("transitions");
-    if (!transitions) VANTORQ_THROW("invalid toml key 'transitions'");
-    const auto list = TablesOf(*transitions, "list");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      try {
-        transitions_.push_back(ReadTransition(*list[i]));
-      } catch (const std::exception&) {
-        VANTORQ_THROW_NESTED("invalid transition [entry: '" << i + 1 << "']");
-      }
+  // Only a table holding an array of tables gives transitions.
+  if (auto transitions = root->get_table("transitions")) {
+    if (auto list = transitions->get_table_array("list")) {
+      for (const auto& entry : list->get()) transitions_.push_back(ReadTransition(*entry));
     }
   }
 
   for (const auto& [key, value] : *root) {
     if (key == "biotope" || key == "transitions") continue;
-    try {
-      worlds_.push_back(ReadWorld(key, value, source));
-    } catch (const std::exception&) {
-      VANTORQ_THROW_NESTED("invalid world definition [world: '" << key << "']");
-    }
+    worlds_.push_back(ReadWorld(key, value));
   }
 
   ValidateReferences();

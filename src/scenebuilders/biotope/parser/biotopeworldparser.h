@@ -61,10 +61,10 @@ struct WorldDefinition {
 
 class BiotopeWorldParser {
  public:
-  // Reads the whole document; throws RuntimeError on the first error. A
-  // stream that cannot be read is an empty document. `source` names the
-  // document (its file) in the warnings.
-  explicit BiotopeWorldParser(std::istream& stream, const std::string& source = "<stream>");
+  // Reads the whole document; throws RuntimeError on the first error, or the
+  // TOML library's own range error for a value beyond its key's type. A
+  // stream that cannot be read is an empty document.
+  explicit BiotopeWorldParser(std::istream& stream);
 
   // "linear" or "random" in any letter case, also inside a longer word;
   // exactly one of them.
