@@ -305,18 +305,6 @@ bool ParseComponentInterfaces(std::string::const_iterator first, std::string::co
   return false;
 }
 
-bool IsBlankInterfaceText(std::string_view text) {
-  Cursor in(text);
-  const valueparsing::BlankAndCommentSkipper skipper;
-  try {
-    SkipEols(in, skipper);
-    skipper.Skip(in);
-  } catch (const valueparsing::ExpectationFailure&) {
-    return false;
-  }
-  return in.AtEnd();
-}
-
 void ComponentDefinitionValidator::Validate(std::vector<ComponentInterfaceDefinition> definitions) {
   for (const auto& definition : definitions) {
     for (const auto& [property, access] : definition.properties) {

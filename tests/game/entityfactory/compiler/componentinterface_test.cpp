@@ -140,8 +140,6 @@ TEST(ParseComponentInterfaces, TextNotStartingWithADefinitionIsLoggedAndFalse) {
   const std::string empty;
   EXPECT_FALSE(ParseComponentInterfaces(empty.begin(), empty.end(), definitions));
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
-  EXPECT_TRUE(IsBlankInterfaceText("  // nothing\n/* here */\n"));
-  EXPECT_FALSE(IsBlankInterfaceText("junk"));
 }
 
 struct Check {
