@@ -8,6 +8,7 @@
 #include "common/log/log.h"
 #include "common/platform/assert.h"
 #include "common/platform/runtimeerror.h"
+#include "common/profiler/profiler.h"
 #include "coreinterface/coreinterface.h"
 #include "game/entityfactory/compiler/entitydefinitionprocessor.h"
 #include "game/gameobject/componentfactory.h"
@@ -94,6 +95,7 @@ std::unique_ptr<ComponentBase> EntityFactory::CreateComponent(ComponentCreationD
 }
 
 std::unique_ptr<GameObject> EntityFactory::CreateGameObject(const EntityCreationData& data) {
+  VANTORQ_PROFILE_BLOCK(data.type.c_str(), 0xFF8BC34A);
   if (blueprints.find(data.type) == blueprints.end()) {
     VANTORQ_LOG_WARN("unknown entity [type: '" << data.type << "']");
     return nullptr;
@@ -140,6 +142,7 @@ std::unique_ptr<GameObject> EntityFactory::BuildGameObject(const EntityCreationD
     object =
         std::make_unique<GameObject>(data.name.empty() ? data.type : data.name, data.type, info, 0);
     for (const auto& key : blueprint.componentOrder) {
+      VANTORQ_PROFILE_BLOCK(key.c_str(), 0xFFCDDC39);
       currentKey = key;
       const PropertyMap& properties = blueprint.components.at(key);
       PropertyMap merged;
