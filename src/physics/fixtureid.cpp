@@ -46,9 +46,7 @@ const std::map<std::string, FixtureID>& FixtureIDNameMap() {
 FixtureID FixtureIDFromText(const std::string& text) {
   const auto& names = FixtureIDNameMap();
   const auto it = names.find(text);
-  if (it != names.end()) return it->second;
-  VANTORQ_LOG_DEBUG("[physics] unknown fixture role '" << text << "', taken as WALL");
-  return FixtureID::WALL;
+  return it != names.end() ? it->second : FixtureID::WALL;
 }
 
 }  // namespace vantorq

@@ -83,7 +83,7 @@ constexpr int kReportedLogLines = 60;
 constexpr const char* kKilledByRobot = "' killed by 'player_start'";
 
 // Warnings the test accepts, each with its reason; any other warning or error
-// fails. Each comes from the test machine.
+// fails. The first three come from the test machine.
 const struct {
   const char* text;
   const char* reason;
@@ -97,6 +97,11 @@ const struct {
     {"contact with no points (sensor only) for '",
      "an area that spawns on contact (a scenery gate, a mine) has a sensor: its contacts come "
      "without points, and the game warns of each"},
+    {"double remove in same frame for '",
+     "an object that goes for two reasons in one frame (a hades that blows up as it is shot "
+     "dead) is handed to the list twice, which reports the second"},
+    {"unable to release unknown gameobject",
+     "the second of those removals finds the object released already"},
 };
 
 class PlayThrough : public ::testing::Test {

@@ -75,10 +75,10 @@ TEST(CollisionTable, TheShippedTableNamesEveryLayerSymmetrically) {
   }
 }
 
-TEST(FixtureNames, UnknownRoleIsWallWithADebugRecordAndGroupsAreExact) {
+TEST(FixtureNames, UnknownRoleIsSilentlyWallAndGroupsAreExact) {
   test::LogCapture log;
   EXPECT_EQ(FixtureIDFromText("Bullet"), FixtureID::WALL);
-  EXPECT_TRUE(log.Contains("unknown fixture role 'Bullet'"));
+  EXPECT_TRUE(log.Records().empty());
   EXPECT_EQ(FixtureIDFromText("BULLET"), FixtureID::BULLET);
   EXPECT_TRUE(physics::GetFixtureGroup("takesdamage").empty());
   EXPECT_EQ(physics::GetFixtureGroup("takesDamage").size(), 4u);

@@ -630,8 +630,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "FATAL [opengl] Version 3.3 or higher required"},
         StartFailure{"ShaderFolder", "VANTORQ_NO_DIALOGS", "1",
                      [](const fs::path& dir) { fs::create_directories(dir / kShaderFile); }, "",
-                     "FATAL unable to build shader [file: 'assets/common/shader/default.glsl']: "
-                     "unable to open file for reading 'assets/common/shader/default.glsl' "
+                     "FATAL unable to open file for reading 'assets/common/shader/default.glsl' "
                      "[reason: 'it is a folder']"},
         StartFailure{"ShaderFifo", "VANTORQ_NO_DIALOGS", "1",
                      [](const fs::path& dir) {
@@ -639,17 +638,14 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_EQ(::mkfifo((dir / kShaderFile).c_str(), 0600), 0);
                      },
                      "",
-                     "FATAL unable to build shader [file: 'assets/common/shader/default.glsl']: "
-                     "unable to open file for reading 'assets/common/shader/default.glsl' "
+                     "FATAL unable to open file for reading 'assets/common/shader/default.glsl' "
                      "[reason: 'it is not a regular file']"},
         StartFailure{"EmptyShader", "VANTORQ_NO_DIALOGS", "1",
                      [](const fs::path& dir) {
                        fs::create_directories((dir / kShaderFile).parent_path());
                        std::ofstream(dir / kShaderFile);
                      },
-                     "",
-                     "FATAL unable to build shader [file: 'assets/common/shader/default.glsl']: "
-                     "no shader stage in the text"}),
+                     "", "FATAL no shader stage in the text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

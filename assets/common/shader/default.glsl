@@ -1,7 +1,10 @@
 // The one shader of the batched renderer. Textures hold premultiplied colours;
 // vertex colours and colorMultiply arrive with straight alpha and are
-// premultiplied here, so that everything leaves premultiplied for the blend
-// (GL_ONE, GL_ONE_MINUS_SRC_ALPHA) and fades with its alpha.
+// premultiplied here. The colour leaves in the form the blend's source factor
+// expects (colorForm): premultiplied for GL_ONE (GL_ONE, GL_ONE_MINUS_SRC_ALPHA
+// and screen), straight for GL_SRC_ALPHA (additive, the light pass), and faded
+// towards white by its alpha for GL_DST_COLOR (multiply), so that everything
+// fades with its alpha whatever the blend.
 // [vertexshader]
 #version 330 core
 
@@ -37,6 +40,8 @@ uniform vec4 colorMultiply;
 // Alpha is the overlay's strength.
 uniform vec4 colorOverlay;
 uniform float lightInfluence;
+// 0 premultiplied, 1 straight, 2 premultiplied over white.
+uniform int colorForm;
 
 out vec4 fragmentColor;
 
@@ -47,5 +52,10 @@ void main() {
   vec2 lightUv = gl_FragCoord.xy / vec2(textureSize(light_sampler, 0));
   vec3 light = texture(light_sampler, lightUv).rgb;
   rgb *= mix(vec3(1.0), light, lightInfluence);
+  if (colorForm == 1) {
+    rgb = base.a > 0.0 ? rgb / base.a : vec3(0.0);
+  } else if (colorForm == 2) {
+    rgb += vec3(1.0 - base.a);
+  }
   fragmentColor = vec4(rgb, base.a);
 }

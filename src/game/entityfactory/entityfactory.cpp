@@ -8,6 +8,7 @@
 #include "common/log/log.h"
 #include "common/platform/assert.h"
 #include "common/platform/runtimeerror.h"
+#include "common/profiler/profiler.h"
 #include "coreinterface/coreinterface.h"
 #include "game/entityfactory/compiler/entitydefinitionprocessor.h"
 #include "game/gameobject/componentfactory.h"
@@ -48,28 +49,12 @@ std::optional<std::string> TagValue(const EntityBlueprint& blueprint, std::strin
   return std::nullopt;
 }
 
-// A misspelt layer or group would silently give Light or Always.
-void WarnUnknownTags(const EntityBlueprint& blueprint) {
-  if (const auto layer = TagValue(blueprint, kLayerTag);
-      layer && rendering::StringToDrawLayerMap().count(*layer) == 0) {
-    VANTORQ_LOG_WARN("unknown draw layer, the entity is drawn in 'Light' [entity: '"
-                     << blueprint.name << "', layer: '" << *layer << "']");
-  }
-  if (const auto group = TagValue(blueprint, kUpdateGroupTag);
-      group && !IsUpdateGroupName(*group)) {
-    VANTORQ_LOG_WARN("unknown update group, the entity is updated 'Always' [entity: '"
-                     << blueprint.name << "', updateGroup: '" << *group << "']");
-  }
-}
-
 }  // namespace
 
 GameObjectUpdateGroup ValueConverter<GameObjectUpdateGroup>::Convert(const std::string& text) {
   const auto it = UpdateGroupNames().find(text);
   return it == UpdateGroupNames().end() ? GameObjectUpdateGroup::Always : it->second;
 }
-
-bool IsUpdateGroupName(const std::string& text) { return UpdateGroupNames().count(text) != 0; }
 
 BlueprintLibrary BuildBlueprintLibrary(const std::filesystem::path& entityFile,
                                        const std::filesystem::path& interfaceFile) {
@@ -81,22 +66,8 @@ void EntityFactory::LoadDefinitions(const std::filesystem::path& entityFile,
                                     const std::filesystem::path& interfaceFile) {
   entityFile_ = entityFile;
   interfaceFile_ = interfaceFile;
-  BlueprintLibrary library;
-  try {
-    library = BuildBlueprintLibrary(entityFile, interfaceFile);
-  } catch (const std::exception& error) {
-    // A broken definition set must not end the start, whatever failed: the
-    // game runs without entities and says why.
-    VANTORQ_LOG_ERROR("unable to load entity definitions, no entity can be created [entity file: '"
-                      << entityFile.string() << "', interface file: '" << interfaceFile.string()
-                      << "']\n<because> " << error.what());
-    return;
-  }
-  for (auto& [name, blueprint] : library.blueprints) {
-    if (blueprints.count(name) != 0) continue;
-    WarnUnknownTags(blueprint);
-    blueprints.emplace(name, std::move(blueprint));
-  }
+  BlueprintLibrary library = BuildBlueprintLibrary(entityFile, interfaceFile);
+  for (auto& [name, blueprint] : library.blueprints) blueprints.emplace(name, std::move(blueprint));
   VANTORQ_ASSERT(componentInterfaceDefinitions.empty(),
                  "currently no merge of interface definitions is supported");
   if (!componentInterfaceDefinitions.empty()) return;
@@ -124,6 +95,7 @@ std::unique_ptr<ComponentBase> EntityFactory::CreateComponent(ComponentCreationD
 }
 
 std::unique_ptr<GameObject> EntityFactory::CreateGameObject(const EntityCreationData& data) {
+  VANTORQ_PROFILE_BLOCK(data.type.c_str(), 0xFF8BC34A);
   if (blueprints.find(data.type) == blueprints.end()) {
     VANTORQ_LOG_WARN("unknown entity [type: '" << data.type << "']");
     return nullptr;
@@ -170,6 +142,7 @@ std::unique_ptr<GameObject> EntityFactory::BuildGameObject(const EntityCreationD
     object =
         std::make_unique<GameObject>(data.name.empty() ? data.type : data.name, data.type, info, 0);
     for (const auto& key : blueprint.componentOrder) {
+      VANTORQ_PROFILE_BLOCK(key.c_str(), 0xFFCDDC39);
       currentKey = key;
       const PropertyMap& properties = blueprint.components.at(key);
       PropertyMap merged;

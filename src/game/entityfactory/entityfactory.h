@@ -86,8 +86,6 @@ template <>
 struct ValueConverter<GameObjectUpdateGroup> {
   static GameObjectUpdateGroup Convert(const std::string& text);
 };
-// Whether the text names an update group.
-bool IsUpdateGroupName(const std::string& text);
 
 class EntityFactory {
  public:
@@ -101,10 +99,9 @@ class EntityFactory {
 
   // Compiles the definitions and takes their blueprints (a name already held
   // keeps its blueprint) and interfaces (once per factory). An entity file
-  // that cannot be loaded is reported at ERROR and left out; a missing or
-  // broken interface file or a failed validation is reported at ERROR and
-  // leaves the factory without definitions. Tags naming an unknown draw layer
-  // or update group are reported at WARN here.
+  // that cannot be loaded is reported at ERROR and left out; the errors of a
+  // missing or broken interface file, a cache or a failed validation pass
+  // out.
   void LoadDefinitions(const std::filesystem::path& entityFile,
                        const std::filesystem::path& interfaceFile);
 

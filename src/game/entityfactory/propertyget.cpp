@@ -43,7 +43,7 @@ void ThrowInvalidProperty(const ComponentCreationData& cd, const std::string& na
                    << name << "', value: '" << value << "', dstType: '" << ReadableTypeName(type)
                    << "']\n => inner exception:\n"
                    << IndentLines(cause.GetMessage()) << "\n]");
-  VANTORQ_THROW("invalid property conversion [property: '" << name << "', value: '" << value
+  VANTORQ_THROW("invalid property convertion [property: '" << name << "', value: '" << value
                                                            << "']");
 }
 

@@ -205,21 +205,15 @@ void GameObject::Remove() {
     VANTORQ_LOG_WARN("gameobject '" << name << "' is already waiting for destruction");
     return;
   }
-  // Two reasons to go in one frame (a miner that blows up as it is shot
-  // dead) are one removal.
-  if (removeRequested) {
-    VANTORQ_LOG_DEBUG("gameobject '" << name << "' is already removed");
-    return;
-  }
   VANTORQ_ASSERT(core != nullptr, "gameobject without core");
   if (core == nullptr) return;
-  removeRequested = true;
   core->GetGameObjectList().RemoveGameObject(this);
 }
 
 void GameObject::HandleStartGameObjectShutdown(const StartGameObjectShutdown&) {
-  if (shuttingDown || state == GameObjectState::ShuttingDown || state == GameObjectState::Released)
-    return;
+  // Only the state stops a second handshake: an object set active again by
+  // the list runs it once more.
+  if (state == GameObjectState::ShuttingDown || state == GameObjectState::Released) return;
   shuttingDown = true;
   state = GameObjectState::ShuttingDown;
   eventQueue.Post(ShutdownComponentEvent());

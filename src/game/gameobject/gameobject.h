@@ -166,7 +166,7 @@ class GameObject : public ComponentContainer {
   const std::string& GetType() const { return type; }
   GameObjectState GetState() const { return state; }
   void SetState(GameObjectState value) { state = value; }
-  // Set once the handshake has started; unlike the state, the list's
+  // Set once a handshake has started; unlike the state, the list's
   // activation pass never resets it.
   bool IsShuttingDown() const { return shuttingDown; }
   GameObjectUpdateGroup GetUpdateGroup() const { return updateGroup; }
@@ -203,8 +203,6 @@ class GameObject : public ComponentContainer {
   std::unordered_map<std::uint64_t, std::function<void(GameObject*)>> destroyListeners;
   std::uint64_t nextListenerId = 0;
   bool shuttingDown = false;
-  // Remove() has handed the object to the list already.
-  bool removeRequested = false;
 };
 
 }  // namespace vantorq

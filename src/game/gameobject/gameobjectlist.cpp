@@ -285,6 +285,14 @@ void GameObjectList::CollectByNameOrType(const std::string& name, const std::str
   }
 }
 
+void GameObjectList::EraseAlwaysUpdate_(GameObject* object, const char* message) {
+  // Named as the assertion reports it.
+  auto& alwaysUpdateList = alwaysUpdateList_;
+  const auto it = std::find(alwaysUpdateList.begin(), alwaysUpdateList.end(), object);
+  VANTORQ_ASSERT(it != alwaysUpdateList.end(), message);
+  if (it != alwaysUpdateList.end()) alwaysUpdateList.erase(it);
+}
+
 std::unique_ptr<GameObject> GameObjectList::ReleaseGameObject(GameObject* object) {
   auto it = std::find_if(objects_.begin(), objects_.end(),
                          [object](const auto& o) { return o.get() == object; });
@@ -294,9 +302,7 @@ std::unique_ptr<GameObject> GameObjectList::ReleaseGameObject(GameObject* object
   }
   auto info = objectInfo_.find(object);
   if (info != objectInfo_.end() && info->second.inAlwaysUpdateList) {
-    auto always = std::find(alwaysUpdateList_.begin(), alwaysUpdateList_.end(), object);
-    VANTORQ_ASSERT(always != alwaysUpdateList_.end(), "object not in always update list");
-    if (always != alwaysUpdateList_.end()) alwaysUpdateList_.erase(always);
+    EraseAlwaysUpdate_(object, "object not in always update list");
   } else if (spatialHash_.Contains(object)) {
     spatialHash_.Remove(object);
   }
@@ -350,9 +356,7 @@ void GameObjectList::ReleaseNonPersistentGameObjects() {
     const bool inAlways = info != objectInfo_.end() && info->second.inAlwaysUpdateList;
     if (info != objectInfo_.end()) objectInfo_.erase(info);
     if (inAlways) {
-      auto always = std::find(alwaysUpdateList_.begin(), alwaysUpdateList_.end(), object);
-      VANTORQ_ASSERT(always != alwaysUpdateList_.end(), "object not in force update list");
-      if (always != alwaysUpdateList_.end()) alwaysUpdateList_.erase(always);
+      EraseAlwaysUpdate_(object, "object not in force update list");
     } else if (spatialHash_.Contains(object)) {
       spatialHash_.Remove(object);
     }

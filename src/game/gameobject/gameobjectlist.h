@@ -113,6 +113,8 @@ class GameObjectList final : public GameObjectListInterface {
   void DestroyQueued_();
   void Index_(GameObject* object);
   void Unindex_(GameObject* object);
+  // Takes the object out of the always-update list, which must hold it.
+  void EraseAlwaysUpdate_(GameObject* object, const char* message);
 
   CoreInterface* core_;  // not owned
   std::vector<std::unique_ptr<GameObject>> objects_;

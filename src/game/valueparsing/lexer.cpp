@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -439,12 +440,18 @@ bool ParseInt64(Cursor& in, const Skipper& skipper, long long& out, int base) {
   return ReadInteger(in, skipper, out, base);
 }
 
-bool ParseFloat(Cursor& in, const Skipper& skipper, float& out) {
-  const auto start = in.Position();
-  skipper.Skip(in);
-  const auto text = in.Rest();
+std::size_t FloatTextLength(std::string_view text) {
   std::size_t n = 0;
   if (n < text.size() && (text[n] == '+' || text[n] == '-')) ++n;
+  const auto word = [&text, n](std::string_view w) {
+    if (text.size() - n < w.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(text[n + i])) != w[i]) return false;
+    }
+    return true;
+  };
+  if (word("infinity")) return n + 8;
+  if (word("inf") || word("nan")) return n + 3;
   const std::size_t whole = CountDigits(text, n);
   n += whole;
   std::size_t fraction = 0;
@@ -452,19 +459,30 @@ bool ParseFloat(Cursor& in, const Skipper& skipper, float& out) {
     fraction = CountDigits(text, n + 1);
     if (whole > 0 || fraction > 0) n += 1 + fraction;
   }
-  if (whole == 0 && fraction == 0) {
-    in.Reset(start);
-    return false;
-  }
+  if (whole == 0 && fraction == 0) return 0;
   if (n < text.size() && (text[n] == 'e' || text[n] == 'E')) {
     // An exponent without digits is not part of the number.
     std::size_t e = n + 1;
     if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
     if (const std::size_t digits = CountDigits(text, e); digits > 0) n = e + digits;
   }
+  return n;
+}
+
+bool ParseFloat(Cursor& in, const Skipper& skipper, float& out) {
+  const auto start = in.Position();
+  skipper.Skip(in);
+  const auto text = in.Rest();
+  const std::size_t n = FloatTextLength(text);
+  if (n == 0) {
+    in.Reset(start);
+    return false;
+  }
   const std::string number(text.substr(0, n));
   const float value = StrToFloatC(number.c_str(), nullptr);
-  if (!std::isfinite(value)) {
+  // A number written in digits that a float cannot hold is no float; the
+  // words nan, inf and infinity are.
+  if (!std::isfinite(value) && IsDigit(number.back(), 10)) {
     in.Reset(start);
     return false;
   }

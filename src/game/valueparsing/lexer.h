@@ -291,12 +291,16 @@ class GameObjectAsStringParser {
 
 // Numbers as single tokens (skipper once before them). An optional sign and
 // decimal digits that fit the type; a float also takes a fraction and an
-// exponent. Words such as "nan" and "inf", and numbers too large for a float,
-// are not numbers.
+// exponent, and the words nan, inf and infinity in any case are floats too.
+// A number in digits too large for a float is not a float.
 bool ParseInt(Cursor& in, const Skipper& skipper, int& out);
 // Base 10 or 16 (hex digits after the sign, no prefix).
 bool ParseInt64(Cursor& in, const Skipper& skipper, long long& out, int base = 10);
 bool ParseFloat(Cursor& in, const Skipper& skipper, float& out);
+// The length of the float text at the start of the text (sign, digits,
+// fraction, exponent, or one of the words), 0 when there is none. The value
+// is not looked at.
+std::size_t FloatTextLength(std::string_view text);
 
 // strtof and strtol in the "C" locale whatever the process locale is, so that
 // value texts read the same on every machine.

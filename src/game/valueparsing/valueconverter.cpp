@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 
 #include "common/platform/runtimeerror.h"
 
@@ -162,8 +161,6 @@ float stdNumericConversionWrapper<float>(const std::string& text) {
   const float value = valueparsing::StrToFloatC(text.c_str(), &end);
   if (end == text.c_str()) ThrowInvalidNumber(text, "float");
   if (errno == ERANGE) ThrowOutOfRange(text, "float");
-  // "nan" and "inf" read as numbers, but no property can use them.
-  if (!std::isfinite(value)) ThrowInvalidNumber(text, "float");
   return value;
 }
 

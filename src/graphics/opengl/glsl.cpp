@@ -105,6 +105,8 @@ std::vector<GLSLSection> SplitGLSL(const std::string& text) {
     GLSLSection section{headers[h].name, text.substr(headers[h].end, bodyEnd - headers[h].end),
                         lines};
     lines += CountLineFeeds(section.body);
+    // A last header with nothing after it has no body to compile.
+    if (h + 1 == headers.size() && section.body.empty()) break;
     sections.push_back(std::move(section));
   }
   return sections;
@@ -180,12 +182,8 @@ glow::Program LoadProgramFromGLSL(const std::string& text) {
 }
 
 glow::Program LoadProgramFromGLSLFile(const std::filesystem::path& path) {
-  try {
-    // The read refuses a folder or a FIFO in the file's place without waiting.
-    return LoadProgramFromGLSL(file::ReadString(path));
-  } catch (const std::exception& error) {
-    VANTORQ_THROW("unable to build shader [file: '" << path.string() << "']: " << error.what());
-  }
+  // The read refuses a folder or a FIFO in the file's place without waiting.
+  return LoadProgramFromGLSL(file::ReadString(path));
 }
 
 }  // namespace vantorq::sgl

@@ -172,14 +172,14 @@ TEST_F(Factory, LayerAndGroupComeFromTagsBeforeTheRecord) {
   EXPECT_EQ(EntityFactory::GetBlueprintLayer(EntityBlueprint{"x", {"layer="}, {}, {}}), L::INVALID);
 }
 
-TEST_F(Factory, MisspeltLayersAndGroupsAreReportedAtLoad) {
-  EXPECT_TRUE(log_.Contains(
-      "unknown draw layer, the entity is drawn in 'Light' [entity: 'Misspelt', layer: "
-      "'Frontobjects']"));
-  EXPECT_TRUE(log_.Contains(
-      "unknown update group, the entity is updated 'Always' [entity: 'Misspelt', updateGroup: "
-      "'Visibel']"));
-  EXPECT_EQ(log_.AtLevel(logging::kWarn).size(), 2u);
+// A misspelt layer or group is silently Light or Always, at load and at
+// creation alike.
+TEST_F(Factory, MisspeltLayersAndGroupsPassSilently) {
+  EXPECT_TRUE(log_.AtLevel(logging::kWarn).empty());
+  log_.Clear();
+  EXPECT_NE(factory().CreateGameObject(Record("Misspelt")), nullptr);
+  EXPECT_TRUE(log_.AtLevel(logging::kWarn).empty());
+  EXPECT_TRUE(log_.AtLevel(logging::kError).empty());
 }
 
 TEST_F(Factory, AnObjectWithoutLayerIsRefusedWithTheReason) {
@@ -241,8 +241,8 @@ TEST_F(Factory, ACallbackOrSetUpFailureNamesTheLastComponent) {
   }
 }
 
-// Whatever stands in a definition file's place, the start goes on without
-// entities and says why.
+// A folder in the interface file's place ends the load with the reason; in
+// the entity file's place the file is reported and left out.
 TEST_F(Factory, ADefinitionFileThatIsNoFileLeavesNoEntities) {
   const std::string interfaces = dir_.ReadFile("entity/interfaces.vscm");
   for (const char* file : {"entity/interfaces.vscm", "entity/main.vscm"}) {
@@ -253,10 +253,19 @@ TEST_F(Factory, ADefinitionFileThatIsNoFileLeavesNoEntities) {
     fs::create_directory(file);
     log_.Clear();
     EntityFactory fresh;
-    EXPECT_NO_THROW(fresh.LoadDefinitions("entity/main.vscm", "entity/interfaces.vscm"));
+    const bool interfaceFile = std::string(file) == "entity/interfaces.vscm";
+    try {
+      fresh.LoadDefinitions("entity/main.vscm", "entity/interfaces.vscm");
+      EXPECT_FALSE(interfaceFile);
+      EXPECT_TRUE(log_.Contains("unable to open file for reading '"));
+      EXPECT_TRUE(log_.Contains("[reason: 'it is a folder']"));
+    } catch (const RuntimeError& error) {
+      EXPECT_TRUE(interfaceFile);
+      EXPECT_STREQ(error.what(),
+                   "unable to open file for reading 'entity/interfaces.vscm' [reason: 'it is a "
+                   "folder']");
+    }
     EXPECT_EQ(fresh.GetBlueprint("Marker"), nullptr);
-    EXPECT_TRUE(log_.Contains("unable to open file for reading '"));
-    EXPECT_TRUE(log_.Contains("[reason: 'it is a folder']"));
   }
 }
 
@@ -340,21 +349,25 @@ TEST_F(Factory, InterfacesAreLoadedOncePerFactory) {
   EXPECT_EQ(factory().GetComponentInterfaceDefinitions().size(), 2u);
 }
 
-TEST_F(Factory, ABrokenDefinitionSetIsReportedAndTheStartGoesOn) {
+// The compiler's errors pass out of the load untouched; the factory stays
+// without definitions.
+TEST_F(Factory, ABrokenDefinitionSetPassesOutOfTheLoad) {
   dir_.WriteFile("broken/interfaces.vscm", "[@Probe]\nspeed = float, 1x\n");
   dir_.WriteFile("broken/main.vscm", "[Thing]\n@Probe\n");
   log_.Clear();
   EntityFactory other;
-  EXPECT_NO_THROW(other.LoadDefinitions("broken/main.vscm", "broken/interfaces.vscm"));
+  try {
+    other.LoadDefinitions("broken/main.vscm", "broken/interfaces.vscm");
+    ADD_FAILURE() << "loaded";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(std::string(error.what())
+                  .rfind("unable to parse component interface file, error at line 2 column 17:", 0),
+              0u)
+        << error.what();
+  }
   EXPECT_TRUE(other.GetBlueprints().empty());
-  const auto errors = log_.AtLevel(logging::kError);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].message.find("unable to load entity definitions, no entity can be created "
-                                   "[entity file: 'broken/main.vscm', interface file: "
-                                   "'broken/interfaces.vscm']\n<because> unable to parse component "
-                                   "interface file, error at line 2 column 17:"),
-            std::string::npos)
-      << errors[0].message;
+  EXPECT_TRUE(log_.AtLevel(logging::kError).empty());
+  EXPECT_THROW(other.LoadDefinitions("broken/none.vscm", "broken/interfaces.vscm"), RuntimeError);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(PropertyGetTest, AnUnconvertibleValueWarnsWithItsCauseAndThrowsAShortErro
     FAIL() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.GetMessage(),
-              "invalid property conversion [property: 'strength', value: 'strong']");
+              "invalid property convertion [property: 'strength', value: 'strong']");
     EXPECT_EQ(dynamic_cast<const std::nested_exception*>(&error), nullptr);
   }
   const auto warnings = log.AtLevel(logging::kWarn);

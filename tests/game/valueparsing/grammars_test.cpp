@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,8 +86,7 @@ TEST(NumberListParser, AllowsEmptyItemsAndNeedsNumbersThatFit) {
       Gives<Floats>("<-1.5e1, .5>", {-15.0f, 0.5f}),
       ErrorAt<Floats>("<1 2>", 1, 4),
       ErrorAt<Floats>("<1,\n2>", 1, 4),
-      ErrorAt<Floats>("<nan>", 1, 2),
-      ErrorAt<Floats>("<1, inf>", 1, 5),
+      Gives<Floats>("<1, inf, -Infinity>", {1.0f, INFINITY, -INFINITY}),
       ErrorAt<Floats>("<1e39>", 1, 2),
   });
   using Ints = std::vector<int>;
@@ -175,7 +175,7 @@ TEST(VecParsers, NeedExactlyTheirCountOfFloats) {
       Gives("(1,2)x", glm::vec2(1, 2), false),
       ErrorAt<glm::vec2>("(1, 2, 3)", 1, 6),
       ErrorAt<glm::vec2>("(1, x)", 1, 5),
-      ErrorAt<glm::vec2>("(nan, 1)", 1, 2),
+      Gives("(INF, 1)", glm::vec2(INFINITY, 1)),
       ErrorAt<glm::vec2>("(1,\n2)", 1, 4),
       ErrorAt<glm::vec2>("", 1, 1),
       ErrorAt<glm::vec2>("  ", 1, 3),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -262,7 +263,7 @@ TEST(GameObjectAsStringParser, KeepsTheBrackets) {
                                     });
 }
 
-TEST(Numbers, FloatsTakeTheLongestNumberAndRejectNonFiniteWords) {
+TEST(Numbers, FloatsTakeTheLongestNumberAndTheNonFiniteWords) {
   struct Case {
     std::string text;
     std::optional<float> value;
@@ -282,9 +283,12 @@ TEST(Numbers, FloatsTakeTheLongestNumberAndRejectNonFiniteWords) {
       {".", std::nullopt, 0},
       {"-", std::nullopt, 0},
       {"e5", std::nullopt, 0},
-      {"nan", std::nullopt, 0},
-      {"inf", std::nullopt, 0},
-      {"-Infinity", std::nullopt, 0},
+      {"nan", NAN, 3},
+      {"-NaNx", NAN, 4},
+      {"inf", INFINITY, 3},
+      {"infin", INFINITY, 3},
+      {"-Infinity", -INFINITY, 9},
+      {" +iNfInItY!", INFINITY, 10},
       {"1e39", std::nullopt, 0},
       {"", std::nullopt, 0},
   };
@@ -292,7 +296,9 @@ TEST(Numbers, FloatsTakeTheLongestNumberAndRejectNonFiniteWords) {
     Cursor in(c.text);
     float value = -99.0f;
     EXPECT_EQ(ParseFloat(in, BlankAndCommentSkipper{}, value), c.value.has_value()) << c.text;
-    if (c.value) {
+    if (c.value && std::isnan(*c.value)) {
+      EXPECT_TRUE(std::isnan(value)) << c.text;
+    } else if (c.value) {
       EXPECT_FLOAT_EQ(value, *c.value) << c.text;
     }
     EXPECT_EQ(in.Position().offset, c.stop) << c.text;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -140,11 +141,14 @@ TEST(NumberConverters, NameTheTextAndTypeInTheirErrors) {
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.call), c.message);
 }
 
-TEST(NumberConverters, RejectNonFiniteNumbers) {
-  for (const std::string text : {"nan", "NaN", "inf", "-inf", "Infinity", " nan(1)"}) {
-    EXPECT_EQ(ErrorOf([&] { stdNumericConversionWrapper<float>(text); }),
-              "unable to convert string to number [str: '" + text + "', dstType: 'float']");
+TEST(NumberConverters, ReadTheNonFiniteWords) {
+  for (const std::string text : {"nan", "NaN", " nan(1)"}) {
+    EXPECT_TRUE(std::isnan(stdNumericConversionWrapper<float>(text))) << text;
   }
+  for (const std::string text : {"inf", "Infinity", "INFx"}) {
+    EXPECT_EQ(stdNumericConversionWrapper<float>(text), INFINITY) << text;
+  }
+  EXPECT_EQ(stdNumericConversionWrapper<float>("-inf"), -INFINITY);
 }
 
 TEST(ContainerConverters, ReadNumberTextPairs) {

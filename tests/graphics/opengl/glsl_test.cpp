@@ -36,7 +36,9 @@ TEST(GlslSplitTest, SectionsCarryTheirBodyAndLineOffset) {
       {"code // [x]\n//[]\n// [\ny]\n", {}},
       // Two headers in a row give an empty body.
       {"//[a]//[b]\n", {{"a", "//[b]\n", 0}}},
-      {"//[a]\n//[b]", {{"a", "\n", 0}, {"b", "", 1}}},
+      // A last header with nothing after it gives no section.
+      {"//[a]\n//[b]", {{"a", "\n", 0}}},
+      {"//[a]\n//[b]\n", {{"a", "\n", 0}, {"b", "\n", 1}}},
   };
   for (const SplitCase& c : cases) {
     const auto sections = sgl::SplitGLSL(c.text);

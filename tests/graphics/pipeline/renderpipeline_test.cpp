@@ -151,12 +151,13 @@ TEST_F(RenderPipelineTest, LightsAddIntoTheLightTextureWhateverTheirBlendAndLigh
 }
 
 TEST_F(RenderPipelineTest, AHalfTransparentLightAddsHalfItsColour) {
-  // Colours leave the shader premultiplied: the light pass must not weigh
-  // them by alpha a second time.
+  // The light pass blends GL_SRC_ALPHA, GL_ONE: the colour is weighed by its
+  // alpha once (the shader writes it straight for that blend), the alpha by
+  // itself.
   AddSquare(1, DrawLayer::Light, {0, 0}, {64, 64}, {255, 0, 0, 128});
   Frame(0.0f);
   const float a = 128 / 255.0f;
-  EXPECT_COLOR_NEAR(Light(10, 10), glm::vec4(0.25f + a, 0.5f, 0.75f, 1.0f + a), 2e-3f);
+  EXPECT_COLOR_NEAR(Light(10, 10), glm::vec4(0.25f + a, 0.5f, 0.75f, 1.0f + a * a), 2e-3f);
 }
 
 TEST_F(RenderPipelineTest, HigherLayersLieBehindAndOverlaysComeLastUnlit) {

@@ -259,7 +259,7 @@ TEST_F(EntityBuilding, WhatCannotBeMadeIsNamedByItsMapAndPlace) {
        "unknown entity [type: 'Ghost']", logging::kWarn},
       {"a property of the wrong type", Object("Crate", "", {{"@Probe#speed", "fast"}}),
        "[map: 'maps/a.tmx', layer: 'entities', type: 'Crate', x: 7, y: 9]",
-       "invalid property conversion [property: 'speed', value: 'fast'", logging::kError},
+       "invalid property convertion [property: 'speed', value: 'fast'", logging::kError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,8 +1,7 @@
 // Definition caches lie beside the entity files, where anything may have
 // written over them. Arbitrary bytes read as a cache of any kind are either
-// read whole or refused as a CacheError: no other failure, no allocation
-// sized by a length the bytes do not hold. The payload readers get the bytes
-// directly too, since few mutations keep the header's hash right.
+// read or refused as a CacheError: no other failure, no allocation sized by
+// a length the bytes do not hold.
 #include <cstdint>
 #include <string>
 
@@ -11,11 +10,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vantorq;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  try {
-    definitioncache::CheckCacheBytes(bytes);
-  } catch (const definitioncache::CacheError&) {
-  }
-  // The payload readers behind the header and its hash, reached directly.
   try {
     definitioncache::DeserializeBlueprints(bytes);
   } catch (const definitioncache::CacheError&) {

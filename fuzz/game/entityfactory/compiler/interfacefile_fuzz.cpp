@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)quiet;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  IsBlankInterfaceText(text);
   std::vector<ComponentInterfaceDefinition> definitions;
   try {
     ParseComponentInterfaces(text.begin(), text.end(), definitions);

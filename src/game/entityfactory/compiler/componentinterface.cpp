@@ -1,7 +1,6 @@
 #include "game/entityfactory/compiler/componentinterface.h"
 
 #include <cctype>
-#include <cmath>
 #include <map>
 
 #include "common/log/log.h"
@@ -32,59 +31,12 @@ bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) !=
 
 // A real written as text, read as one token: sign, digits with an optional
 // fraction (a bare leading or trailing dot allowed), optional exponent; or the
-// words nan, inf and infinity in any case. Like every float the game reads,
-// it must have a finite value: nan, inf and 1e99 are no match, so that a
-// default no object could be created with is refused at load.
+// words nan, inf and infinity in any case. Yields the text as written.
 bool RealText(Cursor& in, const Skipper& skipper, std::string& out) {
-  const auto start = in.Position();
   skipper.Skip(in);
   const auto begin = in.Position();
-  const auto text = in.Rest();
-  std::size_t n = 0;
-  if (n < text.size() && (text[n] == '+' || text[n] == '-')) ++n;
-  const auto word = [&](std::string_view w) {
-    if (text.size() - n < w.size()) return false;
-    for (std::size_t i = 0; i < w.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(text[n + i])) != w[i]) return false;
-    }
-    return true;
-  };
-  std::size_t length = 0;
-  if (word("infinity")) {
-    length = n + 8;
-  } else if (word("inf") || word("nan")) {
-    length = n + 3;
-  } else {
-    std::size_t digits = 0;
-    while (n < text.size() && std::isdigit(static_cast<unsigned char>(text[n]))) ++n, ++digits;
-    if (n < text.size() && text[n] == '.') {
-      std::size_t fraction = 0;
-      std::size_t m = n + 1;
-      while (m < text.size() && std::isdigit(static_cast<unsigned char>(text[m]))) ++m, ++fraction;
-      if (digits + fraction > 0) {
-        n = m;
-        digits += fraction;
-      }
-    }
-    if (digits == 0) {
-      in.Reset(start);
-      return false;
-    }
-    if (n < text.size() && (text[n] == 'e' || text[n] == 'E')) {
-      std::size_t e = n + 1;
-      if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
-      std::size_t expDigits = 0;
-      while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e, ++expDigits;
-      if (expDigits > 0) n = e;
-    }
-    length = n;
-  }
-  const std::string number(text.substr(0, length));
-  if (!std::isfinite(valueparsing::StrToFloatC(number.c_str(), nullptr))) {
-    in.Reset(start);
-    return false;
-  }
-  in.Advance(length);
+  float ignored = 0;
+  if (!valueparsing::ParseFloat(in, valueparsing::NoSkipper{}, ignored)) return false;
   out = std::string(in.Since(begin));
   return true;
 }
@@ -303,18 +255,6 @@ bool ParseComponentInterfaces(std::string::const_iterator first, std::string::co
   }
   VANTORQ_LOG_WARN("warning, part of input is unparsed: \n" << in.Rest());
   return false;
-}
-
-bool IsBlankInterfaceText(std::string_view text) {
-  Cursor in(text);
-  const valueparsing::BlankAndCommentSkipper skipper;
-  try {
-    SkipEols(in, skipper);
-    skipper.Skip(in);
-  } catch (const valueparsing::ExpectationFailure&) {
-    return false;
-  }
-  return in.AtEnd();
 }
 
 void ComponentDefinitionValidator::Validate(std::vector<ComponentInterfaceDefinition> definitions) {

@@ -46,9 +46,6 @@ struct ComponentInterfaceDefinition {
 bool ParseComponentInterfaces(std::string::const_iterator first, std::string::const_iterator last,
                               std::vector<ComponentInterfaceDefinition>& definitions);
 
-// Whether the text holds nothing but blanks, comments and line ends.
-bool IsBlankInterfaceText(std::string_view text);
-
 struct ComponentDefinitionValidator {
   // Throws RuntimeError at the first default that is not among its property's
   // allowed values.

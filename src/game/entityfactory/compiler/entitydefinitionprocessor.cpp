@@ -1,7 +1,5 @@
 #include "game/entityfactory/compiler/entitydefinitionprocessor.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <sstream>
@@ -31,33 +29,9 @@ bool Exists(const fs::path& path) {
          status.type() != fs::file_type::unknown;
 }
 
-// Strictly older: equal times count as not cached. A cache that cannot be
-// looked at is not fresh; the source's time comes from its record, so that
-// it is looked at once.
-bool IsOlder(const definitioncache::SourceRecord& source, const fs::path& cache) {
-  struct stat info {};
-  if (source.path.empty() || ::stat(cache.c_str(), &info) != 0) return false;
-  return source.modified <
-         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-}
-
-// Only regular files: a folder or anything else in a cache's place is not
-// ours to remove. False when a cache stays.
-bool RemoveCache(const fs::path& cache) {
-  std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(cache, error))) return true;
-  if (fs::remove(cache, error) || !error) return true;
-  VANTORQ_LOG_WARN("unable to delete definition cache [path: '" << cache.string() << "', error: '"
-                                                                << error.message() << "']");
-  return false;
-}
-
-definitioncache::SourceRecord DescribeOrBlank(const fs::path& source) {
-  try {
-    return definitioncache::DescribeSource(source);
-  } catch (const definitioncache::CacheError&) {
-    return {};  // matches no cache
-  }
+// Strictly older: equal times count as not cached. File-system errors pass.
+bool IsOlder(const fs::path& source, const fs::path& cache) {
+  return fs::last_write_time(source) < fs::last_write_time(cache);
 }
 
 fs::path WithExtension(fs::path path, const char* extension) {
@@ -151,7 +125,7 @@ void DeleteDefinitionCaches(const fs::path& folder) {
   walker.AddCallback(R"(\.pc[be]$)", [](const fs::path& cache) {
     if (!Exists(WithExtension(cache, ".vscm"))) return;
     VANTORQ_LOG_DEBUG("deleting definition cache [path: '" << cache.string() << "']");
-    RemoveCache(cache);
+    fs::remove(cache);
   });
   walker.IterateFiles(folder);
 }
@@ -169,20 +143,17 @@ EntityDefinitionProcessor::EntityDefinitionProcessor(const fs::path& entityFile,
 }
 
 void EntityDefinitionProcessor::Compile(const fs::path& entityFile, const fs::path& interfaceFile) {
-  // With caching, the look that finds a file also gives its record.
-  if (caching_) entryRecord_ = DescribeOrBlank(entityFile);
-  if (caching_ ? entryRecord_.path.empty() : !Exists(entityFile))
+  if (!Exists(entityFile))
     VANTORQ_THROW("entity file not found [path: '" << entityFile.string() << "']");
-  if (caching_) interfaceRecord_ = DescribeOrBlank(interfaceFile);
-  if (caching_ ? interfaceRecord_.path.empty() : !Exists(interfaceFile)) {
+  if (!Exists(interfaceFile)) {
     VANTORQ_THROW("component definition file not found [path: '" << interfaceFile.string() << "']");
   }
-  const fs::path base = entityFile.parent_path();
-  LoadInterfaces(interfaceFile, base.empty() ? fs::path(".") : base);
+  const fs::path base = entityFile.parent_path().empty() ? fs::path(".") : entityFile.parent_path();
+  LoadInterfaces(interfaceFile, base);
 
   // Made absolute once, so that resolving a require needs no look at the
   // current folder.
-  directoryStack.push_back(fs::absolute(base.empty() ? fs::path(".") : base));
+  directoryStack.push_back(fs::absolute(base));
   bool allCached = true;
   LoadDefinitionsAndBuildBlueprintsRecursive(entityFile.filename().string(), 0, allCached);
 
@@ -190,7 +161,6 @@ void EntityDefinitionProcessor::Compile(const fs::path& entityFile, const fs::pa
     VANTORQ_LOG_DEBUG("full cache load, skipping validation");
     return;
   }
-  LoadCachedDefinitions();
   try {
     ValidateEntityUniqueness();
     ValidateEntityInheritance();
@@ -205,64 +175,27 @@ void EntityDefinitionProcessor::Compile(const fs::path& entityFile, const fs::pa
 void EntityDefinitionProcessor::LoadInterfaces(const fs::path& interfaceFile,
                                                const fs::path& baseDirectory) {
   const fs::path cache = WithExtension(interfaceFile, ".pcb");
-  // The cache is read first and its time taken from that read: one look at
-  // it whether it is fresh or not.
-  if (caching_ && !interfaceRecord_.path.empty()) {
-    try {
-      definitioncache::CacheStamp stamp;
-      std::int64_t cacheTime = 0;
-      auto definitions = definitioncache::ReadInterfaceCache(cache, &stamp, &cacheTime);
-      if (interfaceRecord_.modified < cacheTime) {
-        if (stamp.source != interfaceRecord_) {
-          throw definitioncache::CacheError("cache of another source [source: '" +
-                                            stamp.source.path + "']");
-        }
-        componentInterfaceDefinitions = std::move(definitions);
-        VANTORQ_LOG_DEBUG("loading cached interface definition");
-        return;
-      }
-    } catch (const definitioncache::CacheError& error) {
-      // A fresh cache that cannot be used is rebuilt from its source; a
-      // missing or stale one is simply rebuilt.
-      if (IsOlder(interfaceRecord_, cache)) {
-        VANTORQ_LOG_WARN("unusable interface cache, compiling the source [path: '"
-                         << cache.string() << "', error: '" << error.what() << "']");
-      }
-    }
-    componentInterfaceDefinitions.clear();
+  if (caching_ && Exists(cache) && IsOlder(interfaceFile, cache)) {
+    VANTORQ_LOG_DEBUG("loading cached interface definition");
+    componentInterfaceDefinitions = definitioncache::ReadInterfaceCache(cache);
+    return;
   }
-  interfacesCompiled_ = true;
   VANTORQ_LOG_DEBUG("compiling vscm interface definitions"
                     << (caching_ ? ", clearing all *.pcb and *.pce files in path" : ""));
   const std::string text = file::ReadString(interfaceFile);
-  bool whole = false;
   try {
-    whole = ParseComponentInterfaces(text.begin(), text.end(), componentInterfaceDefinitions);
+    // Text that does not begin with a definition is logged by the parser.
+    ParseComponentInterfaces(text.begin(), text.end(), componentInterfaceDefinitions);
   } catch (const valueparsing::ExpectationFailure& failure) {
     VANTORQ_THROW(valueparsing::FormatErrorReport(
                       "unable to parse component interface file, error at line ", failure)
                   << "\n[path: '" << interfaceFile.string() << "']");
   }
-  // Text that does not start with a definition would leave every entity
-  // without interfaces; only a file of blanks and comments may hold none.
-  if (!whole && !IsBlankInterfaceText(text)) {
-    VANTORQ_THROW(
-        "unable to parse component interface file, it does not begin with a component "
-        "definition [path: '"
-        << interfaceFile.string() << "']");
-  }
   ComponentDefinitionValidator::Validate(componentInterfaceDefinitions);
+  interfacesCompiled_ = true;
   if (caching_) {
     DeleteDefinitionCaches(baseDirectory);
-    try {
-      definitioncache::WriteInterfaceCache(cache, componentInterfaceDefinitions,
-                                           {interfaceRecord_, {}, {}});
-    } catch (const std::exception& error) {
-      // A read-only install: the compiled interfaces serve this run.
-      VANTORQ_LOG_WARN(
-          "unable to write the interface cache, using the compiled definitions [path: '"
-          << cache.string() << "', error: '" << error.what() << "']");
-    }
+    definitioncache::WriteInterfaceCache(cache, componentInterfaceDefinitions);
   }
 }
 
@@ -289,85 +222,33 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
   } popDirectory{directoryStack, pushed};
 
   const std::string key = resolved.string();
-  // With caching, the look at the source that finds it also gives the
-  // record its caches are checked against.
-  definitioncache::SourceRecord source;
-  if (caching_) source = key == entryRecord_.path ? entryRecord_ : DescribeOrBlank(resolved);
-  if (caching_ ? source.path.empty() : !Exists(resolved)) {
+  if (!Exists(resolved)) {
     VANTORQ_LOG_WARN(indent << "unable to load file, skipping [path: '" << key << "']");
     return;
   }
   if (processedFiles.count(key) != 0) return;
 
-  const fs::path blueprintCache = WithExtension(resolved, ".pcb");
-  const fs::path definitionCache = WithExtension(resolved, ".pce");
   try {
-    BlueprintMap built;
-    std::vector<EntityDefinition> definitions;
-    std::vector<std::string> requiredFiles;
-    definitioncache::CacheStamp stamp;
-    bool cached = false;
-    if (caching_) {
-      stamp.source = source;
-      stamp.interfaces = interfaceRecord_;
-      if (interfacesCompiled_) {
-        // Built against the interfaces before this change: whatever the
-        // source is called, its caches go.
-        RemoveCache(blueprintCache);
-        RemoveCache(definitionCache);
-      } else {
-        // A cache is used only for the very source and interface file it
-        // was built from; the requires come from it, so that the source is
-        // not opened. Its time comes from the read itself.
-        try {
-          definitioncache::CacheStamp recorded;
-          std::int64_t cacheTime = 0;
-          built = definitioncache::ReadBlueprintCache(blueprintCache, &recorded, &cacheTime);
-          if (source.modified < cacheTime) {
-            if (recorded.source != stamp.source) {
-              throw definitioncache::CacheError("cache of another source [source: '" +
-                                                recorded.source.path + "']");
-            }
-            if (recorded.interfaces != stamp.interfaces) {
-              throw definitioncache::CacheError("cache built against another interface file");
-            }
-            // The definitions are read only when the set is validated; until
-            // then their cache must at least be there whole.
-            struct stat info {};
-            if (::stat(definitionCache.c_str(), &info) != 0 ||
-                static_cast<std::uint64_t>(info.st_size) != recorded.definitionCacheSize) {
-              throw definitioncache::CacheError(
-                  "definition cache missing or of another size [path: '" +
-                  definitionCache.string() + "']");
-            }
-            requiredFiles = recorded.requiredFiles;
-            cachedFiles_.push_back({key, resolved, definitionCache, std::move(recorded), depth});
-            cached = true;
-          } else {
-            built.clear();
-          }
-        } catch (const definitioncache::CacheError& error) {
-          if (IsOlder(source, blueprintCache)) {
-            VANTORQ_LOG_WARN(indent << "unusable definition cache, compiling the source [path: '"
-                                    << key << "', error: '" << error.what() << "']");
-          }
-          built.clear();
-        }
-      }
-    }
-    std::string text;
-    if (!cached) {
-      allCached = false;
-      text = file::ReadString(resolved);
-      requiredFiles = ExtractRequires(text);
-    }
+    const fs::path blueprintCache = WithExtension(resolved, ".pcb");
+    const fs::path definitionCache = WithExtension(resolved, ".pce");
+    const bool cached = caching_ && !interfacesCompiled_ && Exists(blueprintCache) &&
+                        IsOlder(resolved, blueprintCache);
+    if (!cached) allCached = false;
+
+    const std::string text = file::ReadString(resolved);
+    const std::vector<std::string> requiredFiles = ExtractRequires(text);
     processedFiles.insert(key);
     for (const auto& required : requiredFiles) {
       LoadDefinitionsAndBuildBlueprintsRecursive(required, depth + 1, allCached);
     }
 
     const auto start = std::chrono::steady_clock::now();
-    if (!cached) {
+    BlueprintMap built;
+    std::vector<EntityDefinition> definitions;
+    if (cached) {
+      built = definitioncache::ReadBlueprintCache(blueprintCache);
+      definitions = definitioncache::ReadDefinitionCache(definitionCache);
+    } else {
       ParseEntities(text.begin(), text.end(), definitions);
       DefinitionsByFile one;
       auto& own = one[key];
@@ -376,13 +257,15 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
       built = std::move(builder.GetBlueprints());
       definitions = std::move(own);
       if (caching_) {
-        stamp.requiredFiles = requiredFiles;
-        WriteEntityCaches(blueprintCache, definitionCache, built, definitions, stamp, indent);
+        definitioncache::WriteBlueprintCache(blueprintCache, built);
+        writtenCacheFiles.insert(blueprintCache.string());
+        definitioncache::WriteDefinitionCache(definitionCache, definitions);
+        writtenCacheFiles.insert(definitionCache.string());
       }
     }
     const std::size_t count = built.size();
     for (auto& [name, blueprint] : built) blueprints.emplace(name, std::move(blueprint));
-    if (!cached) definitionsByFile[key] = std::move(definitions);
+    definitionsByFile[key] = std::move(definitions);
 
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     std::ostringstream line;
@@ -390,91 +273,10 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
     line.precision(2);
     line << ", time: " << seconds.count() << "s)" << (cached ? " (cached)" : "");
     VANTORQ_LOG_DEBUG(line.str());
-  } catch (const std::exception& error) {
-    // A file that cannot be read (a folder or a pipe in its place, a disk
-    // error) is as broken as one that does not parse.
+  } catch (const RuntimeError& error) {
     VANTORQ_LOG_ERROR(indent << "unable to process entity definition [path: '" << key
                              << "', error: '" << error.what() << "']");
     failedFiles.push_back(resolved);
-    // A broken file is never left with an older cache that a later start
-    // could take for good.
-    if (caching_) {
-      RemoveCache(blueprintCache);
-      RemoveCache(definitionCache);
-    }
-  }
-}
-
-void EntityDefinitionProcessor::LoadCachedDefinitions() {
-  for (auto& file : cachedFiles_) {
-    const std::string indent = Indent(file.depth);
-    try {
-      definitioncache::CacheStamp recorded;
-      auto definitions = definitioncache::ReadDefinitionCache(file.definitionCache, &recorded);
-      if (recorded.source != file.stamp.source || recorded.interfaces != file.stamp.interfaces ||
-          recorded.requiredFiles != file.stamp.requiredFiles) {
-        throw definitioncache::CacheError("the definition cache belongs to another source");
-      }
-      definitionsByFile[file.key] = std::move(definitions);
-      continue;
-    } catch (const definitioncache::CacheError& error) {
-      VANTORQ_LOG_WARN(indent << "unusable definition cache, compiling the source [path: '"
-                              << file.key << "', error: '" << error.what() << "']");
-    }
-    // Its blueprints came from a cache that matched the source, so the
-    // source gives the very definitions they were built from.
-    try {
-      const std::string text = file::ReadString(file.source);
-      std::vector<EntityDefinition> definitions;
-      ParseEntities(text.begin(), text.end(), definitions);
-      try {
-        definitioncache::CacheStamp stamp = file.stamp;
-        stamp.definitionCacheSize = 0;
-        definitioncache::WriteDefinitionCache(file.definitionCache, definitions, stamp);
-        writtenCacheFiles.insert(file.definitionCache.string());
-      } catch (const std::exception& error) {
-        VANTORQ_LOG_WARN(indent << "unable to write definition cache, using the compiled "
-                                << "definitions [path: '" << file.definitionCache.string()
-                                << "', error: '" << error.what() << "']");
-        RemoveCache(file.definitionCache);
-      }
-      definitionsByFile[file.key] = std::move(definitions);
-    } catch (const std::exception& error) {
-      VANTORQ_LOG_ERROR(indent << "unable to process entity definition [path: '" << file.key
-                               << "', error: '" << error.what() << "']");
-      failedFiles.push_back(file.source);
-      RemoveCache(WithExtension(file.source, ".pcb"));
-      RemoveCache(file.definitionCache);
-    }
-  }
-  cachedFiles_.clear();
-}
-
-bool EntityDefinitionProcessor::WriteEntityCaches(const fs::path& blueprintCache,
-                                                  const fs::path& definitionCache,
-                                                  const BlueprintMap& built,
-                                                  const std::vector<EntityDefinition>& definitions,
-                                                  const definitioncache::CacheStamp& stamp,
-                                                  const std::string& indent) {
-  try {
-    definitioncache::CacheStamp withSize = stamp;
-    withSize.definitionCacheSize =
-        definitioncache::WriteDefinitionCache(definitionCache, definitions, stamp);
-    writtenCacheFiles.insert(definitionCache.string());
-    definitioncache::WriteBlueprintCache(blueprintCache, built, withSize);
-    writtenCacheFiles.insert(blueprintCache.string());
-    return true;
-  } catch (const std::exception& error) {
-    // A read-only install or a folder in the cache's place: the compiled
-    // definitions serve this run, and no half of a cache pair stays.
-    VANTORQ_LOG_WARN(indent << "unable to write definition cache, using the compiled definitions "
-                            << "[path: '" << blueprintCache.string() << "', error: '"
-                            << error.what() << "']");
-    RemoveCache(blueprintCache);
-    RemoveCache(definitionCache);
-    writtenCacheFiles.erase(blueprintCache.string());
-    writtenCacheFiles.erase(definitionCache.string());
-    return false;
   }
 }
 
@@ -582,7 +384,7 @@ void EntityDefinitionProcessor::ValidateComponentPropertyTypes() {
 }
 
 void EntityDefinitionProcessor::DeleteWrittenCaches() {
-  for (const auto& cache : writtenCacheFiles) RemoveCache(cache);
+  for (const auto& cache : writtenCacheFiles) fs::remove(cache);
   writtenCacheFiles.clear();
 }
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "game/entityfactory/compiler/componentinterface.h"
-#include "game/entityfactory/compiler/definitioncache.h"
 #include "game/entityfactory/compiler/entityblueprint.h"
 #include "game/entityfactory/compiler/entitydefinitionparser.h"
 #include "game/entityfactory/compiler/typevalidator.h"
@@ -49,16 +48,7 @@ class EntityDefinitionProcessor {
   void ValidateComponentPropertyTypes();
   void GatherInheritance(const std::vector<EntityDefinition>& fileDefinitions,
                          const EntityDefinition& definition, std::vector<std::string>& list);
-  // The definitions of the files whose blueprints came from their caches:
-  // needed only when the set is validated.
-  void LoadCachedDefinitions();
   void DeleteWrittenCaches();
-  // False when a cache file cannot be written: the definitions compiled in
-  // this run are used all the same.
-  bool WriteEntityCaches(const std::filesystem::path& blueprintCache,
-                         const std::filesystem::path& definitionCache, const BlueprintMap& built,
-                         const std::vector<EntityDefinition>& definitions,
-                         const definitioncache::CacheStamp& stamp, const std::string& indent);
 
   bool caching_;
   std::unordered_map<std::string, PropertyTypeCheck> typeValidators;
@@ -68,26 +58,14 @@ class EntityDefinitionProcessor {
   // Its game-object check looks names up in definitionsByFile.
   TypeValidator typeValidator_{definitionsByFile};
   std::unordered_set<std::string> writtenCacheFiles;
-  struct CachedFile {
-    std::string key;
-    std::filesystem::path source;
-    std::filesystem::path definitionCache;
-    definitioncache::CacheStamp stamp;  // of its blueprint cache
-    int depth;
-  };
-  std::vector<CachedFile> cachedFiles_;
-  // The entity file as the constructor found it.
-  definitioncache::SourceRecord entryRecord_;
-  // The interface file as the entity caches of this run record it.
-  definitioncache::SourceRecord interfaceRecord_;
-  // The interfaces were compiled in this run: no entity cache of the set
-  // was built against them.
+  // The interfaces were compiled in this run: no entity cache was built
+  // against them, wherever it lies and whatever its source is called.
   bool interfacesCompiled_ = false;
 };
 
 // Deletes the ".pcb" and ".pce" files under the folder (and its subfolders)
 // that sit beside their own ".vscm" source; any other file is left alone. A
-// cache that cannot be deleted is warned about.
+// deletion that fails throws the file system's error.
 void DeleteDefinitionCaches(const std::filesystem::path& folder);
 
 }  // namespace vantorq

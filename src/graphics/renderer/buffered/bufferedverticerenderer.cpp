@@ -27,7 +27,18 @@ namespace {
 
 const char* const kUniformNames[] = {"diffuse_sampler", "light_sampler", "model",        "view",
                                      "projection",      "colorMultiply", "colorOverlay", "depth",
-                                     "lightInfluence"};
+                                     "lightInfluence",  "colorForm"};
+
+// The form of colour the shader writes, so that the blend's source factor
+// gets what it expects: premultiplied for GL_ONE, straight for GL_SRC_ALPHA
+// (the blend applies the alpha), and faded towards white by the alpha for
+// GL_DST_COLOR (a transparent texel multiplies by one).
+std::int32_t ColorFormOf(const BlendState& blend) {
+  if (!blend.enabled) return 0;
+  if (blend.sourceFactor == GL_SRC_ALPHA) return 1;
+  if (blend.sourceFactor == GL_DST_COLOR) return 2;
+  return 0;
+}
 
 // Primitives whose consecutive runs can be drawn as one.
 bool IsListPrimitive(std::uint32_t primitive) {
@@ -102,6 +113,7 @@ void BufferedVerticeRenderer::FetchUniformLocations() {
   for (int i = 0; i < kUniformCount; ++i) {
     uniforms_[i] = glGetUniformLocation(shader_.Handle(), kUniformNames[i]);
   }
+  colorForm_ = -1;  // a new program starts with its own value
 }
 
 void BufferedVerticeRenderer::BeginFrame() {
@@ -114,8 +126,9 @@ void BufferedVerticeRenderer::BeginFrame() {
       // The new program's samplers start at unit 0: point the light sampler
       // at unit 1 again, or this pass would be lit by the diffuse texture.
       SetLightTexture(lightTexture_);
-    } catch (const std::exception& error) {
-      VANTORQ_LOG_DEBUG("shader reload failed, the previous shader stays: " << error.what());
+    } catch (const RuntimeError& error) {
+      // The previous shader keeps drawing.
+      VANTORQ_LOG_DEBUG(error.GetMessage());
     }
   }
   commands_.clear();
@@ -184,6 +197,11 @@ void BufferedVerticeRenderer::Draw(const RenderCommand& command, std::int32_t fi
   glUniform1f(uniforms_[kDepth], 0.0f);
   glUniform4fv(uniforms_[kColorMultiply], 1, glm::value_ptr(command.colorMultiply));
   glUniform4fv(uniforms_[kColorOverlay], 1, glm::value_ptr(command.colorOverlay));
+  const std::int32_t form = ColorFormOf(blendOverride_ ? *blendOverride_ : command.blend);
+  if (form != colorForm_) {
+    glUniform1i(uniforms_[kColorForm], form);
+    colorForm_ = form;
+  }
   if (count == 0) return;
   glDrawArrays(command.primitive, first, count);
   ++drawCalls_;

@@ -64,6 +64,7 @@ class BufferedVerticeRenderer final : public RenderInterface {
     kColorOverlay,
     kDepth,
     kLightInfluence,
+    kColorForm,
     kUniformCount
   };
 
@@ -89,6 +90,7 @@ class BufferedVerticeRenderer final : public RenderInterface {
   FileWatcher shaderWatcher_;
   std::optional<BlendState> blendOverride_;
   std::int32_t uniforms_[kUniformCount] = {};
+  std::int32_t colorForm_ = -1;  // last sent to the program, -1 none
   glm::mat4 currentView_{1.0f};
   glm::mat4 currentProjection_{1.0f};
   std::uint64_t drawCalls_ = 0;

@@ -22,13 +22,15 @@ namespace glvalue {
 constexpr std::uint32_t kTriangles = 0x0004;
 constexpr std::uint32_t kFuncAdd = 0x8006;
 constexpr std::uint32_t kOne = 1;
+constexpr std::uint32_t kSrcAlpha = 0x0302;
 constexpr std::uint32_t kOneMinusSrcAlpha = 0x0303;
 constexpr std::uint32_t kFill = 0x1B02;
 }  // namespace glvalue
 
-// Adds the colour weighted by its alpha. The shader's output is premultiplied,
-// so its alpha is applied already: the source factor is one, not the alpha.
-inline constexpr BlendState kAdditiveBlend{true, glvalue::kFuncAdd, glvalue::kOne, glvalue::kOne};
+// Adds the colour weighted by its alpha: the light pass, additive particles
+// and skeleton slots.
+inline constexpr BlendState kAdditiveBlend{true, glvalue::kFuncAdd, glvalue::kSrcAlpha,
+                                           glvalue::kOne};
 
 struct RenderCommand {
   VerticeSpace space = VerticeSpace::World;

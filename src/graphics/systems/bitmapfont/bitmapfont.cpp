@@ -73,8 +73,7 @@ void BitmapFont::ReadFontDescription(BinaryFileReader& reader, const std::filesy
   for (std::uint8_t& byte : header) byte = reader.ReadByte().value_or(0);
   if (header[0] != 'B' || header[1] != 'M' || header[2] != 'F' || header[3] != 3) {
     VANTORQ_THROW("Unknown font file format. Version:" << static_cast<int>(header[3])
-                                                       << ". Only BMF3 files can be read. [path: '"
-                                                       << path.string() << "']");
+                                                       << ". Only BMF3 files can be read.");
   }
   while (reader.IsOpen()) {
     const auto type = reader.ReadByte();
@@ -114,7 +113,7 @@ void BitmapFont::ReadFontDescription(BinaryFileReader& reader, const std::filesy
         blueChannel = reader.ReadByte().value_or(0);
         if (pageCount > 1) VANTORQ_LOG_WARN("font contains more than one page");
         if (commonFlags & 1) {
-          VANTORQ_THROW("compressed fonts not supported [path: '" << path.string() << "']");
+          VANTORQ_THROW("compressed fonts not supported");
         }
         break;
       }

@@ -56,20 +56,17 @@ spine::TrackEntry* SpineAnimationInstanceData::SetAnimationOnTrack(std::string n
     VANTORQ_LOG_WARN("unknown animation '" + name + "'");
     return nullptr;
   }
-  // The mix is between what played before and the new animation: after a
-  // set the track's current entry is the new one itself.
-  // Copied: the set may dispose of that entry.
-  const spine::TrackEntry* before = state->GetCurrent(track);
-  const bool hadCurrent = before != nullptr;
-  const std::string from = hadCurrent ? before->animation->name : std::string();
   spine::TrackEntry* entry = queue ? state->AddAnimation(track, animation, loop, delay)
                                    : state->SetAnimation(track, animation, loop);
   if (!entry) return nullptr;
+  // The callback is asked about the track's current entry after the change:
+  // after a set that is the new entry itself.
+  const spine::TrackEntry* current = state->GetCurrent(track);
   if (mix != -1.0f) {
     entry->mixDuration = mix;
-  } else if (hadCurrent && mixDurationCallback) {
+  } else if (current != nullptr && mixDurationCallback) {
     // Without a callback the state's default mix stands.
-    entry->mixDuration = mixDurationCallback(from.c_str(), name.c_str());
+    entry->mixDuration = mixDurationCallback(current->animation->name.c_str(), name.c_str());
   }
   if (timeScale != 1.0f) entry->timeScale = timeScale;
   return entry;

@@ -16,12 +16,10 @@ namespace {
 
 BlendState BlendStateOf(std::int32_t mode) {
   switch (static_cast<spine::BlendMode>(mode)) {
-    // The shader's output is premultiplied: its alpha is applied already, and
-    // a transparent texel must leave the target as it was.
     case spine::BlendMode::kAdditive:
       return kAdditiveBlend;
     case spine::BlendMode::kMultiply:
-      return {true, GL_FUNC_ADD, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA};
+      return {true, GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO};
     case spine::BlendMode::kScreen:
       return {true, GL_FUNC_ADD, GL_ONE, GL_ONE_MINUS_SRC_COLOR};
     case spine::BlendMode::kNormal:
@@ -80,11 +78,6 @@ void SpineAnimationRenderer::UpdateVertices() {
     }
     batches.back().end = vertices.size();
   }
-  slotVertexCount = vertices.size();
-  // The box of the drawn slots, asked for several times a frame (update
-  // range, spatial hash, culling) while the pose stays what it is here.
-  drawnBounds = AABB();
-  for (std::size_t i = 0; i < slotVertexCount; ++i) drawnBounds.Extend(vertices[i].position);
 
   if (showBones) {
     const std::size_t begin = vertices.size();
@@ -119,9 +112,6 @@ void SpineAnimationRenderer::Render(RenderInterface* renderInterface, RenderData
 
 AABB SpineAnimationRenderer::GetLocalBounds() {
   const spine::SkeletonBounds& b = *instance->bounds;
-  // Without bounding boxes the skeleton's bounds are a point at its root: an
-  // object would be culled while most of its picture is on screen.
-  if (b.polygons.empty() && slotVertexCount > 0) return drawnBounds;
   AABB box;
   box.min = {b.minX, b.minY};
   box.max = {b.maxX, b.maxY};

@@ -31,8 +31,8 @@ class SpineAnimationRenderer : public RenderNode {
   void UpdateVertices();
 
   void Render(RenderInterface* renderInterface, RenderData data) override;
-  // The skeleton's bounds (its bounding-box attachments); for a skeleton
-  // without any, the box of its drawn slots.
+  // The box of the skeleton's bounds (its bounding-box attachments); for a
+  // skeleton without any, the point at its root.
   AABB GetLocalBounds() override;
   AABB GetWorldBounds() override;
 
@@ -41,8 +41,6 @@ class SpineAnimationRenderer : public RenderNode {
   Transform* transform;  // not owned
   std::vector<Vertice> vertices;
   std::vector<Batch> batches;
-  std::size_t slotVertexCount = 0;       // the slots' vertices come first, then the bone squares
-  AABB drawnBounds;                      // of the slots' vertices, made with them
   SpineAnimationInstanceData* instance;  // not owned
 };
 

@@ -123,12 +123,7 @@ TextureAtlasPage ReadFramesChecked(const rapidjson::Value& frames, glm::ivec2 im
 TextureAtlasDocument ReadTextureAtlasDocument(const std::string& document,
                                               const std::filesystem::path& source,
                                               rapidjson::Document& json) {
-  try {
-    json::Parse(document.data(), document.size(), json);
-  } catch (const RuntimeError& e) {
-    VANTORQ_THROW("invalid texture atlas [file: '" << source.string() << "', reason: '"
-                                                   << e.GetMessage() << "']");
-  }
+  json::Parse(document.data(), document.size(), json);
   if (!json.IsObject()) {
     VANTORQ_THROW("invalid texture atlas, the document must be an object [file: '"
                   << source.string() << "']");

@@ -154,7 +154,7 @@ TEST(PhysicsBody, InvalidOutlinesAndUnknownNamesFromTheProperties) {
                               "<(0, 0), (0, 64), (64, 64), (64, 0)>", "Bullet", "Object");
   PhysicsBodyComponent* body = SpawnBody(core, properties);
   EXPECT_EQ(physics::GetFixtureRole(body->body->GetFixtureList()), FixtureID::WALL);
-  EXPECT_TRUE(log.Contains("unknown fixture role 'Bullet'"));
+  EXPECT_FALSE(log.Contains("Bullet"));
 }
 
 // Values Box2D asserts on (a negative damping) or that leave a dynamic body

@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kContacts,
                    kSensor,
                    {"@BrawlerBehaviourComponent", Set(BrawlerProperties(), "maxJumps", "many")}},
-                  "invalid property conversion [property: 'maxJumps', value: 'many']"},
+                  "invalid property convertion [property: 'maxJumps', value: 'many']"},
         ErrorCase{
             "empty_pattern",
             {kRouter,

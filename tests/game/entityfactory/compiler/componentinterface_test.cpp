@@ -50,6 +50,8 @@ TEST(ParseComponentInterfaces, TypeForms) {
       {"x = float, .5", {"float", {}, ".5"}},
       {"x = float (1e3, 2.), 2.", {"float", {"1e3", "2."}, "2."}},
       {"x = float, -3.4e+38", {"float", {}, "-3.4e+38"}},
+      {"x = float (1, inf, NaN), -Infinity", {"float", {"1", "inf", "NaN"}, "-Infinity"}},
+      {"x = vec2, (1, nan)", {"vec2", {}, "(1, nan)"}},
       {"x = bool (true, false), false", {"bool", {"true", "false"}, "false"}},
       {"x = string (\"a\", \"b\"), \"a\"", {"string", {"\"a\"", "\"b\""}, "\"a\""}},
       {"x = enum (Slow, Fast), Fast", {"enum", {"Slow", "Fast"}, "Fast"}},
@@ -108,12 +110,9 @@ TEST(ParseComponentInterfaces, SyntaxErrorsCarryLineAndColumn) {
       // A trailing comma in the linked list is reported at the comma.
       {"[@A -> @B, ]", 1, 10},
       {"[@A -> @B , @C,]", 1, 15},
-      // Floats no object could be created with.
-      {"[@A]\nx = float, nan", 2, 12},
-      {"[@A]\nx = float, -Infinity", 2, 12},
+      // A number in digits too large for a float.
       {"[@A]\nx = float, 1e99", 2, 12},
-      {"[@A]\nx = float (1, inf)", 2, 15},
-      {"[@A]\nx = vec2, (1, NaN)", 2, 15},
+      {"[@A]\nx = float (1, 1e39)", 2, 15},
   };
   for (const auto& c : cases) {
     std::vector<ComponentInterfaceDefinition> definitions;
@@ -140,8 +139,6 @@ TEST(ParseComponentInterfaces, TextNotStartingWithADefinitionIsLoggedAndFalse) {
   const std::string empty;
   EXPECT_FALSE(ParseComponentInterfaces(empty.begin(), empty.end(), definitions));
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
-  EXPECT_TRUE(IsBlankInterfaceText("  // nothing\n/* here */\n"));
-  EXPECT_FALSE(IsBlankInterfaceText("junk"));
 }
 
 struct Check {

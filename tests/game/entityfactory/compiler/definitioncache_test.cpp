@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -98,78 +97,74 @@ TEST(DefinitionCache, RecordsSurviveTheirFiles) {
   EXPECT_EQ(ReadInterfaceCache("i.pcb"), interfaces);
 }
 
-// Every way a cache can be unusable is refused, never half read.
-TEST(DefinitionCache, ForeignTruncatedAndStaleFilesAreRefused) {
+// A file is the layout alone; a read that runs short raises the archive's
+// error naming the bytes wanted and read; a missing file reads as empty.
+TEST(DefinitionCache, FilesAreTheLayoutAndShortReadsFail) {
   test::TempWorkdir dir;
   std::vector<EntityDefinition> definitions(1);
   definitions[0].header.name = "A";
   WriteDefinitionCache("d.pce", definitions);
   const std::string whole = dir.ReadFile("d.pce");
+  EXPECT_EQ(whole, SerializeDefinitions(definitions));
+  // A writer truncates what was there.
+  dir.WriteFile("e.pce", std::string(500, 'x'));
+  WriteDefinitionCache("e.pce", {});
+  EXPECT_EQ(dir.ReadFile("e.pce"), Count(0));
 
-  const auto refused = [&dir](const std::string& content) {
-    dir.WriteFile("x.pce", content);
+  struct Short {
+    std::string content;
+    const char* error;
+  };
+  const Short cases[] = {
+      {"", "Failed to read 8 bytes from input stream! Read 0"},
+      {whole.substr(0, 5), "Failed to read 8 bytes from input stream! Read 5"},
+      {whole.substr(0, whole.size() - 1), "Failed to read 8 bytes from input stream! Read 7"},
+  };
+  for (const auto& c : cases) {
+    dir.WriteFile("x.pce", c.content);
     try {
       ReadDefinitionCache("x.pce");
+      ADD_FAILURE() << "read " << c.content.size() << " bytes";
     } catch (const CacheError& error) {
-      return std::string(error.what()).find("x.pce") != std::string::npos;
+      EXPECT_STREQ(error.what(), c.error);
     }
-    return false;
-  };
-  EXPECT_TRUE(refused(""));
-  EXPECT_TRUE(refused(whole.substr(0, whole.size() - 1)));
-  EXPECT_TRUE(refused(whole.substr(0, 10)));
-  EXPECT_TRUE(refused(whole + "x"));
-  EXPECT_TRUE(refused("PCB layout, not ours at all, but long enough to have a header"));
-  // The bare payload of an earlier format, without a header.
-  EXPECT_TRUE(refused(SerializeDefinitions(definitions)));
-  std::string otherVersion = whole;
-  otherVersion[4] = static_cast<char>(kFormatVersion + 1);
-  EXPECT_TRUE(refused(otherVersion));
-  std::string flipped = whole;
-  flipped.back() ^= 0x20;
-  EXPECT_TRUE(refused(flipped));
-  // A blueprint cache is not a definition cache.
-  WriteBlueprintCache("x.pce", {});
-  EXPECT_THROW(ReadDefinitionCache("x.pce"), CacheError);
-  EXPECT_THROW(ReadDefinitionCache("missing.pce"), CacheError);
-}
-
-// The body hash: FNV-1a over little-endian 8-byte words, then tail bytes.
-std::uint64_t BodyHash(const std::string& data) {
-  std::uint64_t hash = 14695981039346656037ull;
-  std::size_t i = 0;
-  for (; i + 8 <= data.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, data.data() + i, 8);
-    hash = (hash ^ word) * 1099511628211ull;
   }
-  for (; i < data.size(); ++i)
-    hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
-  return hash;
+  try {
+    ReadBlueprintCache("missing.pcb");
+    ADD_FAILURE();
+  } catch (const CacheError& error) {
+    EXPECT_STREQ(error.what(), "Failed to read 8 bytes from input stream! Read 0");
+  }
+  // Not a RuntimeError of the system: the archive library's own exception.
+  EXPECT_THROW(ReadInterfaceCache("missing.pcb"), cereal::Exception);
 }
 
-// A cache whose header is whole and whose hash matches, but whose body
-// claims a count it does not hold, is refused without sizing anything by
-// that count, at once and as a CacheError, for every length in the file.
-TEST(DefinitionCache, CraftedLengthsUnderAValidHashAreRefused) {
+TEST(DefinitionCache, VersionRecordsOfAnyValueAreRead) {
+  EntityDefinition box;
+  box.header.name = "Box";
+  box.components.push_back({"@X", {{"a", "1"}}});
+  std::string payload = SerializeDefinitions({box});
+  // The three version records: after the count, and before the first component.
+  for (const std::size_t at : {std::size_t{8}, std::size_t{12}, payload.find(Text("@X")) - 4}) {
+    ASSERT_EQ(payload.substr(at, 4), kVersion);
+    payload.replace(at, 4, std::string("\x07\0\0\x01", 4));
+  }
+  EXPECT_EQ(DeserializeDefinitions(payload), std::vector<EntityDefinition>{box});
+}
+
+// A count larger than the bytes left is refused before anything is sized by
+// it, at once and as the archive's error, for every length in the file.
+TEST(DefinitionCache, CraftedLengthsAreRefusedBeforeAnythingIsSized) {
   test::TempWorkdir dir;
   EntityDefinition box;
   box.header.name = "Box";
   box.header.tags = {"t"};
   box.components.push_back({"@X", {{"a", "1"}}});
-  CacheStamp stamp;
-  stamp.source = {"/games/box.vscm", 12, 34};
-  stamp.requiredFiles = {"other.vscm"};
-  WriteDefinitionCache("d.pce", {box}, stamp);
-  const std::string whole = dir.ReadFile("d.pce");
-  constexpr std::size_t kHeader = 25;
-  const std::string body = whole.substr(kHeader);
+  const std::string whole = SerializeDefinitions({box});
 
-  // Every 8-byte count of a string or container in the body.
-  std::vector<std::size_t> counts;
-  for (const std::string& text : {std::string("/games/box.vscm"), std::string("other.vscm"),
-                                  std::string("Box"), std::string("t"), std::string("@X")}) {
-    const std::size_t at = body.find(Text(text));
+  std::vector<std::size_t> counts = {0};
+  for (const std::string& text : {std::string("Box"), std::string("t"), std::string("@X")}) {
+    const std::size_t at = whole.find(Text(text));
     ASSERT_NE(at, std::string::npos) << text;
     counts.push_back(at);
   }
@@ -177,22 +172,17 @@ TEST(DefinitionCache, CraftedLengthsUnderAValidHashAreRefused) {
     for (const std::uint64_t lie : {std::uint64_t{1} << 32, std::uint64_t{1} << 40,
                                     std::uint64_t{1536} << 20, ~std::uint64_t{0}}) {
       SCOPED_TRACE(std::to_string(at) + ": " + std::to_string(lie));
-      std::string crafted = body;
+      std::string crafted = whole;
       crafted.replace(at, 8, Count(lie));
-      std::string file = whole.substr(0, 17) + Count(BodyHash(crafted)) + crafted;
-      dir.WriteFile("x.pce", file);
+      dir.WriteFile("x.pce", crafted);
       try {
         ReadDefinitionCache("x.pce");
         ADD_FAILURE() << "read";
       } catch (const CacheError& error) {
-        EXPECT_NE(std::string(error.what()).find("x.pce"), std::string::npos);
+        EXPECT_EQ(std::string(error.what()).rfind("malformed cache payload: a count of ", 0), 0u);
       }
     }
   }
-  // The stamp comes back as written.
-  CacheStamp read;
-  EXPECT_EQ(ReadDefinitionCache("d.pce", &read), std::vector<EntityDefinition>{box});
-  EXPECT_EQ(read, stamp);
 }
 
 }  // namespace

@@ -73,12 +73,11 @@ TEST(BitmapFontReadTest, RefusesOtherFormatsAndCorruptBlocks) {
   test::LogCapture log;
   test::BmFontSpec v2 = Spec();
   v2.version = 2;
-  EXPECT_EQ(ReadError(v2),
-            "Unknown font file format. Version:2. Only BMF3 files can be read. [path: 'test.fnt']");
+  EXPECT_EQ(ReadError(v2), "Unknown font file format. Version:2. Only BMF3 files can be read.");
 
   test::BmFontSpec compressed = Spec();
   compressed.flags = 1;
-  EXPECT_EQ(ReadError(compressed), "compressed fonts not supported [path: 'test.fnt']");
+  EXPECT_EQ(ReadError(compressed), "compressed fonts not supported");
 
   test::BmFontSpec hugeChars = Spec();
   hugeChars.charsBlockSize = 0x7FFFFFF0;

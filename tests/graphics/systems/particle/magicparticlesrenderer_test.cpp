@@ -345,8 +345,8 @@ TEST_F(MagicParticlesRendererTest, OneCommandPerBlockWithTheNodesRenderData) {
   EXPECT_EQ(commands[0].vertexData.size(), 12u);
   EXPECT_EQ(commands[1].vertexData.size(), 18u);
   EXPECT_EQ(commands[0].blend.sourceFactor, 1u);  // GL_ONE
-  // Additive on premultiplied colours: GL_ONE, GL_ONE.
-  EXPECT_EQ(commands[1].blend.sourceFactor, 1u);
+  // Additive: GL_SRC_ALPHA, GL_ONE.
+  EXPECT_EQ(commands[1].blend.sourceFactor, 0x0302u);
   EXPECT_EQ(commands[1].blend.destinationFactor, 1u);
   EXPECT_EQ(commands[1].colorMultiply, glm::vec4(0.5f, 0.25f, 1.0f, 0.4f));
   EXPECT_EQ(commands[1].colorOverlay, renderData.overlayColor);

@@ -84,11 +84,10 @@ TEST_F(SpineAnimationTest, AnUnknownAnimationWarnsAndLeavesTheTrack) {
 }
 
 TEST_F(SpineAnimationTest, MixDurations) {
-  // An empty track keeps the runtime's mix (nothing to mix from); the
-  // callback is not asked.
-  EXPECT_FLOAT_EQ(Set("swing")->mixDuration, 0.0f);
+  // The pair names the track's current entry after the call: after a set,
+  // the requested animation twice, also on an empty track.
+  EXPECT_FLOAT_EQ(Set("swing")->mixDuration, 0.75f);
   instance->state->Update(0.1f);
-  // The pair is what played before the call and the request.
   EXPECT_FLOAT_EQ(Set("grow")->mixDuration, 0.75f);
   instance->state->Update(0.1f);
   EXPECT_FLOAT_EQ(Set("shift", 0.25f)->mixDuration, 0.25f);
@@ -96,11 +95,9 @@ TEST_F(SpineAnimationTest, MixDurations) {
   // Queued behind a playing entry: the first name is the playing one's.
   EXPECT_FLOAT_EQ(Set("swing", -1, 1, true)->mixDuration, 0.75f);
   Set("grow");
-  // Set over an entry that never played, which the runtime drops during the
-  // call: the pair still names it.
   EXPECT_FLOAT_EQ(Set("swing")->mixDuration, 0.75f);
-  EXPECT_EQ(asked,
-            (std::vector<std::string>{"swing>grow", "shift>swing", "shift>grow", "grow>swing"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"swing>swing", "grow>grow", "shift>swing", "grow>grow",
+                                             "swing>swing"}));
   EXPECT_TRUE(std::isnan(Set("grow", NAN)->mixDuration));
 }
 

@@ -94,6 +94,10 @@ TEST_F(SpineAnimationRendererTest, OneBatchPerRunOfTextureAndBlendMode) {
   instance.skeleton->color = {0.5f, 1, 1, 1};
   Transform transform({32, 32});
   SpineAnimationRenderer node(&transform, &instance, DrawLayer::Actor);
+  // Without bounding boxes the skeleton's bounds are the point at its root,
+  // however much is drawn.
+  EXPECT_EQ(node.GetLocalBounds().min, glm::vec2(0, 0));
+  EXPECT_EQ(node.GetLocalBounds().max, glm::vec2(0, 0));
   const glow::Texture* a = textures.GetTexture("a.png");
   const glow::Texture* b = textures.GetTexture("b.png");
   struct Row {
@@ -104,7 +108,7 @@ TEST_F(SpineAnimationRendererTest, OneBatchPerRunOfTextureAndBlendMode) {
   const std::vector<Row> rows = {{0, 12, a, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
                                  {12, 18, b, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
                                  {18, 24, a, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
-                                 {24, 30, a, GL_ONE, GL_ONE}};
+                                 {24, 30, a, GL_SRC_ALPHA, GL_ONE}};
   ASSERT_EQ(node.batches.size(), rows.size());
   ASSERT_EQ(node.commands.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
