@@ -28,7 +28,8 @@ int RunInsideExceptionWrapper(int argc, char* argv[], InternalMainFunction inter
   catcher.Run([&] { exitResult = internalMain(argc, argv); });
   if (exitResult == -1) {
     crashreport::Uninstall();
-    // The shutdown steps did not run: keep the crash's telemetry record.
+    // The shutdown steps did not run: the unsent telemetry records still go
+    // to their file instead of being lost.
     telemetry::TelemetryCollector::Get().Shutdown_();
   }
   return exitResult;

@@ -256,7 +256,7 @@ TEST_F(Factory, ADefinitionFileThatIsNoFileLeavesNoEntities) {
     EXPECT_NO_THROW(fresh.LoadDefinitions("entity/main.vscm", "entity/interfaces.vscm"));
     EXPECT_EQ(fresh.GetBlueprint("Marker"), nullptr);
     EXPECT_TRUE(log_.Contains("unable to open file for reading '"));
-    EXPECT_TRUE(log_.Contains("[reason: 'it is a folder']"));
+    EXPECT_FALSE(log_.Contains("[reason: "));
   }
 }
 

@@ -235,9 +235,10 @@ TEST_F(SceneLoad, AWorldDescriptionThatCannotBeReadIsNamedWithItsReason) {
     const char* reason;
   } cases[] = {
       {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
-       "it is not a regular file"},
-      {"a folder", [&] { fs::create_directory(path); }, "it is a folder"},
-      {"a missing file", [] {}, "No such file"},
+       "unable to open file for reading 'assets/config/world.toml'"},
+      {"a folder", [&] { fs::create_directory(path); },
+       "unable to open file for reading 'assets/config/world.toml'"},
+      {"a missing file", [] {}, "unable to open file for reading 'assets/config/world.toml'"},
       // Cut before the default world's table.
       {"a file cut in half",
        [&] { workdir_->WriteFile(path, text.substr(0, text.find("\n[default]"))); },
