@@ -357,6 +357,9 @@ class ActionList final : public ActionListActionInterface<T> {
       action->Remove();
       std::unique_ptr<T> owned = std::move(*at);
       actions_.erase(at);
+      // A queued removal of it must not meet a later action made at its
+      // address: the queue forgets it.
+      std::replace(removals_.begin(), removals_.end(), action, static_cast<T*>(nullptr));
       owned.reset();
     }
     blocked_.erase(action);
@@ -368,15 +371,12 @@ class ActionList final : public ActionListActionInterface<T> {
     // further changes; those wait for the next update.
     std::deque<QueuedInsert> inserts;
     inserts.swap(inserts_);
-    std::deque<T*> removals;
-    removals.swap(removals_);
     for (auto& insert : inserts) InsertNow(insert.kind, insert.reference, std::move(insert.action));
-    // An action queued twice leaves once: after it is gone, a hook may have
-    // made a new action at its address.
-    std::unordered_set<T*> removed;
-    for (T* action : removals) {
-      if (removed.insert(action).second) RemoveNow(action);
+    const std::size_t queued = removals_.size();
+    for (std::size_t i = 0; i < queued; ++i) {
+      if (T* action = removals_[i]) RemoveNow(action);
     }
+    removals_.erase(removals_.begin(), removals_.begin() + static_cast<std::ptrdiff_t>(queued));
   }
 
   void BlockStoppedActions() {

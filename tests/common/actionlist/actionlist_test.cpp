@@ -306,6 +306,14 @@ TEST_F(ActionListTest, QueuedInsertsApplyBeforeQueuedRemovals) {
          t.list.PushBack(t.Make("new"));
        },
        {"new"}},
+      {"RemoveAll, then Remove outside the update, push",
+       [](ActionListTest& t) {
+         t.list.SetDeferred(false);
+         t.list.RemoveAll();
+         t.list.Remove(dynamic_cast<Recorder*>(t.list.Front()));
+         t.list.PushBack(t.Make("new"));
+       },
+       {"new"}},
       {"Remove, then RemoveAll: one removal",
        [](ActionListTest& t) {
          t.list.Remove(dynamic_cast<Recorder*>(t.list.Front()));
