@@ -38,15 +38,7 @@ void LoadConfigFile(const DataStore& defaults) {
     DataStore missing = loaded.CollectMissing(defaults);
     if (!missing.empty()) {
       loaded.Merge(missing);
-      // The file's own values count even when it cannot be completed (a
-      // read-only install, for one).
-      try {
-        loaded.Save(path);
-      } catch (const RuntimeError&) {
-        VANTORQ_LOG_WARN("[config] unable to add the missing default keys to '"
-                         << path.string() << "', using its values all the same: "
-                         << ExceptionToString(std::current_exception()));
-      }
+      loaded.Save(path);
     }
 
     for (const auto& [key, value] : defaults.CollectMissing(loaded)) {
@@ -74,8 +66,6 @@ void LoadUserFile() {
     UserConfig = loaded;
   } catch (const RuntimeError&) {
     VANTORQ_LOG_WARN("[config] " << ExceptionToString(std::current_exception()));
-    VANTORQ_LOG_WARN("[config] the user configuration '"
-                     << path.string() << "' is not used and will not be overwritten in this run");
     UserConfigValid = false;
   }
 }

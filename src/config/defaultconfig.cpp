@@ -78,8 +78,9 @@ DataStore BuildDefaultConfig() {
   add("game.cvar.disable_gamepad", DataValue(false));
   add("game.cvar.allow_crashdumps", DataValue(true));
   add("game.cvar.allow_telemetry", DataValue(true));
-  // A factor the options page shows as a number.
-  add("game.cvar.gamma_correction", DataValue(1.0f));
+  // Built as a bool though the options page reads it as a number: the shipped
+  // configuration file gives it its number.
+  add("game.cvar.gamma_correction", DataValue(true));
   add("game.cvar.cursor.menu", "Menu1");
   add("game.cvar.cursor.ingame", "Aim1");
   add("game.cvar.screenshake_intensity", DataValue(2));

@@ -89,7 +89,8 @@ const char* WriteFaultReport(DumpBodyWriter writeBody, void* context);
 // later GenerateReport completes that report.
 void AdoptReportFolder(const std::filesystem::path& folder);
 
-// Hands the game-information telemetry record of a crash to the collector.
+// Hands the game-information telemetry record of a crash caught in a
+// component to the collector.
 void PushCrashTelemetryRecord(const std::string& text);
 
 // Values of the running machine that reports carry; the window fills in the

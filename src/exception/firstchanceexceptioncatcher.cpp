@@ -578,7 +578,6 @@ void FirstChanceExceptionCatcher::catchCPP_Handler() {
   if (!headline.empty()) {
     VANTORQ_LOG_FATAL(headline);
     VANTORQ_LOG_DEBUG(stackTrace);
-    crashreport::PushCrashTelemetryRecord(headline);
   }
 
   if (config::GetCommandLineSwitch(config::option::kDisableCrashReport)) return;

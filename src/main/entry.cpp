@@ -28,7 +28,8 @@ int RunInsideExceptionWrapper(int argc, char* argv[], InternalMainFunction inter
   catcher.Run([&] { exitResult = internalMain(argc, argv); });
   if (exitResult == -1) {
     crashreport::Uninstall();
-    // The shutdown steps did not run: keep the crash's telemetry record.
+    // The shutdown steps did not run: the unsent telemetry records still go
+    // to their file instead of being lost.
     telemetry::TelemetryCollector::Get().Shutdown_();
   }
   return exitResult;
@@ -41,17 +42,14 @@ int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
   // signal that ends the game without a word.
   std::signal(SIGPIPE, SIG_IGN);
   platform::InstallTerminationHandler();
-  // Silent until the command line is read: a second copy, --help and
-  // --version leave no log file, and the library finds an output for what
-  // is written before.
+  // A second copy logs nothing: the library is there with an empty output,
+  // so that what is written before the early set-up meets no complaint.
   logging::EnsureLoggingLibraryInitialized();
   logging::RemoveAllOutputs();
   platform::SingleInstanceLock instance;
   if (instance.HeldElsewhere()) {
-    // Not a failure: the game the player started runs already.
     platform::ShowErrorMessageBox(
-        "Vantorq is already running: another copy of the game holds its lock, and only one copy "
-        "can run at a time.",
+        "only once instance of Vantorq can run at the same time\n\nError code: 1",
         kStartErrorCaption);
     return 0;
   }
@@ -60,15 +58,6 @@ int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
   RegisterThreadName(CurrentThreadId(), "main");
   SetDebuggerThreadName(ThreadId(-1), "main");
 
-  std::exception_ptr parseError;
-  try {
-    bootstrap::BuildCommandline(argc, argv);
-  } catch (const TCLAP::ExitException& exit) {
-    // --help and --version have printed their text.
-    return exit.getExitStatus();
-  } catch (const std::exception&) {
-    parseError = std::current_exception();  // logged once the log is there
-  }
   try {
     config::GetLogFilePath();
   } catch (const std::exception& e) {
@@ -78,8 +67,14 @@ int RunEntry(int argc, char* argv[], InternalMainFunction internalMain) {
     return 1;
   }
   logging::InitializeDefaultLogging();
-  if (parseError) {
-    VANTORQ_LOG_ERROR(ExceptionToString(parseError));
+
+  try {
+    bootstrap::BuildCommandline(argc, argv);
+  } catch (const TCLAP::ExitException& exit) {
+    // --help and --version have printed their text.
+    return exit.getExitStatus();
+  } catch (const std::exception&) {
+    VANTORQ_LOG_ERROR(ExceptionToString(std::current_exception()));
     return -1;
   }
 

@@ -125,37 +125,26 @@ int RunGame(const Window::MainLoopFactory& mainLoopFactory) {
   telemetry::TelemetryCollector::Get().Start_();
   steam::InitSteam();
   wwise::InitWWise();
+  cef::InitCef();
+  // The web engine installs its own handlers of memory faults at its start,
+  // without the alternate stack a stack overflow needs: ours go back on top.
+  ReinstallFatalSignalHandlers();
+
   int exitCode = 0;
+  VANTORQ_LOG_DEBUG("[main] Starting Game");
+  std::unique_ptr<Window> window;
   try {
-    cef::InitCef();
-    // The web engine installs its own handlers of memory faults at its start,
-    // without the alternate stack a stack overflow needs: ours go back on top.
-    ReinstallFatalSignalHandlers();
+    window = std::make_unique<Window>(mainLoopFactory);
   } catch (const RuntimeError& e) {
-    // Without its browser the game has no interface: the player is told why,
-    // and the run ends in order instead of in the crash handler.
     VANTORQ_LOG_FATAL(e.GetMessage());
-    platform::ShowErrorMessageBox(cef::InterfaceFailureText(e.GetMessage()),
-                                  platform::kStartErrorCaption);
+    // The shutdown below still runs, but the run did not succeed.
     exitCode = 1;
   }
-
-  if (exitCode == 0) {
-    VANTORQ_LOG_DEBUG("[main] Starting Game");
-    std::unique_ptr<Window> window;
-    try {
-      window = std::make_unique<Window>(mainLoopFactory);
-    } catch (const RuntimeError& e) {
-      VANTORQ_LOG_FATAL(e.GetMessage());
-      // The shutdown below still runs, but the run did not succeed.
-      exitCode = 1;
-    }
-    if (window) {
-      window->RunFrameLoop();
-      // A run that could not go on (a world that cannot be loaded) ends the
-      // process with a failure status once everything has shut down in order.
-      if (const WindowMainLoop* loop = window->GetMainLoop()) exitCode = loop->GetExitStatus();
-    }
+  if (window) {
+    window->RunFrameLoop();
+    // A run that could not go on (a world that cannot be loaded) ends the
+    // process with a failure status once everything has shut down in order.
+    if (const WindowMainLoop* loop = window->GetMainLoop()) exitCode = loop->GetExitStatus();
   }
 
   config::SaveGameConfig();

@@ -203,10 +203,6 @@ constexpr std::int64_t kWeekSeconds = 604800;
 // Lists may take this many times their text's size in memory.
 constexpr std::size_t kMemoryPerFileByte = 8;
 
-bool OlderThanAWeek(const TelemetryRecord& record) {
-  return data::SecondsSinceEpoch() - GetEventInfo(record).timestamp >= kWeekSeconds;
-}
-
 // Reads numbers as the archive needs them: non-finite floats are accepted
 // (they are written as "nan" and "inf"), and a size or count larger than the
 // whole text fails the read before anything is allocated for it.
@@ -257,17 +253,11 @@ std::vector<TelemetryRecord> LoadRecords(const std::string& text) {
 }
 
 std::size_t BoundUnsentRecords(std::vector<TelemetryRecord>& records) {
-  const std::size_t before = records.size();
-  std::erase_if(records, OlderThanAWeek);
-  if (records.size() > kMaxUnsentRecords) {
-    // The oldest go first; records of the same second keep their order.
-    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
-      return GetEventInfo(a).timestamp < GetEventInfo(b).timestamp;
-    });
-    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(
-                                                         records.size() - kMaxUnsentRecords));
-  }
-  return before - records.size();
+  if (records.size() <= kMaxUnsentRecords) return 0;
+  // The first in order go; the others keep their order.
+  const std::size_t dropped = records.size() - kMaxUnsentRecords;
+  records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(dropped));
+  return dropped;
 }
 
 void WriteRecordsFile(const fs::path& file, const std::vector<TelemetryRecord>& records) {
@@ -337,20 +327,16 @@ TelemetryCollector::TelemetryCollector(fs::path unsentFile) : state_(std::make_u
     std::size_t dropped = BoundUnsentRecords(records);
     VANTORQ_LOG_DEBUG("[telemetry] loaded " << records.size() << " unsend items");
     if (dropped > 0) {
-      VANTORQ_LOG_DEBUG("[telemetry] dropped " << dropped << " outdated unsend items");
+      VANTORQ_LOG_DEBUG("[telemetry] dropped the first " << dropped << " unsend items, more than "
+                                                         << kMaxUnsentRecords << " are not kept");
       // The file no longer matches what is held.
       state_->saved = false;
     }
     state_->held = std::move(records);
-  } catch (const std::exception& e) {
-    // Keep the damaged file for inspection, out of the way of the next save.
-    fs::path aside = state_->unsentFile;
-    aside += ".corrupt";
+  } catch (const std::exception&) {
+    VANTORQ_LOG_WARN("[telemetry] unable to load unsend telemetry data");
     std::error_code ignored;
-    fs::rename(state_->unsentFile, aside, ignored);
-    if (ignored) fs::remove(state_->unsentFile, ignored);
-    VANTORQ_LOG_WARN("[telemetry] unable to load unsend telemetry data: "
-                     << e.what() << " (kept as '" << aside.string() << "')");
+    fs::remove(state_->unsentFile, ignored);
   }
 }
 
@@ -499,8 +485,8 @@ void TelemetryCollector::Write_() {
       std::error_code ignored;
       fs::remove(state_->unsentFile, ignored);
     }
-  } catch (const std::exception& e) {
-    VANTORQ_LOG_WARN("[telemetry] unable to save unsend telemetry data: " << e.what());
+  } catch (const std::exception&) {
+    VANTORQ_LOG_DEBUG("[telemetry] unable to save unsend telemetry data");
     // The records stay held for a later save in this run.
     state_->saved = false;
   }

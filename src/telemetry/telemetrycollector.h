@@ -51,7 +51,7 @@ class TelemetryCollector {
 // Bounds of the file of unsent records; the writer keeps them as the reader does.
 inline constexpr std::uintmax_t kMaxUnsentFileSize = 16u * 1024 * 1024;
 inline constexpr std::size_t kMaxUnsentRecords = 1000;
-// Drops records a week old or more and, past kMaxUnsentRecords, the oldest;
+// Past kMaxUnsentRecords, drops the first records in the list's order;
 // returns how many went.
 std::size_t BoundUnsentRecords(std::vector<TelemetryRecord>& records);
 

@@ -378,7 +378,12 @@ std::vector<std::string> OpenGLDebugHelper::GetMissingFunctions(
 }
 
 namespace platform {
-bool IsNvidiaGpu() { return IsNvidiaVendor(GlText(GL_VENDOR)); }
+// The vendor is read once, at the first call (with a current context), and
+// the answer kept for the rest of the process.
+bool IsNvidiaGpu() {
+  static const bool nvidia = IsNvidiaVendor(GlText(GL_VENDOR));
+  return nvidia;
+}
 }  // namespace platform
 
 }  // namespace vantorq

@@ -62,7 +62,8 @@ std::string glTypeToString(unsigned type);
 std::string glSeverityToString(unsigned severity);
 
 namespace platform {
-// Decided by the current context's vendor text.
+// Decided by the vendor text of the context current at the first call; the
+// answer is kept for the rest of the process.
 bool IsNvidiaGpu();
 }  // namespace platform
 

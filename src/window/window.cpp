@@ -214,9 +214,6 @@ void Window::Create(const WindowSettings& settings) {
   CreateWindow(settings.position, size, settings.mode, settings.state, settings.monitor, settings);
   InitGlad();
 
-  // The version is checked before the entry points: the loader only loads
-  // what the reported version offers, and an old driver should be told so
-  // rather than be listed as missing functions.
   std::string version;
   if (!OpenGLDebugHelper::CheckVersion(version)) {
     FailStart("Invalid OpenGL version: " + version +
@@ -224,7 +221,6 @@ void Window::Create(const WindowSettings& settings) {
               true, "[opengl] Version 3.3 or higher required", __FILE__, __LINE__,
               VANTORQ_FUNCTION_NAME);
   }
-  CheckEntryPoints();
 
   VideoMemoryInUseAtStart = 0;
   if (platform::IsNvidiaGpu()) {
@@ -345,6 +341,7 @@ void Window::InitGlad() {
   if (version == 0) VANTORQ_THROW("Failed to initialize glad");
   OpenGLDebugHelper::SetLoadedVersion(GLAD_VERSION_MAJOR(version), GLAD_VERSION_MINOR(version));
   VANTORQ_LOG_INFO("[glad] Initialized");
+  CheckEntryPoints();
 }
 
 void Window::CheckEntryPoints() {

@@ -30,8 +30,8 @@ int TruncateToInt(double value) {
   return static_cast<int>(value);
 }
 
-// Buttons, wheel and keyboard input stay with the debug interface while it
-// wants the mouse.
+// Pointer, buttons, wheel and keyboard input stay with the debug interface
+// while it wants the mouse.
 bool ImGuiWantsMouse() {
   return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureMouse;
 }
@@ -132,12 +132,9 @@ void Window::CharCallback(GLFWwindow* glfwWindow, unsigned int codepoint) {
   self->PushWindowEvent(event);
 }
 
-// The pointer's place always reaches the game, also over the debug window:
-// what is placed or aimed at the pointer after it left the window must not
-// go to where it entered it.
 void Window::CursorPosCallback(GLFWwindow* glfwWindow, double x, double y) {
   Window* self = FromGlfw(glfwWindow);
-  if (self == nullptr) return;
+  if (self == nullptr || ImGuiWantsMouse()) return;
   SystemEvent event(SystemEventType::CursorPos);
   event.x = TruncateToInt(x);
   event.y = TruncateToInt(y);

@@ -197,22 +197,25 @@ TEST_F(ConfigLoaderTest, FoldersInPlaceOfTheFilesAreReportedNotFatal) {
   EXPECT_FALSE(UserConfigValid);
   EXPECT_EQ(Warnings("unable to parse config file 'assets/config/config.json'"), 1u);
   EXPECT_EQ(Warnings("unable to parse config file 'assets/config/userconfig.json'"), 1u);
+  EXPECT_EQ(log.AtLevel(logging::kWarn).size(), 2u);
 }
 
-TEST_F(ConfigLoaderTest, ConfigFileThatCannotBeCompletedStillApplies) {
+TEST_F(ConfigLoaderTest, ConfigFileThatCannotBeCompletedTakesNoEffect) {
   const std::string partial = R"([{"window.mode": "Windowed", "window.monitor": "2"}])";
   dir.WriteFile(kConfig, partial);
   // A folder where the replacement file would be written makes the rewrite fail.
   std::filesystem::create_directories(std::string(kConfig) + ".tmp");
   LoadGameConfig();
 
-  EXPECT_EQ(GetValue("window.mode").as<WindowMode>(), WindowMode::Windowed);
-  EXPECT_EQ(GetValue("window.monitor").as<int>(), 2);
-  EXPECT_EQ(BaseConfig["window.monitor"].as<int>(), 2);
+  EXPECT_EQ(GetValue("window.mode").as<WindowMode>(), WindowMode::Fullscreen);
+  EXPECT_EQ(GetValue("window.monitor").as<int>(), 0);
+  EXPECT_EQ(BaseConfig["window.monitor"].as<int>(), 0);
   EXPECT_EQ(LiveConfig.size(), 188u);
-  EXPECT_EQ(
-      Warnings("[config] unable to add the missing default keys to 'assets/config/config.json'"),
-      1u);
+  const auto warnings = log.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message.rfind("[config] ", 0), 0u) << warnings[0].message;
+  EXPECT_NE(warnings[0].message.find("'assets/config/config.json.tmp'"), std::string::npos)
+      << warnings[0].message;
   EXPECT_EQ(dir.ReadFile(kConfig), partial);
 }
 

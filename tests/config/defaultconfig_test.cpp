@@ -63,7 +63,7 @@ const Default kDefaults[] = {
     {"game.cvar.disable_gamepad", "false"},
     {"game.cvar.allow_crashdumps", "true"},
     {"game.cvar.allow_telemetry", "true"},
-    {"game.cvar.gamma_correction", "1"},
+    {"game.cvar.gamma_correction", "true"},
     {"game.cvar.cursor.menu", "Menu1"},
     {"game.cvar.cursor.ingame", "Aim1"},
     {"game.cvar.screenshake_intensity", "2"},

@@ -110,7 +110,7 @@ TEST_F(GameConfigTest, BrokenUserFileIsReportedAndKept) {
   EXPECT_NE(run.logFile.find("unable to parse config file 'assets/config/userconfig.json'"),
             std::string::npos)
       << run.logFile;
-  EXPECT_NE(run.logFile.find("[line: 2, column: 35]"), std::string::npos) << run.logFile;
+  EXPECT_NE(run.logFile.find("invalid json around '"), std::string::npos) << run.logFile;
   EXPECT_EQ(dir.ReadFile("assets/config/userconfig.json"), broken);
 }
 

@@ -270,18 +270,14 @@ TEST_F(TelemetryCollectorTest, SilentServerDoesNotHoldUpShutdown) {
   }
 }
 
-TEST_F(TelemetryCollectorTest, DamagedFileIsSetAsideAndTheRunStartsEmpty) {
+TEST_F(TelemetryCollectorTest, DamagedFileIsDeletedAndTheRunStartsEmpty) {
   dir_.WriteFile(UnsentFilePath(), "22 serialization::archive 16 0 0 99999999999 0 garbage");
   TelemetryCollector collector(UnsentFilePath());
   auto warnings = log_.AtLevel(logging::kWarn);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].message.find("[telemetry] unable to load unsend telemetry data"),
-            std::string::npos);
-  EXPECT_NE(warnings[0].message.find("tmp/unsend_telemetry.txt"), std::string::npos)
-      << warnings[0].message;
+  EXPECT_EQ(warnings[0].message, "[telemetry] unable to load unsend telemetry data");
   EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
-  EXPECT_EQ(dir_.ReadFile("tmp/unsend_telemetry.txt.corrupt"),
-            "22 serialization::archive 16 0 0 99999999999 0 garbage");
+  EXPECT_FALSE(std::filesystem::exists("tmp/unsend_telemetry.txt.corrupt"));
 
   collector.Push(Info("fresh"));
   collector.Shutdown_();
@@ -405,13 +401,21 @@ TEST_F(TelemetryCollectorTest, AStopAndStartLosesNoRecord) {
   EXPECT_FALSE(std::filesystem::exists(UnsentFilePath()));
 }
 
-// Week-old records leave the file when it is loaded, and past the bound the
-// oldest records give way.
-TEST_F(TelemetryCollectorTest, LoadingDropsWeekOldRecordsAndTheFileIsBounded) {
-  std::vector<TelemetryRecord> records{Info("old", 8 * 24 * 3600), Info("recent", 3600)};
-  for (std::size_t i = 0; i < kMaxUnsentRecords + 5; ++i)
+// Records load in file order, however old (the week applies to failed sends
+// only), and past the bound the first in the file give way.
+TEST_F(TelemetryCollectorTest, LoadingKeepsFileOrderAndTheFileIsBounded) {
+  WriteRecordsFile(UnsentFilePath(), {Info("old", 8 * 24 * 3600), Info("recent", 3600)});
+  {
+    TelemetryCollector collector(UnsentFilePath());
+    collector.Push(Info("new"));
+    collector.Shutdown_();
+  }
+  EXPECT_EQ(FileTexts(), (std::vector<std::string>{"old", "recent", "new"}));
+
+  std::vector<TelemetryRecord> records{Info("first"), Info("second")};
+  for (std::size_t i = 0; i < kMaxUnsentRecords - 1; ++i)
     records.push_back(Info(std::to_string(i), 60));
-  records.push_back(Info("newest"));
+  records.push_back(Info("last", 8 * 24 * 3600));
   WriteRecordsFile(UnsentFilePath(), records);
   {
     TelemetryCollector collector(UnsentFilePath());
@@ -419,9 +423,8 @@ TEST_F(TelemetryCollectorTest, LoadingDropsWeekOldRecordsAndTheFileIsBounded) {
   }
   auto texts = FileTexts();
   ASSERT_EQ(texts.size(), kMaxUnsentRecords);
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "old"), 0);
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "recent"), 0) << "the oldest go first";
-  EXPECT_EQ(texts.back(), "newest");
+  EXPECT_EQ(texts.front(), "second");
+  EXPECT_EQ(texts.back(), "last");
 }
 
 // The writer keeps the reader's size bound: the newest records that fit are
@@ -455,8 +458,13 @@ TEST_F(TelemetryCollectorTest, AFailedSaveIsLoggedAndNotRetriedByTheDestructor) 
     collector.Shutdown_();
     EXPECT_EQ(log_.Count("[telemetry] unable to save unsend telemetry data"), 1u);
   }
-  EXPECT_EQ(log_.Count("[telemetry] unable to save unsend telemetry data"), 1u);
-  EXPECT_EQ(log_.AtLevel(logging::kWarn).size(), 1u);
+  const auto debug = log_.AtLevel(logging::kDebug);
+  EXPECT_EQ(std::count_if(debug.begin(), debug.end(),
+                          [](const auto& r) {
+                            return r.message == "[telemetry] unable to save unsend telemetry data";
+                          }),
+            1);
+  EXPECT_TRUE(log_.AtLevel(logging::kWarn).empty());
 }
 
 }  // namespace

@@ -279,18 +279,14 @@ TEST_F(WindowTest, InputStaysWithTheDebugInterfaceWhileItWantsTheMouse) {
   Window::FocusCallback(h, 1);
   Window::CursorEnterCallback(h, 0);
 
-  // The binding saw the input first; the game sees only the pointer's place
-  // (what is put at the pointer later goes where it is) and the window events.
+  // The binding saw the input first; the game sees only the window events.
   EXPECT_FLOAT_EQ(io.MouseWheel - wheel, -1.5f);
   EXPECT_EQ(io.InputQueueCharacters.Size, 1);
   const auto& q = window.GetQueuedWindowEvents();
-  ASSERT_EQ(q.size(), 3u);
-  EXPECT_TRUE(q[0].Is(SystemEventType::CursorPos));
-  EXPECT_EQ(q[0].x, 3);
-  EXPECT_EQ(q[0].y, 4);
-  EXPECT_TRUE(q[1].Is(SystemEventType::Focus));
-  EXPECT_TRUE(q[2].Is(SystemEventType::CursorEnter));
-  EXPECT_FALSE(q[2].flag);
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_TRUE(q[0].Is(SystemEventType::Focus));
+  EXPECT_TRUE(q[1].Is(SystemEventType::CursorEnter));
+  EXPECT_FALSE(q[1].flag);
   io.WantCaptureMouse = false;
 }
 
@@ -618,28 +614,26 @@ const char* const kShaderFile = "assets/common/shader/default.glsl";
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartFailures,
     ::testing::Values(
+        // The entry points are checked before the version: what an old
+        // context lacks is listed as missing.
         StartFailure{"OpenGL30", "MESA_GL_VERSION_OVERRIDE", "3.0", nullptr,
-                     "Unable to start Vantorq - Morvath\nInvalid OpenGL version: 3.0\n\n"
-                     "Requiring at least 3.3\n\nError code: 3",
-                     "FATAL [opengl] Version 3.3 or higher required"},
-        // Below 3.0 the debug interface's renderer cannot start either; the
-        // version is checked before it is tried.
+                     "Unable to start Vantorq - Morvath\nUnable to initialize OpenGL functions "
+                     "properly\n\ninfo:\nmissing: glBindSampler\n",
+                     "unable to inizialize all opengl function pointers"},
         StartFailure{"OpenGL21", "MESA_GL_VERSION_OVERRIDE", "2.1", nullptr,
-                     "Unable to start Vantorq - Morvath\nInvalid OpenGL version: 2.1\n\n"
-                     "Requiring at least 3.3\n\nError code: 3",
-                     "FATAL [opengl] Version 3.3 or higher required"},
+                     "Unable to start Vantorq - Morvath\nUnable to initialize OpenGL functions "
+                     "properly\n\ninfo:\nmissing: glBindFramebuffer\n",
+                     "unable to inizialize all opengl function pointers"},
         StartFailure{"ShaderFolder", "VANTORQ_NO_DIALOGS", "1",
                      [](const fs::path& dir) { fs::create_directories(dir / kShaderFile); }, "",
-                     "FATAL unable to open file for reading 'assets/common/shader/default.glsl' "
-                     "[reason: 'it is a folder']"},
+                     "FATAL unable to open file for reading 'assets/common/shader/default.glsl'"},
         StartFailure{"ShaderFifo", "VANTORQ_NO_DIALOGS", "1",
                      [](const fs::path& dir) {
                        fs::create_directories((dir / kShaderFile).parent_path());
                        ASSERT_EQ(::mkfifo((dir / kShaderFile).c_str(), 0600), 0);
                      },
                      "",
-                     "FATAL unable to open file for reading 'assets/common/shader/default.glsl' "
-                     "[reason: 'it is not a regular file']"},
+                     "FATAL unable to open file for reading 'assets/common/shader/default.glsl'"},
         StartFailure{"EmptyShader", "VANTORQ_NO_DIALOGS", "1",
                      [](const fs::path& dir) {
                        fs::create_directories((dir / kShaderFile).parent_path());

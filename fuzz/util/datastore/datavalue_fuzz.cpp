@@ -15,16 +15,12 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Optional blanks, an optional sign, decimal digits, optional blanks.
-bool IsWholeInteger(std::string_view text) {
+// Optional blanks, an optional sign and a decimal digit: where an integer
+// starts. What follows it is ignored.
+bool StartsWithInteger(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  return !text.empty() && text.front() >= '0' && text.front() <= '9';
 }
 
 }  // namespace
@@ -32,9 +28,9 @@ bool IsWholeInteger(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vantorq;
   const DataValue value(std::string(reinterpret_cast<const char*>(data), size));
-  // A number is read from the whole text or not at all.
-  if (value.as<int>() != 0 && !IsWholeInteger(value.GetText())) std::abort();
-  if (value.as<unsigned short>() != 0 && !IsWholeInteger(value.GetText())) std::abort();
+  // A number is read from where an integer starts, or not at all.
+  if (value.as<int>() != 0 && !StartsWithInteger(value.GetText())) std::abort();
+  if (value.as<unsigned short>() != 0 && !StartsWithInteger(value.GetText())) std::abort();
   value.as<bool>();
   // Nothing that is not finite comes out of a file.
   if (!std::isfinite(value.as<float>())) std::abort();

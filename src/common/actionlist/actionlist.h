@@ -194,7 +194,8 @@ class ActionList final : public ActionListActionInterface<T> {
     blocked_.clear();
     lastRun_.clear();
     currentRun_.clear();
-    queued_.clear();   // never-inserted actions go without a hook
+    removals_.clear();
+    inserts_.clear();  // never-inserted actions go without a hook
     actions_.clear();  // front to back
   }
 
@@ -236,32 +237,37 @@ class ActionList final : public ActionListActionInterface<T> {
   void Remove(T* action) override {
     action->Remove();
     if (deferred_)
-      Queue(kRemove, action, nullptr);
+      removals_.push_back(action);
     else
       RemoveNow(action);
   }
 
-  // While deferred, the removal is queued behind the changes queued before it
-  // and matches the list as those changes leave it.
+  // While deferred, the matching actions in the list now are queued for
+  // removal; their hooks run when they leave.
   void RemoveAllOfType(TypeId type) override {
+    std::vector<T*> matching;
+    for (const auto& action : actions_)
+      if (action->GetTypeId() == type) matching.push_back(action.get());
     if (deferred_) {
-      queued_.push_back({kRemoveType, nullptr, nullptr, type});
+      removals_.insert(removals_.end(), matching.begin(), matching.end());
       return;
     }
-    RemoveAllOfTypeNow(type);
+    for (T* action : matching) RemoveNow(action);
   }
 
-  // Waits for the next update, then removes every action in the list at that
-  // point of the queue: actions pushed before the call in the same frame go
-  // too, actions pushed after it stay.
-  void RemoveAll() override { Queue(kRemoveAll, nullptr, nullptr); }
+  // Queues the removal of every action in the list now; they leave at the
+  // start of the next update. Actions queued for insertion stay.
+  void RemoveAll() override {
+    for (const auto& action : actions_) removals_.push_back(action.get());
+  }
 
   // Takes every action out at once, front to back: each one's Remove hook
   // runs, then it is destroyed. Queued insertions and removals go too: they
   // could only name actions that are gone now. Not during the list's update.
   void Clear() {
     while (!actions_.empty()) RemoveNow(actions_.front().get());
-    queued_.clear();
+    inserts_.clear();
+    removals_.clear();
     blocked_.clear();
     lastRun_.clear();
     currentRun_.clear();
@@ -270,29 +276,18 @@ class ActionList final : public ActionListActionInterface<T> {
   T* Front() const override { return actions_.front().get(); }
   T* Back() const override { return actions_.back().get(); }
   T* BackAfterQueuedChanges() const override {
-    // The queue applied to a copy of the order, as ApplyQueuedChanges does.
+    // The queues applied to a copy of the order, as ApplyQueuedChanges does.
     std::vector<T*> order;
     for (const auto& action : actions_) order.push_back(action.get());
-    for (const auto& change : queued_) {
-      const auto at = std::find(order.begin(), order.end(), change.reference);
-      switch (change.kind) {
-        case kRemove:
-          if (at != order.end()) order.erase(at);
-          break;
-        case kRemoveType:
-          std::erase_if(order, [&](T* action) { return action->GetTypeId() == change.type; });
-          break;
-        case kRemoveAll:
-          order.clear();
-          break;
-        default:
-          if (change.kind == kAtBack || change.reference == nullptr || at == order.end()) {
-            order.push_back(change.action.get());
-          } else {
-            order.insert(change.kind == kAfter ? at + 1 : at, change.action.get());
-          }
+    for (const auto& insert : inserts_) {
+      const auto at = std::find(order.begin(), order.end(), insert.reference);
+      if (insert.kind == kAtBack || insert.reference == nullptr || at == order.end()) {
+        order.push_back(insert.action.get());
+      } else {
+        order.insert(insert.kind == kAfter ? at + 1 : at, insert.action.get());
       }
     }
+    for (T* removed : removals_) std::erase(order, removed);
     return order.empty() ? nullptr : order.back();
   }
   bool Empty() const override { return actions_.empty(); }
@@ -332,31 +327,15 @@ class ActionList final : public ActionListActionInterface<T> {
   }
 
  private:
-  enum ChangeKind : int {
-    kBefore = 0,
-    kAfter = 1,
-    kAtBack = 2,
-    kRemove = 3,
-    kRemoveType = 4,
-    kRemoveAll = 5
-  };
-  // One queued change; all kinds wait in one queue, so they apply in call order.
-  struct QueuedChange {
+  enum InsertKind : int { kBefore = 0, kAfter = 1, kAtBack = 2 };
+  struct QueuedInsert {
     int kind;
-    T* reference;               // the reference or removed action; may be null
-    std::unique_ptr<T> action;  // inserts only
-    TypeId type = nullptr;      // kRemoveType only
+    T* reference;  // may be null
+    std::unique_ptr<T> action;
   };
 
   void Queue(int kind, T* reference, std::unique_ptr<T> action) {
-    queued_.push_back({kind, reference, std::move(action), nullptr});
-  }
-
-  void RemoveAllOfTypeNow(TypeId type) {
-    std::vector<T*> matching;
-    for (const auto& action : actions_)
-      if (action->GetTypeId() == type) matching.push_back(action.get());
-    for (T* action : matching) RemoveNow(action);
+    inserts_.push_back({kind, reference, std::move(action)});
   }
 
   void InsertNow(int kind, T* reference, std::unique_ptr<T> action) {
@@ -378,6 +357,9 @@ class ActionList final : public ActionListActionInterface<T> {
       action->Remove();
       std::unique_ptr<T> owned = std::move(*at);
       actions_.erase(at);
+      // A queued removal of it must not meet a later action made at its
+      // address: the queue forgets it.
+      std::replace(removals_.begin(), removals_.end(), action, static_cast<T*>(nullptr));
       owned.reset();
     }
     blocked_.erase(action);
@@ -385,27 +367,16 @@ class ActionList final : public ActionListActionInterface<T> {
   }
 
   void ApplyQueuedChanges() {
-    // Hooks run here may queue further changes; those wait for the next update.
-    std::deque<QueuedChange> changes;
-    changes.swap(queued_);
-    for (auto& change : changes) {
-      switch (change.kind) {
-        case kRemove:
-          RemoveNow(change.reference);
-          break;
-        case kRemoveType:
-          RemoveAllOfTypeNow(change.type);
-          break;
-        case kRemoveAll: {
-          std::vector<T*> all;
-          for (const auto& action : actions_) all.push_back(action.get());
-          for (T* action : all) RemoveNow(action);
-          break;
-        }
-        default:
-          InsertNow(change.kind, change.reference, std::move(change.action));
-      }
+    // Every insert first, then every removal. Hooks run here may queue
+    // further changes; those wait for the next update.
+    std::deque<QueuedInsert> inserts;
+    inserts.swap(inserts_);
+    for (auto& insert : inserts) InsertNow(insert.kind, insert.reference, std::move(insert.action));
+    const std::size_t queued = removals_.size();
+    for (std::size_t i = 0; i < queued; ++i) {
+      if (T* action = removals_[i]) RemoveNow(action);
     }
+    removals_.erase(removals_.begin(), removals_.begin() + static_cast<std::ptrdiff_t>(queued));
   }
 
   void BlockStoppedActions() {
@@ -418,7 +389,8 @@ class ActionList final : public ActionListActionInterface<T> {
 
   bool deferred_ = false;
   std::vector<std::unique_ptr<T>> actions_;  // front first
-  std::deque<QueuedChange> queued_;
+  std::deque<QueuedInsert> inserts_;
+  std::deque<T*> removals_;
   std::unordered_set<T*> blocked_;  // blocked and not run since
   std::set<T*> lastRun_;
   std::set<T*> currentRun_;

@@ -50,19 +50,13 @@ int OpenChecked(const std::filesystem::path& path, struct stat& info) {
   // writer that never comes.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
-    VANTORQ_THROW("unable to open file for reading '" << path.string() << "' [reason: '"
-                                                      << std::strerror(errno) << "']");
+    VANTORQ_THROW("unable to open file for reading '" << path.string() << "'");
   }
   if (::fstat(fd.get(), &info) != 0) {
-    VANTORQ_THROW("failed reading from '" << path.string() << "' [reason: '" << std::strerror(errno)
-                                          << "']");
+    VANTORQ_THROW("failed reading from '" << path.string() << "'");
   }
-  if (!S_ISREG(info.st_mode)) {
-    VANTORQ_THROW("unable to open file for reading '"
-                  << path.string() << "' [reason: '"
-                  << (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file")
-                  << "']");
-  }
+  if (!S_ISREG(info.st_mode))
+    VANTORQ_THROW("unable to open file for reading '" << path.string() << "'");
   // Readers that hand the descriptor on expect ordinary blocking reads.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
@@ -87,10 +81,8 @@ void ReadWhole(const std::filesystem::path& path, Container& container, std::int
         ::read(fd.get(), reinterpret_cast<char*>(container.data()) + used, capacity - used);
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
       container.clear();
-      VANTORQ_THROW("failed reading from '" << path.string() << "' [reason: '"
-                                            << std::strerror(error) << "']");
+      VANTORQ_THROW("failed reading from '" << path.string() << "'");
     }
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
@@ -123,7 +115,7 @@ void Write(const std::filesystem::path& path, const char* data, std::size_t leng
   if (!out.is_open()) VANTORQ_THROW("unable to open file for writing '" << path.string() << "'");
   out.write(data, static_cast<std::streamsize>(length));
   out.flush();
-  if (!out) VANTORQ_THROW("failed writing to '" << path.string() << "'");
+  if (!out) VANTORQ_THROW("failed writing to'" << path.string() << "'");
 }
 
 }  // namespace detail
@@ -183,27 +175,22 @@ void WriteReplacing(const std::filesystem::path& link, std::string_view data) {
 
   Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) {
-    VANTORQ_THROW("unable to open file for writing '" << temporary.string() << "' [reason: '"
-                                                      << std::strerror(errno) << "']");
+    VANTORQ_THROW("unable to open file for writing '" << temporary.string() << "'");
   }
   // The replacement keeps the permissions of the file it replaces.
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) ::fchmod(fd.get(), existing.st_mode & 07777);
   bool ok = platform::WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
-  int error = errno;
   ok = (::close(fd.release()) == 0) && ok;
   if (!ok) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    VANTORQ_THROW("failed writing to '" << temporary.string() << "' [reason: '"
-                                        << std::strerror(error) << "']");
+    VANTORQ_THROW("failed writing to'" << temporary.string() << "'");
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = errno;
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    VANTORQ_THROW("failed writing to '" << path.string() << "' [reason: '" << std::strerror(error)
-                                        << "']");
+    VANTORQ_THROW("failed writing to'" << path.string() << "'");
   }
   // Make the rename itself last across a power cut.
   std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();

@@ -114,20 +114,12 @@ PipeAppender::PipeAppender(const std::string& pipeName)
 PipeAppender::~PipeAppender() { destructorImpl(); }
 
 void PipeAppender::append(const log4cplus::spi::InternalLoggingEvent& event) {
-  bool lost = false;
-  {
-    std::lock_guard guard(lock_);
-    std::ostringstream text;
-    layout->formatAndAppend(text, event);
-    // Only a failed write can have found the reader gone, and it stays gone.
-    if (!pipe_->Write(text.str(), std::to_string(event.getLogLevel())) && !lostReported_ &&
-        pipe_->ReaderGone()) {
-      lostReported_ = true;
-      lost = true;
-    }
-  }
-  // Outside the lock: the report passes through this output too.
-  if (lost) ReportLostStream("pipe", pipe_->Path(), EPIPE);
+  std::lock_guard guard(lock_);
+  std::ostringstream text;
+  layout->formatAndAppend(text, event);
+  // A record the pipe does not take (no reader yet, reader gone) is dropped
+  // for this output without a word.
+  pipe_->Write(text.str(), std::to_string(event.getLogLevel()));
 }
 
 NetworkAppender::NetworkAppender(const std::string& host, unsigned short port)

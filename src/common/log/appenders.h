@@ -55,7 +55,6 @@ class PipeAppender : public log4cplus::Appender {
  private:
   std::unique_ptr<util::NamedPipeServer> pipe_;
   std::mutex lock_;
-  bool lostReported_ = false;  // under lock_
 };
 
 // The log file, opened close-on-exec: the programs the game starts (the

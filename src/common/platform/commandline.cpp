@@ -5,8 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/platform/paths.h"
-
 namespace vantorq::config {
 
 namespace {
@@ -31,7 +29,6 @@ struct SwitchOption {
   const char* help;
 };
 
-// The help texts say what each option does in this build.
 const ValueOption kValueOptions[] = {
     {option::kWorld, "", "specify world name to be loaded on startup"},
     {option::kEntityFile, "main.vscm", "specify an entity file as loading entry point"},
@@ -44,18 +41,16 @@ const ValueOption kValueOptions[] = {
 const SwitchOption kSwitchOptions[] = {
     {option::kEnablePcbGeneration, "enable generation of *.pcb files to cache *.vscm files"},
     {option::kDisableCrashReport,
-     "disable the crashdump generation and print the exception message and stacktrace"},
+     "disable the crashdump generaton and print the exception message and stacktrace"},
     {option::kDisableGlobalExceptionHandler,
      "disable the global exception catch block and let the exceptions propagate to the default "
      "handlers"},
-    {option::kForceCrashReportSend,
-     "force sending of crash report upon crash (this build sends none: reports stay on disk)"},
+    {option::kForceCrashReportSend, "force sending of crash report upon crash"},
     {option::kSkipMainMenu, "directly start the level loading without showing the main menu"},
     {option::kDisableTelemetry,
-     "disable telemetry for this run: send no telemetry data (e.g. collected weapons, playtime, "
-     "items etc., which help finding bugs and better balancing)"},
-    {option::kInstallVantorq,
-     "accepted and ignored: this system needs no firewall rules to allow telemetry sending"},
+     "send telemetry data (e.g. send collected weapons, playtime, items etc.) to help finding bugs "
+     "and better balancing"},
+    {option::kInstallVantorq, "adds firewall rules to allow telemetry sending"},
     {option::kSkipLogos, "skips the logos display before the game loads the main menu"},
 };
 }  // namespace
@@ -71,7 +66,7 @@ std::unordered_map<std::string, std::string> commandLineValues = MakeValueTable(
 std::unordered_map<std::string, bool> commandLineSwitches = MakeSwitchTable();
 
 void ParseCommandLine(int argc, char* argv[]) {
-  TCLAP::CmdLine parser("Vantorq command-line arguments", '=', GetFullVersionText(), true);
+  TCLAP::CmdLine parser("Vantorq command-line arguments", '=', "none", true);
   parser.setExceptionHandling(false);
 
   std::vector<std::unique_ptr<TCLAP::ValueArg<std::string>>> values;

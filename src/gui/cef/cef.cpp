@@ -69,11 +69,8 @@ void InitCef() {
 
   browser::LibrarySettings settings;
   settings.remoteDebuggingPort = config::GetValue("debug.cef.debug_port").as<int>();
-  std::string why;
-  if (!browser::StartLibrary(settings, &why)) {
-    VANTORQ_THROW("[cef] unable to initialize cef"
-                  << (why.empty() ? "" : " [reason: '" + why + "']"));
-  }
+  // The library logs its own reason at ERROR.
+  if (!browser::StartLibrary(settings, nullptr)) VANTORQ_THROW("[cef] unable to initialize cef");
   const std::string version = browser::GetLibraryVersion();
   VANTORQ_LOG_INFO("[cef] Initialized (" << version << ")");
   WriteBrowserLog("browser started: " + version);

@@ -5,8 +5,8 @@
 
 namespace vantorq::cef {
 // Deletes the previous run's browser log, then starts the browser library.
-// Throws RuntimeError "[cef] unable to initialize cef [reason: '<why>']" when
-// it refuses.
+// Throws RuntimeError "[cef] unable to initialize cef" when it refuses (the
+// library has logged why).
 void InitCef();
 // One non-blocking pass of the browser's message loop; every browser callback
 // runs inside it, on the calling thread.

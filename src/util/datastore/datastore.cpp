@@ -60,8 +60,7 @@ void LoadDocument(const std::string& text, DataStore::Map& entries) {
     if (element.MemberCount() == 0) VANTORQ_THROW("invalid config file, array object is empty");
     for (const auto& member : element.GetObject()) {
       if (!member.name.IsString() || !member.value.IsString()) {
-        VANTORQ_THROW("invalid config line, name or value is not a string [key: '"
-                      << (member.name.IsString() ? member.name.GetString() : "") << "']");
+        VANTORQ_THROW("invalid config line, name or value is not a string");
       }
       entries[std::string(member.name.GetString(), member.name.GetStringLength())] =
           DataValue(std::string(member.value.GetString(), member.value.GetStringLength()));

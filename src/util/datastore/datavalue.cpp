@@ -43,16 +43,13 @@ bool Parse(util::NumberReader& in, std::vector<glm::vec2>& points) {
   }
 }
 
-// The whole text must be the value: "1e308" or "2.9" read as an int would
-// otherwise become 1 or 2 without a word (a player's money among them), so
-// text after the value refuses it whole, as an unreadable value is refused.
+// A number is read as far as it goes: "12abc" is 12 and "1,5" is 1, with no
+// warning. Only a text where no value starts (or one out of range) warns.
 template <class T>
 T Convert(const std::string& text) {
   T value{};
   util::NumberReader reader(text);
-  const bool parsed = Parse(reader, value);
-  if (parsed && !reader.AtEnd()) value = T{};
-  if (!parsed || !reader.AtEnd()) {
+  if (!Parse(reader, value)) {
     VANTORQ_LOG_WARN("unable to parse datastore value '"
                      << text << "' to type '" << TypeNameOf<T> << "' retuning default value '"
                      << Text(value) << "'");

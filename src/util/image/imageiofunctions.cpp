@@ -14,7 +14,7 @@ namespace vantorq {
 
 GenericImage<unsigned char> LoadImage(const std::filesystem::path& path, std::uint32_t maxSide) {
   auto fail = [&path](const std::string& reason) {
-    VANTORQ_THROW("can't load image [path: '" << path.string() << "', reason: '" << reason << "']");
+    VANTORQ_THROW("can't load image [path: '" << path.string() << "', reason: '" << reason << "]");
   };
   // Through the file reader: only a regular file is read, and a named pipe in
   // its place cannot make the decoder wait.

@@ -37,18 +37,24 @@ std::size_t FindTooDeep(std::string_view input) {
   return std::string_view::npos;
 }
 
-[[noreturn]] void ThrowAt(std::string_view input, std::size_t offset, std::string_view error) {
+// The text around the offset; a text of our own (the nesting limit) also
+// says where a person editing the file by hand has to look.
+[[noreturn]] void ThrowAt(std::string_view input, std::size_t offset, std::string_view error,
+                          bool withPlace) {
   offset = std::min(offset, input.size());
   std::size_t from = offset > 50 ? offset - 50 : 0;
   std::size_t to = std::min(offset + 50, input.size());
-  // Where a person editing the file by hand has to look.
-  std::size_t line =
-      1 + static_cast<std::size_t>(std::count(input.begin(), input.begin() + offset, '\n'));
-  std::size_t lineStart = input.rfind('\n', offset == 0 ? 0 : offset - 1);
-  std::size_t column =
-      lineStart == std::string_view::npos || offset == 0 ? offset + 1 : offset - lineStart;
+  std::string place;
+  if (withPlace) {
+    std::size_t line =
+        1 + static_cast<std::size_t>(std::count(input.begin(), input.begin() + offset, '\n'));
+    std::size_t lineStart = input.rfind('\n', offset == 0 ? 0 : offset - 1);
+    std::size_t column =
+        lineStart == std::string_view::npos || offset == 0 ? offset + 1 : offset - lineStart;
+    place = " [line: " + std::to_string(line) + ", column: " + std::to_string(column) + "]";
+  }
   VANTORQ_THROW("invalid json around '" << input.substr(from, to - from) << "'\nerror: " << error
-                                        << " [line: " << line << ", column: " << column << "]");
+                                        << place);
 }
 
 }  // namespace
@@ -66,12 +72,13 @@ void Parse(const char* text, std::size_t length, rapidjson::Document& document) 
   // into it.
   if (const std::size_t deep = FindTooDeep(input); deep != std::string_view::npos) {
     ThrowAt(input, deep,
-            "arrays and objects nested more than " + std::to_string(kMaxDepth) + " deep");
+            "arrays and objects nested more than " + std::to_string(kMaxDepth) + " deep", true);
   }
   // Iterative: the parser's own depth is bounded by memory, not by the stack.
   document.Parse<rapidjson::kParseIterativeFlag>(input.data(), input.size());
   if (!document.HasParseError()) return;
-  ThrowAt(input, document.GetErrorOffset(), rapidjson::GetParseError_En(document.GetParseError()));
+  ThrowAt(input, document.GetErrorOffset(), rapidjson::GetParseError_En(document.GetParseError()),
+          false);
 }
 
 }  // namespace vantorq::json

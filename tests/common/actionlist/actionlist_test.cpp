@@ -269,9 +269,10 @@ TEST_F(ActionListTest, RemoveAllWaitsForTheNextUpdateAndRemovesEachOnce) {
   EXPECT_EQ(Take(), (Log{"A:OnRemoved", "A:destroyed", "B:OnRemoved", "B:destroyed"}));
 }
 
-// A death clears the list and pushes itself in the same frame: pushes made
-// before the RemoveAll go with it, the push after it stays.
-TEST_F(ActionListTest, QueuedChangesApplyInCallOrder) {
+// An update applies every queued insert, then every queued removal; RemoveAll
+// and RemoveAllOfType take the actions that are in the list when called, so
+// actions still waiting for insertion stay.
+TEST_F(ActionListTest, QueuedInsertsApplyBeforeQueuedRemovals) {
   struct Case {
     const char* name;
     std::function<void(ActionListTest&)> changes;
@@ -285,7 +286,7 @@ TEST_F(ActionListTest, QueuedChangesApplyInCallOrder) {
          t.list.RemoveAll();
          t.list.PushBack(t.Make("Death"));
        },
-       {"Death"}},
+       {"A", "B", "Death"}},
       {"RemoveAll, push",
        [](ActionListTest& t) {
          t.list.RemoveAll();
@@ -298,7 +299,28 @@ TEST_F(ActionListTest, QueuedChangesApplyInCallOrder) {
          t.list.RemoveAllOfType(TypeIdOf<OtherRecorder>());
          t.list.PushBack(t.Make<OtherRecorder>("o2"));
        },
-       {"old", "o2"}},
+       {"old", "o1", "o2"}},
+      {"RemoveAllOfType of an action in the list, push",
+       [](ActionListTest& t) {
+         t.list.RemoveAllOfType(TypeIdOf<Recorder>());
+         t.list.PushBack(t.Make("new"));
+       },
+       {"new"}},
+      {"RemoveAll, then Remove outside the update, push",
+       [](ActionListTest& t) {
+         t.list.SetDeferred(false);
+         t.list.RemoveAll();
+         t.list.Remove(dynamic_cast<Recorder*>(t.list.Front()));
+         t.list.PushBack(t.Make("new"));
+       },
+       {"new"}},
+      {"Remove, then RemoveAll: one removal",
+       [](ActionListTest& t) {
+         t.list.Remove(dynamic_cast<Recorder*>(t.list.Front()));
+         t.list.RemoveAll();
+         t.list.PushFront(t.Make("front"));
+       },
+       {"front"}},
       {"insert after a queued push, then remove it",
        [](ActionListTest& t) {
          auto a = t.Make("A");

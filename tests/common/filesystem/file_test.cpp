@@ -35,7 +35,7 @@ TEST(FileTest, ReadsAndWritesWholeFiles) {
   dir.WriteFile("bytes.bin", std::string("a\0b\r\n", 5));
   EXPECT_EQ(file::ReadString("bytes.bin"), std::string("a\0b\r\n", 5));
   EXPECT_EQ(ErrorOf([] { file::ReadString("missing.txt"); }),
-            "unable to open file for reading 'missing.txt' [reason: 'No such file or directory']");
+            "unable to open file for reading 'missing.txt'");
 
   file::detail::Write("out.txt", "hello", 5);
   EXPECT_EQ(dir.ReadFile("out.txt"), "hello");
@@ -49,8 +49,8 @@ TEST(FileTest, ReadsAndWritesWholeFiles) {
 }
 
 // Whatever stands in a file's place, the reader ends with one RuntimeError
-// naming the file and why, and never waits on it.
-TEST(FileTest, ThingsThatAreNotReadableFilesAreReportedWithTheirReason) {
+// naming the file, and never waits on it.
+TEST(FileTest, ThingsThatAreNotReadableFilesAreReported) {
   TempWorkdir dir;
   std::filesystem::create_directory("folder.txt");
   ASSERT_EQ(::mkfifo("pipe.txt", 0600), 0);
@@ -60,13 +60,11 @@ TEST(FileTest, ThingsThatAreNotReadableFilesAreReportedWithTheirReason) {
     std::string error;
   };
   const Case cases[] = {
-      {"folder.txt", "unable to open file for reading 'folder.txt' [reason: 'it is a folder']"},
-      {"link-to-folder.txt",
-       "unable to open file for reading 'link-to-folder.txt' [reason: 'it is a folder']"},
-      {"pipe.txt",
-       "unable to open file for reading 'pipe.txt' [reason: 'it is not a regular file']"},
+      {"folder.txt", "unable to open file for reading 'folder.txt'"},
+      {"link-to-folder.txt", "unable to open file for reading 'link-to-folder.txt'"},
+      {"pipe.txt", "unable to open file for reading 'pipe.txt'"},
       // Looks like a file and fails on reading, as a damaged disk does.
-      {"/proc/self/mem", "failed reading from '/proc/self/mem' [reason: 'Input/output error']"},
+      {"/proc/self/mem", "failed reading from '/proc/self/mem'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -83,7 +81,7 @@ TEST(FileTest, ThingsThatAreNotReadableFilesAreReportedWithTheirReason) {
     EXPECT_EQ(ErrorOf([&] { ::close(file::OpenRegularFile(c.path)); }), c.error);
   }
   EXPECT_EQ(ErrorOf([] { ::close(file::OpenRegularFile("/dev/null")); }),
-            "unable to open file for reading '/dev/null' [reason: 'it is not a regular file']");
+            "unable to open file for reading '/dev/null'");
   // A file whose reported size is 0 is still read to its end.
   EXPECT_NE(file::ReadString("/proc/self/status").find("Name:"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // The real game with its network log stream and its log pipe on: when the
-// log server or the pipe's reader goes away mid-run, the game says so in its
-// log file and runs on (a write to the dead stream must not end it).
+// log server or the pipe's reader goes away mid-run, the game runs on (a write
+// to the dead stream must not end it). A lost console or network stream is
+// said in the log file; records the pipe does not take are dropped silently.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -137,13 +138,20 @@ TEST(LostLogStreamTest, TheGameLogsALostStreamAndRunsOn) {
       lost += "127.0.0.1:" + std::to_string(server.Port()) + "'";
     } else {
       ReadOnePipeRecordAndGo(pipe);
-      lost += pipe.string() + "', error: 'Broken pipe']";
     }
 
-    // The loss is logged, and the game goes on to run its game states.
-    EXPECT_TRUE(
-        test::WaitForGameLog(game, dir.Path(), 120s, {lost, "[gamestate] game states started"}))
-        << LogFileText(dir.Path());
+    // The loss is logged (not the pipe's), and the game goes on to run its
+    // game states.
+    if (stream == "pipe") {
+      EXPECT_TRUE(test::WaitForGameLog(game, dir.Path(), 120s, {"[gamestate] game states started"}))
+          << LogFileText(dir.Path());
+      EXPECT_EQ(LogFileText(dir.Path()).find("log stream lost"), std::string::npos)
+          << LogFileText(dir.Path());
+    } else {
+      EXPECT_TRUE(
+          test::WaitForGameLog(game, dir.Path(), 120s, {lost, "[gamestate] game states started"}))
+          << LogFileText(dir.Path());
+    }
     game.Terminate();
     const test::ChildResult result = game.Wait(120s);
     EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;

@@ -977,8 +977,11 @@ TEST_F(BossArena, SoakOfFightsRunsCleanly) {
       if (frame % 16 == 15) {
         // The death animation ends some time after the death.
         world.SendComplete(b, "death");
+        // Dead once the death is on top: an attack queued in the frame of the
+        // death stays below it, blocked.
         if (b->GetComponent<LeagueBehaviourComponent>() != nullptr &&
-            BossArena::Names<LeagueBehaviourComponent>(b) == std::vector<std::string>{"Death"}) {
+            !BossArena::Names<LeagueBehaviourComponent>(b).empty() &&
+            BossArena::Names<LeagueBehaviourComponent>(b).back() == "Death") {
           world.Remove(b);
           ++deaths;
         }

@@ -258,14 +258,12 @@ TEST_F(Factory, ADefinitionFileThatIsNoFileLeavesNoEntities) {
       fresh.LoadDefinitions("entity/main.vscm", "entity/interfaces.vscm");
       EXPECT_FALSE(interfaceFile);
       EXPECT_TRUE(log_.Contains("unable to open file for reading '"));
-      EXPECT_TRUE(log_.Contains("[reason: 'it is a folder']"));
     } catch (const RuntimeError& error) {
       EXPECT_TRUE(interfaceFile);
-      EXPECT_STREQ(error.what(),
-                   "unable to open file for reading 'entity/interfaces.vscm' [reason: 'it is a "
-                   "folder']");
+      EXPECT_STREQ(error.what(), "unable to open file for reading 'entity/interfaces.vscm'");
     }
     EXPECT_EQ(fresh.GetBlueprint("Marker"), nullptr);
+    EXPECT_FALSE(log_.Contains("[reason: "));
   }
 }
 

@@ -70,7 +70,10 @@ TEST(DataStoreTest, LoadsArraysOfObjectsAndRejectsEverythingElse) {
       {"[{\"a\": \"1\"},]", "invalid json around '"},
       {"[{\"a\": \"1\"}] // note", "invalid json around '"},
       {"", "invalid json string"},
-      {"[{\"a\": \"1\"}\n{\"b\": \"2\"}]", "[line: 2, column: 1]"},
+      {"[{\"a\": \"1\"}\n{\"b\": \"2\"}]",
+       "invalid json around '[{\"a\": \"1\"}\n{\"b\": \"2\"}]'\nerror: Missing a comma or ']' "
+       "after an "
+       "array element."},
   };
   TempWorkdir dir;
   for (const auto& c : cases) {

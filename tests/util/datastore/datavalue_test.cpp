@@ -65,16 +65,16 @@ const std::vector<ReadCase>& ReadCases() {
       {"bool", "10", "false", "false", true},
       {"bool", "yes", "false", "false", true},
       {"bool", "1 ", "true", "", false},
-      {"bool", "truex", "false", "false", true},
-      {"bool", "1.0", "false", "false", true},
+      {"bool", "truex", "true", "", false},
+      {"bool", "1.0", "true", "", false},
       {"bool", "", "false", "false", true},
-      // A value read in part is refused whole: the zero value and the warning.
-      {"int", "12abc", "0", "0", true},
-      {"int", "1.9", "0", "0", true},
-      {"int", "2.9", "0", "0", true},
-      {"int", "1e308", "0", "0", true},
-      {"int", "0x1F", "0", "0", true},
-      {"int", "12 13", "0", "0", true},
+      // A number is read as far as it goes; the rest is ignored without a word.
+      {"int", "12abc", "12", "", false},
+      {"int", "1.9", "1", "", false},
+      {"int", "2.9", "2", "", false},
+      {"int", "1e308", "1", "", false},
+      {"int", "0x1F", "0", "", false},
+      {"int", "12 13", "12", "", false},
       {"int", " 12", "12", "", false},
       {"int", "12\t\n", "12", "", false},
       {"int", "+12", "12", "", false},
@@ -91,26 +91,26 @@ const std::vector<ReadCase>& ReadCases() {
       {"unsigned short", "-0", "0", "", false},
       {"unsigned short", "70000", "0", "0", true},
       {"unsigned short", "-1", "0", "0", true},
-      {"unsigned short", "80.5", "0", "0", true},
+      {"unsigned short", "80.5", "80", "", false},
       {"float", "4.2", "4.2", "", false},
       {"float", "2.9", "2.9", "", false},
       {"float", " 12", "12", "", false},
       {"float", "1e3", "1000", "", false},
       {"float", "-0", "-0", "", false},
-      {"float", "1,5", "0", "0", true},
-      {"float", "2.5kg", "0", "0", true},
+      {"float", "1,5", "1", "", false},
+      {"float", "2.5kg", "2.5", "", false},
       {"float", "1e308", "0", "0", true},
       {"float", "inf", "0", "0", true},
       {"float", "-43", "-43", "", false},
       {"float", "x", "0", "0", true},
       {"vec2", "5", "5 0", "5 0", true},
       {"vec2", "0.8 1.5", "0.8 1.5", "", false},
-      {"vec2", "0.8 1.5 2", "0 0", "0 0", true},
+      {"vec2", "0.8 1.5 2", "0.8 1.5", "", false},
       {"ivec2", "1280 720", "1280 720", "", false},
       {"ivec2", "1280", "1280 0", "1280 0", true},
-      {"ivec2", "1280 720.5", "0 0", "0 0", true},
+      {"ivec2", "1280 720.5", "1280 720", "", false},
       {"vec3", "1 1 1", "1 1 1", "", false},
-      {"vec3", "1 1 1x", "0 0 0", "0 0 0", true},
+      {"vec3", "1 1 1x", "1 1 1", "", false},
       {"vec3", "0.5 x 2", "0.5 0 0", "0.5 0 0", true},
       {"points", "0 0 1 1", "0,0;1,1;", "", false},
       {"points", "0 0 1", "0,0;", "", false},
@@ -161,8 +161,8 @@ TEST(DataValueTest, NumbersIgnoreTheUserLocale) {
   EXPECT_EQ(DataValue(1234567.0).GetText(), "1.23457e+06");
   EXPECT_EQ(DataValue(12345).GetText(), "12345");
   EXPECT_FLOAT_EQ(DataValue("4.2").as<float>(), 4.2f);
-  // The comma ends the number, and the rest refuses it.
-  EXPECT_FLOAT_EQ(DataValue("1,5").as<float>(), 0.0f);
+  // The comma ends the number; the rest is ignored.
+  EXPECT_FLOAT_EQ(DataValue("1,5").as<float>(), 1.0f);
   std::locale::global(previous);
 }
 

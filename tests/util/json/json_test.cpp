@@ -25,16 +25,14 @@ TEST(JsonTest, ParsesStandardJsonAfterAByteOrderMark) {
   EXPECT_EQ(document["a"].Size(), 2u);
 }
 
-TEST(JsonTest, ReportsErrorsWithContextAndPlace) {
+TEST(JsonTest, ReportsErrorsWithContext) {
   EXPECT_EQ(ParseError(""), "invalid json string");
   EXPECT_EQ(ParseError("\xEF\xBB\xBF  "),
-            "invalid json around '  '\nerror: The document is empty. [line: 1, column: 3]");
-  EXPECT_EQ(ParseError("[1,]"),
-            "invalid json around '[1,]'\nerror: Invalid value. [line: 1, column: 4]");
+            "invalid json around '  '\nerror: The document is empty.");
+  EXPECT_EQ(ParseError("[1,]"), "invalid json around '[1,]'\nerror: Invalid value.");
   EXPECT_EQ(ParseError("[1]\n// c"),
             "invalid json around '[1]\n// c'\nerror: The document root must not be followed by "
-            "other values. "
-            "[line: 2, column: 1]");
+            "other values.");
   std::string longText = "[" + std::string(100, ' ') + "x" + std::string(100, ' ') + "]";
   const std::string expected =
       "invalid json around '" + std::string(50, ' ') + "x" + std::string(49, ' ') + "'\nerror:";

@@ -15,6 +15,7 @@ WeaponFactory::Creator CreatorOf() {
 
 void WeaponFactory::RegisterCreators() {
   creators = {};
+  creators["test"] = CreatorOf<weapon::Plasma>();
   creators["revolver"] = CreatorOf<weapon::Revolver>();
   creators["rifle"] = CreatorOf<weapon::Rifle>();
   creators["gatling"] = CreatorOf<weapon::Gatling>();

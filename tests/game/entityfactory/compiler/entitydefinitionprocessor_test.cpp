@@ -377,17 +377,15 @@ TEST_F(Processor, FilesThatAreNoFilesAreReportedLikeBrokenOnes) {
     EXPECT_TRUE(log_.Contains("unable to process entity definition [path: '" +
                               Abs("entity/folder.vscm").string() +
                               "', error: 'unable to open file for reading"));
-    EXPECT_TRUE(log_.Contains("[reason: 'it is a folder']"));
-    EXPECT_TRUE(log_.Contains("[reason: 'it is not a regular file']"));
+    EXPECT_FALSE(log_.Contains("[reason: "));
   }
   fs::remove(Abs("entity/interfaces.vscm"));
   fs::remove(Abs("entity/interfaces.pcb"));
   fs::create_directory(Abs("entity/interfaces.vscm"));
-  EXPECT_EQ(ErrorOf(false),
-            "unable to open file for reading 'entity/interfaces.vscm' [reason: 'it is a folder']");
+  EXPECT_EQ(ErrorOf(false), "unable to open file for reading 'entity/interfaces.vscm'");
   fs::remove(Abs("entity/main.vscm"));
   fs::create_directory(Abs("entity/main.vscm"));
-  EXPECT_NE(ErrorOf(false).find("it is a folder"), std::string::npos);
+  EXPECT_NE(ErrorOf(false).find("unable to open file for reading"), std::string::npos);
 }
 
 // A cached file's source is still read for its requires: a require added

@@ -30,8 +30,9 @@ struct Definition {
   WeaponCreationData data;
 };
 
-TEST(WeaponFactory, ElevenNamesBuildTheirClasses) {
+TEST(WeaponFactory, TwelveNamesBuildTheirClasses) {
   const std::pair<const char*, const char*> table[] = {
+      {"test", "weapon::Plasma"},
       {"revolver", "weapon::Revolver"},
       {"rifle", "weapon::Rifle"},
       {"gatling", "weapon::Gatling"},
@@ -44,7 +45,7 @@ TEST(WeaponFactory, ElevenNamesBuildTheirClasses) {
       {"gaussrifle", "weapon::Rifle"},
       {"bunsenbrenner", "weapon::Rocketlauncher"},
   };
-  EXPECT_EQ(WeaponFactory::creators.size(), 11u);
+  EXPECT_EQ(WeaponFactory::creators.size(), 12u);
   for (const auto& [name, className] : table) {
     Definition def(name);
     auto weapon = WeaponFactory::MakeWeapon(def.data);
@@ -56,9 +57,8 @@ TEST(WeaponFactory, ElevenNamesBuildTheirClasses) {
   }
 }
 
-// The shipped table has no type for tests ("test") either.
 TEST(WeaponFactory, UnknownOrDifferentlyCasedNamesThrow) {
-  for (const char* name : {"Rifle", "", "rifles", " rifle", "test"}) {
+  for (const char* name : {"Rifle", "", "rifles", " rifle", "Test"}) {
     try {
       WeaponFactory::MakeWeapon(Definition(name).data);
       ADD_FAILURE() << "no error for '" << name << "'";

@@ -370,9 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenShaderFile,
     ::testing::Values(
         ShaderFileCase{"Folder", [](const auto& p) { std::filesystem::create_directory(p); },
-                       "[reason: 'it is a folder']"},
+                       "unable to open file for reading"},
         ShaderFileCase{"Fifo", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-                       "[reason: 'it is not a regular file']"},
+                       "unable to open file for reading"},
         ShaderFileCase{"Missing", [](const auto&) {}, "unable to open file for reading"},
         ShaderFileCase{"Empty", [](const auto& p) { WriteText(p, ""); },
                        "no shader stage in the text"},
@@ -469,7 +469,7 @@ TEST_F(ShaderReloadTest, AFolderInPlaceOfTheChangedShaderKeepsTheOldOne) {
   const auto debug = log.MessagesAtLevel(logging::kDebug);
   EXPECT_NE(std::find(debug.begin(), debug.end(),
                       "unable to open file for reading '" + path.string() +
-                          "' [reason: 'it is a folder']"),
+                          "'"),
             debug.end());
   EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(200, 100, 50, 255), 1);
 }
