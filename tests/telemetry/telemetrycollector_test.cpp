@@ -412,8 +412,9 @@ TEST_F(TelemetryCollectorTest, LoadingKeepsFileOrderAndTheFileIsBounded) {
   }
   EXPECT_EQ(FileTexts(), (std::vector<std::string>{"old", "recent", "new"}));
 
+  // One record past the bound: only the first in the file gives way.
   std::vector<TelemetryRecord> records{Info("first"), Info("second")};
-  for (std::size_t i = 0; i < kMaxUnsentRecords - 1; ++i)
+  for (std::size_t i = 0; i < kMaxUnsentRecords - 2; ++i)
     records.push_back(Info(std::to_string(i), 60));
   records.push_back(Info("last", 8 * 24 * 3600));
   WriteRecordsFile(UnsentFilePath(), records);

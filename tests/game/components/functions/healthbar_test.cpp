@@ -313,10 +313,16 @@ TEST_F(ShippedChampion, AStunShowsItsStarsAtItsHeadUntilItEnds) {
   const GameFeedbackComponent::ActiveEffect& shown = *stars().front();
   ASSERT_NE(shown.bone, nullptr);
   EXPECT_EQ(shown.effect->GetTransform()->GetParent(), shown.bone);
+  const auto* headNode = shown.bone;
   EXPECT_EQ(heldBones(), Lines{"head"});
   Run(2.5f);
   EXPECT_TRUE(stars().empty()) << "the stars end with the stun";
-  EXPECT_TRUE(heldBones().empty());
+  // The head's node stays for the next effect there: a second stun uses it again.
+  EXPECT_EQ(heldBones(), Lines{"head"});
+  champion->PostEvent(stun);
+  ASSERT_EQ(stars().size(), 1u);
+  EXPECT_EQ(stars().front()->bone, headNode);
+  EXPECT_EQ(heldBones(), Lines{"head"});
 }
 
 // --- the shipped one-shot screen effects -----------------------------------------
