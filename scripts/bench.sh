@@ -23,22 +23,4 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/setup.sh"
 build_bench
-BUILD="$RELEASE_BUILD"
-RESULTS="$BUILD/results"
-rm -rf "$RESULTS"
-mkdir -p "$RESULTS"
-failed=0
-while read -r program; do
-  [ -n "$program" ] || continue
-  name="$(basename "$program")"
-  echo "== $name"
-  if ! (cd "$ROOT" && with_display "$program" --benchmark_out="$RESULTS/$name.json" \
-    --benchmark_out_format=json "$@"); then
-    echo "bench: $name failed" >&2
-    failed=1
-  fi
-done <"$BUILD/benchmarks.txt"
-
-echo "== targets"
-python3 "$ROOT/scripts/benchsummary.py" "$RESULTS"/*.json || failed=1
-exit "$failed"
+run_benchmarks "$RELEASE_BUILD/results" "$@"

@@ -13,7 +13,8 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros
 # The release build. play.sh builds and runs its game; test.sh builds all of
 # it with the benchmark programs (so that neither stops compiling unnoticed;
 # an optimised file costs about half of a sanitized one, so the benchmarks are
-# not built in the sanitized tree), and bench.sh runs those.
+# not built in the sanitized tree) and runs each of those once at its
+# shortest, and bench.sh runs them for their figures.
 RELEASE_BUILD="$ROOT/build/release"
 configure_release() {
   cmake -S "$ROOT" -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -26,6 +27,32 @@ build_release() {
 build_bench() {
   configure_release -DVANTORQ_BUILD_BENCHMARKS=ON
   cmake --build "$RELEASE_BUILD" -j "$JOBS"
+}
+# Runs each benchmark program of the release build (build_bench) once, from
+# the repository's root, each under a virtual display when there is none:
+#   run_benchmarks <results folder> [arguments for every program]
+# Each program's figures go to the screen and as JSON into the folder (made
+# afresh), then scripts/benchsummary.py prints one line per stated target.
+# Fails when a program fails, a benchmark reports an error or a target name is
+# stated twice; a missed target does not fail.
+run_benchmarks() {
+  local results="$1" failed=0 program name
+  shift
+  rm -rf "$results"
+  mkdir -p "$results"
+  while read -r program; do
+    [ -n "$program" ] || continue
+    name="$(basename "$program")"
+    echo "== $name"
+    if ! (cd "$ROOT" && with_display "$program" --benchmark_out="$results/$name.json" \
+      --benchmark_out_format=json "$@"); then
+      echo "bench: $name failed" >&2
+      failed=1
+    fi
+  done <"$RELEASE_BUILD/benchmarks.txt"
+  echo "== targets"
+  python3 "$ROOT/scripts/benchsummary.py" "$results"/*.json || failed=1
+  return "$failed"
 }
 
 # The sanitized builds of the test command are compiled by clang: with the

@@ -11,9 +11,12 @@
 #include "game/world/worldinfo.h"
 #include "graphics/pipeline/renderpipeline.h"
 #include "graphics/scenegraph/camera.h"
+#include "graphics/util/textureatlas/textureatlas.h"
+#include "graphics/util/texturelookup.h"
 #include "input/systemeventqueue.h"
 #include "physics/bodybuilders.h"
 #include "physics/physicsworld.h"
+#include "resources/core/resourcelist.h"
 
 namespace vantorq::bench {
 
@@ -86,7 +89,11 @@ HeadlessCore::~HeadlessCore() {
   factory_.reset();
 }
 
-ResourceLists& HeadlessCore::GetResourceLists() { std::abort(); }
+ResourceLists& HeadlessCore::GetResourceLists() {
+  // Made at the first call: each list runs a loader thread.
+  if (!lists_) lists_ = std::make_unique<ResourceLists>();
+  return *lists_;
+}
 rendering::Camera& HeadlessCore::GetCamera() { return *camera_; }
 CefGuiInterface& HeadlessCore::GetGui() { std::abort(); }
 physics::PhysicsWorld& HeadlessCore::GetPhysicsWorld() { return *world_; }
@@ -144,6 +151,18 @@ GameObject* HeadlessCore::Spawn(const std::vector<std::pair<std::string, Propert
 }
 
 void HeadlessCore::AddWall(glm::vec4 box) { bench::AddWall(*world_, box); }
+
+namespace {
+// Every image of an atlas without its texture.
+class NoTextures : public rendering::TextureLookup {
+ public:
+  const glow::Texture* GetTexture(const std::string&) const override { return nullptr; }
+};
+}  // namespace
+
+void HeadlessCore::LoadAtlasFrames(const std::string& id, const std::string& path) {
+  GetResourceLists().atlases.Add(id, std::make_unique<rendering::TextureAtlas>(NoTextures(), path));
+}
 
 void HeadlessCore::Frame(float dt) {
   world_->Step(dt, 8, 3);

@@ -1,7 +1,8 @@
 #pragma once
 // A core without a window for benchmarks of game objects: a real physics
-// world, object list, camera view and system event queue; every other part
-// of the engine is absent and asking for it ends the program. Its body lives
+// world, object list, camera view, system event queue and resource lists
+// (empty until a benchmark loads into them); every other part of the engine
+// is absent and asking for it ends the program. Its body lives
 // in headlesscore.cpp, so that each benchmark compiles only what it uses.
 
 #include <memory>
@@ -58,6 +59,8 @@ class HeadlessCore : public CoreInterface {
   HeadlessCore();
   ~HeadlessCore();
 
+  // Made at the first call, empty until a benchmark loads what its objects
+  // need.
   ResourceLists& GetResourceLists() override;
   rendering::Camera& GetCamera() override;
   CefGuiInterface& GetGui() override;
@@ -95,10 +98,16 @@ class HeadlessCore : public CoreInterface {
 
   void AddWall(glm::vec4 box);
 
+  // The atlas file's frames under the id, as a level's resource group loads
+  // them, without the texture: nothing is drawn here.
+  void LoadAtlasFrames(const std::string& id, const std::string& path);
+
   // One frame as the core runs it: the world's step, then the object list.
   void Frame(float dt);
 
  private:
+  // Before the object list: objects hold what the lists own.
+  std::unique_ptr<ResourceLists> lists_;
   std::unique_ptr<physics::PhysicsWorld> world_;
   std::unique_ptr<SystemEventQueue> queue_;
   std::unique_ptr<rendering::Camera> camera_;

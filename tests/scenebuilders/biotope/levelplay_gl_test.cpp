@@ -53,6 +53,7 @@
 #include "physics/physicsworld.h"
 #include "resources/core/resourcelist.h"
 #include "scenebuilders/biotope/biotopescene.h"
+#include "util/random/easyrandom.h"
 
 namespace vantorq {
 namespace {
@@ -70,6 +71,10 @@ class LevelPlay : public test::CoreTest {
       workdir_->CopyFromSource(shipped);
     }
     CollisionFilters::ResetForTests();
+    // The level's draws (where a spawner puts an enemy, damage rolls) come
+    // from this thread's engine, seeded from the device: fixed, so that each
+    // run plays the same frames.
+    random::GetThreadEngine().seed(kSeed);
     config::globalGamedata.ambientLight = glm::vec3(1.0f);
     mainLoop_->window.size = kSize;
     target_ = std::make_unique<test::ReadbackTarget>(kSize);
@@ -125,8 +130,19 @@ class LevelPlay : public test::CoreTest {
     GlobalObjectRegistry::Get().player->PostEvent(move);
     Step(20);
   }
+  // A robot that is gone (killed) fails the case instead of ending the program.
   glm::vec2 RobotPosition() {
-    return GlobalObjectRegistry::Get().player->GetTransform()->GetWorldPosition();
+    GameObject* robot = GlobalObjectRegistry::Get().player.Get();
+    EXPECT_NE(robot, nullptr) << "the robot is gone";
+    return robot != nullptr ? robot->GetTransform()->GetWorldPosition() : glm::vec2(0.0f);
+  }
+  // The robot outlasts what attacks it: the cases watch the level.
+  void RobotOutlastsTheFight() {
+    GameObject* robot = GlobalObjectRegistry::Get().player.Get();
+    ASSERT_NE(robot, nullptr);
+    auto* stats = robot->GetComponent<EntityStatsComponent>();
+    ASSERT_NE(stats, nullptr);
+    stats->hp = stats->maxHp = 1.0e7f;
   }
 
   // Non-black pixels of the frame.
@@ -161,6 +177,8 @@ class LevelPlay : public test::CoreTest {
       target_->WritePpm((std::filesystem::path(folder) / (name + ".ppm")).string());
     }
   }
+
+  static constexpr random::Engine::result_type kSeed = 20261217;
 
   std::unique_ptr<test::ReadbackTarget> target_;
   std::unique_ptr<BiotopeScene> scene_;
@@ -383,6 +401,8 @@ TEST_F(LevelPlay, FactoryDsTriggerStartsItsSpawnerAndItsTowerFiresHomingMissiles
   ASSERT_EQ(count("Brawler"), 0u);
   GameObject* robot = GlobalObjectRegistry::Get().player.Get();
   ASSERT_NE(robot, nullptr);
+  // The brawlers and the tower's missiles could kill it before the end.
+  RobotOutlastsTheFight();
 
   // Before the trigger nothing spawns (the robot is at its start); the robot
   // on it starts the spawner.
@@ -464,10 +484,8 @@ TEST_F(LevelPlay, TheVoiceBossHallIsFoughtToTheBossesDeath) {
   GameObjectList& objects = GetCore().GetGameObjectList();
   GameObject* robot = GlobalObjectRegistry::Get().player.Get();
   ASSERT_NE(robot, nullptr);
-  // The robot outlasts the fight: the test watches the boss.
-  auto* stats = robot->GetComponent<EntityStatsComponent>();
-  ASSERT_NE(stats, nullptr);
-  stats->hp = stats->maxHp = 1.0e7f;
+  // The test watches the boss.
+  RobotOutlastsTheFight();
   GameObject* boss = objects.FindGameObjectByName("voice");
   ASSERT_NE(boss, nullptr);
   auto* behaviour = boss->GetComponent<VoiceBehaviourComponent>();

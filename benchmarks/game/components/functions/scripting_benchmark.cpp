@@ -7,7 +7,8 @@
 // times the cost before. Each is measured against an untouched twin of the
 // level in alternating rounds, so that the machine's changing load cancels
 // out. Run from the repository's root: the entity definitions and the
-// collision table are read from assets/config.
+// collision table are read from assets/config, the frames of the effects
+// atlas, which the lines are laid out from, from assets/textures.
 
 #include <benchmark/benchmark.h>
 
@@ -115,9 +116,11 @@ constexpr int kRounds = 12;
 constexpr int kFramesPerRound = 500;
 constexpr float kFrame = 1.0f / 60.0f;
 
-// A level's always-updated objects (areas without drawing) and a floor.
+// A level's always-updated objects (areas without drawing) and a floor, with
+// the effects atlas the level's resource group loads for the shots' lines.
 void BuildLevel(bench::HeadlessCore& core) {
   core.AddWall({-4000.0f, -100.0f, 8000.0f, 100.0f});
+  core.LoadAtlasFrames("fx_atlas", "assets/textures/atlantes/effects.atlas");
   core.GetEntityFactory().LoadDefinitions("assets/config/entity/main.vscm",
                                           "assets/config/entity/interfaces.vscm");
   for (int i = 0; i < kAlwaysObjects; ++i) {

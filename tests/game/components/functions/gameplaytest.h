@@ -32,6 +32,7 @@
 #include "shippedskeleton.h"
 #include "soundtestsupport.h"
 #include "testcore.h"
+#include "util/random/easyrandom.h"
 
 namespace vantorq::test {
 
@@ -77,6 +78,11 @@ template <typename Core = TestCore>
 class GameplayOn : public ::testing::Test {
  protected:
   GameplayOn() {
+    // The game's draws (a shell's kick and spin, damage rolls, drops) come
+    // from this thread's engine, seeded from the device: fixed here, so that
+    // every run of a case plays the same frames. A case that wants other
+    // draws seeds it again.
+    random::GetThreadEngine().seed(kSeed);
     for (const char* file : {"assets/config/entity", "assets/config/weapons.toml",
                              "assets/config/effects.toml", "assets/config/progress.toml",
                              "assets/config/spawntable.toml", "assets/config/collisiontable.csv"}) {
@@ -145,6 +151,8 @@ class GameplayOn : public ::testing::Test {
     for (const auto& object : core.GetGameObjectList().GetObjects()) n += object->GetType() == type;
     return n;
   }
+
+  static constexpr random::Engine::result_type kSeed = 20261217;
 
   RecordedSound sound;
   Core core;

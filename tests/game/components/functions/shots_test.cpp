@@ -13,6 +13,8 @@
 
 #include <box2d/b2_body.h>
 
+#include <cstdint>
+
 #include <cmath>
 
 #include "game/components/fight/damagerouter.h"
@@ -135,13 +137,17 @@ TEST_F(Shots, BulletsFlyAtTheCursorStandingWalkingAndInTheAir) {
   } moves[] = {{"standing", GameAction::INVALID, GameAction::INVALID},
                {"walking", GameAction::MOVE_RIGHT_START, GameAction::MOVE_RIGHT_STOP},
                {"jumping", GameAction::JUMP, GameAction::JUMP_STOP}};
-  std::set<const GameObject*> seen;
+  // By the factory's object ids, never reused: a new bullet can take the
+  // address of an object freed before it.
+  std::set<std::int32_t> seen;
   for (const auto& move : moves) {
     SCOPED_TRACE(move.name);
     GameObject* robot = Robot({0.0f, 0.0f});
     ASSERT_NE(robot, nullptr);
     core.Frames(10, kStep);
-    for (const auto& object : core.GetGameObjectList().GetObjects()) seen.insert(object.get());
+    for (const auto& object : core.GetGameObjectList().GetObjects()) {
+      seen.insert(object->GetObjectId());
+    }
     if (move.start != GameAction::INVALID) Action(move.start);
     std::vector<float> errors;
     for (int frame = 0; frame < 40; ++frame) {
@@ -150,7 +156,9 @@ TEST_F(Shots, BulletsFlyAtTheCursorStandingWalkingAndInTheAir) {
       core.Frame(1.0f / 60.0f);
       // Each new bullet's flight against the line from where it starts to the target.
       for (const auto& object : core.GetGameObjectList().GetObjects()) {
-        if (object->GetType() != "BulletPistol" || !seen.insert(object.get()).second) continue;
+        if (object->GetType() != "BulletPistol" || !seen.insert(object->GetObjectId()).second) {
+          continue;
+        }
         const b2Vec2 v =
             object->GetComponent<PhysicsBodyComponent>()->GetBody()->GetLinearVelocity();
         const glm::vec2 to = robot->GetTransform()->GetPosition() + aim;
