@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (AddressSanitizer and
 # UndefinedBehaviorSanitizer, by clang) and runs every test through CTest,
-# each fuzz target's kept inputs among them. Without arguments it also runs
-# the threaded suites under ThreadSanitizer, builds the release configuration
-# with the benchmark programs and runs each of those once at its shortest.
+# each fuzz target's kept inputs among them.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -101,8 +99,9 @@ if [ $# -eq 0 ]; then
   (cd "$TSAN" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" -L tsan)
 
   # The release configuration of the play command (by g++), with the benchmark
-  # programs: built (since the tests began); the test suite is not run in it
-  # (scripts/test-release.sh does that).
+  # programs: built (since the tests began), not run (scripts/test-release.sh
+  # runs the suite in the release configuration, scripts/bench.sh the
+  # benchmarks).
   begin_stage "build (release, benchmarks)"
   status=0
   wait "$RELEASE_PID" || status=$?
@@ -111,20 +110,5 @@ if [ $# -eq 0 ]; then
     cat "$RELEASE_LOG" >&2
     echo "test: the release build failed (log: $RELEASE_LOG)" >&2
     exit "$status"
-  fi
-
-  # Each benchmark program once at its shortest (Google Benchmark's minimum
-  # time, one repetition, the game run's play cut to seconds), so that one
-  # that aborts or reports an error fails the command. Its figures mean
-  # nothing here (scripts/bench.sh measures); its output goes to a log, shown
-  # if it fails.
-  begin_stage "benchmarks (one short run)"
-  BENCH_LOG="$ROOT/build/bench-short-run.log"
-  if ! (export VANTORQ_BENCH_PLAY_SECONDS=10 &&
-    run_benchmarks "$RELEASE_BUILD/short-run" --benchmark_min_time=0.001 \
-      --benchmark_repetitions=1) >"$BENCH_LOG" 2>&1; then
-    cat "$BENCH_LOG" >&2
-    echo "test: a benchmark program failed or reported an error (log: $BENCH_LOG)" >&2
-    exit 1
   fi
 fi
