@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (AddressSanitizer and
 # UndefinedBehaviorSanitizer, by clang) and runs every test through CTest,
-# each fuzz target's kept inputs among them.
+# each fuzz target's kept inputs among them. Without arguments it also runs
+# the threaded suites under ThreadSanitizer, builds the release configuration
+# with the benchmark programs and runs each of those once at its shortest.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -99,9 +101,8 @@ if [ $# -eq 0 ]; then
   (cd "$TSAN" && with_display ctest --output-on-failure --no-tests=error -j "$JOBS" -L tsan)
 
   # The release configuration of the play command (by g++), with the benchmark
-  # programs: built (since the tests began), not run (scripts/test-release.sh
-  # runs the suite in the release configuration, scripts/bench.sh the
-  # benchmarks).
+  # programs: built (since the tests began); the test suite is not run in it
+  # (scripts/test-release.sh does that).
   begin_stage "build (release, benchmarks)"
   status=0
   wait "$RELEASE_PID" || status=$?
@@ -110,5 +111,22 @@ if [ $# -eq 0 ]; then
     cat "$RELEASE_LOG" >&2
     echo "test: the release build failed (log: $RELEASE_LOG)" >&2
     exit "$status"
+  fi
+
+  # Each benchmark program once at its shortest, so that one that aborts or
+  # reports an error fails the command: a minimum time so small that one
+  # iteration ends each benchmark, one repetition, and the short run of
+  # benchmarks/support/shortrun.h for the benchmarks that state their own
+  # length (one iteration, the least warm-up, seconds of play). Its figures
+  # mean nothing here (scripts/bench.sh measures); its output goes to a log,
+  # shown if it fails.
+  begin_stage "benchmarks (one short run)"
+  BENCH_LOG="$ROOT/build/bench-short-run.log"
+  if ! (export VANTORQ_BENCH_SHORT=1 &&
+    run_benchmarks "$RELEASE_BUILD/short-run" --benchmark_min_time=1e-9 \
+      --benchmark_repetitions=1) >"$BENCH_LOG" 2>&1; then
+    cat "$BENCH_LOG" >&2
+    echo "test: a benchmark program failed or reported an error (log: $BENCH_LOG)" >&2
+    exit 1
   fi
 fi

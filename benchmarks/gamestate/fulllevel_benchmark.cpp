@@ -40,6 +40,7 @@
 #include "graphics/scenegraph/transform.h"
 #include "main/entry.h"
 #include "mainloop/mainloop.h"
+#include "shortrun.h"
 
 namespace vantorq {
 namespace {
@@ -49,14 +50,15 @@ using profiler::FrameStep;
 const auto kFrameCpuTarget = bench::Target::AtMost("full_level_frame_cpu_ms", 8.0);
 constexpr auto kGiveUp = std::chrono::seconds(120);
 constexpr unsigned kSeed = 4242;
-// Frames of play before the crowd comes (the HUD page shows, the camera
-// settles), frames for the crowd to find the robot, frames measured.
-constexpr int kSettleFrames = 60;
-constexpr int kWarmUpFrames = 120;
-constexpr int kMeasuredFrames = 600;
 constexpr int kEnemyCount = 50;
 constexpr int kPickupCount = 200;
 constexpr int kCountEvery = 30;
+// Frames of play before the crowd comes (the HUD page shows, the camera
+// settles), frames for the crowd to find the robot, frames measured (a short
+// run counts the crowd once).
+const int kSettleFrames = bench::Shortened(60, 1);
+const int kWarmUpFrames = bench::Shortened(120, 1);
+const int kMeasuredFrames = bench::Shortened(600, kCountEvery);
 constexpr float kRobotHitPoints = 1.0e6f;
 // The shipped enemies that walk, fly and fight; the exploding one would
 // leave the level emptier with each blast.

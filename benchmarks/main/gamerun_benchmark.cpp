@@ -11,8 +11,9 @@
 // The game starts with --skip-logos: the logos stay on screen for a set time
 // by design, which is not start-up work.
 //
-// VANTORQ_BENCH_PLAY_SECONDS shortens the play (default 300, five minutes);
-// the memory is then compared between the end of the first fifth and the end.
+// VANTORQ_BENCH_PLAY_SECONDS shortens the play (default 300, five minutes;
+// three seconds in a short run); the memory is then compared between the end
+// of the first fifth and the end.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -35,6 +36,7 @@
 #include "childprocess.h"
 #include "gamerun.h"
 #include "logcapture.h"
+#include "shortrun.h"
 #include "xsession.h"
 
 namespace {
@@ -49,7 +51,7 @@ using vantorq::test::Player;
 using vantorq::test::VirtualDisplay;
 
 constexpr std::uint64_t kSeed = 777;
-constexpr int kStarts = 5;
+const int kStarts = vantorq::bench::Shortened(5, 1);
 constexpr auto kSampleEvery = 5s;
 constexpr std::size_t npos = std::string::npos;
 
@@ -262,7 +264,7 @@ BENCHMARK(StartToMainMenuAndPlay)->Iterations(1)->Unit(benchmark::kSecond);
 double PlaySeconds() {
   const char* text = std::getenv("VANTORQ_BENCH_PLAY_SECONDS");
   const double seconds = text != nullptr ? std::atof(text) : 0.0;
-  return seconds > 0.0 ? seconds : 300.0;
+  return seconds > 0.0 ? seconds : vantorq::bench::Shortened(300.0, 3.0);
 }
 
 // The sample nearest the time.

@@ -20,6 +20,7 @@
 #include "headlesscore.h"
 #include "physics/bodybuilders.h"
 #include "physics/physicsworld.h"
+#include "shortrun.h"
 
 namespace vantorq {
 namespace {
@@ -104,7 +105,7 @@ void BM_GameVersusBareWorld(benchmark::State& state) {
   state.counters["ratio"] = ratio;
   kRatioTarget.Report(state, ratio);
 }
-BENCHMARK(BM_GameVersusBareWorld)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_GameVersusBareWorld)->Unit(benchmark::kMillisecond)->MinTime(bench::MinTime(3.0));
 
 }  // namespace
 }  // namespace vantorq

@@ -26,6 +26,7 @@
 #include "resources/batchloader.h"
 #include "resources/core/resourcelist.h"
 #include "resources/plugin/resourceparser.h"
+#include "shortrun.h"
 
 namespace vantorq {
 namespace {
@@ -34,7 +35,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Image = GenericImage<unsigned char>;
 
-constexpr int kItems = 200;
+// Two of each kind in a short run: making the content is most of its time.
+const int kItems = bench::Shortened(200, 14);
 constexpr int kSide = 256;
 
 enum class Kind { kImage, kTexture, kSpine, kBinary, kFont, kAtlas, kParticles };
@@ -304,7 +306,7 @@ void BM_LoadBatchAgainstSerial(benchmark::State& state) {
   kRatioTarget.Report(state, run.batch.load / run.serial.load);
 }
 BENCHMARK(BM_LoadBatchAgainstSerial)
-    ->Iterations(10)
+    ->Iterations(bench::Iterations(10))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

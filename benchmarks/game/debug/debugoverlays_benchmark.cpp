@@ -36,6 +36,7 @@
 #include "headlesscore.h"
 #include "hiddenglwindow.h"
 #include "physics/physicsworld.h"
+#include "shortrun.h"
 
 namespace vantorq {
 namespace {
@@ -111,9 +112,10 @@ void BM_DebugOverlaysOverTwoThousandObjects(benchmark::State& state) {
                          ->GetComponent<DebugGameObjectRendererComponent>();
     core.Spawn({{"@DebugGuiComponent", {}}}, {}, rendering::DrawLayer::DebugOverlay, "<gui>");
     core.GetGameObjectList().HandleObjectChanges();
+    const int warmUpFrames = bench::Shortened(10, 0);
     for (bool overlays : {false, true, false, true}) {  // warm up both ways
       SetOverlays(core, overlays);
-      for (int i = 0; i < 10; ++i) core.TimedFrame();
+      for (int i = 0; i < warmUpFrames; ++i) core.TimedFrame();
     }
     const auto add = [](OverlayCore::Times& sum, OverlayCore::Times times) {
       sum.prepare += times.prepare;
@@ -147,7 +149,9 @@ void BM_DebugOverlaysOverTwoThousandObjects(benchmark::State& state) {
   kOverlayCost.Report(state, (on.prepare - off.prepare) / n);
 }
 // Mesa draws the frames in software: ten pairs keep the run short.
-BENCHMARK(BM_DebugOverlaysOverTwoThousandObjects)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DebugOverlaysOverTwoThousandObjects)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Iterations(10));
 
 }  // namespace
 }  // namespace vantorq

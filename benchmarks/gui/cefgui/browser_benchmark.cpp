@@ -27,6 +27,7 @@
 #include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
 #include "hiddenglwindow.h"
+#include "shortrun.h"
 
 namespace vantorq {
 namespace {
@@ -179,7 +180,7 @@ void BM_CreationToFirstPaintedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CreationToFirstPaintedFrame)
     ->UseManualTime()
-    ->Iterations(8)
+    ->Iterations(bench::Iterations(8))
     ->Unit(benchmark::kMillisecond);
 
 double ThreadCpuSeconds() {
@@ -277,9 +278,10 @@ void BM_MainThreadCostPerFrameHudAnimating(benchmark::State& state) {
   }
   kFrameCostTarget.Report(state, figures.frameCostMs);
 }
+// A short run still animates for half a second: the HUD must paint in it.
 BENCHMARK(BM_MainThreadCostPerFrameHudAnimating)
     ->UseManualTime()
-    ->Iterations(600)
+    ->Iterations(bench::Iterations(600, 30))
     ->Unit(benchmark::kMillisecond);
 
 // A page that sends 10,000 queries every frame: what it takes from the game's
@@ -298,7 +300,7 @@ void BM_MainThreadCostPerFrameQueryFlood(benchmark::State& state) {
 }
 BENCHMARK(BM_MainThreadCostPerFrameQueryFlood)
     ->UseManualTime()
-    ->Iterations(300)
+    ->Iterations(bench::Iterations(300))
     ->Unit(benchmark::kMillisecond);
 
 // CPU time (user and system) of a process in seconds; 0 when unreadable.
@@ -333,7 +335,8 @@ void BM_WebProcessCpuIdleHud(benchmark::State& state) {
   }
   if (webProcesses.empty()) std::abort();
   // The HUD's appearance (its pulse) passes first.
-  const auto settle = Clock::now() + std::chrono::seconds(5);
+  const auto settle =
+      Clock::now() + bench::Shortened(std::chrono::seconds(5), std::chrono::seconds(0));
   while (Clock::now() < settle) {
     cef::DoMessageLoopWork();
     UploadGuiRects(demo.queue.rects, demo.gui.GetBrowserInstance().pixelBuffer, demo.gui.GetSize(),
@@ -353,7 +356,10 @@ void BM_WebProcessCpuIdleHud(benchmark::State& state) {
   state.counters["web_process_cpu_percent"] = percent;
   kIdleHudCpuTarget.Report(state, percent);
 }
-BENCHMARK(BM_WebProcessCpuIdleHud)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebProcessCpuIdleHud)
+    ->UseManualTime()
+    ->Iterations(bench::Iterations(600))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantorq

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "benchmarktargets.h"
+#include "shortrun.h"
 #include "sound/engine/openalbackend.h"
 #include "sound/engine/soundengine.h"
 
@@ -137,6 +138,8 @@ void BM_StartStreamedVoice(benchmark::State& state) {
     backend.RenderAudio(true);
   }
 }
-BENCHMARK(BM_StartStreamedVoice)->Iterations(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartStreamedVoice)
+    ->Iterations(vantorq::bench::Iterations(50000))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "headlesscore.h"
+#include "shortrun.h"
 
 namespace vantorq {
 namespace {
@@ -101,7 +102,7 @@ void BM_ExplosionInCrowdedRoom(benchmark::State& state) {
   }
   kExplosionTarget.Report(state, ms);
 }
-BENCHMARK(BM_ExplosionInCrowdedRoom)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ExplosionInCrowdedRoom)->Unit(benchmark::kMicrosecond)->MinTime(bench::MinTime(2.0));
 
 }  // namespace
 }  // namespace vantorq

@@ -20,6 +20,7 @@
 #include "game/mechanics/actor/basemovementcomponent.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "headlesscore.h"
+#include "shortrun.h"
 
 namespace vantorq {
 namespace {
@@ -89,7 +90,7 @@ void ItemEffectsFrame(benchmark::State& state) {
   }
   kFrameTarget.ReportTime(state);
 }
-BENCHMARK(ItemEffectsFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ItemEffectsFrame)->Unit(benchmark::kMillisecond)->MinTime(bench::MinTime(2.0));
 
 }  // namespace
 }  // namespace vantorq

@@ -30,6 +30,7 @@
 #include "graphics/scenegraph/transform.h"
 #include "headlesscore.h"
 #include "physics/physicsworld.h"
+#include "shortrun.h"
 
 namespace vantorq {
 namespace {
@@ -130,7 +131,7 @@ void BM_MagnetisedPickupsFrame(benchmark::State& state) {
   state.counters["step_ms"] = perFrameMs(stepped);
   kMagnet500FrameMsTarget.Report(state, perFrameMs(elapsed));
 }
-BENCHMARK(BM_MagnetisedPickupsFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_MagnetisedPickupsFrame)->Unit(benchmark::kMicrosecond)->MinTime(bench::MinTime(2.0));
 
 }  // namespace
 }  // namespace vantorq

@@ -17,6 +17,7 @@
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
 #include "graphics/scenegraph/camera.h"
 #include "hiddenglwindow.h"
+#include "shortrun.h"
 
 namespace vantorq::rendering {
 namespace {
@@ -164,7 +165,7 @@ void BM_BatchingSpeedup(benchmark::State& state) {
   state.counters["speedup"] = ms(perCall) / ms(batched);
   kSpeedupTarget.Report(state, state.counters["speedup"]);
 }
-BENCHMARK(BM_BatchingSpeedup)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BatchingSpeedup)->Unit(benchmark::kMillisecond)->MinTime(bench::MinTime(2.0));
 
 }  // namespace
 }  // namespace vantorq::rendering

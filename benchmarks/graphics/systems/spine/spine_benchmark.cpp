@@ -21,6 +21,7 @@
 #include "graphics/systems/spine/spineanimationrenderer.h"
 #include "graphics/util/texturelookup.h"
 #include "hiddenglwindow.h"
+#include "shortrun.h"
 
 namespace vantorq::rendering {
 namespace {
@@ -153,7 +154,8 @@ struct Scene {
 void BM_AnimateAndDrawSkeletons(benchmark::State& state) {
   const int runs = static_cast<int>(state.range(0));
   Scene scene(runs);
-  for (int i = 0; i < 60; ++i) scene.Frame(1.0f / 60.0f);  // warm up: buffers, shader
+  const int warmUpFrames = bench::Shortened(60, 1);
+  for (int i = 0; i < warmUpFrames; ++i) scene.Frame(1.0f / 60.0f);  // warm up: buffers, shader
   glFinish();
   const std::uint64_t before = scene.renderer->GetDrawCallCount();
   std::int64_t frames = 0;
@@ -172,14 +174,20 @@ void BM_AnimateAndDrawSkeletons(benchmark::State& state) {
   }
   (runs == 1 ? kFrame1RunTarget : kFrame3RunsTarget).ReportTime(state);
 }
-BENCHMARK(BM_AnimateAndDrawSkeletons)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AnimateAndDrawSkeletons)
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::MinTime(2.0));
 
 // The CPU part of the frame above: posing and vertices, not drawn.
 void BM_AnimateSkeletonsWithoutDrawing(benchmark::State& state) {
   Scene scene(3);
   for (auto _ : state) scene.Frame(1.0f / 60.0f, Work::kVertices);
 }
-BENCHMARK(BM_AnimateSkeletonsWithoutDrawing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AnimateSkeletonsWithoutDrawing)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::MinTime(2.0));
 
 void BM_Pose1000Skeletons(benchmark::State& state) {
   Scene scene(3, kCrowd);
@@ -194,7 +202,7 @@ void BM_Pose1000Skeletons(benchmark::State& state) {
   }
   kPoseTarget.ReportTime(state);
 }
-BENCHMARK(BM_Pose1000Skeletons)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Pose1000Skeletons)->Unit(benchmark::kMillisecond)->MinTime(bench::MinTime(2.0));
 
 }  // namespace
 }  // namespace vantorq::rendering
