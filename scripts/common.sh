@@ -29,13 +29,18 @@ build_bench() {
   cmake --build "$RELEASE_BUILD" -j "$JOBS"
 }
 # Runs each benchmark program of the release build (build_bench) once, from
-# the repository's root, each under a virtual display when there is none:
+# the repository's root, all under one virtual display when there is none (a
+# display of its own would cost each program about half a second):
 #   run_benchmarks <results folder> [arguments for every program]
 # Each program's figures go to the screen and as JSON into the folder (made
 # afresh), then scripts/benchsummary.py prints one line per stated target.
 # Fails when a program fails, a benchmark reports an error or a target name is
 # stated twice; a missed target does not fail.
 run_benchmarks() {
+  if [ -z "${DISPLAY:-}" ]; then
+    with_display bash -c 'source "$0" && run_benchmarks "$@"' "$ROOT/scripts/common.sh" "$@"
+    return
+  fi
   local results="$1" failed=0 program name
   shift
   rm -rf "$results"

@@ -22,6 +22,7 @@
 #include "gamestate/states/playaction.h"
 #include "main/entry.h"
 #include "mainloop/mainloop.h"
+#include "shortrun.h"
 
 namespace vantorq {
 namespace {
@@ -32,7 +33,7 @@ const auto kFrameTarget = bench::Target::AtMost("session_load_longest_frame_ms",
 // A game that never reaches its menu or its level ends the run.
 constexpr auto kGiveUp = std::chrono::seconds(120);
 // Frames of the shown main menu measured before the start.
-constexpr std::size_t kMenuFrames = 30;
+const std::size_t kMenuFrames = bench::Shortened<std::size_t>(30, 1);
 
 struct Figures {
   bool reachedPlay = false;

@@ -12,7 +12,7 @@
 // by design, which is not start-up work.
 //
 // VANTORQ_BENCH_PLAY_SECONDS shortens the play (default 300, five minutes;
-// three seconds in a short run); the memory is then compared between the end
+// two seconds in a short run); the memory is then compared between the end
 // of the first fifth and the end.
 
 #include <benchmark/benchmark.h>
@@ -264,7 +264,7 @@ BENCHMARK(StartToMainMenuAndPlay)->Iterations(1)->Unit(benchmark::kSecond);
 double PlaySeconds() {
   const char* text = std::getenv("VANTORQ_BENCH_PLAY_SECONDS");
   const double seconds = text != nullptr ? std::atof(text) : 0.0;
-  return seconds > 0.0 ? seconds : vantorq::bench::Shortened(300.0, 3.0);
+  return seconds > 0.0 ? seconds : vantorq::bench::Shortened(300.0, 2.0);
 }
 
 // The sample nearest the time.

@@ -25,6 +25,7 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "headlesscore.h"
+#include "shortrun.h"
 
 namespace vantorq {
 namespace {
@@ -112,8 +113,8 @@ BENCHMARK(BM_GlobalTriggersInOneFrame)->Unit(benchmark::kMicrosecond);
 constexpr int kAlwaysObjects = 1000;
 constexpr int kShots = 1000;
 constexpr int kShotsPerFrame = 10;
-constexpr int kRounds = 12;
-constexpr int kFramesPerRound = 500;
+const int kRounds = bench::Shortened(12, 1);
+const int kFramesPerRound = bench::Shortened(500, 10);
 constexpr float kFrame = 1.0f / 60.0f;
 
 // A level's always-updated objects (areas without drawing) and a floor, with
