@@ -13,9 +13,9 @@ namespace vantorq::config {
 // One quantity that scales with the difficulty.
 struct DifficultyFactor {
   std::vector<glm::vec2> curve;  // progress -> weight, shared by all levels
-  // x the minimum, y the maximum factor of the level; neutral until the
-  // difficulty is read, so that nothing is made with no hit points.
-  glm::vec2 levelRange{1.0f};
+  // x the minimum, y the maximum factor of the level; zero until the first
+  // update, which the process runs before it builds anything.
+  glm::vec2 levelRange{0.0f};
 };
 
 struct GlobalGamedata {

@@ -160,5 +160,21 @@ TEST(GamedataTest, MoneyIsReadAsFarAsTheNumberGoes) {
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
 }
 
+// Before the first update every number is zero, every curve empty and every
+// flag false: no factor is made up ahead of the configuration.
+TEST(GamedataTest, IsAllZeroUntilTheFirstUpdate) {
+  const GlobalGamedata data;
+  EXPECT_EQ(data.ambientLight, glm::vec3(0.0f));
+  EXPECT_EQ(data.coins, 0);
+  EXPECT_EQ(data.circuits, 0);
+  for (const DifficultyFactor* factor : {&data.damage, &data.health, &data.amount}) {
+    EXPECT_TRUE(factor->curve.empty());
+    EXPECT_EQ(factor->levelRange, glm::vec2(0.0f));
+  }
+  EXPECT_FALSE(data.updateVisibleArea);
+  EXPECT_FALSE(data.drawAabb);
+  EXPECT_FALSE(data.keyIndicator);
+}
+
 }  // namespace
 }  // namespace vantorq::config

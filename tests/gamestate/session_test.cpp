@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log/log.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
 #include "coreinterface/coreinterface.h"
@@ -409,6 +410,12 @@ TEST_F(Session, AWorldThatCannotLoadEndsTheGameWithTheStartFailureMessage) {
     EXPECT_EQ(mainLoop_->failureHalts, 1);
     EXPECT_TRUE(log.Contains(std::string("The world '") + c.world + "' cannot be loaded"));
     EXPECT_TRUE(log.Contains(c.error)) << c.error;
+    // The player reads the reasons, not the build's source places.
+    for (const std::string& error : log.MessagesAtLevel(logging::kError)) {
+      if (error.find("cannot be loaded") != std::string::npos) {
+        EXPECT_EQ(error.find(".cpp("), std::string::npos) << error;
+      }
+    }
     EXPECT_TRUE(log.Contains("Unable to start Vantorq"));
     for (int i = 0; i < 10; ++i) Frame(1.0f / 60.0f);
     EXPECT_TRUE(TopIs<LoadAction>());

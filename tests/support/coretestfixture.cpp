@@ -7,6 +7,7 @@
 #include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
+#include "config/gamedata.h"
 #include "coreinterface/startupbarrier.h"
 #include "eventsystem/eventqueue.h"
 #include "gamestate/globalgamestate.h"
@@ -62,6 +63,9 @@ void CoreTest::SetUp() {
   workdir_ = std::make_unique<TempWorkdir>();
   CopyCoreAssets();
   config::detail::ResetToDefaults(config::LiveConfig);
+  // As the game does before it builds anything: what is built reads the
+  // run's difficulty.
+  config::UpdateGlobalGamedata();
   config::commandLineValues[config::option::kEntityFile] = "main.vscm";
   config::commandLineValues[config::option::kInterfaceFile] = "interfaces.vscm";
   // Nothing queued by an earlier test reaches this core.

@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "config/configloader.h"
+#include "config/defaultconfig.h"
+#include "config/gamedata.h"
 #include "eventsystem/eventqueue.h"
 #include "game/world/areaindex.h"
 #include "resources/core/resourcelist.h"
@@ -16,6 +19,18 @@ namespace {
   ADD_FAILURE() << "the fake core has no " << part;
   throw std::logic_error("the fake core has no " + part);
 }
+
+void ReadRunDifficulty() {
+  // The game reads the run's difficulty before it builds anything. This core
+  // loads no configuration: each test starts from the built-in difficulty
+  // keys, whatever an earlier test of the program left in the store.
+  DataStore defaults;
+  config::detail::ResetToDefaults(defaults);
+  for (auto [it, end] = defaults.PrefixRange("game.cvar.difficulty."); it != end; ++it) {
+    config::LiveConfig[it->first] = it->second;
+  }
+  config::detail::UpdateDifficulty(config::globalGamedata);
+}
 }  // namespace
 
 FakeCore::FakeCore(glm::ivec2 windowSize)
@@ -25,7 +40,9 @@ FakeCore::FakeCore(glm::ivec2 windowSize)
           glm::vec2(0.0f, 0.0f), glm::vec2(windowSize), 1.0f))),
       entityFactory_(std::make_unique<EntityFactory>()),
       gameObjectList_(std::make_unique<GameObjectList>(this)),
-      areaIndex_(std::make_unique<AreaIndex>()) {}
+      areaIndex_(std::make_unique<AreaIndex>()) {
+  ReadRunDifficulty();
+}
 
 FakeCore::~FakeCore() {
   // Objects go while everything they may reach still exists.

@@ -23,6 +23,8 @@ namespace vantorq::test {
 
 class FakeCore : public CoreInterface {
  public:
+  // Sets the built-in difficulty keys and reads the run's difficulty into
+  // config::globalGamedata, as the game does before it builds anything.
   explicit FakeCore(glm::ivec2 windowSize = {1280, 720});
   // Cores of tests derive from it and are deleted through it.
   virtual ~FakeCore();

@@ -3,6 +3,7 @@
 #include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/defaultconfig.h"
+#include "config/gamedata.h"
 #include "eventsystem/eventqueue.h"
 #include "game/events/guievents.h"
 #include "game/events/soundevents.h"
@@ -48,6 +49,8 @@ class GameStateTestCore::EventRecorder {
 
 GameStateTestCore::GameStateTestCore() {
   config::detail::ResetToDefaults(config::LiveConfig);
+  // As the game does before it builds anything.
+  config::UpdateGlobalGamedata();
   config::commandLineSwitches.clear();
   config::commandLineValues.clear();
   // Nothing queued by an earlier test reaches this one.

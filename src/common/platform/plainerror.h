@@ -9,9 +9,11 @@
 
 namespace vantorq {
 
-// An error meant to be read by a player: WriteException writes it and the
-// errors it nests without source places (throw it with std::throw_with_nested
-// around the cause). A RuntimeError still, for the handlers of those.
+// An error meant to be read by a player: it names what failed in the player's
+// words (throw it with std::throw_with_nested around the cause). A
+// RuntimeError still, for the handlers of those; WriteException writes it with
+// its source place like any other. Text for the player comes from
+// ExceptionMessages.
 struct PlainError : public RuntimeError {
   using RuntimeError::RuntimeError;
 };

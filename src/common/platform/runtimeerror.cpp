@@ -26,12 +26,6 @@ void WriteChain(std::exception_ptr current, std::ostream& out, bool withPlaces) 
     } catch (const std::bad_exception&) {
       out << "invalid exception context for WriteException()";
       return;
-    } catch (const PlainError& e) {
-      // Below it the chain is the player's.
-      if (!first) out << "\n<because> ";
-      out << e.message;
-      withPlaces = false;
-      current = NestedOf(e);
     } catch (const RuntimeError& e) {
       if (!first) out << "\n<because> ";
       if (withPlaces) out << e.file << "(" << e.line << "): ";

@@ -1,8 +1,8 @@
 #include "gamestate/states/loadaction.h"
 
 #include "common/log/log.h"
+#include "common/platform/plainerror.h"
 #include "common/platform/platform.h"
-#include "common/platform/runtimeerror.h"
 #include "common/tasksystem/taskscheduler.h"
 #include "coreinterface/coreinterface.h"
 #include "coreinterface/mainloopinterface.h"
@@ -26,7 +26,7 @@ LoadAction::LoadAction(GameStateList* owner, GameStateData* data, std::string wo
   scene_->SetErrorCallback([this](const std::string& error) { Fail(error); });
   task_ = std::make_unique<BiotopeSceneLoadTask>(
       *scene_, BiotopeScene::kAllResources,
-      [this](std::exception_ptr failure) { Fail(ExceptionToString(failure)); });
+      [this](std::exception_ptr failure) { Fail(ExceptionMessages(failure)); });
 }
 
 LoadAction::~LoadAction() = default;
@@ -64,7 +64,7 @@ void LoadAction::OnWorldLoaded() {
   try {
     scene_->BuildWorld();
   } catch (const std::exception&) {
-    Fail(ExceptionToString(std::current_exception()));
+    Fail(ExceptionMessages(std::current_exception()));
     return;
   }
   GameObjectList& objects = GetCore().GetGameObjectList();

@@ -23,6 +23,8 @@ class CoreInterface;
 // Ends the game because a world cannot be laid out, loaded or built: the
 // reason goes to the log as an error and to the player as a start failure
 // naming the world, and the main loop is asked to halt with a failure status.
+// The reason is the failure chain's messages (ExceptionMessages): the build's
+// source places mean nothing to a player.
 void EndWithWorldFailure(CoreInterface& core, const std::string& world, const std::string& reason);
 
 class LoadAction : public DefaultGameStateAction<LoadAction> {

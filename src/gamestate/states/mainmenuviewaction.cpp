@@ -3,7 +3,7 @@
 #include <box2d/b2_body.h>
 #include <box2d/b2_world.h>
 
-#include "common/platform/runtimeerror.h"
+#include "common/platform/plainerror.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
 #include "coreinterface/coreinterface.h"
@@ -86,7 +86,7 @@ void MainMenuViewAction::OnActivated() {
     GetCore().SetWorldInfo(biotope::MakeWorldInfo(scene_->GetWorld()));
     scene_->StartResourceLoad();
   } catch (const std::exception&) {
-    FailWorld(ExceptionToString(std::current_exception()));
+    FailWorld(ExceptionMessages(std::current_exception()));
   }
 }
 
@@ -95,7 +95,7 @@ void MainMenuViewAction::OnMenuWorldLoaded() {
   try {
     scene_->BuildWorld();
   } catch (const std::exception&) {
-    FailWorld(ExceptionToString(std::current_exception()));
+    FailWorld(ExceptionMessages(std::current_exception()));
     return;
   }
   GameObjectList& objects = GetCore().GetGameObjectList();

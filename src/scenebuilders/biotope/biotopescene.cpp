@@ -31,8 +31,8 @@ BiotopeScene::~BiotopeScene() = default;
 
 namespace {
 
-// A failed step reaches the player's message box: it names what failed, and
-// the chain below it is shown without the source places of the build.
+// A failed step reaches the player's message box: it names what failed, over
+// the cause.
 template <class Step>
 void AsShownError(const std::string& what, Step&& step) {
   try {

@@ -52,7 +52,8 @@ std::exception_ptr Capture(void (*thrower)()) {
     std::throw_with_nested(RuntimeError("outer", "a.cpp", 1, "f"));
   }
 }
-// A chain the player reads: below the plain error no source place shows.
+// An error for the player is a RuntimeError to the chain: written with its
+// place, and the places below it stay too.
 [[noreturn]] void ThrowPlainAroundAChain() {
   try {
     try {
@@ -92,14 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
             "ThreeLevels", &ThrowChainOfThree,
             "a.cpp(1): outer\n<because> b.cpp(2): middle\n<because> c.cpp(3): inner"},
         WriteExceptionCase{"UnderAPlainError", &ThrowPlainAroundAChain,
-                           "t.cpp(5): top\n<because> shown\n<because> outer\n<because> "
-                           "middle\n<because> inner"}),
+                           "t.cpp(5): top\n<because> p.cpp(4): shown\n<because> a.cpp(1): "
+                           "outer\n<because> b.cpp(2): middle\n<because> c.cpp(3): inner"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RuntimeErrorTest, MessagesLeaveEverySourcePlaceOut) {
   EXPECT_EQ(ExceptionMessages(Capture(&ThrowChainOfThree)),
             "outer\n<because> middle\n<because> inner");
   EXPECT_EQ(ExceptionMessages(Capture(&ThrowNestedStd)), "outer\n<because> y");
+  EXPECT_EQ(ExceptionMessages(Capture(&ThrowPlainAroundAChain)),
+            "top\n<because> shown\n<because> outer\n<because> middle\n<because> inner");
 }
 
 TEST(RuntimeErrorTest, WhatIsTheMessageAlone) {

@@ -404,19 +404,28 @@ void FriendlyFireExcluded(TestCore& core) {
 }
 
 void DifficultyScalesDamage(TestCore& core) {
+  // The core has read the run's difficulty, as the game does before it builds
+  // anything: the default level scales enemy damage from 1 at the level's
+  // start to 2 at its end.
+  ASSERT_EQ(config::globalGamedata.damage.levelRange, glm::vec2(1.0f, 2.0f));
+  WorldInfo info;
+  info.levelLength = 500;
+  core.SetWorldInfo(info);
+  GameObject* dummy = Target(core, "dummy", {600, 80}, {40, 40}, 100.0f);
+  // The shot starts at the level's end.
+  Fire(HitRay(core, {500, 100}, 4.0f, 1, Router(true)), dummy);
+  EXPECT_FLOAT_EQ(Hp(dummy), 92.0f);
   const config::DifficultyFactor saved = config::globalGamedata.damage;
   config::globalGamedata.damage.curve = {{0.0f, 0.0f}, {1.0f, 1.0f}};
   config::globalGamedata.damage.levelRange = {1.0f, 3.0f};
-  WorldInfo info;
   info.levelLength = 1000;
   core.SetWorldInfo(info);
-  GameObject* dummy = Target(core, "dummy", {600, 80}, {40, 40}, 100.0f);
   // Half-way through the level: scale (1 - 0.5) x 1 + 0.5 x 3 = 2.
   Fire(HitRay(core, {500, 100}, 4.0f, 1, Router(true)), dummy);
-  EXPECT_FLOAT_EQ(Hp(dummy), 92.0f);
+  EXPECT_FLOAT_EQ(Hp(dummy), 84.0f);
   // A fixed factor when the position does not count.
   Fire(HitRay(core, {500, 100}, 4.0f, 1, Router(false, 1.5f)), dummy);
-  EXPECT_FLOAT_EQ(Hp(dummy), 86.0f);
+  EXPECT_FLOAT_EQ(Hp(dummy), 78.0f);
   config::globalGamedata.damage = saved;
 }
 
