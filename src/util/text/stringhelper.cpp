@@ -62,47 +62,6 @@ std::string IndentLines(std::string_view text) {
   return result;
 }
 
-namespace {
-// ASCII only: the locale must not change what the player reads.
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return IsUpper(c) || IsLower(c); }
-bool IsWordBreak(char c) { return c == '_' || c == '.' || c == '-' || IsSpace(c); }
-
-bool StartsWord(std::string_view id, std::size_t i) {
-  const char previous = id[i - 1];
-  const char current = id[i];
-  if (IsUpper(current)) {
-    if (IsLower(previous) || IsDigit(previous)) return true;
-    return IsUpper(previous) && i + 1 < id.size() && IsLower(id[i + 1]);
-  }
-  return IsLetter(previous) && IsDigit(current);
-}
-}  // namespace
-
-std::string ReadableName(std::string_view id) {
-  std::string words;
-  words.reserve(id.size() + id.size() / 2);
-  bool newWord = true;
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    const char c = id[i];
-    if (IsWordBreak(c)) {
-      newWord = true;
-      continue;
-    }
-    if (!newWord && StartsWord(id, i)) newWord = true;
-    if (newWord) {
-      if (!words.empty()) words += ' ';
-      words += IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
-      newWord = false;
-    } else {
-      words += c;
-    }
-  }
-  return words;
-}
-
 std::ostream& operator<<(std::ostream& out, const glm::vec2& value) {
   return out << "[x:" << value.x << ", y:" << value.y << "]";
 }

@@ -27,13 +27,6 @@ std::string Trim(std::string_view text);
 // Four blanks at the start and after every line feed.
 std::string IndentLines(std::string_view text);
 
-// An id as words for the player: "HydraulicPipe" -> "Hydraulic Pipe",
-// "guardian_plasma" -> "Guardian Plasma". Breaks at '_', '.', '-' and blanks,
-// between a lower-case letter or digit and a capital, before the last capital
-// of a run that starts a word ("HTMLPage" -> "HTML Page") and between a letter
-// and a digit; each word starts with a capital, the rest keeps its case.
-std::string ReadableName(std::string_view id);
-
 // "[x:1, y:2]".
 std::ostream& operator<<(std::ostream& out, const glm::vec2& value);
 

@@ -51,30 +51,6 @@ TEST(StringHelperTest, TrimsIndentsAndPrints) {
   EXPECT_EQ(out.str(), "[x:1.5, y:-2]");
 }
 
-TEST(StringHelperTest, ReadableNameTurnsIdsIntoWords) {
-  struct Case {
-    std::string id, words;
-  };
-  const Case cases[] = {
-      {"HydraulicPipe", "Hydraulic Pipe"},
-      {"SkullAndBonesCard", "Skull And Bones Card"},
-      {"shotgun", "Shotgun"},
-      {"guardian_plasma", "Guardian Plasma"},
-      {"enemy.light-shells", "Enemy Light Shells"},
-      {"__a__b__", "A B"},
-      {"  spaced  out ", "Spaced Out"},
-      {"HTMLPage", "HTML Page"},
-      {"ABC", "ABC"},
-      {"laser2", "Laser 2"},
-      {"Mk2Laser", "Mk 2 Laser"},
-      {"x", "X"},
-      {"", ""},
-      {"_.-", ""},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // other bytes pass as they are
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadableName(c.id), c.words) << c.id;
-}
-
 TEST(StringHelperTest, HueToRgba) {
   struct Case {
     float hue;
