@@ -59,7 +59,6 @@ FollowedByCamera::FollowedByCamera(const ComponentCreationData& data)
     const glm::vec2 size = info.boundsUpper - info.boundsLower;
     restraint = {static_cast<int>(info.boundsLower.x), static_cast<int>(info.boundsLower.y),
                  static_cast<int>(size.x), static_cast<int>(size.y)};
-    maps = info.maps;
   }
 
   const glm::vec2 position = gameObject->GetTransform()->GetWorldPosition();
@@ -94,14 +93,7 @@ std::pair<bool, glm::vec2> FollowedByCamera::Restrain(glm::vec2 p) const {
   const float x = static_cast<float>(restraint.x), y = static_cast<float>(restraint.y);
   const float w = static_cast<float>(restraint.z), h = static_cast<float>(restraint.w);
   p.x = std::min(std::max(p.x, x - d.x), x + w + d.x);
-  // Held under the lowest top of the maps it shows; a map lower than the
-  // view shows its floor.
-  const float left = p.x + d.x, right = p.x - d.x;
-  float top = y + h;
-  for (const MapSpan& map : maps) {
-    if (map.x < right && map.x + map.length > left) top = std::min(top, map.top);
-  }
-  p.y = std::max(std::min(p.y, top + d.y), y - d.y);
+  p.y = std::min(std::max(p.y, y - d.y), y + h + d.y);
   return {true, p};
 }
 

@@ -50,9 +50,7 @@ class FollowedByCamera : public GameComponent<FollowedByCamera> {
   void OnSetPosition(const SetObjecPositionEvent& event);
 
   // The view position that keeps the visible rectangle inside the level
-  // bounds and below the top of every map it shows (a high hall beside
-  // lower maps must not show the empty air above them); false when the
-  // visible rectangle is larger than the bounds.
+  // bounds; false when the visible rectangle is larger than the bounds.
   std::pair<bool, glm::vec2> Restrain(glm::vec2 position) const;
 
   struct Target {
@@ -66,7 +64,6 @@ class FollowedByCamera : public GameComponent<FollowedByCamera> {
   bool centerView = false;
   float followDelay = 1.0f;
   glm::ivec4 restraint{0, 0, 0, 0};  // x, y, width, height in pixels
-  std::vector<MapSpan> maps;         // of the level, in play order
   glm::vec2 smoothed{0.0f, 0.0f};
   glm::vec2 applied{0.0f, 0.0f};
   glm::vec2 lastSet{0.0f, 0.0f};

@@ -138,6 +138,21 @@ TEST_P(FollowToTheEdge, TheViewStaysInsideTheLevel) {
   EXPECT_EQ(glm::vec2(jumped.x, jumped.y), c.viewOrigin);
 }
 
+// Only the level bounds hold the view: over a map lower than the bounds it
+// rises to the bounds' top, the lower bound applied before the upper.
+TEST_F(Follow, OnlyTheBoundsHoldTheViewNotTheTopsOfTheMaps) {
+  WorldInfo info;
+  info.boundsLower = {0.0f, 0.0f};
+  info.boundsUpper = {4000.0f, 1500.0f};
+  info.maps = {{0.0f, 2000.0f, 800.0f}, {2000.0f, 2000.0f, 1500.0f}};
+  core.SetWorldInfo(info);
+  Player({1000.0f, 2000.0f});
+  EXPECT_EQ(ViewPosition(), glm::vec2(1000.0f, 1140.0f));
+  MoveTo(player, {1000.0f, -100.0f});
+  follower->Update(kStep);
+  EXPECT_EQ(ViewPosition(), glm::vec2(1000.0f, 360.0f));
+}
+
 TEST_F(Follow, ALevelSmallerThanTheViewLeavesTheCameraWhereItIs) {
   WorldInfo small;
   small.boundsLower = {0.0f, 0.0f};
