@@ -60,6 +60,11 @@ COLUMNS = 8
 GROUND = 4  # tiles of ground where maps join
 FLOOR = 2  # tiles of the world's floor: the bottom of every pit
 HEIGHT = 20  # tiles of an ordinary map
+# Tiles of every map as shipped: the highest map's, the guardian's hall. The
+# camera is held only by the level's bounds, so beside the hall it may rise
+# above a lower map; raised to this height, a map shows its own ceiling or
+# sky there, never the empty space above its top.
+WORLD_HEIGHT = 38
 PLATFORM_THICKNESS = 48  # px: the solid top of a platform tile
 
 THEMES = ["outskirts", "factory", "caverns", "arena"]
@@ -541,6 +546,25 @@ class Level:
         w = length * TILE
         points = [(0, 0), (w, 0), (w, -w)] if up else [(0, 0), (w, 0), (0, -w)]
         self.collision.append(self.polygon("physics_wall", x0 * TILE, base * TILE, points))
+
+    def raise_to(self, height):
+        """Makes the map `height` tiles high: a column whose top cell is solid (a
+        ceiling, a wall) goes on up to the new top; open air stays open."""
+        old, self.height = self.height, max(self.height, height)
+        x = 0
+        while x < self.width:
+            top = (x, old - 1)
+            if self.solid.get(top) not in ("ground", "wall"):
+                x += 1
+                continue
+            theme, x0 = self.cell_theme[top], x
+            while x < self.width and self.solid.get((x, old - 1)) in ("ground", "wall") \
+                    and self.cell_theme[(x, old - 1)] == theme:
+                for row in range(old, self.height):
+                    self._fill(x, row, "wall", theme)
+                x += 1
+            if self.height > old:
+                self.wall_rect(x0 * TILE, old * TILE, (x - x0) * TILE, (self.height - old) * TILE)
 
     def corner(self, x, row, right):
         """A solid triangle in the upper corner of a cell, where a wall meets the ceiling."""
@@ -1212,12 +1236,11 @@ def hall(name, width, height):
 
 
 def arena():
-    """The guardian's hall: doors on both sides, about 2000 px of air above the floor."""
-    m = hall("arena", 40, 38)
-    top = 36
-    m.platform(5, 9, GROUND + 5)
-    m.platform(31, 35, GROUND + 5)
-    m.platform(18, 22, GROUND + 11)
+    """The guardian's hall: doors on both sides, about 2000 px of air above the
+    floor for its jumps and drops, and no platforms: the camera keeps the robot
+    low in the view, so the boss is in the picture only on the floor."""
+    m = hall("arena", 40, WORLD_HEIGHT)
+    top = WORLD_HEIGHT - 2
     for x in (10, 29):
         for row in range(GROUND, top):
             m.deco(m.back, x, row, BACK_B)
@@ -1267,8 +1290,8 @@ def boss_hall(name, width, height, boss, door):
 
 
 # The world height the quarrow hovers at while it fights: 320 px above its
-# hall's floor, the middle of every 720 px view the camera can show in the
-# hall (its ceiling holds the view down when the robot climbs or jumps).
+# hall's floor, inside every 720 px view that follows the robot in the hall
+# (its low ceiling keeps the robot, and so the view, from rising past it).
 QUARROW_HEIGHT = GROUND * TILE + 320
 
 
@@ -1276,7 +1299,7 @@ def quarrow_arena():
     """The quarrow's hall: the flying boss follows the robot at QUARROW_HEIGHT
     between the hall's two ArenaBound objects, in reach of its claw and in view;
     the hall is no higher than its fight needs."""
-    m = boss_hall("arena_quarrow", 34, 18, "quarrow", "quarrow_door")
+    m = boss_hall("arena_quarrow", 34, 16, "quarrow", "quarrow_door")
     floor = GROUND * TILE
     m.entity("ArenaBound", 4 * TILE, floor, 16, 16, "quarrow_bound_left")
     m.entity("ArenaBound", 30 * TILE, floor, 16, 16, "quarrow_bound_right")
@@ -1596,6 +1619,7 @@ def main():
     manifest = {}
     all_levels = levels()
     for level in all_levels:
+        level.raise_to(WORLD_HEIGHT)
         manifest[path_of(level.name)] = write_level(level)
     world_toml()
     data = os.path.join(ROOT, "tests/scenebuilders/biotope/data")

@@ -119,12 +119,6 @@ WorldInfo MakeWorldInfo(const layout::World& world) {
   // An inverted box (a negative side) has no length.
   info.levelLength = world.length >= 0 && world.height >= 0 ? world.length : 0;
   info.seed = world.seed;
-  for (const layout::WorldMap& entry : world.maps) {
-    if (entry.map == nullptr) continue;
-    info.maps.push_back({static_cast<float>(entry.offset.x),
-                         static_cast<float>(layout::MapLength(*entry.map)),
-                         static_cast<float>(layout::MapHeight(*entry.map))});
-  }
   return info;
 }
 }  // namespace biotope

@@ -138,13 +138,12 @@ TEST_P(FollowToTheEdge, TheViewStaysInsideTheLevel) {
   EXPECT_EQ(glm::vec2(jumped.x, jumped.y), c.viewOrigin);
 }
 
-// Only the level bounds hold the view: over a map lower than the bounds it
-// rises to the bounds' top, the lower bound applied before the upper.
-TEST_F(Follow, OnlyTheBoundsHoldTheViewNotTheTopsOfTheMaps) {
+// Only the level bounds hold the view, the lower bound applied before the
+// upper.
+TEST_F(Follow, TheLevelBoundsAloneHoldTheView) {
   WorldInfo info;
   info.boundsLower = {0.0f, 0.0f};
   info.boundsUpper = {4000.0f, 1500.0f};
-  info.maps = {{0.0f, 2000.0f, 800.0f}, {2000.0f, 2000.0f, 1500.0f}};
   core.SetWorldInfo(info);
   Player({1000.0f, 2000.0f});
   EXPECT_EQ(ViewPosition(), glm::vec2(1000.0f, 1140.0f));
@@ -375,6 +374,45 @@ class ShippedWorld : public Follow {
     return {left + static_cast<float>(object->x), static_cast<float>(object->y)};
   }
 
+  // The map of that path in the level, and where it begins.
+  std::pair<const TMXMap*, float> Map(const std::string& path) const {
+    for (const auto& entry : world.maps) {
+      if (entry.path == path) return {entry.map, static_cast<float>(entry.offset.x)};
+    }
+    ADD_FAILURE() << path << " not in the level";
+    return {nullptr, 0.0f};
+  }
+  // The solid boxes of that map's collision, in level coordinates: x, y of
+  // the lower left corner, width, height.
+  std::vector<glm::vec4> Boxes(const std::string& path) const {
+    std::vector<glm::vec4> boxes;
+    const auto [map, left] = Map(path);
+    if (map == nullptr) return boxes;
+    for (const TMXObjectGroup& group : map->objectGroups) {
+      if (group.name != "collision") continue;
+      for (const TMXObject& object : group.objects) {
+        if (object.type != "physics_wall" || object.shape != TMXObjectShapeType::Rect) continue;
+        boxes.emplace_back(left + static_cast<float>(object.x), static_cast<float>(object.y),
+                           static_cast<float>(object.width), static_cast<float>(object.height));
+      }
+    }
+    return boxes;
+  }
+  // The lowest solid over the middle of that map above the floor line, a
+  // platform's 48 px excepted: its ceiling, where it has one.
+  float Ceiling(const std::string& path, float floorLine) const {
+    const auto [map, left] = Map(path);
+    if (map == nullptr) return 0.0f;
+    const float middle = left + static_cast<float>(biotope::layout::MapLength(*map)) / 2.0f;
+    float ceiling = static_cast<float>(biotope::layout::MapHeight(*map));
+    for (const glm::vec4& box : Boxes(path)) {
+      if (box.x < middle && middle < box.x + box.z && box.y > floorLine && box.w > 48.0f) {
+        ceiling = std::min(ceiling, box.y);
+      }
+    }
+    return ceiling;
+  }
+
   // The view over the level and under the top of every map it shows.
   void ExpectViewInsideTheMaps() {
     const glm::vec4 view = core.GetCamera().GetViewRect();
@@ -500,20 +538,17 @@ TEST_P(QuarrowFight, TheBossIsInViewWhereverTheRobotIsInTheHall) {
   const float height = FollowHeight(*quarrow);
   const float left = Placed(hall, "quarrow_bound_left").x;
   const float right = Placed(hall, "quarrow_bound_right").x;
-  const TMXMap* map = nullptr;
-  for (const auto& entry : world.maps) {
-    if (entry.path == hall) map = entry.map;
-  }
+  const TMXMap* map = Map(hall).first;
   ASSERT_NE(map, nullptr);
   const float hallRight = hallLeft + static_cast<float>(biotope::layout::MapLength(*map));
-  const float hallTop = static_cast<float>(biotope::layout::MapHeight(*map));
+  const float ceiling = Ceiling(hall, 256.0f);
 
   Player({hallLeft + 640.0f, 300.0f});
   core.GetCamera().GetView().SetSize(glm::vec2(GetParam()));
-  // From door to door, from the floor to the ceiling two tiles below the
-  // hall's top, the robot's 112 px under it.
+  // From door to door, from the floor to the ceiling, the robot's 112 px
+  // under it.
   for (float x = hallLeft + 128.0f; x <= hallRight - 128.0f; x += 64.0f) {
-    for (float y = 256.0f; y <= hallTop - 128.0f - 112.0f; y += 32.0f) {
+    for (float y = 256.0f; y <= ceiling - 112.0f; y += 32.0f) {
       SetObjecPositionEvent jump;
       jump.position = {x, y};
       player->PostEvent(jump);
@@ -525,6 +560,60 @@ TEST_P(QuarrowFight, TheBossIsInViewWhereverTheRobotIsInTheHall) {
       EXPECT_GT(boss.y, view.y + 128.0f) << x << ", " << y;
       EXPECT_LT(boss.y, view.y + view.w - 128.0f) << x << ", " << y;
       if (HasFailure()) return;
+    }
+  }
+}
+
+class GuardianFight : public QuarrowFight {};
+
+INSTANTIATE_TEST_SUITE_P(Screens, GuardianFight,
+                         ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1920, 1080)),
+                         [](const auto& info) {
+                           return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
+
+// The guardian fights at zoom 1 with the view on the robot, which stands on
+// the floor or on any surface of the hall. On every surface the boss can
+// stand on between its bounds (the floor and any box under the ceiling), the
+// whole boss is in the view of a robot standing near it on the floor or on
+// that surface.
+TEST_P(GuardianFight, TheBossIsInViewOnEverySurfaceItCanStandOn) {
+  const std::string hall = "assets/maps/arena.tmx";
+  const auto [guardian, hallLeft] = Find(hall, "guardian");
+  ASSERT_NE(guardian, nullptr);
+  const float left = Placed(hall, "arena_bound_left").x;
+  const float right = Placed(hall, "arena_bound_right").x;
+  const float floorLine = Placed(hall, "guardian").y;
+  const auto height = static_cast<float>(guardian->height);
+  const float ceiling = Ceiling(hall, floorLine);
+  struct Surface {
+    float x0, x1, top;
+  };
+  std::vector<Surface> surfaces{{left, right, floorLine}};
+  for (const glm::vec4& box : Boxes(hall)) {
+    const float top = box.y + box.w;
+    if (top > floorLine && top < ceiling && box.x < right && box.x + box.z > left) {
+      surfaces.push_back({std::max(left, box.x), std::min(right, box.x + box.z), top});
+    }
+  }
+
+  Player({hallLeft + 640.0f, floorLine});
+  core.GetCamera().GetView().SetSize(glm::vec2(GetParam()));
+  for (const Surface& surface : surfaces) {
+    for (float x = surface.x0 + 96.0f; x <= surface.x1 - 96.0f; x += 64.0f) {
+      // The robot a few steps beside it, on the floor or on its surface.
+      for (const glm::vec2 robot : {glm::vec2(x - 300.0f, floorLine),
+                                    glm::vec2(x + 300.0f, floorLine), glm::vec2(x, surface.top)}) {
+        SetObjecPositionEvent jump;
+        jump.position = robot;
+        player->PostEvent(jump);
+        const glm::vec4 view = core.GetCamera().GetViewRect();
+        EXPECT_GE(surface.top, view.y) << x << ", " << surface.top;
+        EXPECT_LE(surface.top + height, view.y + view.w) << x << ", " << surface.top;
+        EXPECT_GT(x, view.x + 96.0f) << x << ", " << surface.top;
+        EXPECT_LT(x, view.x + view.z - 96.0f) << x << ", " << surface.top;
+        if (HasFailure()) return;
+      }
     }
   }
 }
