@@ -564,27 +564,42 @@ TEST_P(QuarrowFight, TheBossIsInViewWhereverTheRobotIsInTheHall) {
   }
 }
 
-class GuardianFight : public QuarrowFight {};
+class HallFight : public QuarrowFight {
+ protected:
+  // With the view on a robot a few steps beside the boss on the floor, or
+  // at the boss's own height, the whole boss (feet at `at`, `height` tall)
+  // is in the view, away from its sides.
+  void ExpectFramedBesideTheRobot(glm::vec2 at, float height, float floorLine) {
+    for (const glm::vec2 robot :
+         {glm::vec2(at.x - 300.0f, floorLine), glm::vec2(at.x + 300.0f, floorLine), at}) {
+      SetObjecPositionEvent jump;
+      jump.position = robot;
+      player->PostEvent(jump);
+      const glm::vec4 view = core.GetCamera().GetViewRect();
+      EXPECT_GE(at.y, view.y) << at.x << ", " << at.y;
+      EXPECT_LE(at.y + height, view.y + view.w) << at.x << ", " << at.y;
+      EXPECT_GT(at.x, view.x + 96.0f) << at.x << ", " << at.y;
+      EXPECT_LT(at.x, view.x + view.z - 96.0f) << at.x << ", " << at.y;
+    }
+  }
+};
 
-INSTANTIATE_TEST_SUITE_P(Screens, GuardianFight,
+INSTANTIATE_TEST_SUITE_P(Screens, HallFight,
                          ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1920, 1080)),
                          [](const auto& info) {
                            return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
                          });
 
-// The guardian fights at zoom 1 with the view on the robot, which stands on
-// the floor or on any surface of the hall. On every surface the boss can
-// stand on between its bounds (the floor and any box under the ceiling), the
-// whole boss is in the view of a robot standing near it on the floor or on
-// that surface.
-TEST_P(GuardianFight, TheBossIsInViewOnEverySurfaceItCanStandOn) {
+// The bosses fight at zoom 1 with the view on the robot. On every surface
+// the guardian can stand on between its bounds (the floor and any box under
+// the ceiling), the whole boss is in the view of a robot near it.
+TEST_P(HallFight, TheGuardianIsInViewOnEverySurfaceItCanStandOn) {
   const std::string hall = "assets/maps/arena.tmx";
   const auto [guardian, hallLeft] = Find(hall, "guardian");
   ASSERT_NE(guardian, nullptr);
   const float left = Placed(hall, "arena_bound_left").x;
   const float right = Placed(hall, "arena_bound_right").x;
   const float floorLine = Placed(hall, "guardian").y;
-  const auto height = static_cast<float>(guardian->height);
   const float ceiling = Ceiling(hall, floorLine);
   struct Surface {
     float x0, x1, top;
@@ -601,20 +616,35 @@ TEST_P(GuardianFight, TheBossIsInViewOnEverySurfaceItCanStandOn) {
   core.GetCamera().GetView().SetSize(glm::vec2(GetParam()));
   for (const Surface& surface : surfaces) {
     for (float x = surface.x0 + 96.0f; x <= surface.x1 - 96.0f; x += 64.0f) {
-      // The robot a few steps beside it, on the floor or on its surface.
-      for (const glm::vec2 robot : {glm::vec2(x - 300.0f, floorLine),
-                                    glm::vec2(x + 300.0f, floorLine), glm::vec2(x, surface.top)}) {
-        SetObjecPositionEvent jump;
-        jump.position = robot;
-        player->PostEvent(jump);
-        const glm::vec4 view = core.GetCamera().GetViewRect();
-        EXPECT_GE(surface.top, view.y) << x << ", " << surface.top;
-        EXPECT_LE(surface.top + height, view.y + view.w) << x << ", " << surface.top;
-        EXPECT_GT(x, view.x + 96.0f) << x << ", " << surface.top;
-        EXPECT_LT(x, view.x + view.z - 96.0f) << x << ", " << surface.top;
-        if (HasFailure()) return;
+      ExpectFramedBesideTheRobot({x, surface.top}, static_cast<float>(guardian->height), floorLine);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The voice boss fights from the spots it teleports to, over the floor and
+// over its hall's platforms: on each it is in the view of the robot nearby.
+TEST_P(HallFight, TheVoiceIsInViewOnEverySpotItTeleportsTo) {
+  const std::string hall = "assets/maps/voice_arena.tmx";
+  const auto [voice, hallLeft] = Find(hall, "voice");
+  ASSERT_NE(voice, nullptr);
+  const float floorLine = Placed(hall, "voice").y - 32.0f;  // it hovers half a tile up
+  const TMXMap* map = Map(hall).first;
+  ASSERT_NE(map, nullptr);
+  std::vector<glm::vec2> spots;
+  for (const TMXObjectGroup& group : map->objectGroups) {
+    for (const TMXObject& object : group.objects) {
+      if (object.name == "voice_spot") {
+        spots.emplace_back(hallLeft + static_cast<float>(object.x), static_cast<float>(object.y));
       }
     }
+  }
+  ASSERT_EQ(spots.size(), 4u);
+
+  Player({hallLeft + 640.0f, floorLine});
+  core.GetCamera().GetView().SetSize(glm::vec2(GetParam()));
+  for (const glm::vec2 spot : spots) {
+    ExpectFramedBesideTheRobot(spot, static_cast<float>(voice->height), floorLine);
   }
 }
 
