@@ -42,6 +42,7 @@
 #include "sound/engine/openalbackend.h"
 #include "sound/engine/soundengine.h"
 #include "sound/wwisesound.h"
+#include "util/random/easyrandom.h"
 
 namespace vantorq {
 namespace {
@@ -374,6 +375,9 @@ class OdinRoom {
   static constexpr int kOdins = 50;
 
   OdinRoom() {
+    // The odins draw where they fly and fire from: a fixed seed gives every
+    // run the same cycle, whatever the benchmarks before it drew.
+    random::GetThreadEngine().seed(20240601);
     config::GetValue("game.cvar.gravity") = DataValue(-43.0f);
     core.AddWall({-64.0f, -64.0f, 1408.0f, 128.0f});
     core.AddWall({-64.0f, 64.0f, 64.0f, 720.0f});
