@@ -95,10 +95,20 @@ def sky_outskirts(u, v):
         return (255, 246, 200, 255)
     if d < 40:
         colour = mix((255, 240, 190), colour, (d - 16) / 24)
-    # A band of thin streaks.
-    if 60 < v < 90 and hash01(u // 24, v // 3, 3) > 0.82:
-        colour = mix(colour, (250, 250, 255), 0.5)
-    return colour + (255,)
+    # A band of thin haze. The sky is stretched over the screen without
+    # smoothing, so each wisp fades out over several of its pixels.
+    return mix(colour, (250, 250, 255), haze(u, v)) + (255,)
+
+
+def haze(u, v):
+    """How much of the haze covers the sky: long wisps, thickest in the middle."""
+    clear = 1.0
+    for i in range(7):
+        along = (u - SKY_W * hash01(i, 0, 3)) / (30 + 40 * hash01(i, 1, 3))
+        across = (v - 62 - 30 * hash01(i, 2, 3)) / (3 + 3 * hash01(i, 3, 3))
+        ripple = 0.8 + 0.2 * math.sin(u / 9.0 + 5 * i)
+        clear *= 1.0 - 0.45 * ripple * math.exp(-along * along - across * across)
+    return 1.0 - clear
 
 
 def sky_factory(u, v):
