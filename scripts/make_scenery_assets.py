@@ -95,10 +95,20 @@ def sky_outskirts(u, v):
         return (255, 246, 200, 255)
     if d < 40:
         colour = mix((255, 240, 190), colour, (d - 16) / 24)
-    # A band of thin streaks.
-    if 60 < v < 90 and hash01(u // 24, v // 3, 3) > 0.82:
-        colour = mix(colour, (250, 250, 255), 0.5)
-    return colour + (255,)
+    # A band of thin haze. The sky is stretched over the screen without
+    # smoothing, so each wisp fades out over several of its pixels.
+    return mix(colour, (250, 250, 255), haze(u, v)) + (255,)
+
+
+def haze(u, v):
+    """How much of the haze covers the sky: long wisps, thickest in the middle."""
+    clear = 1.0
+    for i in range(7):
+        along = (u - SKY_W * hash01(i, 0, 3)) / (30 + 40 * hash01(i, 1, 3))
+        across = (v - 62 - 30 * hash01(i, 2, 3)) / (3 + 3 * hash01(i, 3, 3))
+        ripple = 0.8 + 0.2 * math.sin(u / 9.0 + 5 * i)
+        clear *= 1.0 - 0.45 * ripple * math.exp(-along * along - across * across)
+    return 1.0 - clear
 
 
 def sky_factory(u, v):
@@ -195,8 +205,9 @@ def cloud(w, h, blobs):
             return None
         alpha = int(255 * min(1.0, best * 2.5))
         shade = int(225 + 30 * min(1.0, best * 2))
-        # Premultiplied like every texture of the game.
-        return (shade * alpha // 255, shade * alpha // 255, min(255, shade + 5) * alpha // 255, alpha)
+        # Straight colours, as a PNG holds them: the game premultiplies them
+        # when it loads the image, and doing it here too greys the soft edge.
+        return (shade, shade, min(255, shade + 5), alpha)
     return paint
 
 
@@ -204,7 +215,7 @@ def fog(u, v):
     a = int(90 * math.sin(math.pi * v / 48) * (0.6 + 0.4 * math.sin(u / 19.0)))
     if a <= 0:
         return None
-    return (a, a, a, a)
+    return (255, 255, 255, a)
 
 
 def text_pixels(text, scale):
@@ -266,9 +277,9 @@ def scenery():
     strip("rocks", 518, 422, 160, rocks, (54, 40, 72))
     row = 882
     sheet.frame("cloud_a", 2, row, 160, 64, (0.5, 0.5),
-                cloud(160, 64, [(0.3, 0.4, 0.45), (0.55, 0.55, 0.55), (0.78, 0.4, 0.4)]))
+                cloud(160, 64, [(0.3, 0.45, 0.42), (0.55, 0.5, 0.48), (0.78, 0.4, 0.4)]))
     sheet.frame("cloud_b", 166, row, 112, 48, (0.5, 0.5),
-                cloud(112, 48, [(0.35, 0.45, 0.5), (0.65, 0.5, 0.45)]))
+                cloud(112, 48, [(0.35, 0.5, 0.48), (0.65, 0.5, 0.45)]))
     sheet.frame("fog", 282, row, 256, 48, (0.5, 0.5), fog)
     sheet.frame("sign_factory", 542, row, 96, 64, (0.5, 0.0), sign("FACTORY", (150, 100, 50)))
     sheet.frame("sign_caverns", 642, row, 96, 64, (0.5, 0.0), sign("CAVERNS", (110, 80, 130)))

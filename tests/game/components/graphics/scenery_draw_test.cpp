@@ -161,6 +161,44 @@ TEST_F(SceneryDraw, TheSkyHillsCloudsASignALiftAGateAndAPad) {
   EXPECT_TRUE(Near(At(Draw(), 20, kSize.y - 2), {30, 8, 14}, 12));
 }
 
+// The shipped sky is stretched over the screen pixel by pixel and the clouds
+// are soft: no hard-edged bar in the sky (neighbouring pixels change by a few
+// steps at most), and a cloud's fading edge only ever lightens the sky, never
+// rims it in grey (as an image whose colours were premultiplied twice would).
+TEST_F(SceneryDraw, TheSkyHasNoHardEdgesAndTheCloudsNoDarkRims) {
+  random::GetThreadEngine().seed(5);
+  Create("Sky", {0.0f, 0.0f});
+  Step(3);
+  const std::vector<std::uint8_t> sky = Draw();
+  int steepest = 0;
+  for (int y = 0; y + 1 < kSize.y; ++y) {
+    for (int x = 0; x + 1 < kSize.x; ++x) {
+      for (const glm::ivec3 next : {At(sky, x + 1, y), At(sky, x, y + 1)}) {
+        const glm::ivec3 step = glm::abs(next - At(sky, x, y));
+        steepest = std::max({steepest, step.r, step.g, step.b});
+      }
+    }
+  }
+  EXPECT_LE(steepest, 16);
+
+  Create("Clouds", {0.0f, 0.0f});
+  Step(3);
+  const std::vector<std::uint8_t> clouded = Draw();
+  std::size_t covered = 0;
+  std::size_t darker = 0;
+  for (int y = 0; y < kSize.y; ++y) {
+    for (int x = 0; x < kSize.x; ++x) {
+      const glm::ivec3 below = At(sky, x, y);
+      const glm::ivec3 over = At(clouded, x, y);
+      if (over == below) continue;
+      ++covered;
+      darker += over.r + over.g + over.b < below.r + below.g + below.b - 8;
+    }
+  }
+  EXPECT_GT(covered, 200u);
+  EXPECT_EQ(darker, 0u);
+}
+
 // The parallax rows do not follow the camera up or down: they stand where the
 // shipped maps put them, and a pit shows whatever is below that down to the
 // lowest view the camera gives, the maps' bottom edge (y = 0, where the
