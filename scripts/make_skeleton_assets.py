@@ -796,6 +796,7 @@ def guardian():
     stride = keys(0.6, leg_front=[(0, 0), (0.15, 25), (0.45, -25), (0.6, 0)],
                   leg_back=[(0, 0), (0.15, -25), (0.45, 25), (0.6, 0)])
     stride["body"] = {"translate": [{"time": 0, "y": 0}, {"time": 0.3, "y": -6}, {"time": 0.6, "y": 0}]}
+    collapse = [(0, 0), (0.3, -20), (0.6, -40), (0.9, -60), (1.2, -75), (1.5, -81)]
     animations = {
         "idle": anim({"body": {"scale": [{"time": 0, "x": 1, "y": 1}, {"time": 1, "x": 1, "y": 1.03},
                                          {"time": 2, "x": 1, "y": 1}]}}),
@@ -840,8 +841,13 @@ def guardian():
                                               for t in range(13)]}}),
         "win": anim(keys(2.0, arm_front=[(0, 0), (0.5, 170), (1.5, 170), (2.0, 160)],
                          head=[(0, 0), (0.5, 15), (2.0, 15)])),
-        "death": anim(dict(keys(1.5, body=[(0, 0), (1.2, -80), (1.5, -85)], head=[(0, 0), (1.5, -30)]),
-                           hip={"translate": [{"time": 0, "y": 0}, {"time": 1.5, "y": -50}]}),
+        # It slumps forward while its legs slide out behind it; the hip sinks
+        # only as far as the sliding legs let it, so that the wreck lies on the
+        # floor (its lowest corner at its place) and never sinks into it.
+        "death": anim(dict(keys(1.5, body=[(0, 0), (1.2, -80), (1.5, -85)], head=[(0, 0), (1.5, -30)],
+                                leg_front=collapse, leg_back=collapse),
+                           hip={"translate": [{"time": t, "y": y} for t, y in
+                                              [(0, 0), (0.3, 2), (0.6, -8), (0.9, -25), (1.2, -42), (1.5, -50)]]}),
                       slots=dict(eye_dim)),
         # The weapons' own animations, on their tracks.
         "gun_select": anim(keys(0.2, shoulder_front=[(0, 0), (0.2, 0)])),

@@ -3,7 +3,8 @@
 // starting weapon's steady fire and how long the robot lasts under the boss's
 // steady fire, at every difficulty; and the first game's guardian fought from
 // a fresh start (no upgrades, the pistol, the lowest difficulty) by a simple
-// scripted player on real Box2D with the real skeletons driving the attacks.
+// scripted player on real Box2D with the real skeletons driving the attacks,
+// whose wreck then lies on the floor, as it does when it dies in the air.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,15 +25,21 @@
 #include "config/gamedata.h"
 #include "game/components/fight/damagecomponents.h"
 #include "game/components/fight/damagerouter.h"
+#include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/events/fightevents.h"
 #include "game/events/triggerevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/world/worldinfo.h"
 #include "graphics/scenegraph/camera.h"
+#include "graphics/scenegraph/transform.h"
 #include "graphics/systems/particle/magicparticlesstore.h"
+#include "graphics/systems/spine/engine/skeletal.h"
+#include "graphics/systems/spine/spineanimationrenderer.h"
 #include "graphics/util/textureatlas/textureatlas.h"
 #include "input/mapping/gameactions.h"
+#include "physics/physicsworld.h"
 #include "resources/core/resourcelist.h"
 #include "util/random/easyrandom.h"
 
@@ -254,6 +262,42 @@ class FirstBossFight : public ShippedBosses {
     return {v.x, v.y};
   }
 
+  // The lowest corner of the guardian's drawn skeleton, in the world.
+  float LowestDrawnPoint() {
+    auto* graphics = guardian->GetComponent<SpineGraphicsComponent>();
+    const glm::mat4& model = graphics->renderer->transform->GetWorldMatrix();
+    float lowest = std::numeric_limits<float>::infinity();
+    for (const spine::Slot* slot : graphics->GetAnimationInstance().skeleton->drawOrder) {
+      if (slot->attachment == nullptr || slot->attachment->type != spine::AttachmentType::kRegion)
+        continue;
+      float corners[8];
+      spine::ComputeWorldVertices(static_cast<const spine::RegionAttachment&>(*slot->attachment),
+                                  *slot->bone, corners);
+      for (int i = 0; i < 4; ++i)
+        lowest = std::min(lowest, (model * glm::vec4(corners[2 * i], corners[2 * i + 1], 0, 1)).y);
+    }
+    return lowest;
+  }
+  // Once the dead guardian has fallen and its death animation has played to
+  // its end: its body rests on the floor (its hitbox's bottom is at its
+  // place) and its wreck lies on the floor's surface, nowhere in it.
+  void ExpectWreckOnTheFloor() {
+    for (float t = 0.0f; t < 4.0f; t += kDt) Frame(kDt);
+    const spine::TrackEntry* playing =
+        guardian->GetComponent<SpineGraphicsComponent>()->GetAnimationInstance().state->GetCurrent(
+            0);
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->animation->name, "death");
+    EXPECT_GE(playing->trackTime, playing->animation->duration) << "the death has played out";
+    EXPECT_NEAR(At(guardian).y, kFloor, 1.0f) << "the body rests on the floor";
+    const float lowest = LowestDrawnPoint();
+    std::printf("guardian wreck: lowest point %.1f, floor %.1f\n", lowest, kFloor);
+    std::fflush(stdout);
+    EXPECT_GE(lowest, kFloor - 1.0f) << "the wreck stands in the floor";
+    EXPECT_LE(lowest, kFloor + 6.0f) << "the wreck floats over the floor";
+  }
+
+  static constexpr float kFloor = 0.0f;  // the top of the gameplay floor
   GameObject* robot = nullptr;
   GameObject* guardian = nullptr;
   int moving = 0;
@@ -334,8 +378,30 @@ TEST_F(FirstBossFight, TheGuardianFallsToAFreshStartAtTheLowestDifficulty) {
   std::fflush(stdout);
   ASSERT_TRUE(hero) << "the robot died";
   EXPECT_FALSE(robotStats->dead);
-  EXPECT_TRUE(bossStats->dead) << bossStats->hp << " of " << bossHp << " hp left after " << time
+  ASSERT_TRUE(bossStats->dead) << bossStats->hp << " of " << bossHp << " hp left after " << time
                                << " s";
+  Move(0);
+  Press(GameAction::FIRE_PRIMARY_STOP);
+  ExpectWreckOnTheFloor();
+}
+
+// A guardian killed in the air (over its jump's landing point) falls, and its
+// wreck lies on the floor as after a death on the ground.
+TEST_F(FirstBossFight, AGuardianKilledInTheAirFallsAndItsWreckLiesOnTheFloor) {
+  guardian->PostEvent(CustomUserEvent("wakeup", ""));
+  for (float t = 0.0f; t < 3.0f; t += kDt) Frame(kDt);
+  b2Body* body = guardian->GetComponent<PhysicsBodyComponent>()->GetBody();
+  body->SetTransform(body->GetPosition() + b2Vec2(0.0f, 400.0f / physics::kPixelsPerMetre), 0.0f);
+  body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+  body->SetGravityScale(0.0f);  // hovering, as over the landing point
+  RequestAttackEvent shot;
+  shot.target = guardian;
+  shot.damage = 100000.0f;
+  robot->PostEvent(shot);
+  Frame(kDt);
+  ASSERT_TRUE(guardian->GetComponent<EntityStatsComponent>()->dead);
+  EXPECT_GT(At(guardian).y, kFloor + 300.0f) << "it dies in the air";
+  ExpectWreckOnTheFloor();
 }
 
 }  // namespace
