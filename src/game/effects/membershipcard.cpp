@@ -1,7 +1,5 @@
 #include "game/effects/membershipcard.h"
 
-#include <algorithm>
-
 #include "game/effects/effectobjects.h"
 #include "game/events/feedbackevents.h"
 #include "game/events/fightevents.h"
@@ -13,11 +11,6 @@
 namespace vantorq::effectsystem {
 
 namespace {
-// Each extra card lowers the threshold by a tenth of the defined value; the
-// lowering stops at the tenth card, so that a pile of cards never makes
-// every single coin set off a row.
-constexpr int kMaxThresholdSteps = 9;
-
 SkullAndBonesMembershipCardData ReadCard(const EffectCreationData& data) {
   SkullAndBonesMembershipCardData read;
   EffectCreationDataConverter::Get(data, "spawnObject", read.spawnObject);
@@ -53,10 +46,11 @@ void SkullAndBonesMembershipCard::SetStacks(std::int32_t count) {
   const int extra = count - 1;
   // In single precision, as the shipped thresholds were tuned: seven cards
   // of 100 give 39, not 40.
-  const float steps = static_cast<float>(std::clamp(extra, 0, kMaxThresholdSteps));
-  const float threshold = (1.0f - steps / 10.0f) * static_cast<float>(base.scrapCollectThreshold);
-  // At least one coin, also for a defined threshold of 0 or below.
-  current.scrapCollectThreshold = std::max(1, static_cast<int>(threshold));
+  // Each extra card lowers the threshold by a tenth of the defined value;
+  // from the eleventh card on every coin pickup sets off a row.
+  const float threshold =
+      (1.0f - static_cast<float>(extra) / 10.0f) * static_cast<float>(base.scrapCollectThreshold);
+  current.scrapCollectThreshold = static_cast<int>(threshold);
   current.explosionCount = base.explosionCount + extra;
   const float x = static_cast<float>(extra);
   current.minDamage = base.minDamage + x * base.minDamage * 0.5f;

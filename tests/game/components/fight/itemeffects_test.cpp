@@ -194,9 +194,10 @@ TEST_F(ItemEffects, MembershipCardThresholdsCountsAndDamageFollowTheStacks) {
       {1, 100, 3, 20.0f, 30.0f},
       {3, 80, 5, 40.0f, 60.0f},
       {7, 39, 9, 80.0f, 120.0f},  // 0.4 x 100 is 39.999996 in single precision
-      // The threshold stops falling at ten cards instead of reaching 0 at
-      // eleven, where every single coin would set off a row.
-      {11, 10, 13, 120.0f, 180.0f},
+      // From eleven cards on the threshold is 0 or below: every coin
+      // pickup sets off a row.
+      {11, 0, 13, 120.0f, 180.0f},
+      {12, -10, 14, 130.0f, 195.0f},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.stacks);
@@ -210,8 +211,10 @@ TEST_F(ItemEffects, MembershipCardThresholdsCountsAndDamageFollowTheStacks) {
     SetDamageMultiplier(2.0f);
     EXPECT_FLOAT_EQ(Param(owner, "minDamage"), row.minDamage * 2.0f);
 
-    Coins(row.threshold - 1);
-    EXPECT_FALSE(card->active);
+    if (row.threshold > 1) {
+      Coins(row.threshold - 1);
+      EXPECT_FALSE(card->active);
+    }
     Coins(1);
     EXPECT_TRUE(card->active);
     EXPECT_EQ(card->savedMoney, 0);
