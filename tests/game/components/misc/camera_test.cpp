@@ -522,11 +522,13 @@ class QuarrowFight : public ShippedWorld, public ::testing::WithParamInterface<g
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Screens, QuarrowFight,
-                         ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1920, 1080)),
-                         [](const auto& info) {
-                           return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+// The two screen sizes the fights are framed for.
+const auto kScreens = ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1920, 1080));
+std::string ScreenName(const ::testing::TestParamInfo<glm::ivec2>& info) {
+  return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, QuarrowFight, kScreens, ScreenName);
 
 // While it fights, the quarrow tracks the robot at its height between its
 // hall's bounds: wherever the robot stands, climbs or jumps in the hall, the
@@ -584,11 +586,7 @@ class HallFight : public QuarrowFight {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Screens, HallFight,
-                         ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1920, 1080)),
-                         [](const auto& info) {
-                           return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, HallFight, kScreens, ScreenName);
 
 // The bosses fight at zoom 1 with the view on the robot. On every surface
 // the guardian can stand on between its bounds (the floor and any box under
