@@ -1321,13 +1321,14 @@ def league_arena():
 
 def voice_arena():
     """The voice boss's hall before the guardian's: doors on both sides, a
-    floor with two low platforms (the boss on them stays in the view of a
-    robot on the floor), four spots it teleports between (two on the floor,
-    one over each platform) and a trigger a few steps in."""
+    floor with two low platforms (the robot walks under them, and the boss
+    on them stays in the view of a robot on the floor), four spots it
+    teleports between (two on the floor, one over each platform) and a
+    trigger a few steps in."""
     m = hall("voice_arena", 32, 26)
     top = 24
-    m.platform(6, 10, GROUND + 1)
-    m.platform(22, 26, GROUND + 1)
+    m.platform(6, 10, GROUND + 2)
+    m.platform(22, 26, GROUND + 2)
     for x in (8, 24):
         for row in range(GROUND, top):
             m.deco(m.back, x, row, BACK_B)
@@ -1341,7 +1342,7 @@ def voice_arena():
                  {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
     # It hovers half a tile over the floor and the platforms: its orbital
     # lasers look for the floor below it.
-    for column, row in ((12, GROUND), (20, GROUND), (8, GROUND + 2), (24, GROUND + 2)):
+    for column, row in ((12, GROUND), (20, GROUND), (8, GROUND + 3), (24, GROUND + 3)):
         m.entity("VoiceSpot", column * TILE, row * TILE + 32, 16, 16, "voice_spot")
     # From the floor to the ceiling, as in the other halls.
     m.trigger(7 * TILE, 128, (top - GROUND) * TILE, "voice_wakeup", "voice", "wakeup",
