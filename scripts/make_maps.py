@@ -521,10 +521,10 @@ class Level:
                 self._fill(x, row, "ground")
         self.wall_rect(x0 * TILE, 0, (x1 - x0) * TILE, top * TILE)
 
-    def wall(self, x0, x1, bottom, top):
+    def wall(self, x0, x1, bottom, top, theme=None):
         for x in range(x0, x1):
             for row in range(bottom, top):
-                self._fill(x, row, "wall")
+                self._fill(x, row, "wall", theme)
         self.wall_rect(x0 * TILE, bottom * TILE, (x1 - x0) * TILE, (top - bottom) * TILE)
 
     def platform(self, x0, x1, row):
@@ -550,21 +550,23 @@ class Level:
     def raise_to(self, height):
         """Makes the map `height` tiles high: a column whose top cell is solid (a
         ceiling, a wall) goes on up to the new top; open air stays open."""
-        old, self.height = self.height, max(self.height, height)
+        old = self.height
+        if height <= old:
+            return
+        self.height = height
+
+        def solid_top(x):
+            return self.solid.get((x, old - 1)) in ("ground", "wall")
+
         x = 0
         while x < self.width:
-            top = (x, old - 1)
-            if self.solid.get(top) not in ("ground", "wall"):
+            if not solid_top(x):
                 x += 1
                 continue
-            theme, x0 = self.cell_theme[top], x
-            while x < self.width and self.solid.get((x, old - 1)) in ("ground", "wall") \
-                    and self.cell_theme[(x, old - 1)] == theme:
-                for row in range(old, self.height):
-                    self._fill(x, row, "wall", theme)
+            theme, x0 = self.cell_theme[(x, old - 1)], x
+            while x < self.width and solid_top(x) and self.cell_theme[(x, old - 1)] == theme:
                 x += 1
-            if self.height > old:
-                self.wall_rect(x0 * TILE, old * TILE, (x - x0) * TILE, (self.height - old) * TILE)
+            self.wall(x0, x, old, height, theme)
 
     def corner(self, x, row, right):
         """A solid triangle in the upper corner of a cell, where a wall meets the ceiling."""

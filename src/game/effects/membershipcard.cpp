@@ -44,15 +44,14 @@ SkullAndBonesMembershipCard::SkullAndBonesMembershipCard(EffectList& list, Effec
 
 void SkullAndBonesMembershipCard::SetStacks(std::int32_t count) {
   const int extra = count - 1;
-  // In single precision, as the shipped thresholds were tuned: seven cards
-  // of 100 give 39, not 40.
+  const float x = static_cast<float>(extra);
   // Each extra card lowers the threshold by a tenth of the defined value;
-  // from the eleventh card on every coin pickup sets off a row.
-  const float threshold =
-      (1.0f - static_cast<float>(extra) / 10.0f) * static_cast<float>(base.scrapCollectThreshold);
+  // from the eleventh card on every coin pickup sets off a row. In single
+  // precision, as the shipped thresholds were tuned: seven cards of 100 give
+  // 39, not 40.
+  const float threshold = (1.0f - x / 10.0f) * static_cast<float>(base.scrapCollectThreshold);
   current.scrapCollectThreshold = static_cast<int>(threshold);
   current.explosionCount = base.explosionCount + extra;
-  const float x = static_cast<float>(extra);
   current.minDamage = base.minDamage + x * base.minDamage * 0.5f;
   current.maxDamage = base.maxDamage + x * base.maxDamage * 0.5f;
   auto& explosion = explosionOverrides["@ExplodeDamageComponent"];
