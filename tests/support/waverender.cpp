@@ -164,6 +164,11 @@ ALCint64SOFT MixedNanoseconds() {
 
 }  // namespace
 
+double MixedSeconds() {
+  const ALCint64SOFT mixed = MixedNanoseconds();
+  return mixed < 0 ? -1.0 : double(mixed) / 1e9;
+}
+
 void Pump(soundengine::SoundBackend& backend, double seconds) {
   // Paced by the sound mixed, not by the wall clock: what the test does next
   // must land that far into the written file however late the mixer runs.

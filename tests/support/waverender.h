@@ -50,6 +50,12 @@ void WriteTone(const std::filesystem::path& file, double hertz, double seconds,
 // Calls RenderAudio about every 5 ms for the given time, as a frame loop does.
 void Pump(soundengine::SoundBackend& backend, double seconds);
 
+// Seconds of sound the current device has mixed since it opened: where in the
+// written file what the test does now is heard. The wave writer mixes in
+// bursts on a busy machine, so this can run ahead of the time pumped.
+// -1 without a device that tells.
+double MixedSeconds();
+
 // The OpenAL engine on the wave output while it lives (not started); the
 // previous backend comes back afterwards and the output folder goes.
 //

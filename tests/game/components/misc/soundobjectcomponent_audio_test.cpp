@@ -48,8 +48,9 @@ struct LifeCase {
   const char* createEvent;
   const char* destroyEvent;
   bool stopAllOnDestroy;
-  // Given the rendering of 0.3 s with the object and 0.9 s after it went.
-  std::function<void(const Rendered&)> check;
+  // Given the rendering of 0.3 s with the object and 0.9 s after it went,
+  // and where in it the object went (the mixer can run ahead of the frames).
+  std::function<void(const Rendered&, double removedAt)> check;
 };
 
 void PrintTo(const LifeCase& c, std::ostream* out) { *out << c.name; }
@@ -65,10 +66,12 @@ TEST_P(SoundObjectLifeTest, IsHeardAsItsSettingsSay) {
       {{"@SoundObjectComponent",
         test::fixtures::SoundObject(c.createEvent, c.destroyEvent, "{}", "", c.stopAllOnDestroy)}});
   Run(0.3);
+  const double removedAt = test::MixedSeconds();
+  ASSERT_GE(removedAt, 0.0) << "the wave output tells no mixing clock";
   core->Remove(speaker);
   Run(0.9);
   const Rendered out = sound.Finish();
-  c.check(out);
+  c.check(out, removedAt);
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty()) << log.AtLevel(logging::kWarn)[0].message;
 }
 
@@ -76,31 +79,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundObjectLifeTest,
                          ::testing::Values(
                              // The looping music outlives its object...
                              LifeCase{"CreateEventPlaysOn", "Play_Music", "", false,
-                                      [](const Rendered& out) {
+                                      [](const Rendered& out, double) {
                                         const double begin = out.FirstLoud();
                                         ASSERT_GE(begin, 0.0) << "nothing was heard";
                                         EXPECT_GT(out.LastLoud() - begin, 1.0);
                                       }},
                              // ...unless everything of the object is stopped when it goes.
                              LifeCase{"StopAllSilences", "Play_Music", "", true,
-                                      [](const Rendered& out) {
+                                      [](const Rendered& out, double removedAt) {
                                         const double begin = out.FirstLoud();
                                         ASSERT_GE(begin, 0.0) << "nothing was heard";
                                         EXPECT_GT(out.Rms(begin, begin + 0.2), 0.05f);
-                                        EXPECT_LT(out.LastLoud() - begin, 0.6);
+                                        EXPECT_LT(out.LastLoud() - removedAt, 0.3);
                                         EXPECT_LT(out.Rms(out.LastLoud() + 0.01, out.Seconds()),
                                                   0.001f);
                                       }},
                              // The destroy event, after stopping, is heard to its end (0.15 s).
                              LifeCase{"DestroyEventAfterStopAll", "Play_Music", "Play_Land", true,
-                                      [](const Rendered& out) {
+                                      [](const Rendered& out, double removedAt) {
                                         const double begin = out.FirstLoud();
                                         ASSERT_GE(begin, 0.0) << "nothing was heard";
                                         EXPECT_GT(out.LastLoud() - begin, 0.3);
-                                        EXPECT_LT(out.LastLoud() - begin, 0.3 + 0.4);
+                                        EXPECT_LT(out.LastLoud() - removedAt, 0.4);
                                       }},
                              LifeCase{"OnlyADestroyEvent", "", "Play_Land", false,
-                                      [](const Rendered& out) {
+                                      [](const Rendered& out, double) {
                                         const double begin = out.FirstLoud();
                                         ASSERT_GE(begin, 0.3) << "heard too early, or not at all";
                                         EXPECT_NEAR(out.LastLoud() - begin, 0.15, 0.05);
