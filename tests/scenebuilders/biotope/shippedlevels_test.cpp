@@ -7,15 +7,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/log/log.h"
+#include "game/entityfactory/compiler/entityblueprint.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/valueparsing/valueconverter.h"
 #include "graphics/systems/tileset/tilesetstore.h"
@@ -298,7 +303,9 @@ TEST_F(ShippedGeometry, MapsJoinAtTheGroundHeightAndThingsStandOnTheGround) {
                                             // It hovers over its spots so that its
                                             // lasers' downward ray meets the floor.
                                             "Voice", "VoiceSpot", "physics_wall", "npc_boundary",
-                                            "physics_ground_floor", "Lift", "DroneSpawnPoint"};
+                                            "physics_ground_floor", "Lift", "DroneSpawnPoint",
+                                            // Where a boss hall's camera looks.
+                                            "HallView"};
     for (const TMXObjectGroup& group : map.objectGroups) {
       for (const TMXObject& o : group.objects) {
         if (floating.count(o.type)) continue;
