@@ -234,6 +234,39 @@ AABB DrawnBox(GameObject* object, const std::string& slot = "") {
   return box;
 }
 
+// The league boss's wreck lies together: once its death has played out, its
+// turret has tipped onto its hull (its lowest corner at or below the hull's
+// top, not sunk through it) and the wreck stands on the floor.
+TEST_F(ShippedBosses, TheLeagueBossWreckLiesTogetherOnTheFloor) {
+  GameObject* robot = Robot({300.0f, 0.0f});
+  ASSERT_NE(robot, nullptr);
+  GameObject* league = Create("League", {900.0f, 0.0f}, "league");
+  ASSERT_NE(league, nullptr);
+  Frame(1.0f / 30.0f);
+  league->PostEvent(CustomUserEvent("wakeup", ""));
+  for (float t = 0.0f; t < 3.0f; t += 1.0f / 30.0f) Frame(1.0f / 30.0f);
+  RequestAttackEvent shot;
+  shot.target = league;
+  shot.damage = 100000.0f;
+  robot->PostEvent(shot);
+  Frame(1.0f / 30.0f);
+  ASSERT_TRUE(league->GetComponent<EntityStatsComponent>()->dead);
+  for (float t = 0.0f; t < 4.0f; t += 1.0f / 30.0f) Frame(1.0f / 30.0f);
+  const spine::TrackEntry* playing =
+      league->GetComponent<SpineGraphicsComponent>()->GetAnimationInstance().state->GetCurrent(0);
+  ASSERT_NE(playing, nullptr);
+  EXPECT_EQ(playing->animation->name, "death");
+  EXPECT_GE(playing->trackTime, playing->animation->duration) << "the death has played out";
+  const AABB hull = DrawnBox(league, "hull");
+  const AABB turret = DrawnBox(league, "turret");
+  std::printf("league wreck: hull %.1f to %.1f, turret %.1f to %.1f\n", hull.min.y, hull.max.y,
+              turret.min.y, turret.max.y);
+  std::fflush(stdout);
+  EXPECT_LE(turret.min.y, hull.max.y + 1.0f) << "the turret floats over the hull";
+  EXPECT_GT(turret.max.y, hull.max.y) << "the turret sank into the hull";
+  EXPECT_NEAR(DrawnBox(league).min.y, 0.0f, 2.0f) << "the wreck stands on the floor";
+}
+
 // --- the first game's boss fight ------------------------------------------------------
 
 // The guardian's hall of the first game: 22 tiles wide, walls two tiles thick,
