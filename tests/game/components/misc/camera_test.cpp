@@ -832,5 +832,122 @@ TEST_P(HallViewFight, TheBossAndTheRobotAreInViewWhereverTheyAreInTheHall) {
   }
 }
 
+// A parallax row of the shipped scenery, as a map places it.
+struct Row {
+  std::string type;
+  glm::vec2 at;  // where its object stands in the level
+};
+
+class ParallaxRows : public ShippedWorld, public ::testing::WithParamInterface<glm::ivec2> {
+ protected:
+  // Every row of the laid-out world: the rows its maps place themselves, and
+  // those of its parallax groups at their placeholders.
+  std::vector<Row> Rows() {
+    std::vector<Row> rows;
+    const std::string groups =
+        Definition("ParallaxGroups", "@ParallaxBuilderComponent", "parallaxTargetObjectNames");
+    const std::string types =
+        Definition("ParallaxGroups", "@ParallaxBuilderComponent", "parallaxTargetObjectTypes");
+    const std::vector<std::string> names = Words(groups), rowTypes = Words(types);
+    EXPECT_EQ(names.size(), rowTypes.size());
+    for (const auto& entry : world.maps) {
+      for (const TMXObjectGroup& group : entry.map->objectGroups) {
+        for (const TMXObject& object : group.objects) {
+          const glm::vec2 at(static_cast<float>(entry.offset.x + object.x),
+                             static_cast<float>(object.y));
+          const auto* blueprint = core.GetEntityFactory().GetBlueprint(object.type);
+          if (blueprint != nullptr && blueprint->components.count("@ParallaxLayerComponent") != 0)
+            rows.push_back({object.type, at});
+          for (std::size_t i = 0; i < names.size() && i < rowTypes.size(); ++i) {
+            if (object.type == "ParallaxPlace" && object.name == names[i] &&
+                std::none_of(rows.begin(), rows.end(),
+                             [&](const Row& row) { return row.type == rowTypes[i]; }))
+              rows.push_back({rowTypes[i], at});
+          }
+        }
+      }
+    }
+    return rows;
+  }
+  // The words inside the angle brackets of a list of lists, in order.
+  static std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inside = false;
+    for (const char c : text) {
+      if (c == '<') inside = true;
+      if (!inside) continue;
+      if (c == ',' || c == '>' || c == '<') {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+        if (c == '>') inside = false;
+      } else if (c != ' ' && c != '[' && c != ']') {
+        word += c;
+      }
+    }
+    return words;
+  }
+  // The width of an image of the scenery atlas.
+  float FrameWidth(const std::string& image) {
+    if (!atlas) core.Workdir().CopyFromSource("assets/textures/atlantes/scenery.atlas");
+    atlas = true;
+    std::ifstream file("assets/textures/atlantes/scenery.atlas");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const std::size_t frame = text.find("\"" + image + "\"");
+    EXPECT_NE(frame, std::string::npos) << image;
+    if (frame == std::string::npos) return 0.0f;
+    const std::size_t w = text.find("\"w\":", frame);
+    return std::stof(text.substr(w + 4, 12));
+  }
+
+  bool atlas = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, ParallaxRows, kScreens, ScreenName);
+
+// The rows of hills, chimneys and rocks are bands that would end in hard
+// edges over the sky: each reaches past both sides of every view the camera
+// can take of the level, in every shipped world (the later games' with a few
+// seeds), the menu's too.
+TEST_P(ParallaxRows, EveryRowReachesPastEveryViewOfTheLevel) {
+  const glm::vec2 screen(GetParam());
+  const std::pair<const char*, std::uint64_t> worlds[] = {
+      {"firstrun", 20240601}, {"default", 1}, {"default", 2},
+      {"default", 3},         {"default", 4}, {"menu_world", 1}};
+  for (const auto& [name, seed] : worlds) {
+    Layout(name, seed);
+    const std::vector<Row> rows = Rows();
+    EXPECT_FALSE(rows.empty()) << name;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << name << " " << seed << ": " << row.type);
+      const std::vector<std::string> pieces =
+          Words(Definition(row.type, "@ParallaxLayerComponent", "entityIds"));
+      float ox = 0.0f, oy = 0.0f, fx = 0.0f, fy = 0.0f;
+      const std::string offset = Definition(row.type, "@ParallaxLayerComponent", "offset");
+      const std::string factor = Definition(row.type, "@ParallaxLayerComponent", "factor");
+      ASSERT_EQ(std::sscanf(offset.c_str(), " ( %f , %f )", &ox, &oy), 2) << offset;
+      ASSERT_EQ(std::sscanf(factor.c_str(), " ( %f , %f )", &fx, &fy), 2) << factor;
+      const float spacing =
+          std::stof(Definition(row.type, "@ParallaxLayerComponent", "spacingCorrection"));
+      // The row's length, each piece at least its image's width apart.
+      float length = 0.0f;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const float width = FrameWidth(Definition(pieces[i], "@AtlasImageComponent", "imageId"));
+        length += i + 1 < pieces.size() ? width + spacing : width;
+      }
+      // Every place of the camera's centre from the level's left end to its
+      // right, the row moving by its factor of the camera's way.
+      const float level = static_cast<float>(world.length);
+      for (float x = screen.x / 2.0f; x <= level - screen.x / 2.0f; x += 32.0f) {
+        const float left = row.at.x + std::trunc((x - row.at.x) * fx) + ox;
+        EXPECT_LE(left, x - screen.x / 2.0f) << "its left end in the view at " << x;
+        EXPECT_GE(left + length, x + screen.x / 2.0f) << "its right end in the view at " << x;
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorq
