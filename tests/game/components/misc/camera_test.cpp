@@ -832,6 +832,25 @@ TEST_P(HallViewFight, TheBossAndTheRobotAreInViewWhereverTheyAreInTheHall) {
   }
 }
 
+// The voice boss's shield ring turns round it at every spot it fights from
+// without an orb sinking into the floor or the platform under the spot.
+TEST_F(ShippedWorld, TheVoiceBossShieldOrbsStayOverTheSurfaceUnderEverySpot) {
+  const std::string hall = "assets/maps/voice_arena.tmx";
+  float size = 0.0f, x = 0.0f, y = 0.0f, radius = 0.0f;
+  size = std::stof(Definition("Voice", "@VoiceBehaviourComponent", "shieldCircleSize"));
+  const std::string offset = Definition("Voice", "@VoiceBehaviourComponent", "shieldCircleOffset");
+  ASSERT_EQ(std::sscanf(offset.c_str(), " ( %f , %f )", &x, &y), 2) << offset;
+  radius = std::stof(Definition("VoiceShieldOrb", "@PhysicsBodyComponent", "radius"));
+  const auto spots = OfType(hall, "VoiceSpot");
+  ASSERT_EQ(spots.size(), 4u);
+  for (const auto& [spot, left] : spots) {
+    const float at = static_cast<float>(spot->y);
+    // It hovers half a tile over what it stands on.
+    const float surface = at - 32.0f;
+    EXPECT_GE(at + y - size - radius, surface + 8.0f) << "at " << left + spot->x << ", " << at;
+  }
+}
+
 // A parallax row of the shipped scenery, as a map places it.
 struct Row {
   std::string type;
