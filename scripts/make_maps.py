@@ -646,8 +646,14 @@ class Level:
     def actor(self, column, row=GROUND):
         self.place("Actor", column * TILE + 8, row * TILE, 48, 112, "player_start")
 
-    def merchant(self, column, row=GROUND):
-        self.place("Merchant", column * TILE, row * TILE, 96, 160)
+    def merchant(self, column, row=GROUND, offers=None):
+        """A merchant's place; `offers`, its store ids, fix what it sells
+        (else it draws four offers from what the robot can buy)."""
+        properties = {}
+        if offers:
+            properties["@MerchantComponent#initialItems"] = "<%s>" % ", ".join(
+                '"%s"' % offer for offer in offers)
+        self.place("Merchant", column * TILE, row * TILE, 96, 160, **properties)
 
     def champion(self, column, row=GROUND, chance="0.25"):
         self.place("Spawn_Champion", column * TILE, row * TILE, 64, 112, spawn_chance=chance)
@@ -898,6 +904,11 @@ def entrance():
     return m
 
 
+# What the start's merchant sells: a pack of ammunition and a small repair
+# kit, cheap enough for the scrap of the first kill, and two cheap items.
+FIRST_SHOP = ["ammo.small", "healorb.small", "Lead Boots", "Rusty Knuckles"]
+
+
 def start():
     """Where the robot starts: a hill with a ramp, a pit, platforms and a shop."""
     m = Level("start", 48, "outskirts")
@@ -921,11 +932,14 @@ def start():
     m.actor(2)
     # Circuits of earlier runs buy upgrades before the way starts.
     m.entity("UpgradeMerchant", 4 * TILE, GROUND * TILE, 72, 112, "upgrade_terminal")
-    m.merchant(33)
+    # The first shop of a run sells what the fight before it pays for: the
+    # brawler on the way always stands there, and every kill leaves scrap
+    # enough for the cheapest of these.
+    m.merchant(33, offers=FIRST_SHOP)
     m.ground_area(21, 30)
     m.air_area(30, 46, GROUND + 4, GROUND + 10)
     m.brawler(36)
-    m.brawler(25, chance="0.5")
+    m.brawler(25)
     m.hades(38)
     for x in range(1, 5):
         m.deco(m.back, x, GROUND, BACK)

@@ -223,7 +223,7 @@ TEST_F(Merchants, OffersOfEachKindCarryTheirGoods) {
   const auto item = model.CreateItemEntry("Rusty Knuckles", 0.0f, 0.0f);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->displayId, "rusty knuckles");
-  EXPECT_EQ(item->price, 40);
+  EXPECT_EQ(item->price, 25);
   EXPECT_EQ(item->goods.itemName, "Rusty Knuckles");
 
   EXPECT_FALSE(model.CreateEntry("shotgun", std::nullopt));
@@ -396,7 +396,7 @@ TEST_F(Merchants, OpeningAgainRepricesWithTheKeptDeviation) {
   EXPECT_EQ(after[0].level, 1.0f);
   EXPECT_EQ(after[0].roll, before[0].roll);
   float roll = before[0].roll;
-  EXPECT_EQ(after[0].price, merchant::ComputePrice(component->GetPriceModel().Item(), 40.0f, 1.0f,
+  EXPECT_EQ(after[0].price, merchant::ComputePrice(component->GetPriceModel().Item(), 25.0f, 1.0f,
                                                    roll, false, 0.5f));
   EXPECT_EQ(after[2].roll, before[2].roll);
   roll = before[2].roll;
@@ -487,13 +487,13 @@ TEST_F(Merchants, UpgradeEntriesFollowTheirTiers) {
 
 TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
   const std::string id =
-      "game.cvar.progress.utility.max_health";  // max 5, 100 to level 3, then 300
+      "game.cvar.progress.utility.max_health";  // max 5, 20 to level 3, then 60
   GameObject* merchant = core.Spawn("upgrades", {{"@UpgradeMerchantComponent", {}}});
   auto* component = merchant->GetComponent<UpgradeMerchantComponent>();
   Heard<GuiInitializeMerchant> init(gui);
   Heard<GuiUpdateMerchant> updates(gui);
   config::GetValue(id) = DataValue(-1);
-  config::globalGamedata.circuits = 100;
+  config::globalGamedata.circuits = 20;
   merchant->PostEvent(ExecuteObjectUseEvent(robot));
   EXPECT_EQ(ids, std::vector<int>{static_cast<int>(GameStateActionId::OpenUpgradeMerchant)});
   ASSERT_EQ(init.events.size(), 1u);
@@ -513,7 +513,7 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
     EXPECT_EQ(config::GetValue(hidden).as<int>(), 1);
     EXPECT_LT(config::globalGamedata.circuits, 100000);
     config::GetValue(hidden) = DataValue(0);
-    config::globalGamedata.circuits = 100;
+    config::globalGamedata.circuits = 20;
     eventsystem::GlobalEventQueue::DispatchQueuedEvents();  // that purchase's progress update
     EXPECT_EQ(updates.events.size(), 1u);
     updates.events.clear();
@@ -531,7 +531,7 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
   ASSERT_EQ(updates.events.size(), 1u);
   EXPECT_EQ(updates.events[0].data,
             "[{\"id\":\"" + id +
-                "\",\"price\":100,\"level\":1,\"tier\":0,\"maxLevel\":5,\"buyable\":false,"
+                "\",\"price\":20,\"level\":1,\"tier\":0,\"maxLevel\":5,\"buyable\":false,"
                 "\"progress\":10}]");
   // Refusals pay nothing and change nothing.
   merchant->PostEvent(GamestateUpgradeMerchantBuyItem(id));
@@ -545,7 +545,7 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
   EXPECT_EQ(config::globalGamedata.circuits, 1000);
   // Circuits exactly the price: bought; level and circuits are in the file.
   config::GetValue(id) = DataValue(4);
-  config::globalGamedata.circuits = 300;
+  config::globalGamedata.circuits = 60;
   merchant->PostEvent(GamestateUpgradeMerchantBuyItem(id));
   EXPECT_EQ(config::globalGamedata.circuits, 0);
   EXPECT_EQ(updates.events.size(), 2u);
