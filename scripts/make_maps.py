@@ -1314,9 +1314,11 @@ def boss_hall(name, width, height, boss, door, platforms=None, wakeup=8):
 # at either door and a boss anywhere in the hall are in one 1280 x 720 view
 # of the whole hall. Such a hall is no wider than HALL_VIEW_WIDTH tiles.
 HALL_VIEW_WIDTH = 22
-# The view's middle stands this high over the floor: from the floor's top
-# to a robot's double jump off a platform two tiles up, all in 720 px.
-HALL_VIEW_HEIGHT = 336
+# The view's middle stands this high over the floor: in 720 px the floor
+# stands clear of the boss's health bar at the bottom of the screen, and a
+# robot's double jump off the floor, or its jump off a platform two tiles
+# up, stays in the view.
+HALL_VIEW_HEIGHT = 256
 
 
 def hall_view(m, name, push, wakeup_column):

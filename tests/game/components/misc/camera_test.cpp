@@ -731,10 +731,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Once the robot has passed the gate before the wake-up trigger, the view
 // rests on the hall's view: the robot on any surface of the hall, from door
-// to door and up to the height of a double jump, and the boss wherever it
-// fights (the guardian anywhere on the floor between its bounds, the voice
-// boss on each of its spots, the league boss where it stands) are all in the
-// picture, the boss well inside its sides.
+// to door, up to a double jump off the floor or a jump off a platform, the
+// floor above the boss's health bar (100 px at the screen's bottom), and the
+// boss wherever it fights (the guardian anywhere on the floor between its
+// bounds, the voice boss on each of its spots, the league boss where it
+// stands) are all in the picture, the boss well inside its sides.
 TEST_P(HallViewFight, TheBossAndTheRobotAreInViewWhereverTheyAreInTheHall) {
   const auto& [hall, screen] = GetParam();
   const auto [map, hallLeft] = Map(hall.map);
@@ -811,7 +812,7 @@ TEST_P(HallViewFight, TheBossAndTheRobotAreInViewWhereverTheyAreInTheHall) {
 
   for (const glm::vec3& surface : surfaces) {
     for (float x = surface.x + 24.0f; x <= surface.y - 24.0f; x += 32.0f) {
-      for (const float jump : {0.0f, 192.0f, 384.0f}) {
+      for (const float jump : {0.0f, 192.0f, surface.z > floorLine ? 192.0f : 384.0f}) {
         MoveTo(player, {x, surface.z + jump});
         follower->Update(kStep);
         const glm::vec4 rect = core.GetCamera().GetViewRect();
@@ -819,6 +820,7 @@ TEST_P(HallViewFight, TheBossAndTheRobotAreInViewWhereverTheyAreInTheHall) {
         EXPECT_GE(x - 24.0f, rect.x) << x << ", " << surface.z + jump;
         EXPECT_LE(x + 24.0f, rect.x + rect.z) << x << ", " << surface.z + jump;
         EXPECT_GE(surface.z + jump, rect.y) << x << ", " << surface.z + jump;
+        EXPECT_GE(floorLine, rect.y + 100.0f) << "the floor over the boss's bar";
         EXPECT_LE(surface.z + jump + 112.0f, rect.y + rect.w) << x << ", " << surface.z + jump;
         for (const glm::vec2 boss : bosses) {
           EXPECT_GT(boss.x, rect.x + 128.0f) << boss.x << " with the robot at " << x;
