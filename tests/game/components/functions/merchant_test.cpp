@@ -486,8 +486,7 @@ TEST_F(Merchants, UpgradeEntriesFollowTheirTiers) {
 }
 
 TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
-  const std::string id =
-      "game.cvar.progress.utility.max_health";  // max 5, 20 to level 3, then 60
+  const std::string id = "game.cvar.progress.utility.max_health";  // max 5, 20 to level 3, then 60
   GameObject* merchant = core.Spawn("upgrades", {{"@UpgradeMerchantComponent", {}}});
   auto* component = merchant->GetComponent<UpgradeMerchantComponent>();
   Heard<GuiInitializeMerchant> init(gui);
