@@ -646,8 +646,14 @@ class Level:
     def actor(self, column, row=GROUND):
         self.place("Actor", column * TILE + 8, row * TILE, 48, 112, "player_start")
 
-    def merchant(self, column, row=GROUND):
-        self.place("Merchant", column * TILE, row * TILE, 96, 160)
+    def merchant(self, column, row=GROUND, offers=None):
+        """A merchant's place; `offers`, its store ids, fix what it sells
+        (else it draws four offers from what the robot can buy)."""
+        properties = {}
+        if offers:
+            properties["@MerchantComponent#initialItems"] = "<%s>" % ", ".join(
+                '"%s"' % offer for offer in offers)
+        self.place("Merchant", column * TILE, row * TILE, 96, 160, **properties)
 
     def champion(self, column, row=GROUND, chance="0.25"):
         self.place("Spawn_Champion", column * TILE, row * TILE, 64, 112, spawn_chance=chance)
@@ -898,6 +904,11 @@ def entrance():
     return m
 
 
+# What the start's merchant sells: a pack of ammunition and a small repair
+# kit, cheap enough for the scrap of the first kill, and two cheap items.
+FIRST_SHOP = ["ammo.small", "healorb.small", "Lead Boots", "Rusty Knuckles"]
+
+
 def start():
     """Where the robot starts: a hill with a ramp, a pit, platforms and a shop."""
     m = Level("start", 48, "outskirts")
@@ -921,11 +932,14 @@ def start():
     m.actor(2)
     # Circuits of earlier runs buy upgrades before the way starts.
     m.entity("UpgradeMerchant", 4 * TILE, GROUND * TILE, 72, 112, "upgrade_terminal")
-    m.merchant(33)
+    # The first shop of a run sells what the fight before it pays for: the
+    # brawler on the way always stands there, and every kill leaves scrap
+    # enough for the cheapest of these.
+    m.merchant(33, offers=FIRST_SHOP)
     m.ground_area(21, 30)
     m.air_area(30, 46, GROUND + 4, GROUND + 10)
     m.brawler(36)
-    m.brawler(25, chance="0.5")
+    m.brawler(25)
     m.hades(38)
     for x in range(1, 5):
         m.deco(m.back, x, GROUND, BACK)
@@ -1239,27 +1253,29 @@ def hall(name, width, height):
 
 def arena():
     """The guardian's hall: doors on both sides, about 2000 px of air above the
-    floor for its jumps and drops, and no platforms: the camera keeps the robot
-    low in the view, so the boss is in the picture only on the floor."""
-    m = hall("arena", 40, WORLD_HEIGHT)
+    floor for its jumps and drops, and no platforms. While the guardian
+    fights, the camera holds the whole hall in view (hall_view)."""
+    width = HALL_VIEW_WIDTH
+    m = hall("arena", width, WORLD_HEIGHT)
     top = WORLD_HEIGHT - 2
-    for x in (10, 29):
+    for x in (6, width - 7):
         for row in range(GROUND, top):
             m.deco(m.back, x, row, BACK_B)
-    m.deco(m.back, 19, GROUND + 16, BACK_A)
-    m.hanging(3, 37, top, every=3)
+    m.deco(m.back, width // 2, GROUND + 16, BACK_A)
+    m.hanging(3, width - 3, top, every=3)
     m.grass(every=3)
     floor = GROUND * TILE
     # Open until the guardian shuts them at its wake-up; it opens them when it dies.
-    for column in (1, 38):
+    for column in (1, width - 2):
         m.entity("Door", column * TILE, floor, 64, 256, "arena_door",
                  {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
     m.entity("ArenaBound", 2 * TILE, floor, 16, 16, "arena_bound_left")
-    m.entity("ArenaBound", 38 * TILE - 16, floor, 16, 16, "arena_bound_right")
+    m.entity("ArenaBound", (width - 2) * TILE - 16, floor, 16, 16, "arena_bound_right")
     # From the floor to the ceiling, as in the other halls.
-    m.trigger(8 * TILE, 128, (top - GROUND) * TILE, "arena_wakeup", "guardian", "wakeup",
+    m.trigger(6 * TILE, 128, (top - GROUND) * TILE, "arena_wakeup", "guardian", "wakeup",
               allowedFixtures="<ACTOR>")
-    m.entity("Guardian", 26 * TILE, floor, 192, 256, "guardian", {
+    hall_view(m, "arena_view", "HallViewGuardian", 6)
+    m.entity("Guardian", 15 * TILE, floor, 192, 256, "guardian", {
         "@GuardianBehaviourComponent#leftAreaBoundaryObject": "arena_bound_left",
         "@GuardianBehaviourComponent#rightAreaBoundaryObject": "arena_bound_right",
         "@GuardianBehaviourComponent#boundaryDoorObjectName": "arena_door",
@@ -1267,15 +1283,16 @@ def arena():
     return m
 
 
-def boss_hall(name, width, height, boss, door):
+def boss_hall(name, width, height, boss, door, platforms=None, wakeup=8):
     """A closed hall like the guardian's: walls on both sides with a door in
     each (open until its boss shuts them at its wake-up, and again when it
-    dies), a ceiling, two platforms and the trigger that wakes the boss when
-    the robot has come in."""
+    dies), a ceiling, platforms ([(x0, x1, row)], by default two five tiles
+    up) and the trigger that wakes the boss when the robot has come in (at
+    column `wakeup`)."""
     m = hall(name, width, height)
     top = height - 2
-    m.platform(5, 9, GROUND + 5)
-    m.platform(width - 9, width - 5, GROUND + 5)
+    for x0, x1, row in platforms or [(5, 9, GROUND + 5), (width - 9, width - 5, GROUND + 5)]:
+        m.platform(x0, x1, row)
     for x in (10, width - 11):
         for row in range(GROUND, top):
             m.deco(m.back, x, row, BACK_B)
@@ -1286,9 +1303,38 @@ def boss_hall(name, width, height, boss, door):
                  {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
     # From the floor to the ceiling: a robot that jumps from the platform
     # before it must not pass over it and leave the boss asleep.
-    m.trigger(8 * TILE, 128, (top - GROUND) * TILE, name + "_wakeup", boss, "wakeup",
+    m.trigger(wakeup * TILE, 128, (top - GROUND) * TILE, name + "_wakeup", boss, "wakeup",
               allowedFixtures="<ACTOR>")
     return m
+
+
+# ----------------------------------------------------------------------------- hall views
+
+# The boss halls whose camera holds still while their boss fights: a robot
+# at either door and a boss anywhere in the hall are in one 1280 x 720 view
+# of the whole hall. Such a hall is no wider than HALL_VIEW_WIDTH tiles.
+HALL_VIEW_WIDTH = 22
+# The view's middle stands this high over the floor: in 720 px the floor
+# stands clear of the boss's health bar at the bottom of the screen, and a
+# robot's double jump off the floor, or its jump off a platform two tiles
+# up, stays in the view.
+HALL_VIEW_HEIGHT = 256
+
+
+def hall_view(m, name, push, wakeup_column):
+    """The place the camera looks at in the hall `m` (its middle, named
+    `name`), the area a step before the boss's wake-up trigger that hands the
+    camera to it (by making the entity `push`, which names that place), and
+    the areas outside the two doors that give the camera back to the robot
+    when it leaves the hall."""
+    assert m.width <= HALL_VIEW_WIDTH, m.name
+    floor = GROUND * TILE
+    m.entity("HallView", m.width * TILE // 2, floor + HALL_VIEW_HEIGHT, 16, 16, name)
+    m.entity("HallViewGate", (wakeup_column - 1) * TILE, floor, 64, 4 * TILE, "",
+             {"@SpawnOnContactComponent#entityId": "[%s]" % push})
+    for column in (0, m.width - 1):
+        m.entity("HallViewGate", column * TILE, floor, 64, 4 * TILE, "",
+                 {"@SpawnOnContactComponent#entityId": "[HallViewRobot]"})
 
 
 # The world height the quarrow hovers at while it fights: 320 px above its
@@ -1313,9 +1359,15 @@ def quarrow_arena():
 
 
 def league_arena():
-    """The league boss's hall: it stands at the far end and fires across it."""
-    m = boss_hall("arena_league", 30, HEIGHT, "league", "league_door")
-    m.entity("League", 24 * TILE, GROUND * TILE, 150, 180, "league", {
+    """The league boss's hall: it stands at the far end and fires across it,
+    over a platform two tiles up; behind it a robot that jumped over it has
+    room to stand by the door. The camera holds the whole hall in view while
+    it fights (hall_view)."""
+    width = HALL_VIEW_WIDTH
+    m = boss_hall("arena_league", width, HEIGHT, "league", "league_door",
+                  platforms=[(7, 12, GROUND + 2)], wakeup=7)
+    hall_view(m, "league_view", "HallViewLeague", 7)
+    m.entity("League", (width - 6) * TILE, GROUND * TILE, 150, 180, "league", {
         "@LeagueBehaviourComponent#activateOnWakeupObjects": "<league_door>",
     })
     return m
@@ -1323,33 +1375,35 @@ def league_arena():
 
 def voice_arena():
     """The voice boss's hall before the guardian's: doors on both sides, a
-    floor with two low platforms (the robot walks under them, and the boss
-    on them stays in the view of a robot on the floor), four spots it
+    floor with two low platforms (the robot walks under them), four spots it
     teleports between (two on the floor, one over each platform) and a
-    trigger a few steps in."""
-    m = hall("voice_arena", 32, 26)
+    trigger a few steps in. While it fights, the camera holds the whole hall
+    in view (hall_view)."""
+    width = HALL_VIEW_WIDTH
+    m = hall("voice_arena", width, 26)
     top = 24
-    m.platform(6, 10, GROUND + 2)
-    m.platform(22, 26, GROUND + 2)
-    for x in (8, 24):
+    m.platform(4, 8, GROUND + 2)
+    m.platform(width - 8, width - 4, GROUND + 2)
+    for x in (6, width - 7):
         for row in range(GROUND, top):
             m.deco(m.back, x, row, BACK_B)
-    m.deco(m.back, 16, GROUND + 10, BACK_A)
-    m.hanging(3, 29, top, every=4)
+    m.deco(m.back, width // 2, GROUND + 10, BACK_A)
+    m.hanging(3, width - 3, top, every=4)
     m.grass(every=3)
     floor = GROUND * TILE
     # Open until the boss shuts them at its wake-up; it opens them when it dies.
-    for column in (1, 30):
+    for column in (1, width - 2):
         m.entity("Door", column * TILE, floor, 64, 256, "voice_door",
                  {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
     # It hovers half a tile over the floor and the platforms: its orbital
     # lasers look for the floor below it.
-    for column, row in ((12, GROUND), (20, GROUND), (8, GROUND + 3), (24, GROUND + 3)):
+    for column, row in ((9, GROUND), (width - 9, GROUND), (6, GROUND + 3), (width - 6, GROUND + 3)):
         m.entity("VoiceSpot", column * TILE, row * TILE + 32, 16, 16, "voice_spot")
     # From the floor to the ceiling, as in the other halls.
-    m.trigger(7 * TILE, 128, (top - GROUND) * TILE, "voice_wakeup", "voice", "wakeup",
+    m.trigger(8 * TILE, 128, (top - GROUND) * TILE, "voice_wakeup", "voice", "wakeup",
               allowedFixtures="<ACTOR>")
-    m.entity("Voice", 20 * TILE, floor + 32, 96, 200, "voice")
+    hall_view(m, "voice_view", "HallViewVoice", 8)
+    m.entity("Voice", (width - 9) * TILE, floor + 32, 96, 200, "voice")
     return m
 
 

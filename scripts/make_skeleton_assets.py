@@ -1314,7 +1314,8 @@ def league():
     dim = {"eye": {"color": [{"time": 0, "color": "202020ff"}]}}
     animations = {
         "sleep": boss_animation({"turret": [(0, -8), (2, -8)], "gun_mount": [(0, -30), (2, -30)]}, slots=dim),
-        "idle": boss_animation(translations={"turret": [(0, 0, 74), (1, 0, 76), (2, 0, 74)]}),
+        # Translations are offsets from the setup pose, as in every skeleton.
+        "idle": boss_animation(translations={"turret": [(0, 0, 0), (1, 0, 2), (2, 0, 0)]}),
         "wakeup": boss_animation({"turret": [(0, -8), (0.8, -8), (1.2, 6), (1.6, 0)],
                                   "gun_mount": [(0, -30), (1.0, -30), (1.6, 0)]},
                                  slots={"eye": {"color": [{"time": 0, "color": "202020ff"},
@@ -1327,9 +1328,11 @@ def league():
         "sweep": boss_animation({"gun_mount": [(0, 0), (0.3, 20), (1.5, -20), (1.8, 0)]},
                                 events=[(0.3, "attack_start", "gun_muzzle"), (1.5, "attack_stop", "gun_muzzle")]),
         "win": boss_animation({"turret": [(0, 0), (0.5, 10), (1.0, -10), (1.5, 0)]}),
+        # The turret tips back and slumps onto the hull: it sinks as it turns,
+        # so that its lower corner stays on the hull's top, never above it.
         "death": boss_animation({"turret": [(0, 0), (1.0, -25)], "pod": [(0, 30), (1.0, -40)],
                                  "gun_mount": [(0, 0), (1.0, -45)]},
-                                {"turret": [(0, 0, 74), (1.0, -10, 50)]}, slots=dict(dim)),
+                                {"turret": [(0, 0, 0), (1.0, -10, -18)]}, slots=dict(dim)),
         "gun_select": boss_animation({"gun_mount": [(0, 0), (0.2, 0)]}),
         "gun_idle": boss_animation({"gun_mount": [(0, 0), (1.0, 0)]}),
         "gun_shoot": boss_animation(translations={"gun_mount": [(0, 56, 10), (0.1, 60, 10)]}),

@@ -535,12 +535,12 @@ TEST_F(Page, TheHudShowsTheLevelProgressHeldItemsAndCooldowns) {
     Run(FormatGuiScript(event));
   };
   EXPECT_EQ(tags(), "[]");
-  item("RustyKnuckles", 1);
-  item("LeadBoots", 1);
-  item("RustyKnuckles", 2);
-  item("SkullAndBonesMembershipCard", 3);
+  item("Rusty Knuckles", 1);
+  item("Lead Boots", 1);
+  item("Rusty Knuckles", 2);
+  item("Skull & Bones Card", 3);
   EXPECT_EQ(tags(), R"(["Rusty Knuckles x2","Lead Boots","Skull & Bones Card x3"])");
-  item("LeadBoots", 0);
+  item("Lead Boots", 0);
   EXPECT_EQ(tags(), R"(["Rusty Knuckles x2","Skull & Bones Card x3"])");
 
   GuiItemTriggered dash;
@@ -614,7 +614,7 @@ TEST_F(Page, PlayersReadTextsNotIds) {
   EXPECT_EQ(Ask("document.getElementById('currency-0').textContent"), R"("Scrap")");
 
   ShowView("INVENTORY");
-  Run(R"(GameState.injectMessage("inventory.init", {"gentlemenscane":{"count":1,"props":)"
+  Run(R"(GameState.injectMessage("inventory.init", {"gentlemen's cane":{"count":1,"props":)"
       R"({"triggerChance":0.2}},"statprogress":{"count":1,"props":{"def.attackSpeedModifier":0.1}},)"
       R"("comboeffect":{"count":1,"props":{}}});)");
   EXPECT_EQ(
@@ -638,7 +638,7 @@ TEST_F(Page, PlayersReadTextsNotIds) {
   ShowView("MERCHANT");
   Run(R"(GameState.injectMessage("merchant.init", [{"displayid":"shotgun.1","price":50,)"
       R"("bought":false},{"displayid":"healorb.small","price":30,"bought":false},)"
-      R"({"displayid":"gentlemenscane","price":10,"bought":false}]);)");
+      R"({"displayid":"gentlemen's cane","price":10,"bought":false}]);)");
   EXPECT_EQ(
       Ask(R"js(Array.prototype.map.call(document.querySelectorAll("#view-merchant .offer-name"),
                   function (e) { return e.textContent; }))js"),

@@ -177,5 +177,37 @@ TEST_F(PageTexts, EveryCooldownTheGameStartsHasItsName) {
   }
 }
 
+// The game's own banners name what the robot picks up or buys by the data's
+// key ("+1 <item>", "+1 <weapon>"): every item it can hold and every weapon
+// it can carry is keyed by words a player reads, not an id run together,
+// and an item's banner and its inventory text say the same name.
+TEST_F(PageTexts, EveryItemAndWeaponTheRobotCanGetIsKeyedByItsName) {
+  // Capitalised words (or "&") with single spaces; an apostrophe may close one.
+  const std::regex itemName(R"re(([A-Z][a-z]*'?s?|&)( ([A-Z][a-z]*'?s?|&))*)re");
+  // A weapon: one or more plain words.
+  const std::regex weaponName(R"re([A-Za-z][a-z]*( [A-Za-z][a-z]*)*)re");
+  const auto effects = ShippedToml("effects.toml");
+  std::size_t items = 0;
+  for (const auto& [name, table] : *effects) {
+    const auto definition = table->as_table();
+    ASSERT_TRUE(definition) << name;
+    const std::string flags = definition->get_as<std::string>("effectFlags").value_or("");
+    // System, champion and hidden effects are never the robot's to hold.
+    if (flags.find("Buff") == std::string::npos) continue;
+    ++items;
+    EXPECT_TRUE(std::regex_match(name, itemName)) << "'" << name << "' is no name";
+    const std::string lower = Lower(name);
+    ASSERT_TRUE(texts_["items"].contains(lower)) << name;
+    EXPECT_EQ(texts_["items"][lower].value("name", ""), name) << "one name in both places";
+  }
+  EXPECT_GT(items, 20u);
+  const auto weapons = ShippedToml("weapons.toml");
+  for (const auto& [name, table] : *weapons) {
+    const auto definition = table->as_table();
+    if (!definition || definition->get_as<std::int64_t>("slot").value_or(0) <= 0) continue;
+    EXPECT_TRUE(std::regex_match(name, weaponName)) << "'" << name << "' is no name";
+  }
+}
+
 }  // namespace
 }  // namespace vantorq

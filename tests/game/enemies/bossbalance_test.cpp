@@ -214,15 +214,68 @@ TEST_F(ShippedBosses, OrdinaryEnemiesAndTheirShotsTurnHarderWithEachLevel) {
   }
 }
 
+// The box around what an object's skeleton draws, in the world: all its
+// region attachments, or those of the slot named.
+AABB DrawnBox(GameObject* object, const std::string& slot = "") {
+  auto* graphics = object->GetComponent<SpineGraphicsComponent>();
+  const glm::mat4& model = graphics->renderer->transform->GetWorldMatrix();
+  AABB box;
+  for (const spine::Slot* drawn : graphics->GetAnimationInstance().skeleton->drawOrder) {
+    if (drawn->attachment == nullptr || drawn->attachment->type != spine::AttachmentType::kRegion)
+      continue;
+    if (!slot.empty() && drawn->data->name != slot) continue;
+    float corners[8];
+    spine::ComputeWorldVertices(static_cast<const spine::RegionAttachment&>(*drawn->attachment),
+                                *drawn->bone, corners);
+    for (int i = 0; i < 4; ++i) {
+      box.Extend(glm::vec2(model * glm::vec4(corners[2 * i], corners[2 * i + 1], 0, 1)));
+    }
+  }
+  return box;
+}
+
+// The league boss's wreck lies together: once its death has played out, its
+// turret has tipped onto its hull (its lowest corner at or below the hull's
+// top, not sunk through it) and the wreck stands on the floor.
+TEST_F(ShippedBosses, TheLeagueBossWreckLiesTogetherOnTheFloor) {
+  GameObject* robot = Robot({300.0f, 0.0f});
+  ASSERT_NE(robot, nullptr);
+  GameObject* league = Create("League", {900.0f, 0.0f}, "league");
+  ASSERT_NE(league, nullptr);
+  Frame(1.0f / 30.0f);
+  league->PostEvent(CustomUserEvent("wakeup", ""));
+  for (float t = 0.0f; t < 3.0f; t += 1.0f / 30.0f) Frame(1.0f / 30.0f);
+  RequestAttackEvent shot;
+  shot.target = league;
+  shot.damage = 100000.0f;
+  robot->PostEvent(shot);
+  Frame(1.0f / 30.0f);
+  ASSERT_TRUE(league->GetComponent<EntityStatsComponent>()->dead);
+  for (float t = 0.0f; t < 4.0f; t += 1.0f / 30.0f) Frame(1.0f / 30.0f);
+  const spine::TrackEntry* playing =
+      league->GetComponent<SpineGraphicsComponent>()->GetAnimationInstance().state->GetCurrent(0);
+  ASSERT_NE(playing, nullptr);
+  EXPECT_EQ(playing->animation->name, "death");
+  EXPECT_GE(playing->trackTime, playing->animation->duration) << "the death has played out";
+  const AABB hull = DrawnBox(league, "hull");
+  const AABB turret = DrawnBox(league, "turret");
+  std::printf("league wreck: hull %.1f to %.1f, turret %.1f to %.1f\n", hull.min.y, hull.max.y,
+              turret.min.y, turret.max.y);
+  std::fflush(stdout);
+  EXPECT_LE(turret.min.y, hull.max.y + 1.0f) << "the turret floats over the hull";
+  EXPECT_GT(turret.max.y, hull.max.y) << "the turret sank into the hull";
+  EXPECT_NEAR(DrawnBox(league).min.y, 0.0f, 2.0f) << "the wreck stands on the floor";
+}
+
 // --- the first game's boss fight ------------------------------------------------------
 
-// The guardian's hall of the first game: 40 tiles wide, walls two tiles thick,
+// The guardian's hall of the first game: 22 tiles wide, walls two tiles thick,
 // the bounds inside them, the doors in them, the guardian on the floor at
-// tile 26; the robot comes in at the left.
+// tile 15; the robot comes in at the left, past the wake-up trigger at tile 6.
 class FirstBossFight : public ShippedBosses {
  protected:
   static constexpr float kDt = 1.0f / 30.0f;
-  static constexpr float kLeftWall = 128.0f, kRightWall = 2432.0f;
+  static constexpr float kLeftWall = 128.0f, kRightWall = 1280.0f;
 
   void SetUp() override {
     random::GetThreadEngine().seed(20240601);
@@ -236,9 +289,9 @@ class FirstBossFight : public ShippedBosses {
       ASSERT_NE(Create("ArenaBound", {x, 0.0f}, name), nullptr);
     for (const float x : {kLeftWall - 64.0f, kRightWall})
       ASSERT_NE(Create("ArenaBound", {x, 0.0f}, "arena_door"), nullptr);
-    robot = Robot({600.0f, 0.0f});
+    robot = Robot({448.0f, 0.0f});
     ASSERT_NE(robot, nullptr);
-    guardian = Create("Guardian", {26.0f * 64.0f, 0.0f}, "guardian");
+    guardian = Create("Guardian", {15.0f * 64.0f, 0.0f}, "guardian");
     ASSERT_NE(guardian, nullptr);
     Frame(kDt);  // all in the list
     for (const auto& object : core.GetGameObjectList().GetObjects()) object->OnWorldBuildComplete();
@@ -263,21 +316,7 @@ class FirstBossFight : public ShippedBosses {
   }
 
   // The lowest corner of the guardian's drawn skeleton, in the world.
-  float LowestDrawnPoint() {
-    auto* graphics = guardian->GetComponent<SpineGraphicsComponent>();
-    const glm::mat4& model = graphics->renderer->transform->GetWorldMatrix();
-    float lowest = std::numeric_limits<float>::infinity();
-    for (const spine::Slot* slot : graphics->GetAnimationInstance().skeleton->drawOrder) {
-      if (slot->attachment == nullptr || slot->attachment->type != spine::AttachmentType::kRegion)
-        continue;
-      float corners[8];
-      spine::ComputeWorldVertices(static_cast<const spine::RegionAttachment&>(*slot->attachment),
-                                  *slot->bone, corners);
-      for (int i = 0; i < 4; ++i)
-        lowest = std::min(lowest, (model * glm::vec4(corners[2 * i], corners[2 * i + 1], 0, 1)).y);
-    }
-    return lowest;
-  }
+  float LowestDrawnPoint() { return DrawnBox(guardian).min.y; }
   // Once the dead guardian has fallen and its death animation has played to
   // its end: its body rests on the floor (its hitbox's bottom is at its
   // place) and its wreck lies on the floor's surface, nowhere in it.
@@ -314,7 +353,7 @@ TEST_F(FirstBossFight, TheGuardianFallsToAFreshStartAtTheLowestDifficulty) {
   auto* robotStats = robot->GetComponent<EntityStatsComponent>();
   const float bossHp = bossStats->maxHp;
   EXPECT_FLOAT_EQ(robotStats->maxHp, 100.0f) << "no upgrades";
-  // The robot walks into the hall: the trigger at tile 8 wakes the guardian.
+  // The robot walks into the hall: the trigger at tile 6 wakes the guardian.
   guardian->PostEvent(CustomUserEvent("wakeup", ""));
   float time = 0.0f;
   int jumpFrames = 0;

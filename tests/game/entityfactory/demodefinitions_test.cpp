@@ -535,6 +535,9 @@ TEST_F(ShippedNames, EveryBiotopesSceneryMomentSetsItsLight) {
   for (const auto& [entity, blueprint] : factory.GetBlueprints()) {
     const auto action = blueprint.components.find("@ActivateActionComponent");
     if (action == blueprint.components.end() || !action->second.count("bgImageId")) continue;
+    // A moment that changes no sky (a boss hall's camera) is no biotope's.
+    const std::string sky = action->second.at("bgImageId");
+    if (sky.empty() || sky == "\"\"") continue;
     ++moments;
     // Not the interface's default, (-1, -1, -1), which leaves the light as it is.
     EXPECT_EQ(action->second.at("ambientColor").find('-'), std::string::npos) << entity;

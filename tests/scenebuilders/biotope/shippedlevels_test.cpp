@@ -7,15 +7,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/log/log.h"
+#include "game/entityfactory/compiler/entityblueprint.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/valueparsing/valueconverter.h"
 #include "graphics/systems/tileset/tilesetstore.h"
@@ -298,7 +303,9 @@ TEST_F(ShippedGeometry, MapsJoinAtTheGroundHeightAndThingsStandOnTheGround) {
                                             // It hovers over its spots so that its
                                             // lasers' downward ray meets the floor.
                                             "Voice", "VoiceSpot", "physics_wall", "npc_boundary",
-                                            "physics_ground_floor", "Lift", "DroneSpawnPoint"};
+                                            "physics_ground_floor", "Lift", "DroneSpawnPoint",
+                                            // Where a boss hall's camera looks.
+                                            "HallView"};
     for (const TMXObjectGroup& group : map.objectGroups) {
       for (const TMXObject& o : group.objects) {
         if (floating.count(o.type)) continue;
@@ -585,6 +592,246 @@ TEST_F(ShippedLevels, ChestsOfBothLootTablesStandInTheMaps) {
   EXPECT_GE(byTable["chest_common"], 3u);
   EXPECT_GE(byTable["chest_rare"], 2u);
   EXPECT_TRUE(mapsWithChests.count("assets/maps/entrance.tmx"));
+}
+
+// --- the first game's economy ------------------------------------------------------------
+
+// What one roll of a shipped spawn table throws out: the scrap (coins) and
+// circuits (gems) it brings at least and on average.
+struct Haul {
+  float leastCoins = 0.0f, coins = 0.0f, gems = 0.0f;
+};
+
+class Economy {
+ public:
+  Economy()
+      : tables_(toml::ParseText(
+            test::ReadWholeFile(test::SourceDir() / "assets/config/spawntable.toml"))) {}
+
+  // "count name weight", "count name", "name weight" or "name"; "(table)"
+  // rolls that table.
+  Haul Roll(const std::string& table) const {
+    Haul haul;
+    const auto list = tables_->get_table(table)
+                          ? tables_->get_table(table)->get_array_of<std::string>("list")
+                          : cpptoml::option<std::vector<std::string>>();
+    EXPECT_TRUE(list) << "no spawn table " << table;
+    if (!list || list->empty()) return haul;
+    float weights = 0.0f;
+    haul.leastCoins = std::numeric_limits<float>::infinity();
+    for (const std::string& entry : *list) {
+      std::istringstream words(entry);
+      std::vector<std::string> parts;
+      for (std::string word; words >> word;) parts.push_back(word);
+      auto number = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+        });
+      };
+      float count = 1.0f, weight = 1.0f;
+      std::size_t name = 0;
+      if (parts.size() > 1 && number(parts[0])) {
+        count = std::stof(parts[0]);
+        name = 1;
+      }
+      if (parts.size() > name + 1) weight = std::stof(parts[name + 1]);
+      Haul one;
+      const std::string& what = parts[name];
+      if (what.front() == '(') {
+        one = Roll(what.substr(1, what.size() - 2));
+      } else {
+        one.leastCoins = one.coins = what == "Coin" ? 1.0f : 0.0f;
+        one.gems = what == "Gem" ? 1.0f : 0.0f;
+      }
+      haul.leastCoins = std::min(haul.leastCoins, count * one.leastCoins);
+      haul.coins += weight * count * one.coins;
+      haul.gems += weight * count * one.gems;
+      weights += weight;
+    }
+    haul.coins /= weights;
+    haul.gems /= weights;
+    return haul;
+  }
+
+  // What a loot component's slots and tables throw out: each slot by its
+  // chance, each table always.
+  Haul Loot(const std::unordered_map<std::string, std::string>& loot) const {
+    Haul haul;
+    const std::regex slot(R"re(\{\s*([\d.]+)\s*,\s*(\w+)\s*\})re");
+    for (const char* key : {"lootSlots", "dropSlots"}) {
+      const auto found = loot.find(key);
+      if (found == loot.end()) continue;
+      for (std::sregex_iterator it(found->second.begin(), found->second.end(), slot), end;
+           it != end; ++it) {
+        const float chance = std::stof((*it)[1]);
+        const Haul one = Roll((*it)[2]);
+        haul.coins += chance * one.coins;
+        haul.gems += chance * one.gems;
+        if (chance >= 1.0f) haul.leastCoins += one.leastCoins;
+      }
+    }
+    if (const auto found = loot.find("spawnTables"); found != loot.end()) {
+      for (const std::string& table :
+           ValueConverter<std::vector<std::string>>::Convert(found->second)) {
+        const Haul one = Roll(table);
+        haul.coins += one.coins;
+        haul.gems += one.gems;
+        haul.leastCoins += one.leastCoins;
+      }
+    }
+    return haul;
+  }
+
+ private:
+  std::shared_ptr<cpptoml::table> tables_;
+};
+
+// A value of the shipped configuration file.
+float Setting(const std::string& key) {
+  const json settings =
+      json::parse(test::ReadWholeFile(test::SourceDir() / "assets/config/config.json"));
+  for (const json& entry : settings) {
+    if (entry.contains(key)) return std::stof(entry[key].get<std::string>());
+  }
+  ADD_FAILURE() << "no setting " << key;
+  return 0.0f;
+}
+
+// The first game, counted from its data: the scrap and circuits its enemies,
+// chests and boss throw out (the drop tables and the placements do not change
+// with the difficulty, which changes only how hard the kills are), against
+// the offers of its first merchant and the upgrade terminal's first levels.
+// The robot that kills what stands before the first merchant can pay for the
+// cheapest of its offers at its dearest price, and a won first run brings
+// circuits enough for a first upgrade level within three runs.
+TEST_F(ShippedLevels, TheFirstGamesFirstMerchantAndUpgradesAreInReach) {
+  LoadAll();
+  EntityFactory factory;
+  factory.LoadDefinitions(test::SourceDir() / "assets/config/entity/main.vscm",
+                          test::SourceDir() / "assets/config/entity/interfaces.vscm");
+  std::ifstream file("assets/config/world.toml");
+  const BiotopeWorldParser parser(file);
+  const auto& worlds = parser.GetWorldDefinitions();
+  const auto firstrun = std::find_if(worlds.begin(), worlds.end(),
+                                     [](const auto& w) { return w.name == "firstrun"; });
+  ASSERT_NE(firstrun, worlds.end());
+  const biotope::layout::World world =
+      biotope::layout::BiotopeLayouter(parser, *firstrun, store).BuildWorld();
+
+  // The merchants the game places, and the first of them.
+  std::vector<biotope::ObjectPlacement> placements;
+  for (const auto& entry : world.maps) {
+    for (const TMXObjectGroup& group : entry.map->objectGroups) {
+      for (const TMXObject& o : group.objects) {
+        if (o.type != "Merchant" || !o.visible) continue;
+        placements.push_back({&o, {entry.offset.x + o.x, o.y}, entry.offset});
+      }
+    }
+  }
+  std::stable_sort(placements.begin(), placements.end(),
+                   [](const auto& a, const auto& b) { return a.position.x < b.position.x; });
+  const auto chosen = biotope::ChooseMerchantPlacements(
+      placements, world.seed, world.merchantMinDist, world.merchantMaxDist, world.length);
+  ASSERT_FALSE(chosen.empty());
+  const biotope::ObjectPlacement& first =
+      placements[*std::min_element(chosen.begin(), chosen.end())];
+  const auto own = first.object->properties.find("@MerchantComponent#initialItems");
+  ASSERT_NE(own, first.object->properties.end()) << "the first merchant draws its offers at random";
+  const auto offers = ValueConverter<std::vector<std::string>>::Convert(own->second);
+
+  // Each offer at its dearest price (the price model's formula with its
+  // largest roll; what the robot holds nothing of yet is at level 0, a
+  // weapon at its next level, 1).
+  const auto effects =
+      toml::ParseText(test::ReadWholeFile(test::SourceDir() / "assets/config/effects.toml"));
+  const auto weapons =
+      toml::ParseText(test::ReadWholeFile(test::SourceDir() / "assets/config/weapons.toml"));
+  auto dearest = [](float base, float level, const std::string& kind) {
+    const float factor = Setting("game.cvar.price." + kind + ".level_factor");
+    return ((level * base) * factor + base) *
+           (1.0f + Setting("game.cvar.price." + kind + ".deviance"));
+  };
+  float cheapest = std::numeric_limits<float>::infinity();
+  for (const std::string& offer : offers) {
+    float price = std::numeric_limits<float>::infinity();
+    const std::map<std::string, std::pair<const char*, float>> pickups = {
+        {"ammo.small", {"ammo", 0.0f}},     {"ammo.medium", {"ammo", 1.0f}},
+        {"ammo.large", {"ammo", 2.0f}},     {"healorb.small", {"heal", 0.0f}},
+        {"healorb.medium", {"heal", 1.0f}}, {"healorb.large", {"heal", 2.0f}}};
+    if (const auto pickup = pickups.find(offer); pickup != pickups.end()) {
+      price = dearest(Setting("game.cvar.price." + std::string(pickup->second.first) + ".base"),
+                      pickup->second.second, pickup->second.first);
+    } else if (const auto item = effects->get_table(offer)) {
+      price = dearest(static_cast<float>(*item->get_as<std::int64_t>("price")), 0.0f, "item");
+    } else if (const auto weapon = weapons->get_table(offer)) {
+      price = dearest(static_cast<float>(*weapon->get_as<std::int64_t>("price")), 1.0f, "weapon");
+    } else {
+      ADD_FAILURE() << "the first merchant offers '" << offer << "', which is not sold";
+    }
+    cheapest = std::min(cheapest, price);
+  }
+
+  // What the level's enemies, chests and boss throw out, and what the
+  // enemies before the first merchant leave at least.
+  const Economy economy;
+  Haul run, beforeMerchant, boss;
+  int enemies = 0, before = 0;
+  for (const auto& entry : world.maps) {
+    for (const TMXObjectGroup& group : entry.map->objectGroups) {
+      for (const TMXObject& o : group.objects) {
+        const EntityBlueprint* blueprint = factory.GetBlueprint(o.type);
+        if (blueprint == nullptr) continue;
+        const auto chanceText = o.properties.find("spawn_chance");
+        const float chance =
+            chanceText == o.properties.end() ? 1.0f : std::stof(chanceText->second);
+        Haul haul;
+        if (const auto loot = blueprint->components.find("@SpawnLootComponent");
+            loot != blueprint->components.end()) {
+          haul = economy.Loot(loot->second);
+          const std::set<std::string> bosses = {"Guardian", "Quarrow", "League", "Voice"};
+          if (bosses.count(o.type) != 0) {
+            boss = haul;
+          } else {
+            ++enemies;
+            if (entry.offset.x + o.x < first.position.x && chance >= 1.0f) {
+              ++before;
+              beforeMerchant.leastCoins += haul.leastCoins;
+            }
+          }
+        } else if (const auto chest = blueprint->components.find("@ChestSpawnLootComponent");
+                   chest != blueprint->components.end()) {
+          auto slots = chest->second;
+          if (const auto overwrite = o.properties.find("@ChestSpawnLootComponent#lootSlots");
+              overwrite != o.properties.end())
+            slots["lootSlots"] = overwrite->second;
+          haul = economy.Loot(slots);
+        }
+        run.coins += chance * haul.coins;
+        run.gems += chance * haul.gems;
+      }
+    }
+  }
+  float cheapestUpgrade = std::numeric_limits<float>::infinity();
+  const auto upgrades =
+      toml::ParseText(test::ReadWholeFile(test::SourceDir() / "assets/config/progress.toml"));
+  for (const auto& [key, table] : *upgrades) {
+    const auto tiers = table->as_table()->get_table_array("tier");
+    ASSERT_TRUE(tiers) << key;
+    cheapestUpgrade = std::min(
+        cheapestUpgrade, static_cast<float>(*(*tiers->begin())->get_as<std::int64_t>("price")));
+  }
+  std::printf(
+      "first game: %d enemies (%d sure ones before the first merchant, at x %d), on average "
+      "%.0f scrap and %.1f circuits with the boss's %.0f; at least %.0f scrap at the first "
+      "merchant, whose cheapest offer costs at most %.0f; the cheapest upgrade level costs %.0f "
+      "circuits\n",
+      enemies, before, first.position.x, run.coins, run.gems, boss.gems, beforeMerchant.leastCoins,
+      cheapest, cheapestUpgrade);
+  std::fflush(stdout);
+  EXPECT_GE(before, 1) << "a fight before the first merchant";
+  EXPECT_LE(cheapest, beforeMerchant.leastCoins);
+  EXPECT_GT(boss.gems, 0.0f) << "the boss pays circuits";
+  EXPECT_LE(cheapestUpgrade, 3.0f * (run.gems)) << "a first upgrade level within three won runs";
 }
 
 // Any texture will do: only the records are looked at.

@@ -450,10 +450,10 @@ TEST_F(ItemEffects, TheShippedItemsSpawnTheShippedObjectsCleanly) {
   test::LogCapture log;
   EffectSystemComponent* owner = MakeOwner(true, "<>", true, true, {0.0f, 200.0f});
   for (const char* item :
-       {"JudgmentDay", "SkullAndBonesMembershipCard", "GoldenCloverDice", "HydraulicPipe"}) {
+       {"Judgment Day", "Skull & Bones Card", "Golden Clover Dice", "Hydraulic Pipe"}) {
     owner->AddEffect(item, true, nullptr);
   }
-  Effect<JudgmentDay>(owner, "JudgmentDay")->Trigger();
+  Effect<JudgmentDay>(owner, "Judgment Day")->Trigger();
   Coins(100);
   AttackResultMessage result;
   result.target = core.Spawn("victim", {}, {300.0f, 200.0f});

@@ -220,15 +220,15 @@ TEST_F(Merchants, OffersOfEachKindCarryTheirGoods) {
   EXPECT_EQ(merchant::WeaponDisplayId("ShotGun", 0.0f), "shotgun.0");
   EXPECT_EQ(merchant::WeaponDisplayId("Gun", 2.5f), "gun.2.5");
 
-  const auto item = model.CreateItemEntry("RustyKnuckles", 0.0f, 0.0f);
+  const auto item = model.CreateItemEntry("Rusty Knuckles", 0.0f, 0.0f);
   ASSERT_TRUE(item);
-  EXPECT_EQ(item->displayId, "rustyknuckles");
-  EXPECT_EQ(item->price, 40);
-  EXPECT_EQ(item->goods.itemName, "RustyKnuckles");
+  EXPECT_EQ(item->displayId, "rusty knuckles");
+  EXPECT_EQ(item->price, 25);
+  EXPECT_EQ(item->goods.itemName, "Rusty Knuckles");
 
   EXPECT_FALSE(model.CreateEntry("shotgun", std::nullopt));
   EXPECT_FALSE(model.CreateItemEntry("shotgun", 0.0f, std::nullopt));
-  EXPECT_FALSE(model.CreateWeaponEntry("RustyKnuckles", 0.0f, 1.0f, std::nullopt));
+  EXPECT_FALSE(model.CreateWeaponEntry("Rusty Knuckles", 0.0f, 1.0f, std::nullopt));
 }
 
 TEST_F(Merchants, AFirstUseDrawsFourOffersAndOpensTheShop) {
@@ -287,7 +287,7 @@ TEST_F(Merchants, AManualStoreSkipsUnknownIdsWithAWarning) {
 }
 
 TEST_F(Merchants, BuyingHandsEachKindOverAndPaysOnlyWithEnoughCoins) {
-  GameObject* merchant = Merchant("<shotgun, RustyKnuckles, ammo.medium, healorb.small>");
+  GameObject* merchant = Merchant("<shotgun, \"Rusty Knuckles\", ammo.medium, healorb.small>");
   Heard<WWisePlayEvent> sounds(merchant);
   const std::vector<MerchantEntry> store = Open(merchant);
   ASSERT_EQ(store.size(), 4u);
@@ -315,7 +315,7 @@ TEST_F(Merchants, BuyingHandsEachKindOverAndPaysOnlyWithEnoughCoins) {
   Buy(merchant, 3);
   EXPECT_EQ(config::globalGamedata.coins, 5);
   EXPECT_EQ(weapons->GetInventory().GetWeaponLevel("shotgun"), 0);
-  EXPECT_NE(effects->effects.FindEffect("RustyKnuckles"), nullptr);
+  EXPECT_NE(effects->effects.FindEffect("Rusty Knuckles"), nullptr);
   EXPECT_EQ(stats->hp, 26.0f) << "a bought orb heals its amount, no multiplier";
   ASSERT_EQ(upgrades.events.size(), 1u);
   EXPECT_EQ(upgrades.events[0].weaponTypeUpgrade, "shotgun");
@@ -344,7 +344,7 @@ TEST_F(Merchants, BuyingHandsEachKindOverAndPaysOnlyWithEnoughCoins) {
   Buy(merchant, ~0ull);
   EXPECT_EQ(payments.events.size(), 4u);
   EXPECT_EQ(config::globalGamedata.coins, 1000000);
-  EXPECT_TRUE(log.Contains("item 'rustyknuckles' of buy slot 1 is sold already"));
+  EXPECT_TRUE(log.Contains("item 'rusty knuckles' of buy slot 1 is sold already"));
   EXPECT_EQ(log.Count("invalid item index for buy slot"), 2u);
 }
 
@@ -374,14 +374,14 @@ TEST_F(Merchants, TheShopClosesOnceNothingLeftIsAffordable) {
 }
 
 TEST_F(Merchants, OpeningAgainRepricesWithTheKeptDeviation) {
-  GameObject* merchant = Merchant("<RustyKnuckles, pistol, ammo.small>");
+  GameObject* merchant = Merchant("<\"Rusty Knuckles\", pistol, ammo.small>");
   auto* component = merchant->GetComponent<MerchantComponent>();
   std::vector<MerchantEntry> before = Open(merchant);
   ASSERT_EQ(before.size(), 3u);
   EXPECT_EQ(before[1].displayId, "pistol.1");
 
   // A stack more of the item, the pistol at its last level, a discount.
-  effects->AddEffect("RustyKnuckles", false, nullptr);
+  effects->AddEffect("Rusty Knuckles", false, nullptr);
   weapons->UpgradeWeapon("pistol", false);
   statsystem::GlobalProgressUpgradeStats discount;
   discount.merchantDiscount = 0.5f;
@@ -396,7 +396,7 @@ TEST_F(Merchants, OpeningAgainRepricesWithTheKeptDeviation) {
   EXPECT_EQ(after[0].level, 1.0f);
   EXPECT_EQ(after[0].roll, before[0].roll);
   float roll = before[0].roll;
-  EXPECT_EQ(after[0].price, merchant::ComputePrice(component->GetPriceModel().Item(), 40.0f, 1.0f,
+  EXPECT_EQ(after[0].price, merchant::ComputePrice(component->GetPriceModel().Item(), 25.0f, 1.0f,
                                                    roll, false, 0.5f));
   EXPECT_EQ(after[2].roll, before[2].roll);
   roll = before[2].roll;
@@ -404,7 +404,7 @@ TEST_F(Merchants, OpeningAgainRepricesWithTheKeptDeviation) {
                                                    roll, false, 0.5f));
   // The pistol has nothing more to sell: another offer not in the store.
   EXPECT_NE(after[1].storeId, "pistol");
-  EXPECT_NE(after[1].storeId, "RustyKnuckles");
+  EXPECT_NE(after[1].storeId, "Rusty Knuckles");
   EXPECT_NE(after[1].storeId, "ammo.small");
   EXPECT_FALSE(after[1].storeId.empty());
 }
@@ -486,14 +486,13 @@ TEST_F(Merchants, UpgradeEntriesFollowTheirTiers) {
 }
 
 TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
-  const std::string id =
-      "game.cvar.progress.utility.max_health";  // max 5, 100 to level 3, then 300
+  const std::string id = "game.cvar.progress.utility.max_health";  // max 5, 20 to level 3, then 60
   GameObject* merchant = core.Spawn("upgrades", {{"@UpgradeMerchantComponent", {}}});
   auto* component = merchant->GetComponent<UpgradeMerchantComponent>();
   Heard<GuiInitializeMerchant> init(gui);
   Heard<GuiUpdateMerchant> updates(gui);
   config::GetValue(id) = DataValue(-1);
-  config::globalGamedata.circuits = 100;
+  config::globalGamedata.circuits = 20;
   merchant->PostEvent(ExecuteObjectUseEvent(robot));
   EXPECT_EQ(ids, std::vector<int>{static_cast<int>(GameStateActionId::OpenUpgradeMerchant)});
   ASSERT_EQ(init.events.size(), 1u);
@@ -513,7 +512,7 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
     EXPECT_EQ(config::GetValue(hidden).as<int>(), 1);
     EXPECT_LT(config::globalGamedata.circuits, 100000);
     config::GetValue(hidden) = DataValue(0);
-    config::globalGamedata.circuits = 100;
+    config::globalGamedata.circuits = 20;
     eventsystem::GlobalEventQueue::DispatchQueuedEvents();  // that purchase's progress update
     EXPECT_EQ(updates.events.size(), 1u);
     updates.events.clear();
@@ -531,7 +530,7 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
   ASSERT_EQ(updates.events.size(), 1u);
   EXPECT_EQ(updates.events[0].data,
             "[{\"id\":\"" + id +
-                "\",\"price\":100,\"level\":1,\"tier\":0,\"maxLevel\":5,\"buyable\":false,"
+                "\",\"price\":20,\"level\":1,\"tier\":0,\"maxLevel\":5,\"buyable\":false,"
                 "\"progress\":10}]");
   // Refusals pay nothing and change nothing.
   merchant->PostEvent(GamestateUpgradeMerchantBuyItem(id));
@@ -545,7 +544,7 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
   EXPECT_EQ(config::globalGamedata.circuits, 1000);
   // Circuits exactly the price: bought; level and circuits are in the file.
   config::GetValue(id) = DataValue(4);
-  config::globalGamedata.circuits = 300;
+  config::globalGamedata.circuits = 60;
   merchant->PostEvent(GamestateUpgradeMerchantBuyItem(id));
   EXPECT_EQ(config::globalGamedata.circuits, 0);
   EXPECT_EQ(updates.events.size(), 2u);

@@ -133,10 +133,10 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
   EXPECT_EQ(weapons->GetInventory().ammoCounts.at("shells"), 22);
 
   ItemPickupEvent item;
-  item.itemName = "RustyKnuckles";
+  item.itemName = "Rusty Knuckles";
   robot->PostEvent(item);
-  EXPECT_NE(effects->effects.FindEffect("RustyKnuckles"), nullptr);
-  EXPECT_EQ(TakeMessages(), (Messages{"+1 RustyKnuckles"}));
+  EXPECT_NE(effects->effects.FindEffect("Rusty Knuckles"), nullptr);
+  EXPECT_EQ(TakeMessages(), (Messages{"+1 Rusty Knuckles"}));
   test::LogCapture log;
   item.itemName = "NoSuchThing";
   robot->PostEvent(item);
@@ -183,7 +183,7 @@ TEST_F(Pickups, TextsCarryTheEventsOwnFields) {
     return event;
   };
   ItemPickupEvent item;
-  item.itemName = "HydraulicPipe";
+  item.itemName = "Hydraulic Pipe";
   WeaponTypeUpgradePickupEvent upgrade;
   upgrade.weaponTypeUpgrade = "shotgun";
   AmmoPickupEvent ammo;
@@ -197,7 +197,7 @@ TEST_F(Pickups, TextsCarryTheEventsOwnFields) {
       {[&] { robot->PostEvent(weapon("shotgun", 0)); }, "shotgun (0)"},
       {[&] { robot->PostEvent(weapon("plasma", 2)); }, "plasma (2)"},
       {[&] { robot->PostEvent(weapon("guardian_plasma", 0)); }, "guardian_plasma (0)"},
-      {[&] { robot->PostEvent(item); }, "+1 HydraulicPipe"},
+      {[&] { robot->PostEvent(item); }, "+1 Hydraulic Pipe"},
       {[&] { robot->PostEvent(upgrade); }, "+1 shotgun"},
       {[&] { robot->PostEvent(ammo); }, "+12 shells ammo"},
   };

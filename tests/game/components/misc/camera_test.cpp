@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -341,14 +344,20 @@ class ShippedWorld : public Follow {
   ShippedWorld() {
     core.Workdir().CopyFromSource("assets/maps");
     core.Workdir().CopyFromSource("assets/config/world.toml");
+    Layout("default", 1);
+  }
+
+  // Lays the shipped world of that name out with that seed, as the game
+  // does, and tells the core about it.
+  void Layout(const std::string& name, std::uint64_t seed) {
     std::ifstream file("assets/config/world.toml");
     const BiotopeWorldParser parser(file);
     const auto& worlds = parser.GetWorldDefinitions();
-    auto found = std::find_if(worlds.begin(), worlds.end(),
-                              [](const auto& w) { return w.name == "default"; });
-    EXPECT_NE(found, worlds.end());
+    auto found =
+        std::find_if(worlds.begin(), worlds.end(), [&](const auto& w) { return w.name == name; });
+    ASSERT_NE(found, worlds.end()) << name;
     auto definition = *found;
-    definition.seed = 1;
+    definition.seed = seed;
     world = biotope::layout::BiotopeLayouter(parser, definition, store).BuildWorld();
     core.SetWorldInfo(biotope::MakeWorldInfo(world));
   }
@@ -427,6 +436,53 @@ class ShippedWorld : public Follow {
           << entry.path;
     }
   }
+
+  // The map objects of that type in the map of that path, with where their
+  // map begins in the level.
+  std::vector<std::pair<const TMXObject*, float>> OfType(const std::string& path,
+                                                         const std::string& type) const {
+    std::vector<std::pair<const TMXObject*, float>> found;
+    const auto [map, left] = Map(path);
+    if (map == nullptr) return found;
+    for (const TMXObjectGroup& group : map->objectGroups) {
+      for (const TMXObject& object : group.objects) {
+        if (object.type == type) found.emplace_back(&object, left);
+      }
+    }
+    return found;
+  }
+  // A property of a component as the entity definition of that type sets
+  // it, unquoted.
+  std::string Definition(const std::string& type, const std::string& component,
+                         const std::string& property) {
+    if (!loaded) {
+      core.Workdir().CopyFromSource("assets/config/entity");
+      core.GetEntityFactory().LoadDefinitions("assets/config/entity/main.vscm",
+                                              "assets/config/entity/interfaces.vscm");
+      loaded = true;
+    }
+    const EntityBlueprint* blueprint = core.GetEntityFactory().GetBlueprint(type);
+    if (blueprint == nullptr) {
+      ADD_FAILURE() << "no entity " << type;
+      return "";
+    }
+    const auto values = blueprint->components.find(component);
+    if (values == blueprint->components.end() || values->second.count(property) == 0) {
+      ADD_FAILURE() << type << " sets no " << component << " " << property;
+      return "";
+    }
+    std::string text = values->second.at(property);
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    return text;
+  }
+  // The entity a gate makes: its map object's overwrite without the brackets.
+  static std::string Made(const TMXObject& gate) {
+    const auto found = gate.properties.find("@SpawnOnContactComponent#entityId");
+    if (found == gate.properties.end() || found->second.size() < 2) return "";
+    return found->second.substr(1, found->second.size() - 2);
+  }
+
+  bool loaded = false;
 
   TmxStore store;
   biotope::layout::World world;
@@ -643,6 +699,274 @@ TEST_P(HallFight, TheVoiceIsInViewOnEverySpotItTeleportsTo) {
   core.GetCamera().GetView().SetSize(glm::vec2(GetParam()));
   for (const glm::vec2 spot : spots) {
     ExpectFramedBesideTheRobot(spot, static_cast<float>(voice->height), floorLine);
+  }
+}
+
+// The halls whose camera holds still while their boss fights: a step before
+// the wake-up trigger an area makes an entity that hands the camera to the
+// hall's view, and areas outside the doors hand it back to the robot.
+struct HallView {
+  const char* hall;
+  const char* map;
+  const char* wakeup;  // the trigger that wakes the boss
+};
+
+void PrintTo(const HallView& hall, std::ostream* os) { *os << hall.hall; }
+
+class HallViewFight : public ShippedWorld,
+                      public ::testing::WithParamInterface<std::tuple<HallView, glm::ivec2>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Halls, HallViewFight,
+    ::testing::Combine(
+        ::testing::Values(HallView{"guardian", "assets/maps/arena.tmx", "arena_wakeup"},
+                          HallView{"league", "assets/maps/arena_league.tmx", "arena_league_wakeup"},
+                          HallView{"voice", "assets/maps/voice_arena.tmx", "voice_wakeup"}),
+        kScreens),
+    [](const auto& info) {
+      const glm::ivec2 screen = std::get<1>(info.param);
+      return std::string(std::get<0>(info.param).hall) + "_" + std::to_string(screen.x) + "x" +
+             std::to_string(screen.y);
+    });
+
+// Once the robot has passed the gate before the wake-up trigger, the view
+// rests on the hall's view: the robot on any surface of the hall, from door
+// to door, up to a double jump off the floor or a jump off a platform, the
+// floor above the boss's health bar (100 px at the screen's bottom), and the
+// boss wherever it fights (the guardian anywhere on the floor between its
+// bounds, the voice boss on each of its spots, the league boss where it
+// stands) are all in the picture, the boss well inside its sides.
+TEST_P(HallViewFight, TheBossAndTheRobotAreInViewWhereverTheyAreInTheHall) {
+  const auto& [hall, screen] = GetParam();
+  const auto [map, hallLeft] = Map(hall.map);
+  ASSERT_NE(map, nullptr);
+  const float hallRight = hallLeft + static_cast<float>(biotope::layout::MapLength(*map));
+  const float floorLine = 256.0f;
+
+  // The gates: one hands the camera to the view before the trigger, two
+  // outside the doors hand it back to the robot, the start map's robot.
+  const glm::vec2 trigger = Placed(hall.map, hall.wakeup);
+  std::string push;
+  float pushGate = 0.0f;
+  int backs = 0;
+  const std::string robotName =
+      Definition("HallViewRobot", "@ActivateActionComponent", "cameraPushTargetName");
+  for (const auto& [gate, left] : OfType(hall.map, "HallViewGate")) {
+    const float x = left + static_cast<float>(gate->x);
+    if (Made(*gate) == "HallViewRobot") {
+      ++backs;
+      EXPECT_TRUE(x + static_cast<float>(gate->width) <= hallLeft + 64.0f || x >= hallRight - 64.0f)
+          << "a way back inside the hall at " << x;
+    } else {
+      push = Made(*gate);
+      pushGate = x;
+    }
+  }
+  EXPECT_EQ(backs, 2);
+  ASSERT_FALSE(push.empty()) << "no gate hands the camera to the hall's view";
+  EXPECT_LT(pushGate + 64.0f, trigger.x + 1.0f) << "the view must be taken before the boss wakes";
+  EXPECT_GT(pushGate, hallLeft + 128.0f) << "inside the hall";
+  EXPECT_EQ(Find("assets/maps/start.tmx", robotName).first != nullptr, true)
+      << "the way back names the robot, " << robotName;
+  const std::string viewName = Definition(push, "@ActivateActionComponent", "cameraPushTargetName");
+  const float delay =
+      std::stof(Definition(push, "@ActivateActionComponent", "cameraPuchFollowDelay"));
+  const glm::vec2 viewAt = Placed(hall.map, viewName);
+
+  // Where the boss fights.
+  std::vector<glm::vec2> bosses;
+  float bossHeight = 0.0f;
+  if (std::string(hall.hall) == "guardian") {
+    const float left = Placed(hall.map, "arena_bound_left").x;
+    const float right = Placed(hall.map, "arena_bound_right").x;
+    bossHeight = static_cast<float>(Find(hall.map, "guardian").first->height);
+    for (float x = left + 96.0f; x <= right - 96.0f; x += 32.0f) bosses.emplace_back(x, floorLine);
+  } else if (std::string(hall.hall) == "voice") {
+    bossHeight = static_cast<float>(Find(hall.map, "voice").first->height);
+    for (const auto& [spot, left] : OfType(hall.map, "VoiceSpot")) {
+      bosses.emplace_back(left + static_cast<float>(spot->x), static_cast<float>(spot->y));
+    }
+    EXPECT_EQ(bosses.size(), 4u);
+  } else {
+    bossHeight = static_cast<float>(Find(hall.map, "league").first->height);
+    bosses.push_back(Placed(hall.map, "league"));
+  }
+
+  // Where the robot can stand: the floor, and the tops of the boxes inside
+  // the hall under its ceiling.
+  const float ceiling = Ceiling(hall.map, floorLine);
+  std::vector<glm::vec3> surfaces{{hallLeft + 128.0f, hallRight - 128.0f, floorLine}};
+  for (const glm::vec4& box : Boxes(hall.map)) {
+    const float top = box.y + box.w;
+    if (top > floorLine && top < ceiling && box.x >= hallLeft + 128.0f &&
+        box.x + box.z <= hallRight - 128.0f) {
+      surfaces.emplace_back(box.x, box.x + box.z, top);
+    }
+  }
+
+  Player({pushGate + 32.0f, floorLine});
+  core.GetCamera().GetView().SetSize(glm::vec2(screen));
+  GameObject* view = core.Spawn("view", {}, viewAt);
+  player->PostEvent(PushCameraTargetEvent(view, delay));
+  for (int frame = 0; frame < 600; ++frame) follower->Update(kStep);
+
+  for (const glm::vec3& surface : surfaces) {
+    for (float x = surface.x + 24.0f; x <= surface.y - 24.0f; x += 32.0f) {
+      for (const float jump : {0.0f, 192.0f, surface.z > floorLine ? 192.0f : 384.0f}) {
+        MoveTo(player, {x, surface.z + jump});
+        follower->Update(kStep);
+        const glm::vec4 rect = core.GetCamera().GetViewRect();
+        EXPECT_EQ(glm::vec2(rect.z, rect.w), glm::vec2(screen));
+        EXPECT_GE(x - 24.0f, rect.x) << x << ", " << surface.z + jump;
+        EXPECT_LE(x + 24.0f, rect.x + rect.z) << x << ", " << surface.z + jump;
+        EXPECT_GE(surface.z + jump, rect.y) << x << ", " << surface.z + jump;
+        EXPECT_GE(floorLine, rect.y + 100.0f) << "the floor over the boss's bar";
+        EXPECT_LE(surface.z + jump + 112.0f, rect.y + rect.w) << x << ", " << surface.z + jump;
+        for (const glm::vec2 boss : bosses) {
+          EXPECT_GT(boss.x, rect.x + 128.0f) << boss.x << " with the robot at " << x;
+          EXPECT_LT(boss.x, rect.x + rect.z - 128.0f) << boss.x << " with the robot at " << x;
+          EXPECT_GE(boss.y, rect.y) << boss.y;
+          EXPECT_LE(boss.y + bossHeight, rect.y + rect.w) << boss.y;
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// The voice boss's shield ring turns round it at every spot it fights from
+// without an orb sinking into the floor or the platform under the spot.
+TEST_F(ShippedWorld, TheVoiceBossShieldOrbsStayOverTheSurfaceUnderEverySpot) {
+  const std::string hall = "assets/maps/voice_arena.tmx";
+  float size = 0.0f, x = 0.0f, y = 0.0f, radius = 0.0f;
+  size = std::stof(Definition("Voice", "@VoiceBehaviourComponent", "shieldCircleSize"));
+  const std::string offset = Definition("Voice", "@VoiceBehaviourComponent", "shieldCircleOffset");
+  ASSERT_EQ(std::sscanf(offset.c_str(), " ( %f , %f )", &x, &y), 2) << offset;
+  radius = std::stof(Definition("VoiceShieldOrb", "@PhysicsBodyComponent", "radius"));
+  const auto spots = OfType(hall, "VoiceSpot");
+  ASSERT_EQ(spots.size(), 4u);
+  for (const auto& [spot, left] : spots) {
+    const float at = static_cast<float>(spot->y);
+    // It hovers half a tile over what it stands on.
+    const float surface = at - 32.0f;
+    EXPECT_GE(at + y - size - radius, surface + 8.0f) << "at " << left + spot->x << ", " << at;
+  }
+}
+
+// A parallax row of the shipped scenery, as a map places it.
+struct Row {
+  std::string type;
+  glm::vec2 at;  // where its object stands in the level
+};
+
+class ParallaxRows : public ShippedWorld, public ::testing::WithParamInterface<glm::ivec2> {
+ protected:
+  // Every row of the laid-out world: the rows its maps place themselves, and
+  // those of its parallax groups at their placeholders.
+  std::vector<Row> Rows() {
+    std::vector<Row> rows;
+    const std::string groups =
+        Definition("ParallaxGroups", "@ParallaxBuilderComponent", "parallaxTargetObjectNames");
+    const std::string types =
+        Definition("ParallaxGroups", "@ParallaxBuilderComponent", "parallaxTargetObjectTypes");
+    const std::vector<std::string> names = Words(groups), rowTypes = Words(types);
+    EXPECT_EQ(names.size(), rowTypes.size());
+    for (const auto& entry : world.maps) {
+      for (const TMXObjectGroup& group : entry.map->objectGroups) {
+        for (const TMXObject& object : group.objects) {
+          const glm::vec2 at(static_cast<float>(entry.offset.x + object.x),
+                             static_cast<float>(object.y));
+          const auto* blueprint = core.GetEntityFactory().GetBlueprint(object.type);
+          if (blueprint != nullptr && blueprint->components.count("@ParallaxLayerComponent") != 0)
+            rows.push_back({object.type, at});
+          for (std::size_t i = 0; i < names.size() && i < rowTypes.size(); ++i) {
+            if (object.type == "ParallaxPlace" && object.name == names[i] &&
+                std::none_of(rows.begin(), rows.end(),
+                             [&](const Row& row) { return row.type == rowTypes[i]; }))
+              rows.push_back({rowTypes[i], at});
+          }
+        }
+      }
+    }
+    return rows;
+  }
+  // The words inside the angle brackets of a list of lists, in order.
+  static std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inside = false;
+    for (const char c : text) {
+      if (c == '<') inside = true;
+      if (!inside) continue;
+      if (c == ',' || c == '>' || c == '<') {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+        if (c == '>') inside = false;
+      } else if (c != ' ' && c != '[' && c != ']') {
+        word += c;
+      }
+    }
+    return words;
+  }
+  // The width of an image of the scenery atlas.
+  float FrameWidth(const std::string& image) {
+    if (!atlas) core.Workdir().CopyFromSource("assets/textures/atlantes/scenery.atlas");
+    atlas = true;
+    std::ifstream file("assets/textures/atlantes/scenery.atlas");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const std::size_t frame = text.find("\"" + image + "\"");
+    EXPECT_NE(frame, std::string::npos) << image;
+    if (frame == std::string::npos) return 0.0f;
+    const std::size_t w = text.find("\"w\":", frame);
+    return std::stof(text.substr(w + 4, 12));
+  }
+
+  bool atlas = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, ParallaxRows, kScreens, ScreenName);
+
+// The rows of hills, chimneys and rocks are bands that would end in hard
+// edges over the sky: each reaches past both sides of every view the camera
+// can take of the level, in every shipped world (the later games' with a few
+// seeds), the menu's too.
+TEST_P(ParallaxRows, EveryRowReachesPastEveryViewOfTheLevel) {
+  const glm::vec2 screen(GetParam());
+  const std::pair<const char*, std::uint64_t> worlds[] = {
+      {"firstrun", 20240601}, {"default", 1}, {"default", 2},
+      {"default", 3},         {"default", 4}, {"menu_world", 1}};
+  for (const auto& [name, seed] : worlds) {
+    Layout(name, seed);
+    const std::vector<Row> rows = Rows();
+    EXPECT_FALSE(rows.empty()) << name;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << name << " " << seed << ": " << row.type);
+      const std::vector<std::string> pieces =
+          Words(Definition(row.type, "@ParallaxLayerComponent", "entityIds"));
+      float ox = 0.0f, oy = 0.0f, fx = 0.0f, fy = 0.0f;
+      const std::string offset = Definition(row.type, "@ParallaxLayerComponent", "offset");
+      const std::string factor = Definition(row.type, "@ParallaxLayerComponent", "factor");
+      ASSERT_EQ(std::sscanf(offset.c_str(), " ( %f , %f )", &ox, &oy), 2) << offset;
+      ASSERT_EQ(std::sscanf(factor.c_str(), " ( %f , %f )", &fx, &fy), 2) << factor;
+      const float spacing =
+          std::stof(Definition(row.type, "@ParallaxLayerComponent", "spacingCorrection"));
+      // The row's length, each piece at least its image's width apart.
+      float length = 0.0f;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const float width = FrameWidth(Definition(pieces[i], "@AtlasImageComponent", "imageId"));
+        length += i + 1 < pieces.size() ? width + spacing : width;
+      }
+      // Every place of the camera's centre from the level's left end to its
+      // right, the row moving by its factor of the camera's way.
+      const float level = static_cast<float>(world.length);
+      for (float x = screen.x / 2.0f; x <= level - screen.x / 2.0f; x += 32.0f) {
+        const float left = row.at.x + std::trunc((x - row.at.x) * fx) + ox;
+        EXPECT_LE(left, x - screen.x / 2.0f) << "its left end in the view at " << x;
+        EXPECT_GE(left + length, x + screen.x / 2.0f) << "its right end in the view at " << x;
+        if (HasFailure()) return;
+      }
+    }
   }
 }
 

@@ -133,8 +133,8 @@ TEST(EffectLoader, TheShippedFileLoadsWithoutAWarning) {
   EXPECT_FALSE(definitions.empty());
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
   const MergeTables merges = BuildMergeTables(definitions);
-  EXPECT_EQ(merges.requirementsByTarget.at("IronFist"),
-            (std::vector<std::string>{"RustyKnuckles", "LeadBoots"}));
+  EXPECT_EQ(merges.requirementsByTarget.at("Iron Fist"),
+            (std::vector<std::string>{"Rusty Knuckles", "Lead Boots"}));
 }
 
 TEST(EffectCreationDataConverter, ReadsListsOfWholeNumbers) {
