@@ -314,24 +314,22 @@ TEST_F(GameStateTest, SoundPlayQueuesTheSoundOfTheName) {
   }
 }
 
-TEST_F(GameStateTest, LinksOpenTheirConfiguredAddressOnly) {
+TEST_F(GameStateTest, LinksOpenTheAddressOfTheirTableEntryOnly) {
   StartWith({config::option::kSkipLogos});
   std::vector<std::string> opened;
   GameState().SetLinkOpener([&](const std::string& address) { opened.push_back(address); });
-  config::GetValue("game.links.discord") = DataValue("https://chat.example/invite");
-  config::GetValue("game.links.early-access") = DataValue("https://vantorq.example/");
-  config::GetValue("game.links.deine-mudda") = DataValue("");
+  // No setting changes them: the addresses are the game's own.
+  config::GetValue("game.links.discord") = DataValue("https://elsewhere.example/");
   struct Case {
     std::string urlid;
     std::vector<std::string> opened;
     std::string warning;
   } cases[] = {
-      {"discord", {"https://chat.example/invite"}, ""},
+      {"discord", {"https://discord.example/invite/vantorq"}, ""},
       {"early-access", {"https://vantorq.example/"}, ""},
-      {"deine-mudda",
-       {},
-       "[gamestate] no address for urlid 'deine-mudda' (setting 'game.links.deine-mudda')"},
+      {"deine-mudda", {"https://vantorq.example/deine-mudda"}, ""},
       {"https://elsewhere.example/", {}, "invalid urlid 'https://elsewhere.example/'"},
+      {"Discord", {}, "invalid urlid 'Discord'"},
       {"game.links.discord", {}, "invalid urlid 'game.links.discord'"},
   };
   for (const Case& c : cases) {
@@ -355,8 +353,6 @@ TEST_F(GameStateTest, ALinkOpensOnceHoweverOftenThePageAsks) {
   StartWith({config::option::kSkipLogos});
   std::vector<std::string> opened;
   GameState().SetLinkOpener([&](const std::string& address) { opened.push_back(address); });
-  config::GetValue("game.links.discord") = DataValue("https://chat.example/invite");
-  config::GetValue("game.links.early-access") = DataValue("https://vantorq.example/");
   // Asks enough to show the flood, few enough to come well within the
   // interval between two openings even on a loaded machine under the sanitizers.
   for (int i = 0; i < 50; ++i) {
@@ -365,8 +361,8 @@ TEST_F(GameStateTest, ALinkOpensOnceHoweverOftenThePageAsks) {
                        std::string(link) + R"("}})");
     }
   }
-  EXPECT_EQ(opened,
-            (std::vector<std::string>{"https://chat.example/invite", "https://vantorq.example/"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://discord.example/invite/vantorq",
+                                              "https://vantorq.example/"}));
 }
 
 TEST_F(GameStateTest, PageLinesAreBoundedInNumber) {
