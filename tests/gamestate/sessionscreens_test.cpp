@@ -398,12 +398,13 @@ TEST(InventoryJson, ListsEachEffectWithItsStacksAndParameters) {
   EXPECT_EQ(BuildInventoryJson({}), "{}");
 }
 
-TEST(WinScreen, OpensTheNextDifficultyOnlyFromTheHighestOpenOne) {
+TEST(WinScreen, OpensTheNextDifficultyFromTheHighestOpenOneWithoutBound) {
   struct Case {
     int current, available, expected;
   };
-  // The shipped table has the levels 0 to 6.
-  for (const Case& c : {Case{2, 2, 3}, Case{1, 3, 3}, Case{5, 5, 6}, Case{6, 6, 6}}) {
+  // The shipped table has the levels 0 to 6; a win on its last opens one more.
+  for (const Case& c :
+       {Case{2, 2, 3}, Case{1, 3, 3}, Case{5, 5, 6}, Case{6, 6, 7}, Case{7, 7, 8}}) {
     SCOPED_TRACE(::testing::Message() << c.current << "/" << c.available);
     GameRun run;
     config::GetValue("game.cvar.difficulty.level.current") = DataValue(c.current);
