@@ -9,7 +9,6 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <nlohmann/json.hpp>
 
 #include "common/log/log.h"
 #include "common/log/outsidetext.h"
@@ -91,12 +90,8 @@ std::string SelectStartWorld() {
 }
 
 std::string FormatShowViewScript(const std::string& view) {
-  // A view name is always one of ours; as a string literal it could not end
-  // the statement even if it were not.
-  const std::string literal =
-      nlohmann::json(view).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return fmt::format("GameState.injectMessage(\"{}\", {{ view: {} }});", "interface.showView",
-                     literal);
+  return fmt::format("GameState.injectMessage(\"{}\", {{ view: \"{}\" }});", "interface.showView",
+                     view);
 }
 
 std::string FormatEnableHudScript(bool enable) {

@@ -117,7 +117,8 @@ void InventoryViewAction::OnActivated() {
   const auto* effects = player->GetComponent<EffectSystemComponent>();
   if (effects == nullptr) return;
   slowDown_.SetEnabled(true);
-  ShowMenuView("INVENTORY");
+  GetCore().GetCursorList().SetCursor(GetSharedData()->menuCursor);
+  GetGameState().ShowView("INVENTORY");
   GuiInitInventory init;
   init.data = BuildInventoryJson(effects->QueryEffects());
   eventsystem::QueueGlobalEvent(init);
