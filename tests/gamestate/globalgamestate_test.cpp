@@ -588,13 +588,21 @@ TEST_F(GameStateTest, ANewWorldLoadGoesUnderThePlayScreenOnly) {
 
 TEST_F(GameStateTest, BackToMainMenuClearsTheListAtOnce) {
   StartWith();
-  PushOnTop("ingame");
+  test::TestMenu* ingame = PushOnTop("ingame");
+  // The id makes the screen queue another one, as a screen opening a screen
+  // does: it goes with the list and never runs over the new menu.
+  ingame->onGameAction = [this](int) {
+    auto& list = GameState().GetActionList();
+    list.PushBack(std::make_unique<test::TestMenu>(&list, &GameState().GetSharedData(), "queued",
+                                                   &screens.log));
+    return true;
+  };
   TakeLog();
   GameState().HandleGameAction(Id::Pause);  // leaves the list deferred
   TakeLog();
   GameState().BackToMainMenu();
-  EXPECT_EQ(TakeLog(),
-            (ScreenLog{"menu:removed", "menu:destroyed", "ingame:removed", "ingame:destroyed"}));
+  EXPECT_EQ(TakeLog(), (ScreenLog{"menu:removed", "menu:destroyed", "ingame:removed",
+                                  "ingame:destroyed", "queued:destroyed"}));
   // The list was left deferred by the id: the new menu joins at the next update.
   EXPECT_TRUE(core.ScreenNames().empty());
   core.Frame();

@@ -343,9 +343,12 @@ TEST(SessionScreens, DeathSlowsTheWorldOnRealTimeAndShowsItsViewAfterThreeSecond
   EXPECT_EQ(run.View(), "DEATH");
 }
 
-TEST(SessionScreens, ARestartPressedTwiceLoadsOneWorld) {
+TEST(SessionScreens, TwoDeathsInAFrameOpenOneDeathScreenAndTwoRestartsLoadOneWorld) {
   GameRun run;
+  // The death reported twice before the list's next update: one screen.
+  run.core.GetGlobalGameState().HandleGameAction(Id::PlayerDied);
   run.Open({Id::PlayerDied});
+  EXPECT_EQ(run.core.ScreenNames(), (Names{kMenu, kPlay, kDeath}));
   run.RunFor(3.1f);
   run.core.PageMessage(R"({"messageId":"session.start"})");
   run.core.PageMessage(R"({"messageId":"session.start"})");
