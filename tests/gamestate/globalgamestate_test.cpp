@@ -4,7 +4,9 @@
 #include "gamestate/globalgamestate.h"
 
 #include <gtest/gtest.h>
+
 #include <log4cplus/loglevel.h>
+#include <stdexcept>
 
 #include "common/platform/commandline.h"
 #include "common/platform/runtimeerror.h"
@@ -248,6 +250,15 @@ TEST_F(GameStateTest, AMessageGoesToTheTopScreenAndAlwaysToTheSharedHandler) {
   EXPECT_EQ(TakeLog(), ScreenLog{"top:message game.menu.back"});
   EXPECT_EQ(Warnings(log), std::vector<std::string>{
                                "invalid data for message 'game.menu.back' json: '" + text + "'"});
+
+  // So does an exception of any other kind: it never leaves the browser's pump.
+  log.Clear();
+  top->onMessage = [](const std::string&) { throw std::out_of_range("no such offer"); };
+  core.PageMessage(text);
+  EXPECT_EQ(TakeLog(), ScreenLog{"top:message game.menu.back"});
+  EXPECT_EQ(Warnings(log), std::vector<std::string>{
+                               "invalid data for message 'game.menu.back' json: '" + text + "'"});
+  EXPECT_EQ(core.MainLoop().haltRequests, 0);
 }
 
 TEST_F(GameStateTest, BadMessagesAreLoggedAndDropped) {
