@@ -199,10 +199,6 @@ DataStore BuildDefaultConfig() {
   // Options and interface.
   add("game.options.firstrun", DataValue(true));
   add("game.interface.user_data", "{}");
-  // The addresses behind the links of the interface page ("game.system.openUrl").
-  add("game.links.early-access", "https://vantorq.example/");
-  add("game.links.discord", "https://discord.example/invite/vantorq");
-  add("game.links.deine-mudda", "https://vantorq.example/deine-mudda");
   return s;
 }
 

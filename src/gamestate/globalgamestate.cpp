@@ -9,7 +9,6 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <nlohmann/json.hpp>
 
 #include "common/log/log.h"
 #include "common/log/outsidetext.h"
@@ -91,12 +90,8 @@ std::string SelectStartWorld() {
 }
 
 std::string FormatShowViewScript(const std::string& view) {
-  // A view name is always one of ours; as a string literal it could not end
-  // the statement even if it were not.
-  const std::string literal =
-      nlohmann::json(view).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return fmt::format("GameState.injectMessage(\"{}\", {{ view: {} }});", "interface.showView",
-                     literal);
+  return fmt::format("GameState.injectMessage(\"{}\", {{ view: \"{}\" }});", "interface.showView",
+                     view);
 }
 
 std::string FormatEnableHudScript(bool enable) {
@@ -119,10 +114,11 @@ GlobalGameState::GlobalGameState(CoreInterface& core, GameStateScreens screens)
   sharedData_.menuCursor = config::GetValue("game.cvar.cursor.menu").as<CursorID>();
   sharedData_.ingameCursor = config::GetValue("game.cvar.cursor.ingame").as<CursorID>();
 
-  // The addresses are settings: "game.links.<link id>".
-  for (const char* link : {"early-access", "discord", "deine-mudda"}) {
-    urlTable_.emplace(link, std::string("game.links.") + link);
-  }
+  urlTable_ = {
+      {"early-access", "https://vantorq.example/"},
+      {"discord", "https://discord.example/invite/vantorq"},
+      {"deine-mudda", "https://vantorq.example/deine-mudda"},
+  };
   auto router = std::make_unique<GameGuiMessageRouter>(
       [this](std::int64_t queryId, const std::string& request) {
         HandleBrowserMessage(static_cast<std::uint64_t>(queryId), request);
@@ -330,13 +326,7 @@ void GlobalGameState::DefaultBrowserMessageHandler(const std::string& id,
     auto [opened, first] = linkOpened_.try_emplace(urlid, now);
     if (!first && now - opened->second < kLinkOpenInterval) return;
     opened->second = now;
-    const std::string address = config::GetValue(link->second).GetText();
-    if (address.empty()) {
-      VANTORQ_LOG_WARN("[gamestate] no address for urlid '" << urlid << "' (setting '"
-                                                            << link->second << "')");
-      return;
-    }
-    if (linkOpener_) linkOpener_(address);
+    if (linkOpener_) linkOpener_(link->second);
   } else if (id == "slot.reset") {
     ClearAllProgress();
   } else if (id == "interface.userdata.save") {

@@ -123,7 +123,7 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   actionlist::ActionList<GameStateActionBase> actions_;
   GameStateData sharedData_;
   GameStateScreens screens_;
-  std::unordered_map<std::string, std::string> urlTable_;  // link id -> address key
+  std::unordered_map<std::string, std::string> urlTable_;  // link id -> web address
   std::unordered_map<int, int> menuActionTable_;           // MenuAction -> GameStateActionId
   std::unordered_map<std::string, int> browserMessageTable_;
   std::string currentView_ = "NONE";

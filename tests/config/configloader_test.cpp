@@ -42,8 +42,8 @@ class ConfigLoaderTest : public ::testing::Test {
 
 TEST_F(ConfigLoaderTest, NoFilesGiveTheDefaultsAndSaveOnlyChanges) {
   LoadGameConfig();
-  EXPECT_EQ(LiveConfig.size(), 188u);
-  EXPECT_EQ(BaseConfig.size(), 188u);
+  EXPECT_EQ(LiveConfig.size(), 185u);
+  EXPECT_EQ(BaseConfig.size(), 185u);
   EXPECT_TRUE(UserConfig.empty());
   EXPECT_TRUE(UserConfigValid);
   EXPECT_FALSE(std::filesystem::exists(kConfig));
@@ -76,7 +76,7 @@ TEST_F(ConfigLoaderTest, UserFileOverridesConfigFileOverridesDefaults) {
   // The configuration file now holds every default, its own values kept.
   DataStore rewritten;
   rewritten.Load(kConfig);
-  EXPECT_EQ(rewritten.size(), 189u);
+  EXPECT_EQ(rewritten.size(), 186u);
   EXPECT_EQ(rewritten["window.monitor"].GetText(), "1");
   EXPECT_EQ(rewritten["foo.bar"].GetText(), "x");
 }
@@ -193,7 +193,7 @@ TEST_F(ConfigLoaderTest, FoldersInPlaceOfTheFilesAreReportedNotFatal) {
   std::filesystem::create_directories(kConfig);
   std::filesystem::create_directories(kUser);
   LoadGameConfig();
-  EXPECT_EQ(LiveConfig.size(), 188u);
+  EXPECT_EQ(LiveConfig.size(), 185u);
   EXPECT_FALSE(UserConfigValid);
   EXPECT_EQ(Warnings("unable to parse config file 'assets/config/config.json'"), 1u);
   EXPECT_EQ(Warnings("unable to parse config file 'assets/config/userconfig.json'"), 1u);
@@ -210,7 +210,7 @@ TEST_F(ConfigLoaderTest, ConfigFileThatCannotBeCompletedTakesNoEffect) {
   EXPECT_EQ(GetValue("window.mode").as<WindowMode>(), WindowMode::Fullscreen);
   EXPECT_EQ(GetValue("window.monitor").as<int>(), 0);
   EXPECT_EQ(BaseConfig["window.monitor"].as<int>(), 0);
-  EXPECT_EQ(LiveConfig.size(), 188u);
+  EXPECT_EQ(LiveConfig.size(), 185u);
   const auto warnings = log.AtLevel(logging::kWarn);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].message.rfind("[config] ", 0), 0u) << warnings[0].message;

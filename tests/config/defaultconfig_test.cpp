@@ -208,9 +208,6 @@ const Default kDefaults[] = {
     {"game.controls.menu.archivements.gamepad", ""},
     {"game.options.firstrun", "true"},
     {"game.interface.user_data", "{}"},
-    {"game.links.early-access", "https://vantorq.example/"},
-    {"game.links.discord", "https://discord.example/invite/vantorq"},
-    {"game.links.deine-mudda", "https://vantorq.example/deine-mudda"},
 };
 
 TEST(DefaultConfigTest, HoldsExactlyTheBuiltInKeysAndTexts) {
@@ -218,7 +215,7 @@ TEST(DefaultConfigTest, HoldsExactlyTheBuiltInKeysAndTexts) {
   store["stale"] = DataValue("gone after the reset");
   detail::ResetToDefaults(store);
   EXPECT_EQ(store.size(), std::size(kDefaults));
-  EXPECT_EQ(store.size(), 188u);
+  EXPECT_EQ(store.size(), 185u);
   for (const auto& d : kDefaults) {
     const DataValue* value = store.Find(d.key);
     ASSERT_NE(value, nullptr) << d.key;
@@ -241,7 +238,7 @@ TEST(DefaultConfigTest, DefaultsReadAsTheirTypesWithoutWarnings) {
   EXPECT_EQ(store["window.size"].as<glm::ivec2>(), glm::ivec2(1280, 720));
   EXPECT_EQ(store["game.cvar.difficulty.curve.damage"].as<std::vector<glm::vec2>>().size(), 20u);
   EXPECT_EQ(store["game.cvar.difficulty.curve.amount"].as<std::vector<glm::vec2>>().size(), 20u);
-  EXPECT_EQ(store.size(), 188u);  // reading inserted nothing
+  EXPECT_EQ(store.size(), 185u);  // reading inserted nothing
   EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
 }
 

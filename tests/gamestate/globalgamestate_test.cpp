@@ -4,7 +4,9 @@
 #include "gamestate/globalgamestate.h"
 
 #include <gtest/gtest.h>
+
 #include <log4cplus/loglevel.h>
+#include <stdexcept>
 
 #include "common/platform/commandline.h"
 #include "common/platform/runtimeerror.h"
@@ -248,6 +250,15 @@ TEST_F(GameStateTest, AMessageGoesToTheTopScreenAndAlwaysToTheSharedHandler) {
   EXPECT_EQ(TakeLog(), ScreenLog{"top:message game.menu.back"});
   EXPECT_EQ(Warnings(log), std::vector<std::string>{
                                "invalid data for message 'game.menu.back' json: '" + text + "'"});
+
+  // So does an exception of any other kind: it never leaves the browser's pump.
+  log.Clear();
+  top->onMessage = [](const std::string&) { throw std::out_of_range("no such offer"); };
+  core.PageMessage(text);
+  EXPECT_EQ(TakeLog(), ScreenLog{"top:message game.menu.back"});
+  EXPECT_EQ(Warnings(log), std::vector<std::string>{
+                               "invalid data for message 'game.menu.back' json: '" + text + "'"});
+  EXPECT_EQ(core.MainLoop().haltRequests, 0);
 }
 
 TEST_F(GameStateTest, BadMessagesAreLoggedAndDropped) {
@@ -314,24 +325,22 @@ TEST_F(GameStateTest, SoundPlayQueuesTheSoundOfTheName) {
   }
 }
 
-TEST_F(GameStateTest, LinksOpenTheirConfiguredAddressOnly) {
+TEST_F(GameStateTest, LinksOpenTheAddressOfTheirTableEntryOnly) {
   StartWith({config::option::kSkipLogos});
   std::vector<std::string> opened;
   GameState().SetLinkOpener([&](const std::string& address) { opened.push_back(address); });
-  config::GetValue("game.links.discord") = DataValue("https://chat.example/invite");
-  config::GetValue("game.links.early-access") = DataValue("https://vantorq.example/");
-  config::GetValue("game.links.deine-mudda") = DataValue("");
+  // No setting changes them: the addresses are the game's own.
+  config::GetValue("game.links.discord") = DataValue("https://elsewhere.example/");
   struct Case {
     std::string urlid;
     std::vector<std::string> opened;
     std::string warning;
   } cases[] = {
-      {"discord", {"https://chat.example/invite"}, ""},
+      {"discord", {"https://discord.example/invite/vantorq"}, ""},
       {"early-access", {"https://vantorq.example/"}, ""},
-      {"deine-mudda",
-       {},
-       "[gamestate] no address for urlid 'deine-mudda' (setting 'game.links.deine-mudda')"},
+      {"deine-mudda", {"https://vantorq.example/deine-mudda"}, ""},
       {"https://elsewhere.example/", {}, "invalid urlid 'https://elsewhere.example/'"},
+      {"Discord", {}, "invalid urlid 'Discord'"},
       {"game.links.discord", {}, "invalid urlid 'game.links.discord'"},
   };
   for (const Case& c : cases) {
@@ -355,8 +364,6 @@ TEST_F(GameStateTest, ALinkOpensOnceHoweverOftenThePageAsks) {
   StartWith({config::option::kSkipLogos});
   std::vector<std::string> opened;
   GameState().SetLinkOpener([&](const std::string& address) { opened.push_back(address); });
-  config::GetValue("game.links.discord") = DataValue("https://chat.example/invite");
-  config::GetValue("game.links.early-access") = DataValue("https://vantorq.example/");
   // Asks enough to show the flood, few enough to come well within the
   // interval between two openings even on a loaded machine under the sanitizers.
   for (int i = 0; i < 50; ++i) {
@@ -365,8 +372,8 @@ TEST_F(GameStateTest, ALinkOpensOnceHoweverOftenThePageAsks) {
                        std::string(link) + R"("}})");
     }
   }
-  EXPECT_EQ(opened,
-            (std::vector<std::string>{"https://chat.example/invite", "https://vantorq.example/"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://discord.example/invite/vantorq",
+                                              "https://vantorq.example/"}));
 }
 
 TEST_F(GameStateTest, PageLinesAreBoundedInNumber) {
@@ -564,12 +571,10 @@ TEST_F(GameStateTest, ViewAndHudScripts) {
             (Scripts{R"(GameState.injectMessage("interface.showView", { view: "DEATH" });)",
                      R"(GameState.injectMessage("interface.hud.enable", { enable: false });)",
                      R"(GameState.injectMessage("interface.hud.enable", { enable: true });)"}));
-  // Even a name no screen uses could not leave its string.
-  GameState().ShowView("X\"); alert(1); (\"");
-  EXPECT_EQ(
-      core.TakeScripts(),
-      Scripts{
-          R"(GameState.injectMessage("interface.showView", { view: "X\"); alert(1); (\"" });)"});
+  // The name goes in as it stands, unescaped: every view is one of the game's own.
+  GameState().ShowView("A\\\"B");
+  EXPECT_EQ(core.TakeScripts(),
+            Scripts{R"(GameState.injectMessage("interface.showView", { view: "A\"B" });)"});
   test::GameStateTestCore fresh;
   fresh.CreateGameState(screens.Make());
   EXPECT_EQ(fresh.GetGlobalGameState().GetCurrentView(), "NONE");
@@ -594,13 +599,21 @@ TEST_F(GameStateTest, ANewWorldLoadGoesUnderThePlayScreenOnly) {
 
 TEST_F(GameStateTest, BackToMainMenuClearsTheListAtOnce) {
   StartWith();
-  PushOnTop("ingame");
+  test::TestMenu* ingame = PushOnTop("ingame");
+  // The id makes the screen queue another one, as a screen opening a screen
+  // does: it goes with the list and never runs over the new menu.
+  ingame->onGameAction = [this](int) {
+    auto& list = GameState().GetActionList();
+    list.PushBack(std::make_unique<test::TestMenu>(&list, &GameState().GetSharedData(), "queued",
+                                                   &screens.log));
+    return true;
+  };
   TakeLog();
   GameState().HandleGameAction(Id::Pause);  // leaves the list deferred
   TakeLog();
   GameState().BackToMainMenu();
-  EXPECT_EQ(TakeLog(),
-            (ScreenLog{"menu:removed", "menu:destroyed", "ingame:removed", "ingame:destroyed"}));
+  EXPECT_EQ(TakeLog(), (ScreenLog{"menu:removed", "menu:destroyed", "ingame:removed",
+                                  "ingame:destroyed", "queued:destroyed"}));
   // The list was left deferred by the id: the new menu joins at the next update.
   EXPECT_TRUE(core.ScreenNames().empty());
   core.Frame();

@@ -221,14 +221,29 @@ TEST_F(MainMenu, TheChosenDifficultyIsStoredAndApplied) {
   core.PageMessage(R"({"messageId":"mainMenu.difficultyChanged"})");
   EXPECT_EQ(config::GetValue("game.cvar.difficulty.level.current").GetText(), "0");
 
-  // A level that is no integer, or none the game has: a warning naming the
-  // message, nothing stored.
+  // A level the table lacks is stored too; applying it takes the nearest one
+  // with the table's warning.
+  struct Beyond {
+    int level;
+    const char* warning;
+    glm::vec2 damage;
+  };
+  for (const Beyond& b :
+       {Beyond{99, "invalid difficulty level 99, clampint to [0, 6]", {32, 128}},
+        Beyond{-1, "invalid difficulty level -1, clampint to [0, 6]", {0.8f, 1.5f}}}) {
+    test::LogCapture log;
+    core.PageMessage(R"({"messageId":"mainMenu.difficultyChanged","data":{"level":)" +
+                     std::to_string(b.level) + "}}");
+    EXPECT_EQ(config::GetValue("game.cvar.difficulty.level.current").as<int>(), b.level);
+    EXPECT_EQ(log.MessagesAtLevel(log4cplus::WARN_LOG_LEVEL), std::vector<std::string>{b.warning});
+    EXPECT_EQ(config::globalGamedata.damage.levelRange, b.damage) << b.level;
+  }
+
+  // A level that is no integer: a warning naming the message, nothing stored.
   config::GetValue("game.cvar.difficulty.level.current") = DataValue(2);
   for (const char* text : {R"({"messageId":"mainMenu.difficultyChanged","data":{"level":"3"}})",
                            R"({"messageId":"mainMenu.difficultyChanged","data":{"level":1.5}})",
-                           R"({"messageId":"mainMenu.difficultyChanged","data":[3]})",
-                           R"({"messageId":"mainMenu.difficultyChanged","data":{"level":99}})",
-                           R"({"messageId":"mainMenu.difficultyChanged","data":{"level":-1}})"}) {
+                           R"({"messageId":"mainMenu.difficultyChanged","data":[3]})"}) {
     test::LogCapture log;
     core.PageMessage(text);
     EXPECT_TRUE(log.Contains("invalid data for message 'mainMenu.difficultyChanged' json: '" +

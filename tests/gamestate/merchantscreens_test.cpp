@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,9 +134,12 @@ TEST_F(ShopScreens, TheMerchantListsItsOffersAndPassesOnValidPurchasesOnly) {
       EXPECT_TRUE(log.Contains(c.warning)) << c.data;
     }
   }
-  // An empty store lists nothing; the merchant gone, purchases go nowhere.
+  // An empty store lists nothing; the merchant gone, purchases go nowhere,
+  // not to the merchant of the earlier list.
   GamestateInitializeMerchant empty;
+  log.Clear();
   core.GetGlobalGameState().GetEventDispatcher().Dispatch(empty);
+  EXPECT_TRUE(log.Contains("invalid GameObject (null) for SafeGameObjectPtr"));
   EXPECT_EQ(gui.Take(), std::vector<std::string>{"merchant.init []"});
   log.Clear();
   Message(R"({"idx":0})");
@@ -222,9 +227,9 @@ TEST_F(ShopScreens, TheUpgradeMerchantRefreshesAndBuysByIdForAPlayer) {
   EXPECT_EQ(gui.Take(),
             (std::vector<std::string>{
                 R"(merchant.init [{"id":"game.cvar.progress.a","price":100,"level":1,"tier":0,)"
-                R"("maxLevel":5,"buyable":true,"progress":0.1}])",
+                R"("maxLevel":5,"buyable":true,"progress":0.10000000149011612}])",
                 R"(merchant.item.update [{"id":"game.cvar.progress.a","price":100,"level":2,)"
-                R"("tier":0,"maxLevel":5,"buyable":false,"progress":0.1}])"}));
+                R"("tier":0,"maxLevel":5,"buyable":false,"progress":0.10000000149011612}])"}));
   EXPECT_EQ(merchant.Take(), std::vector<std::string>{kOpen});
   core.Frame();
 
@@ -241,6 +246,14 @@ TEST_F(ShopScreens, TheUpgradeMerchantRefreshesAndBuysByIdForAPlayer) {
   }
   Message(R"({"id":"game.cvar.progress.a"})");
   EXPECT_EQ(merchant.Take(), std::vector<std::string>{"upgrade game.cvar.progress.a"});
+
+  // A progress that is no number would leave the list unreadable: it goes as 0.
+  for (float progress : {std::numeric_limits<float>::infinity(), std::nanf("")}) {
+    entry.progress = progress;
+    EXPECT_EQ(FormatUpgradeOffers({entry}),
+              R"([{"id":"game.cvar.progress.a","price":100,"level":2,"tier":0,"maxLevel":5,)"
+              R"("buyable":false,"progress":0.0}])");
+  }
 }
 
 }  // namespace

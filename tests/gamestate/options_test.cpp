@@ -197,7 +197,8 @@ TEST_F(Options, ASaveIsAppliedAtOnceAndKeptThroughTheFilesAfterARestart) {
   OpenFromMainMenu();
   const json again = SentData();
   EXPECT_EQ(again["general"]["audio"]["volume"], 0.25);
-  EXPECT_EQ(again["video"]["gamma"], 1.8);
+  // As the stored float reads: the float nearest 1.8.
+  EXPECT_EQ(again["video"]["gamma"], static_cast<double>(1.8f));
   EXPECT_EQ(again["controls"]["input_devices"][0]["bindings"]["jump"],
             (json{"GLFW_KEY_J", "MOUSE_SCROLL_UP"}));
   // Unchanged bindings go back as they came.

@@ -343,9 +343,12 @@ TEST(SessionScreens, DeathSlowsTheWorldOnRealTimeAndShowsItsViewAfterThreeSecond
   EXPECT_EQ(run.View(), "DEATH");
 }
 
-TEST(SessionScreens, ARestartPressedTwiceLoadsOneWorld) {
+TEST(SessionScreens, TwoDeathsInAFrameOpenOneDeathScreenAndTwoRestartsLoadOneWorld) {
   GameRun run;
+  // The death reported twice before the list's next update: one screen.
+  run.core.GetGlobalGameState().HandleGameAction(Id::PlayerDied);
   run.Open({Id::PlayerDied});
+  EXPECT_EQ(run.core.ScreenNames(), (Names{kMenu, kPlay, kDeath}));
   run.RunFor(3.1f);
   run.core.PageMessage(R"({"messageId":"session.start"})");
   run.core.PageMessage(R"({"messageId":"session.start"})");
@@ -398,12 +401,13 @@ TEST(InventoryJson, ListsEachEffectWithItsStacksAndParameters) {
   EXPECT_EQ(BuildInventoryJson({}), "{}");
 }
 
-TEST(WinScreen, OpensTheNextDifficultyOnlyFromTheHighestOpenOne) {
+TEST(WinScreen, OpensTheNextDifficultyFromTheHighestOpenOneWithoutBound) {
   struct Case {
     int current, available, expected;
   };
-  // The shipped table has the levels 0 to 6.
-  for (const Case& c : {Case{2, 2, 3}, Case{1, 3, 3}, Case{5, 5, 6}, Case{6, 6, 6}}) {
+  // The shipped table has the levels 0 to 6; a win on its last opens one more.
+  for (const Case& c :
+       {Case{2, 2, 3}, Case{1, 3, 3}, Case{5, 5, 6}, Case{6, 6, 7}, Case{7, 7, 8}}) {
     SCOPED_TRACE(::testing::Message() << c.current << "/" << c.available);
     GameRun run;
     config::GetValue("game.cvar.difficulty.level.current") = DataValue(c.current);

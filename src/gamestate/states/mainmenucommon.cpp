@@ -56,10 +56,8 @@ void ApplyDifficultyMessage(const rapidjson::Document& doc) {
       level = value->GetInt();
     }
   }
-  // Refused, not clamped: the page may send it at will, and each clamp warns.
-  if (const int max = config::detail::GetMaxDifficultyLevel(); level < 0 || level > max) {
-    VANTORQ_THROW("difficulty level " << level << " is not in [0, " << max << "]");
-  }
+  // Stored as it came, also past the table: applying it takes the nearest
+  // level of the table, with a warning.
   config::GetValue("game.cvar.difficulty.level.current") = DataValue(level);
   config::detail::UpdateDifficulty(config::globalGamedata);
 }

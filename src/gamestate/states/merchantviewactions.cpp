@@ -3,7 +3,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <charconv>
 #include <cmath>
 
 #include "common/log/log.h"
@@ -41,14 +40,10 @@ void Bool(Writer& writer, const char* key, bool value) {
   writer.Bool(value);
 }
 
-// In its shortest form, as the number was written in the data; a value that
-// is no number is 0.
+// The writer cannot write a value that is not finite: that one is 0.
 void Float(Writer& writer, const char* key, float value) {
   writer.Key(key);
-  char digits[32];
-  const auto result =
-      std::to_chars(digits, digits + sizeof(digits), std::isfinite(value) ? value : 0.0f);
-  writer.RawValue(digits, static_cast<std::size_t>(result.ptr - digits), rapidjson::kNumberType);
+  writer.Double(std::isfinite(value) ? static_cast<double>(value) : 0.0);
 }
 
 template <typename Entry, typename WriteEntry>
@@ -130,13 +125,12 @@ void MerchantScreen<T>::OnSystemEvent(SystemEvent& event) {
 
 template <typename T>
 void MerchantScreen<T>::Open(const SafeGameObjectPtr& merchant) {
-  // An empty pointer watches nothing, not the merchant of an earlier opening.
-  if (GameObject* object = merchant.Get()) {
-    merchant_.Watch(object);
-  } else {
-    merchant_.Reset();
-  }
-  if (GameObject* object = merchant_.Get()) object->PostEvent(WWisePlayEvent(kOpenSound));
+  GameObject* object = merchant.Get();
+  merchant_.Watch(object);
+  // An empty pointer keeps no merchant of an earlier opening: the offers
+  // shown are the new ones.
+  if (object == nullptr) merchant_.Reset();
+  if (object != nullptr) object->PostEvent(WWisePlayEvent(kOpenSound));
 }
 
 template <typename T>

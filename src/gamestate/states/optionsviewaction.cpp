@@ -83,11 +83,6 @@ struct Device {
 };
 constexpr std::array kDevices = {Device{"Keyboard", "keyboard"}, Device{"Gamepad", "gamepad"}};
 
-// A float as its shortest text reads, so 0.8 reaches the page as 0.8.
-double ShortestDouble(float value) {
-  return std::isfinite(value) ? std::stod(fmt::format("{}", value)) : 0.0;
-}
-
 nlohmann::json SettingToJson(const Setting& setting) {
   const DataValue& value = config::GetValue(setting.key);
   switch (setting.kind) {
@@ -95,7 +90,7 @@ nlohmann::json SettingToJson(const Setting& setting) {
       return value.as<bool>();
     case Kind::Volume:
     case Kind::Gamma:
-      return ShortestDouble(value.as<float>());
+      return value.as<float>();
     case Kind::Level:
       return value.as<int>();
     case Kind::Text:

@@ -9,9 +9,7 @@
 #include <rapidjson/writer.h>
 
 #include "common/log/log.h"
-#include "common/platform/runtimeerror.h"
 #include "config/configloader.h"
-#include "config/gamedata.h"
 #include "coreinterface/coreinterface.h"
 #include "coreinterface/mainloopinterface.h"
 #include "eventsystem/eventqueue.h"
@@ -119,7 +117,8 @@ void InventoryViewAction::OnActivated() {
   const auto* effects = player->GetComponent<EffectSystemComponent>();
   if (effects == nullptr) return;
   slowDown_.SetEnabled(true);
-  ShowMenuView("INVENTORY");
+  GetCore().GetCursorList().SetCursor(GetSharedData()->menuCursor);
+  GetGameState().ShowView("INVENTORY");
   GuiInitInventory init;
   init.data = BuildInventoryJson(effects->QueryEffects());
   eventsystem::QueueGlobalEvent(init);
@@ -243,15 +242,7 @@ bool AdvanceAvailableDifficulty() {
   const int current = config::GetValue("game.cvar.difficulty.level.current").as<int>();
   const int available = config::GetValue("game.cvar.difficulty.level.available").as<int>();
   if (current != available) return false;
-  int last = 0;
-  try {
-    last = config::detail::GetMaxDifficultyLevel();
-  } catch (const RuntimeError& error) {
-    VANTORQ_LOG_WARN("[gamestate] no difficulty level opened: " << error.what());
-    return false;
-  }
-  // The menu offers no level past the table.
-  if (available >= last) return false;
+  // Past the table's last level the difficulty keeps the last level's factors.
   config::GetValue("game.cvar.difficulty.level.available") = DataValue(available + 1);
   return true;
 }

@@ -106,8 +106,8 @@ class WinViewAction : public SlowMotionScreen<WinViewAction> {
 // (OpenInventory) on top. False for other ids.
 bool OpenSessionScreen(int id, GameStateList& list, GameStateData* data);
 
-// Opens the next difficulty level when `current` is the highest open one,
-// never past the last level of the table. True when it opened one.
+// Opens the next difficulty level when `current` is the highest open one.
+// True when it opened one.
 bool AdvanceAvailableDifficulty();
 
 // The inventory's page data: one member per effect, named by its name in

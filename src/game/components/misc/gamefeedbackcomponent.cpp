@@ -134,7 +134,6 @@ void GameFeedbackComponent::HandleVisualFeedbackEvent(const VisualFeedbackEvent&
     if (GameObject* effect = CreateEffect(event.effect, event.offset, localAngle, bone)) {
       track(effect, bone);
     } else {
-      graphics->ReleaseBoneTransformObject(bone);
       VANTORQ_LOG_WARN("unable to create effect '" << event.effect << "'");
     }
     return;
@@ -194,7 +193,7 @@ void GameFeedbackComponent::HandleBeginContactEvent(const BeginContactEvent& eve
 }
 
 void GameFeedbackComponent::HandleHitpointsChangeEvent(const HitpointsChangeEvent& event) {
-  const float ratio = event.maxHp > 0.0f ? event.hp / event.maxHp : 0.0f;
+  const float ratio = event.hp / event.maxHp;
   if (!lowHealthEffect.empty() && !lowHealth && lowHealthTreshold > ratio) {
     if (GameObject* effect =
             CreateEffect(lowHealthEffect, {0.0f, 0.0f}, 0.0f, gameObject->GetTransform()))

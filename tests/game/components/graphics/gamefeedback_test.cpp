@@ -370,6 +370,8 @@ TEST_F(Feedback, OneLowHealthEffectBelowTheThresholdEndedAtIt) {
   owner->PostEvent(Hitpoints(25, 10, 100, true));
   EXPECT_EQ(feedback->GetLowHealthEffect(), nullptr) << "at the threshold it ends";
   EXPECT_TRUE(glow->IsShuttingDown());
+  // Out of the owner's tree while it fades: the owner may go first.
+  EXPECT_EQ(glow->GetTransform()->GetParent(), nullptr);
   owner->PostEvent(Hitpoints(5, 25, 100));
   EXPECT_EQ(created.size(), 2u) << "and starts again below it";
 }

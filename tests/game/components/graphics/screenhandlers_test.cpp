@@ -178,6 +178,18 @@ TEST_F(ScreenHandlers, ShakesFallOffWithDistanceAndTimeAndAddUp) {
   Shake().Update(1.01f);
   EXPECT_TRUE(Shake().GetShakes().empty());
   EXPECT_EQ(Shake().GetSummedStrength(), 0.0f);
+
+  // A shake without a duration adds nothing, and the view stays a view.
+  Camera().GetView().SetZoom(1.0f);
+  ScreenShakeEvent instant;
+  instant.strength = 100.0f;
+  instant.duration = 0.0f;
+  Send(instant);
+  for (int i = 0; i < 3; ++i) {
+    Shake().Update(0.0f);
+    EXPECT_EQ(Shake().GetSummedStrength(), 0.0f);
+    EXPECT_TRUE(std::isfinite(Camera().GetOffset().x) && std::isfinite(Camera().GetOffset().y));
+  }
 }
 
 TEST_F(ScreenHandlers, TheShakeMovesTheViewByWholePixelsWithinTheIntensityAndStopsAtOnce) {
