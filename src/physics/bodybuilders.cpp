@@ -322,7 +322,7 @@ void BuildCircleBody(PhysicsWorld& world, b2Body** body, const PhysicsBodySetupD
   b2CircleShape circle;
   circle.m_radius = data.radius / kPixelsPerMetre;
   circle.m_p.SetZero();
-  if (!(circle.m_radius > 0.0f) || circle.m_radius > kMaxShapeCoordinate) {
+  if (!(circle.m_radius >= 0.0f) || circle.m_radius > kMaxShapeCoordinate) {
     VANTORQ_LOG_WARN("[physics] invalid circle radius " << data.radius
                                                         << " px, empty body created");
     return;
@@ -331,8 +331,9 @@ void BuildCircleBody(PhysicsWorld& world, b2Body** body, const PhysicsBodySetupD
 }
 
 void ValidateCreationData(const PhysicsBodySetupData& data) {
-  // The values Box2D asserts on, or that leave a dynamic body without a
-  // usable mass and inertia, named as the entity gives them.
+  // The values Box2D asserts on (a negative damping or density), or that turn
+  // its sums into NaN or infinity (a negative friction is mixed by a square
+  // root), named as the entity gives them.
   struct Bound {
     const char* name;
     float value;
@@ -342,11 +343,11 @@ void ValidateCreationData(const PhysicsBodySetupData& data) {
   const Bound bounds[] = {
       {"linearDamping", data.linearDamping, 0.0f, FLT_MAX},
       {"angularDamping", data.angularDamping, 0.0f, FLT_MAX},
-      {"density", data.density, 0.0f, kMaxDensity},
+      {"density", data.density, 0.0f, FLT_MAX},
       {"radius", data.radius, 0.0f, kMaxShapeCoordinate * kPixelsPerMetre},
       {"gravityScale", data.gravityScale, -FLT_MAX, FLT_MAX},
       {"friction", data.friction, 0.0f, FLT_MAX},
-      {"restitution", data.restitution, 0.0f, FLT_MAX},
+      {"restitution", data.restitution, -FLT_MAX, FLT_MAX},
   };
   for (const Bound& bound : bounds) {
     if (!(bound.value >= bound.low && bound.value <= bound.high)) {

@@ -52,8 +52,6 @@ constexpr float kSensorInset = 1.0f / 64.0f;
 
 // Shape points lie within this many metres of their body (65536 pixels).
 inline constexpr float kMaxShapeCoordinate = 1024.0f;
-// Densities above this make masses no step can move.
-inline constexpr float kMaxDensity = 1.0e6f;
 // A dynamic body that rotates keeps at least this share of its inertia about
 // its origin as inertia about its centre of mass.
 inline constexpr float kMinInertiaShare = 1.0e-5f;
@@ -89,9 +87,9 @@ void BuildPolygonBody(PhysicsWorld& world, b2Body** body, const PhysicsBodySetup
 void BuildCircleBody(PhysicsWorld& world, b2Body** body, const PhysicsBodySetupData& data);
 
 // Throws RuntimeError "invalid physics value '<name>' <value>, it must lie in
-// [<low>, <high>]" for a non-finite or negative damping, a density outside
-// [0, kMaxDensity], a radius outside [0, kMaxShapeCoordinate] (in pixels),
-// or a non-finite gravity scale, friction below 0 or restitution below 0;
+// [<low>, <high>]" for a non-finite or negative damping or density, a radius
+// outside [0, kMaxShapeCoordinate] (in pixels), a non-finite gravity scale or
+// restitution, or a non-finite or negative friction;
 // "invalid physics shape, ..." for a point beyond kMaxShapeCoordinate, and
 // for an outline that is not clockwise, not convex or has points closer than
 // 3.2 px. Empty shape data has no outline to check.

@@ -9,13 +9,19 @@ namespace vantorq {
 
 BatchLoader::BatchLoader(ResourceLists& lists)
     : lists_(lists), alive_(std::make_shared<BatchLoader*>(this)) {
+  // The token is let go before the call: held through it, it would keep a
+  // batch that a callback destroys from looking destroyed.
   std::weak_ptr<BatchLoader*> alive = alive_;
-  itemCallbacks_.onLoaded = [alive](const std::string& id, const PathList& paths) {
-    if (const auto batch = alive.lock()) (*batch)->OnItemLoaded(id, paths);
+  auto batchOf = [](const std::weak_ptr<BatchLoader*>& token) {
+    const auto batch = token.lock();
+    return batch ? *batch : nullptr;
   };
-  itemCallbacks_.onFailed = [alive](const std::string& id, const PathList& paths,
-                                    const std::string& error, int code) {
-    if (const auto batch = alive.lock()) (*batch)->OnItemFailed(id, paths, error, code);
+  itemCallbacks_.onLoaded = [alive, batchOf](const std::string& id, const PathList& paths) {
+    if (BatchLoader* batch = batchOf(alive)) batch->OnItemLoaded(id, paths);
+  };
+  itemCallbacks_.onFailed = [alive, batchOf](const std::string& id, const PathList& paths,
+                                             const std::string& error, int code) {
+    if (BatchLoader* batch = batchOf(alive)) batch->OnItemFailed(id, paths, error, code);
   };
 }
 
@@ -49,7 +55,6 @@ void BatchLoader::Start() {
     return;
   }
   started_ = true;
-  errors_.clear();
   // Every id is waited for before the first item starts: an item reported
   // during Start cannot complete the batch early. An item whose start throws
   // (its file cannot be parsed) goes out to the caller with those after it
@@ -75,9 +80,11 @@ void BatchLoader::OnItemLoaded(const std::string& id, const PathList& paths) {
     if (alive.expired()) return;
   }
   if (started_ && wasWaiting && waitingIds_.empty() && finishedCallback_) {
-    started_ = false;
     const FinishedCallback finished = finishedCallback_;
     finished(errors_.empty());
+    // The callback may have destroyed the batch (a new world replaces it).
+    if (alive.expired()) return;
+    started_ = false;
   }
 }
 

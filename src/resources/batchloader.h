@@ -56,7 +56,7 @@ class BatchLoader {
   bool started_ = false;
   LoadCallbacks itemCallbacks_;
   std::vector<std::unique_ptr<LoadItemBase>> items_;
-  std::map<std::string, std::string> errors_;  // of the current start
+  std::map<std::string, std::string> errors_;  // of every start so far
   std::set<std::string> startedIds_;
   std::set<std::string> doneIds_;
   std::set<std::string> knownIds_;

@@ -221,6 +221,26 @@ TEST(BodyBuilders, MoreThanEightPointsAreCutToTheFirstEight) {
   EXPECT_EQ(static_cast<const b2PolygonShape*>(body->GetFixtureList()->GetShape())->m_count, 8);
 }
 
+// A circle of no size is still a circle for Box2D: it is made, and a
+// negative radius (an inverted box) is not.
+TEST(BodyBuilders, ACircleOfRadiusZeroIsMadeANegativeOneIsNot) {
+  test::TestWorld t;
+  vantorq::test::LogCapture log;
+  PhysicsBodySetupData data;
+  data.radius = 0.0f;
+  b2Body* body = nullptr;
+  detail::BuildCircleBody(t.world, &body, data);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(CountFixtures(body), 1);
+  EXPECT_FALSE(log.Contains("invalid circle radius"));
+  data.radius = -1.0f;
+  b2Body* inverted = nullptr;
+  detail::BuildCircleBody(t.world, &inverted, data);
+  ASSERT_NE(inverted, nullptr);
+  EXPECT_EQ(CountFixtures(inverted), 0);
+  EXPECT_TRUE(log.Contains("[physics] invalid circle radius -1 px, empty body created"));
+}
+
 TEST(BodyBuilders, TinyBodyGetsClampedSensorsWithAWarning) {
   test::TestWorld t;
   vantorq::test::LogCapture log;
@@ -421,10 +441,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid physics value 'linearDamping' -1, it must lie in [0, 3.40282e+38]"},
         ValueCase{"nanAngularDamping", [](auto& d) { d.angularDamping = kNan; },
                   "invalid physics value 'angularDamping' nan, it must lie in [0, 3.40282e+38]"},
-        ValueCase{"hugeDensity", [](auto& d) { d.density = 1e9f; },
-                  "invalid physics value 'density' 1e+09, it must lie in [0, 1e+06]"},
+        // A heavy body is the data's business; an infinite one has no mass.
+        ValueCase{"hugeDensity", [](auto& d) { d.density = 1e9f; }, nullptr},
+        ValueCase{"infiniteDensity",
+                  [](auto& d) { d.density = std::numeric_limits<float>::infinity(); },
+                  "invalid physics value 'density' inf, it must lie in [0, 3.40282e+38]"},
         ValueCase{"negativeDensity", [](auto& d) { d.density = -2.0f; },
-                  "invalid physics value 'density' -2, it must lie in [0, 1e+06]"},
+                  "invalid physics value 'density' -2, it must lie in [0, 3.40282e+38]"},
         ValueCase{"hugeRadius", [](auto& d) { d.radius = 1e7f; },
                   "invalid physics value 'radius' 1e+07, it must lie in [0, 65536]"},
         ValueCase{"infiniteGravityScale",
@@ -433,6 +456,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "3.40282e+38]"},
         ValueCase{"negativeFriction", [](auto& d) { d.friction = -0.5f; },
                   "invalid physics value 'friction' -0.5, it must lie in [0, 3.40282e+38]"},
+        ValueCase{"negativeRestitution", [](auto& d) { d.restitution = -0.5f; }, nullptr},
+        ValueCase{"nanRestitution", [](auto& d) { d.restitution = kNan; },
+                  "invalid physics value 'restitution' nan, it must lie in [-3.40282e+38, "
+                  "3.40282e+38]"},
+        ValueCase{"nanPoint",
+                  [](auto& d) {
+                    d.shapeData = {{0, 0}, {kNan, 64}, {64, 64}, {64, 0}};
+                  },
+                  "invalid physics shape, point (nan, 64) lies outside [-65536, 65536]"},
         ValueCase{"farOffset",
                   [](auto& d) {
                     d.shapeData = {{70000, 0}, {70000, 64}, {70064, 64}, {70064, 0}};

@@ -121,9 +121,11 @@ TEST_F(BatchLoaderTest, ProgressCountsLoadedAndFailedItemsAndOneFailureFinishesF
   EXPECT_EQ(*(error + 1), "progress m");
 }
 
-// A restart runs the earlier items again: one completion per start, and the
-// errors of the earlier start do not taint the new one.
-TEST_F(BatchLoaderTest, ARestartCompletesOnceWithItsOwnErrors) {
+// A restart runs the earlier items again, and completes once: the ids of the
+// earlier start are reported anew and must not complete it a second time.
+// The errors of every start are kept, so a restart after a failure reports
+// false even when everything loads now.
+TEST_F(BatchLoaderTest, ARestartCompletesOnceAndKeepsTheEarlierErrors) {
   BatchLoader batch(lists_);
   Record(batch);
   batch.Add(Binary("m", "late.bin"));
@@ -140,10 +142,53 @@ TEST_F(BatchLoaderTest, ARestartCompletesOnceWithItsOwnErrors) {
   ASSERT_TRUE(test::PumpUntil([&] { return Finished(); }));
   ExtraFrames();
   EXPECT_EQ(Count("finished"), 1u);
-  EXPECT_EQ(reports_.back(), "finished true");
+  EXPECT_EQ(reports_.back(), "finished false");
+  EXPECT_EQ(Count("error"), 0u) << "nothing failed in this start";
+  EXPECT_TRUE(lists_.binaries.Contains("m"));
   ASSERT_FALSE(fractions_.empty());
   EXPECT_GT(fractions_.front(), 0.0f);  // the earlier id counts as done already
   EXPECT_EQ(fractions_.back(), 1.0f);
+}
+
+// The finished callback runs while the batch is still started (a start from
+// it does nothing), and may destroy the batch, as the level loader does when
+// a new world replaces it: the batch is not touched afterwards.
+TEST_F(BatchLoaderTest, TheFinishedCallbackRunsStartedAndMayDestroyTheBatch) {
+  auto batch = std::make_unique<BatchLoader>(lists_);
+  batch->Add(Binary("a", "a.bin"));
+  bool startedInCallback = false;
+  bool finished = false;
+  batch->SetFinishedCallback([&](bool) {
+    startedInCallback = batch->IsStarted();
+    batch->Start();
+    batch.reset();
+    finished = true;
+  });
+  batch->Start();
+  ASSERT_TRUE(test::PumpUntil([&] { return finished; }));
+  EXPECT_TRUE(startedInCallback);
+  EXPECT_EQ(batch, nullptr);
+
+  // The same from the progress callback, with an item still to come.
+  auto early = std::make_unique<BatchLoader>(lists_);
+  early->Add(Binary("c", "c.bin"));
+  early->Add(Binary("d", "a.bin"));
+  bool gone = false;
+  early->SetProgressCallback([&](const std::string&, const PathList&, float) {
+    early.reset();
+    gone = true;
+  });
+  early->Start();
+  ASSERT_TRUE(test::PumpUntil([&] { return gone; }));
+  ASSERT_TRUE(test::PumpUntil([&] { return lists_.ActiveRunnerCount() == 0; }));
+
+  BatchLoader kept(lists_);
+  kept.Add(Binary("b", "b.bin"));
+  bool again = false;
+  kept.SetFinishedCallback([&](bool) { again = true; });
+  kept.Start();
+  ASSERT_TRUE(test::PumpUntil([&] { return again; }));
+  EXPECT_FALSE(kept.IsStarted()) << "cleared after the callback";
 }
 
 TEST_F(BatchLoaderTest, ABatchDestroyedWithRunnersInFlightHearsNothing) {

@@ -3,6 +3,7 @@
 // property's text from the creation record, converted to T. A missing or
 // unreadable property is reported with the object, component and property.
 
+#include <map>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -86,6 +87,29 @@ struct PropertyReader<TMXObjectShapeType>
 template <>
 struct PropertyReader<rendering::DrawLayer>
     : NamePropertyReader<rendering::DrawLayer, rendering::StringToDrawLayerMap> {};
+
+// A map from texts to values read as T: a value that does not read fails the
+// whole property, with the property's name.
+template <class T>
+struct MapPropertyReader {
+  static std::map<std::string, T> Read(const std::string& text) {
+    std::map<std::string, T> result;
+    for (const auto& [key, value] :
+         ValueConverter<std::map<std::string, std::string>>::Convert(text)) {
+      result[key] = PropertyReader<T>::Read(value);
+    }
+    return result;
+  }
+};
+template <>
+struct PropertyReader<std::map<std::string, bool>> : MapPropertyReader<bool> {};
+template <>
+struct PropertyReader<std::map<std::string, int>> : MapPropertyReader<int> {};
+template <>
+struct PropertyReader<std::map<std::string, FixtureID>> : MapPropertyReader<FixtureID> {};
+template <>
+struct PropertyReader<std::map<std::string, CollisionLayers>> : MapPropertyReader<CollisionLayers> {
+};
 
 namespace detail {
 [[noreturn]] void ThrowMissingProperty(const ComponentCreationData& cd, const std::string& name);

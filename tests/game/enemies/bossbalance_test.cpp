@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
 #include "../components/functions/gameplaytest.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
@@ -27,8 +32,10 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/physics/physicsbodycomponent.h"
+#include "game/enemies/common/bosstoolkit.h"
 #include "game/events/fightevents.h"
 #include "game/events/triggerevents.h"
+#include "game/events/useevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "game/world/worldinfo.h"
@@ -39,6 +46,7 @@
 #include "graphics/systems/spine/spineanimationrenderer.h"
 #include "graphics/util/textureatlas/textureatlas.h"
 #include "input/mapping/gameactions.h"
+#include "physics/bodyuserdata.h"
 #include "physics/physicsworld.h"
 #include "resources/core/resourcelist.h"
 #include "util/random/easyrandom.h"
@@ -265,6 +273,78 @@ TEST_F(ShippedBosses, TheLeagueBossWreckLiesTogetherOnTheFloor) {
   EXPECT_LE(turret.min.y, hull.max.y + 1.0f) << "the turret floats over the hull";
   EXPECT_GT(turret.max.y, hull.max.y) << "the turret sank into the hull";
   EXPECT_NEAR(DrawnBox(league).min.y, 0.0f, 2.0f) << "the wreck stands on the floor";
+}
+
+// --- blasts on bosses ---------------------------------------------------------------
+
+// The boss's body outline (its NPC polygon), world pixels.
+std::vector<glm::vec2> BodyOutline(GameObject* boss) {
+  std::vector<glm::vec2> outline;
+  const b2Body* body = boss->GetComponent<PhysicsBodyComponent>()->GetBody();
+  for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    if (physics::GetFixtureRole(f) != FixtureID::NPC || f->GetType() != b2Shape::e_polygon) {
+      continue;
+    }
+    const auto* polygon = static_cast<const b2PolygonShape*>(f->GetShape());
+    for (int i = 0; i < polygon->m_count; ++i) {
+      const b2Vec2 p = body->GetWorldPoint(polygon->m_vertices[i]);
+      outline.emplace_back(p.x * physics::kPixelsPerMetre, p.y * physics::kPixelsPerMetre);
+    }
+  }
+  return outline;
+}
+
+// The shipped rocket and explosion reach less far than a boss is wide or
+// high: a rocket that bursts on the middle of a boss's flank, or one of the
+// membership card's explosions that marches into a boss, has no vertex of the
+// boss within its reach. It strikes the boss all the same.
+TEST_F(ShippedBosses, ARocketOnABossFlankAndAnExplosionInsideItStrikeTheBoss) {
+  const auto farFromEveryVertex = [](const std::vector<glm::vec2>& outline, glm::vec2 at,
+                                     float reach) {
+    return std::all_of(outline.begin(), outline.end(),
+                       [&](glm::vec2 v) { return glm::length(v - at) > reach; });
+  };
+  for (const char* name : {"Guardian", "League", "Voice"}) {
+    SCOPED_TRACE(name);
+    GameObject* boss = Create(name, {1000.0f, 0.0f});
+    ASSERT_NE(boss, nullptr);
+    // Awake, as in its fight: a sleeping boss is bullet-proof.
+    enemy::boss::MakeHittable(boss->GetComponent<PhysicsBodyComponent>()->GetBody());
+    auto* stats = boss->GetComponent<EntityStatsComponent>();
+    const std::vector<glm::vec2> outline = BodyOutline(boss);
+    ASSERT_FALSE(outline.empty());
+    glm::vec2 lo = outline.front(), hi = outline.front();
+    for (glm::vec2 v : outline) {
+      lo = glm::min(lo, v);
+      hi = glm::max(hi, v);
+    }
+    const float middle = 0.5f * (lo.y + hi.y);
+
+    // The rocket (24 x 10 px, flying right) touches the flank's middle with its nose.
+    GameObject* rocket = Create("Rocket", {lo.x - 24.0f, middle - 5.0f});
+    ASSERT_NE(rocket, nullptr);
+    auto* burst = rocket->GetComponent<BulletDamageComponent>();
+    ASSERT_TRUE(farFromEveryVertex(outline, {lo.x - 24.0f, middle - 5.0f}, burst->aoeRadius));
+    float before = stats->hp;
+    burst->Execute(boss);
+    EXPECT_LT(stats->hp, before) << "a rocket on the flank";
+    EXPECT_TRUE(burst->hit);
+
+    // An explosion in the middle of the boss.
+    const glm::vec2 centre{0.5f * (lo.x + hi.x), middle};
+    GameObject* explosion = Create("Explosion", centre);
+    ASSERT_NE(explosion, nullptr);
+    ASSERT_TRUE(farFromEveryVertex(outline, centre,
+                                   explosion->GetComponent<ExplodeDamageComponent>()->aoeRadius));
+    test::EventRecorder<ApplyPhysicsKickEvent> kicks(boss);
+    before = stats->hp;
+    explosion->PostEvent(UseObjectEvent());
+    EXPECT_LT(stats->hp, before) << "an explosion inside the boss";
+    EXPECT_EQ(kicks.events.size(), 1u);
+
+    for (GameObject* object : {boss, rocket, explosion}) core.Remove(object);
+    core.Frame();
+  }
 }
 
 // --- the first game's boss fight ------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/log/log.h"
+#include "common/platform/assert.h"
 #include "common/platform/runtimeerror.h"
 #include "coreinterface/coreinterface.h"
 #include "game/components/fight/applyeffectcomponent.h"
@@ -92,13 +93,11 @@ void WarnInvalidShape(const b2Fixture* fixture, bool withType) {
   }
 }
 
-// An aoe radius that is not a positive finite number is refused.
+// A radius below 0 is a fault of the data, reported as such; it then reaches
+// nothing.
 float CheckedRadius(float radius) {
-  if (!(radius >= 0.0f) || !std::isfinite(radius)) {
-    VANTORQ_LOG_ERROR("invalid aoe radius " << radius);
-    return 0.0f;
-  }
-  return radius;
+  VANTORQ_ASSERT(radius >= 0.0f, "invalid aoe radius");
+  return radius >= 0.0f ? radius : 0.0f;
 }
 
 void PostScaleLength(CoreInterface* core, const std::string& type, const std::string& name,
@@ -212,6 +211,7 @@ void BaseDamageComponent::RequestAttack(GameObject* victim, float damage, std::i
 bool BaseDamageComponent::AreaHit(const AreaSettings& settings) {
   const glm::vec2 c = settings.centre;
   const float r = settings.radius;
+  // No reach, no hit: the falloff of a radius of 0 is 0 / 0.
   if (!(r > 0.0f) || !std::isfinite(c.x) || !std::isfinite(c.y)) return false;
   physics::PhysicsWorld& world = core->GetPhysicsWorld();
   physics::AABBQuery candidates(world, settings.group, physics::AABBQueryMode::OnePerGameObject);
@@ -242,16 +242,21 @@ bool BaseDamageComponent::AreaHit(const AreaSettings& settings) {
     const b2Body* body = record.fixture->GetBody();
     const std::vector<glm::vec2> vertices = WorldVertices(record.fixture);
     bool visible = false;
+    bool anyVertexInReach = false;
     for (const glm::vec2& vertex : vertices) {
-      if (Length(vertex - c) <= r && clearPath(c, vertex)) {
+      if (Length(vertex - c) > r) continue;
+      anyVertexInReach = true;
+      if (clearPath(c, vertex)) {
         visible = true;
         break;
       }
     }
-    // A large body may reach into the area with an edge only (the blast by
-    // the middle of a long side, or inside it): its nearest outline point
-    // counts like a vertex.
-    if (!visible) {
+    // A body larger than the area may have no vertex in it at all, though
+    // the blast is on its side or inside it (a rocket on a boss's flank): then
+    // the blast inside its outline, or the nearest outline point in reach and
+    // in sight, counts. A body with a vertex in reach is judged by its
+    // vertices alone, so one hidden behind a wall stays untouched.
+    if (!anyVertexInReach) {
       const glm::vec2 nearest = NearestOnOutline(c, vertices);
       visible = InsideConvex(c, vertices) || (Length(nearest - c) <= r && clearPath(c, nearest));
     }

@@ -28,9 +28,8 @@ bool Finite(float value) { return std::isfinite(value); }
 
 float DifficultyScale(const GameObject& object, const config::DifficultyFactor& factor) {
   const int levelLength = object.GetCore()->GetWorldInfo().levelLength;
-  const float x = levelLength > 0 ? object.GetTransform()->GetWorldPosition().x /
-                                        static_cast<float>(levelLength)
-                                  : 0.0f;
+  // A length of 0 gives an infinity or NaN, which the curve clamps.
+  const float x = object.GetTransform()->GetWorldPosition().x / static_cast<float>(levelLength);
   const float t = InterpolateCurve(x, factor.curve);
   return (1.0f - t) * factor.levelRange.x + t * factor.levelRange.y;
 }

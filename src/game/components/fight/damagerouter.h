@@ -72,8 +72,8 @@ class EntityStatsComponent : public GameComponent<EntityStatsComponent> {
   bool allowKillEvent = false;
 
  private:
-  // Share of the maximum; 0 for an object without a maximum.
-  float Ratio(float value) const { return maxHp > 0.0f ? value / maxHp : 0.0f; }
+  // Share of the maximum; 0 for an object whose maximum is 0.
+  float Ratio(float value) const { return maxHp != 0.0f ? value / maxHp : 0.0f; }
   void QueueGuiChange(float oldHp) const;
   void PostHitpointsChange(float oldHp, float change, bool isHeal, const DamageParts& parts);
 

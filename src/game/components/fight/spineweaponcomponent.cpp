@@ -48,15 +48,6 @@ std::int32_t AddCounts(std::int32_t count, std::int64_t amount) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT_MIN, INT_MAX));
 }
 
-std::map<std::string, std::int32_t> ReadWeights(const ComponentCreationData& data) {
-  std::map<std::string, std::int32_t> weights;
-  for (const auto& [group, text] :
-       PropertyGet::as<std::map<std::string, std::string>>(data, "ammoWeights")) {
-    weights[group] = stdNumericConversionWrapper<int>(text);
-  }
-  return weights;
-}
-
 // The default ammo groups in name order.
 std::vector<std::string> DefaultGroups(const WeaponDefinitions& definitions) {
   std::vector<std::string> groups(definitions.defaultAmmoGroups.begin(),
@@ -76,7 +67,7 @@ SpineWeaponComponent::SpineWeaponComponent(const ComponentCreationData& data)
   isActor = PropertyGet::as<bool>(data, "isActor");
   emitOverlayText = PropertyGet::as<bool>(data, "emmitOverlayText");
   overlayTextOffset = PropertyGet::as<glm::vec2>(data, "overlayTextOffset");
-  ammoWeights = ReadWeights(data);
+  ammoWeights = PropertyGet::as<std::map<std::string, std::int32_t>>(data, "ammoWeights");
   const std::string themeName = PropertyGet::as<std::string>(data, "overlayTextTheme");
   const auto theme = overlayTextThemes.find(themeName);
   if (theme != overlayTextThemes.end()) {
@@ -217,6 +208,19 @@ void SpineWeaponComponent::SetWeapon(const std::string& name, std::int32_t level
     VANTORQ_LOG_WARN("invalid weapon level " << level << " for weapon '" << name << "'");
     return;
   }
+  // A failure anywhere from making the weapon to announcing it leaves the
+  // holder without a weapon, the previous one included.
+  try {
+    MakeCurrentWeapon_(name, definition, level);
+  } catch (const RuntimeError& error) {
+    ResetWeapon();
+    VANTORQ_LOG_WARN("unable to set weapon, error: '" << error.GetMessage() << "'");
+  }
+}
+
+void SpineWeaponComponent::MakeCurrentWeapon_(const std::string& name,
+                                              const WeaponDefinition* definition,
+                                              std::int32_t level) {
   const WeaponLevelDefinition& levelDefinition = definition->levels[level];
   const bool sameType = currentWeapon && currentDefinition->weaponType == definition->weaponType;
 
@@ -226,15 +230,7 @@ void SpineWeaponComponent::SetWeapon(const std::string& name, std::int32_t level
   creation.definition = definition;
   creation.level = &levelDefinition;
   creation.ammo = inventory.ammoCounts[definition->ammoGroup];
-  std::unique_ptr<weapon::WeaponBase> made;
-  try {
-    made = WeaponFactory::MakeWeapon(creation);
-  } catch (const RuntimeError& error) {
-    // The holder is left without a weapon, the previous one included.
-    ResetWeapon();
-    VANTORQ_LOG_WARN("unable to set weapon, error: '" << error.GetMessage() << "'");
-    return;
-  }
+  std::unique_ptr<weapon::WeaponBase> made = WeaponFactory::MakeWeapon(creation);
   if (sameType) {
     // An upgrade keeps the trigger's state (held, clock, warm-up).
     std::unique_ptr<weapon::TriggerInterface> trigger = currentWeapon->TakeTrigger();

@@ -104,6 +104,10 @@ class SpineWeaponComponent : public GameComponent<SpineWeaponComponent> {
   // The first definition, in name order, with the slot; null when none.
   const WeaponDefinition* FirstDefinitionOfSlot_(std::int32_t slot) const;
   void SelectNeighbourSlot_(bool next);
+  // SetWeapon from making the weapon on: it becomes the current one and is
+  // voiced, shown and announced. Throws what the factory or a hearer throws.
+  void MakeCurrentWeapon_(const std::string& name, const WeaponDefinition* definition,
+                          std::int32_t level);
   // The group, or every default ammo group in name order when it is empty.
   void AddToGroups_(const std::string& group, const std::function<void(const std::string&)>& add);
   void AddAmmo_(const std::string& group, std::int64_t amount);

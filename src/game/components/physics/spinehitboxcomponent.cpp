@@ -19,15 +19,6 @@
 namespace vantorq {
 
 namespace {
-template <typename T>
-std::map<std::string, T> ReadMap(const ComponentCreationData& data, const std::string& name) {
-  std::map<std::string, T> result;
-  for (const auto& [key, value] : PropertyGet::as<std::map<std::string, std::string>>(data, name)) {
-    result[key] = PropertyReader<T>::Read(value);
-  }
-  return result;
-}
-
 // Slots whose current attachment is a bounding box and that are not ignored.
 template <typename F>
 void ForEachBoundingBox(spine::Skeleton& skeleton, const std::set<std::string>& ignore, F f) {
@@ -80,9 +71,9 @@ SpineHitboxComponent::SpineHitboxComponent(const ComponentCreationData& data)
   graphics = RequireComponent<SpineGraphicsComponent>(gameObject, kSelf, "SpineGraphicsComponent");
   defaultFixtureLayer = PropertyGet::as<CollisionLayers>(data, "defaultFixtureLayer");
   defaultFixtureId = PropertyGet::as<FixtureID>(data, "defaultFixtureId");
-  perSlotLayer = ReadMap<CollisionLayers>(data, "perSlotLayer");
-  perSlotFixtureId = ReadMap<FixtureID>(data, "perSlotFixtureId");
-  perSlotIsSensor = ReadMap<bool>(data, "perSlotIsSensor");
+  perSlotLayer = PropertyGet::as<std::map<std::string, CollisionLayers>>(data, "perSlotLayer");
+  perSlotFixtureId = PropertyGet::as<std::map<std::string, FixtureID>>(data, "perSlotFixtureId");
+  perSlotIsSensor = PropertyGet::as<std::map<std::string, bool>>(data, "perSlotIsSensor");
   const auto ignored = PropertyGet::as<std::vector<std::string>>(data, "ignoreSlots");
   ignoreSlots.insert(ignored.begin(), ignored.end());
   body = bodyComponent->body;

@@ -13,7 +13,8 @@ float InterpolateCurve(float value, const std::vector<glm::vec2>& points) {
     if (a.x <= value && value <= b.x) {
       // A vertical step would divide by zero; it yields its left value.
       if (b.x == a.x) return a.y;
-      return a.y + (value - a.x) / (b.x - a.x) * (b.y - a.y);
+      const float t = (value - a.x) / (b.x - a.x);
+      return (1.0f - t) * a.y + t * b.y;
     }
   }
   return 0.0f;

@@ -298,6 +298,56 @@ void ExplosionWallAndLargeBody(TestCore& core) {
   EXPECT_FLOAT_EQ(Hp(near), 80.0f);
 }
 
+// A victim with a vertex in reach is judged by its vertices alone: every
+// vertex in reach behind a wall, nothing and no kick, even when another part
+// of its outline is in sight. Centre (0, 0), radius 100.
+void ExplosionJudgesByTheVerticesInReach(TestCore& core) {
+  // A tall post whose top-left corner (30, 90) is the only vertex in reach,
+  // hidden by a pillar, while its left side at (30, 0) is in plain sight.
+  GameObject* post = Target(core, "post", {30, -200}, {20, 290}, 100.0f);
+  core.AddWall({{10, 25}, {20, 60}});
+  Recorder<ApplyPhysicsKickEvent> kicks(post);
+  GameObject* blast =
+      core.Spawn("explosion",
+                 {{"@DamageRouterComponent", Router()},
+                  {"@ExplodeDamageComponent", Damage(10.0f, {{"throwBack", "2"},
+                                                             {"aoeRadius", "100"},
+                                                             {"delayedExecution", "true"},
+                                                             {"hitFixtureGroup", "takesDamage"},
+                                                             {"resetVelocity", "false"}})}},
+                 {0, 0});
+  blast->PostEvent(UseObjectEvent());
+  EXPECT_FLOAT_EQ(Hp(post), 100.0f);
+  EXPECT_TRUE(kicks.events.empty());
+  // Without the pillar the corner is seen: full damage, and a kick.
+  GameObject* open = Target(core, "open", {-50, -200}, {20, 290}, 100.0f);
+  Recorder<ApplyPhysicsKickEvent> openKicks(open);
+  blast->PostEvent(UseObjectEvent());
+  EXPECT_LT(Hp(open), 100.0f);
+  EXPECT_EQ(openKicks.events.size(), 1u);
+  EXPECT_FLOAT_EQ(Hp(post), 100.0f);
+}
+
+// A radius below 0 is reported and reaches nothing; so does a radius of 0,
+// even from inside a body (its falloff would be 0 / 0).
+void ExplosionsWithoutReach(TestCore& core) {
+  GameObject* target = Target(core, "target", {-20, -20}, {40, 40}, 100.0f);
+  for (const char* radius : {"-5", "0"}) {
+    SCOPED_TRACE(radius);
+    test::LogCapture log;
+    core.Spawn("explosion",
+               {{"@DamageRouterComponent", Router()},
+                {"@ExplodeDamageComponent", Damage(10.0f, {{"aoeRadius", radius},
+                                                           {"delayedExecution", "true"},
+                                                           {"hitFixtureGroup", "takesDamage"},
+                                                           {"resetVelocity", "false"}})}},
+               {0, 0})
+        ->PostEvent(UseObjectEvent());
+    EXPECT_FLOAT_EQ(Hp(target), 100.0f);
+    EXPECT_EQ(log.Contains("invalid aoe radius"), radius[0] == '-');
+  }
+}
+
 void HitRayThroughSeveral(TestCore& core) {
   GameObject* shooter = core.Spawn("shooter", {{"@DamageRouterComponent", Router()}}, {-500, 0});
   GameObject* a = Target(core, "a", {200, 80}, {40, 40}, 100.0f);
@@ -426,6 +476,14 @@ void DifficultyScalesDamage(TestCore& core) {
   // A fixed factor when the position does not count.
   Fire(HitRay(core, {500, 100}, 4.0f, 1, Router(false, 1.5f)), dummy);
   EXPECT_FLOAT_EQ(Hp(dummy), 78.0f);
+  // A world without length: the position divided by 0 is an infinity that the
+  // curve clamps, the end's scale 3 beyond the start, the start's 1 before it.
+  info.levelLength = 0;
+  core.SetWorldInfo(info);
+  Fire(HitRay(core, {500, 100}, 4.0f, 1, Router(true)), dummy);
+  EXPECT_FLOAT_EQ(Hp(dummy), 66.0f);
+  Fire(HitRay(core, {-100, 100}, 4.0f, 1, Router(true)), dummy);
+  EXPECT_FLOAT_EQ(Hp(dummy), 62.0f);
   config::globalGamedata.damage = saved;
 }
 
@@ -482,6 +540,20 @@ void VictimsDestroyedMidHit(TestCore& core) {
   alive = 0;
   for (auto& v : victims) alive += v ? 1 : 0;
   EXPECT_EQ(alive, 1);
+
+  // A victim whose death takes its shooter along: the shooter hears of the
+  // hit, and of the kill no more.
+  victims.clear();
+  listeners.clear();
+  GameObject* shooter = Target(core, "taken", {-500, 900}, {20, 20}, 100.0f);
+  GameObject* prey = Target(core, "prey", {300, 580}, {40, 40}, 5.0f);
+  victims.emplace_back(shooter);
+  victims.emplace_back(prey);
+  listeners.push_back(std::make_unique<ReleaseOthers>(core, prey, &victims));
+  Fire(HitRay(core, {0, 600}, 50.0f, 0), shooter);
+  EXPECT_FALSE(victims[0]);
+  EXPECT_TRUE(victims[1]);
+  EXPECT_TRUE(prey->GetComponent<EntityStatsComponent>()->dead);
 }
 
 // A rocket explodes over an area when it touches a wall: the dummies in
@@ -563,6 +635,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"BulletIntoWallIsMissed", BulletIntoWallIsMissed},
                       Scenario{"KillKeptByListener", KillKeptByListener},
                       Scenario{"ExplosionWallAndLargeBody", ExplosionWallAndLargeBody},
+                      Scenario{"ExplosionJudgesByTheVerticesInReach",
+                               ExplosionJudgesByTheVerticesInReach},
+                      Scenario{"ExplosionsWithoutReach", ExplosionsWithoutReach},
                       Scenario{"HitRayThroughSeveral", HitRayThroughSeveral},
                       Scenario{"HitScanFan", HitScanFan},
                       Scenario{"FriendlyFireExcluded", FriendlyFireExcluded},

@@ -121,6 +121,12 @@ TEST(SpineWeaponComponent, ConstructionFailsOnlyWithoutGraphicsOrMuzzle) {
        nullptr,
        "invalid weapon name 'nothing'",
        "none"},
+      {"ammo weight that is no number",
+       true,
+       {{"ammoWeights", "{{cells, lots}}"}},
+       "invalid property convertion [property: 'ammoWeights', value: '{{cells, lots}}']",
+       "cannot convert property to desired type",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,6 +145,7 @@ TEST(SpineWeaponComponent, ConstructionFailsOnlyWithoutGraphicsOrMuzzle) {
       } catch (const RuntimeError& error) {
         EXPECT_EQ(error.GetMessage(), c.error);
       }
+      if (c.warning != nullptr) EXPECT_TRUE(log.Contains(c.warning));
       continue;
     }
     GameObject* holder = bench.core.Spawn("holder", components);
@@ -275,6 +282,8 @@ TEST(SpineWeaponComponent, BadRequestsWarnAndChangeNothing) {
        "invalid weapon level -1 for weapon 'blaster'"},
       {[](auto& w) { w.SetWeapon("cannon", 0); }, "weapon level locked 'cannon@0'"},
       {[](auto& w) { w.SetWeapon("blaster", 1); }, "weapon level locked 'blaster@1'"},
+      // Not held: the held level -1 is not below it, and there is no level -1.
+      {[](auto& w) { w.SetWeapon("cannon", -1); }, "invalid weapon level -1 for weapon 'cannon'"},
       {[](auto& w) { w.SetAmmoGroupCount("plasma", 3); }, "invalid ammo group 'plasma'"},
       {[](auto& w) { w.AddAmmoGroupCountNorm("rockets", 0.5f); },
        "missing ammo weight for ammo group 'rockets'"},
@@ -333,6 +342,22 @@ TEST(SpineWeaponComponent, FailedWeaponCreationLeavesNoWeapon) {
     weapons.SetWeapon("blaster", 0);
     EXPECT_EQ(CurrentName(weapons), "blaster@0");
   }
+  // A hearer that fails while the new weapon is voiced fails the change the
+  // same way.
+  WeaponBench bench;
+  GameObject* holder = bench.SpawnHolder(HolderProperties("blaster", -1, true));
+  SpineWeaponComponent& weapons = Weapons(holder);
+  struct FailingHearer {
+    void On(const WWisePlayEvent&) { VANTORQ_THROW("no voice for it"); }
+  } hearer;
+  const eventsystem::ScopedConnection connection =
+      holder->GetEventQueue().Connect(&hearer, &FailingHearer::On);
+  LogCapture capture;
+  weapons.UpgradeWeapon("blaster", false);
+  EXPECT_EQ(capture.Count("unable to set weapon, error: 'no voice for it'"), 1u);
+  EXPECT_EQ(weapons.GetCurrentWeapon(), nullptr);
+  EXPECT_EQ(weapons.GetCurrentDefinition(), nullptr);
+  EXPECT_EQ(weapons.GetInventory().GetWeaponLevel("blaster"), 1);
 }
 
 // --- ammunition ---------------------------------------------------------------------

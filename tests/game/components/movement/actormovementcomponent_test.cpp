@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -124,6 +125,20 @@ TEST_F(RobotTest, DeathEndsEveryMove) {
   core.Frames(10);
   EXPECT_EQ(MoveState(), "dead");
   EXPECT_EQ(JumpState(), "jump_disabled");
+}
+
+// A wall jump launches as high as a jump (here: standing, no wall touched,
+// so straight up). Under gravity that pulls upwards (a negative gravity
+// scale) there is no launch speed: the body stops instead of taking the
+// square root of a negative number.
+TEST_F(RobotTest, AWallJumpUnderGravityThatPullsUpStopsTheBody) {
+  b2Body* body = robot->GetComponent<PhysicsBodyComponent>()->body;
+  movement->GetMoveContext()->WallJump();
+  EXPECT_NEAR(body->GetLinearVelocity().y, std::sqrt(2.0f * 43.0f * 3.0f), 1e-3f);
+  body->SetGravityScale(-1.0f);
+  body->SetLinearVelocity(b2Vec2(2.0f, 1.0f));
+  movement->GetMoveContext()->WallJump();
+  EXPECT_EQ(body->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
 }
 
 TEST(ActorMovementComponent, WithoutASoundObjectThePlayerIsNotBuilt) {

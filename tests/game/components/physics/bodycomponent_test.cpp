@@ -157,26 +157,34 @@ TEST(PhysicsBody, InvalidOutlinesAndUnknownNamesFromTheProperties) {
   EXPECT_FALSE(log.Contains("Bullet"));
 }
 
-// Values Box2D asserts on (a negative damping) or that leave a dynamic body
-// without a usable mass are refused where the body's properties are read;
-// the entity factory names the entity (the game goes on without it).
+// Values Box2D asserts on (a negative damping or density) or that turn its
+// sums into NaN (a negative friction) are refused where the body's properties
+// are read; the entity factory names the entity (the game goes on without
+// it). A very heavy body is the data's business: it is made.
 TEST(PhysicsBody, ValuesBox2DCannotTakeAreRefusedNamingTheEntity) {
+  const auto crate = [](const std::string& key, const std::string& value) {
+    return std::string(
+               "[Crate] (layer=Actor)\n@PhysicsBodyComponent\n    bodyType = b2_dynamicBody\n"
+               "    fixedRotation = false\n    ") +
+           key + " = " + value + "\n";
+  };
   const std::pair<const char*, const char*> rows[] = {
-      {"linearDamping", "-1"}, {"angularDamping", "-0.5"}, {"density", "1e30"},
+      {"linearDamping", "-1"}, {"angularDamping", "-0.5"}, {"density", "-1"},
       {"radius", "1e9"},       {"friction", "-1"},
   };
   for (const auto& [key, value] : rows) {
     SCOPED_TRACE(key);
     TestCore core;
-    core.LoadDefinitions(
-        std::string("[Crate] (layer=Actor)\n@PhysicsBodyComponent\n    bodyType = b2_dynamicBody\n"
-                    "    fixedRotation = false\n    ") +
-        key + " = " + value + "\n");
+    core.LoadDefinitions(crate(key, value));
     test::LogCapture log;
     EXPECT_EQ(core.Create("Crate"), nullptr);
     EXPECT_TRUE(log.Contains("unable to create entity [name: '', type: 'Crate'"));
     EXPECT_TRUE(log.Contains(std::string("invalid physics value '") + key + "'"));
   }
+  TestCore core;
+  core.LoadDefinitions(crate("density", "1e30"));
+  EXPECT_NE(core.Create("Crate"), nullptr);
+  core.Frames(2);
 }
 
 }  // namespace

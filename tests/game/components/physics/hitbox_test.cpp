@@ -11,6 +11,8 @@
 #include "game/components/physics/spinehitboxcomponent.h"
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
+#include "physics/physicsqueries.h"
+#include "physics/physicsworld.h"
 #include "recorder.h"
 #include "testcore.h"
 
@@ -176,6 +178,49 @@ TEST(SpineHitboxes, AHitboxThatLeavesNoInertiaIsNotMade) {
       log.Contains("bounding box on bone 'arm' at gameobject 'far' leaves the body without "
                    "a valid mass, no hitbox made"));
   core.Frames(5);
+}
+
+// A body that sleeps is left out of the step's broad-phase pass: a hitbox
+// that changed shape while it slept would be found where it was, not where
+// its bone is now. The change wakes the body.
+TEST(SpineHitboxes, AHitboxMovedWhileItsBodySleepsIsFoundWhereItIsNow) {
+  Scene s;
+  const b2Fixture* arm = s.hitboxes->hitboxes.at("arm").fixture;
+  b2Body* body = s.object->GetComponent<PhysicsBodyComponent>()->body;
+  spine::Bone* bone = s.graphics->GetAnimationInstance().FindBone("arm");
+  ASSERT_NE(bone, nullptr);
+  s.graphics->GetAnimationInstance().state->ClearTracks();
+  body->SetAwake(false);
+  bone->x = 300.0f;  // the arm's box now spans 280 to 320 px
+  s.hitboxes->Update(0);
+  EXPECT_TRUE(body->IsAwake());
+  s.core.GetPhysicsWorld().Step(1.0f / 60.0f, 8, 3);
+  physics::AABBQuery query(s.core.GetPhysicsWorld(), nullptr, physics::AABBQueryMode::AllFixtures);
+  query.Query(AABB{{290.0f, -5.0f}, {310.0f, 5.0f}});
+  ASSERT_EQ(query.results.size(), 1u);
+  EXPECT_EQ(query.results[0].fixture, arm);
+}
+
+// The per-slot maps are read like any property: a value that does not read
+// fails the object's creation with the property named.
+TEST(SpineHitboxes, APerSlotValueThatDoesNotReadFailsTheCreation) {
+  TestCore core;
+  test::fixtures::SkeletonFixture skeleton{core};
+  test::LogCapture log;
+  PropertyMap properties = HitboxProperties();
+  properties["perSlotIsSensor"] = "{{headslot, maybe}}";
+  try {
+    core.Spawn("x", {{"@PhysicsBodyComponent",
+                      fixtures::Body("Empty", "b2_kinematicBody", "<>", "NPC", "Npc")},
+                     {"@SpineGraphicsComponent", fixtures::SpineGraphics(skeleton.Id())},
+                     {"@SpineHitboxComponent", properties}});
+    ADD_FAILURE() << "built";
+  } catch (const RuntimeError& error) {
+    EXPECT_STREQ(error.what(),
+                 "invalid property convertion [property: 'perSlotIsSensor', value: '{{headslot, "
+                 "maybe}}']");
+  }
+  EXPECT_TRUE(log.Contains("cannot convert property to desired type"));
 }
 
 TEST(SpineHitboxes, RequireTheBodyFirst) {

@@ -33,6 +33,9 @@ TEST(InterpolateCurve, LooksUpThePairThatEnclosesTheClampedValue) {
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(InterpolateCurve(c.value, c.points), c.expected) << "value " << c.value;
   }
+  // (1 - t) x left + t x right in single precision: 1.04399991, where
+  // left + t x (right - left) gives 1.04400003.
+  EXPECT_EQ(InterpolateCurve(0.044f, {{0.0f, 1.0f}, {1.0f, 2.0f}}), 1.04399991f);
 }
 
 }  // namespace
