@@ -8,6 +8,7 @@
 
 #include <box2d/box2d.h>
 
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -248,21 +249,19 @@ TEST_F(WorldBuild, AnActorThatCannotBeMadeStopsTheBuild) {
   EXPECT_EQ(core.GetPhysicsWorld().GetWorld().GetBodyCount(), 0);
 }
 
-// The factory's refusal is logged with the map, the object and the reason;
-// the build stops with the actor's error.
+// The factory logs why it refused the actor; the build stops with the
+// actor's error.
 TEST_F(WorldBuild, AnActorTheFactoryRefusesStopsTheBuildAndItsReasonIsLogged) {
   test::TestMap map = MapA();
   map.groups[1].objects[0].properties = {{"@PhysicsBodyComponent#kickTimeout", "nonsense"}};
   const biotope::layout::World world = World({map});
   EXPECT_EQ(test::ErrorChainOf([&] { Build(world); }), Chain{"unable to create actor object"});
   const std::vector<std::string> errors = log.MessagesAtLevel(logging::kError);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("unable to create object [map: 'maps/0.tmx', layer: 'placements', "
-                            "object: 'robot', type: 'Actor', x: 64, ",
-                            0),
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].rfind("unable to create entity [name: 'robot', type: 'Actor', error in: ", 0),
             0u)
       << errors[0];
-  EXPECT_NE(errors[0].find("nonsense"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("nonsense"), std::string::npos) << errors[1];
   EXPECT_EQ(core.GetPhysicsWorld().GetWorld().GetBodyCount(), 0);
 }
 
@@ -285,7 +284,9 @@ TEST_F(WorldBuild, AWorldWithoutActorIsWarnedAboutExceptTheMenusWorld) {
             1u);
 }
 
-TEST_F(WorldBuild, SpawnAreasOtherThanRectanglesAreSkipped) {
+// The area index cannot hold an inside-out box (its tree asserts on one): a
+// spawn area with a negative side goes to it unmoved, is refused and said so.
+TEST_F(WorldBuild, SpawnAreasOtherThanRectanglesAreSkippedInsideOutOnesRefused) {
   test::TestMap map = MapA();
   map.groups[1].objects[3].width = -100;  // inverted: the index cannot hold it
   const biotope::layout::World world = World({map});
@@ -299,6 +300,16 @@ TEST_F(WorldBuild, SpawnAreasOtherThanRectanglesAreSkipped) {
   EXPECT_EQ(log.Count("invalid spawn area, object 'patch' on layer 'placements' at map "
                       "'maps/0.tmx', its width and height must not be negative"),
             1u);
+
+  AreaIndex& index = *core.GetAreaIndex();
+  const float nan = std::nanf("");
+  for (const AABB& refused : {AABB{{0, 0}, {-1, 5}}, AABB{{0, 5}, {5, 0}}, AABB{{nan, 0}, {5, 5}},
+                              AABB{{0, 0}, {5, nan}}}) {
+    EXPECT_FALSE(index.Insert(refused, kGroundSpawnArea));
+  }
+  EXPECT_TRUE(index.IsEmpty());
+  EXPECT_TRUE(index.Insert(AABB{{3, 3}, {3, 3}}, kGroundSpawnArea));
+  EXPECT_EQ(index.GetAreas().size(), 1u);
 }
 
 TEST_F(WorldBuild, ChampionsSpawnByAChanceThatGrowsWithEachMiss) {

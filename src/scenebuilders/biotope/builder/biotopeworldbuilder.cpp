@@ -136,8 +136,7 @@ void BiotopeWorldBuilder::CollectBuildData() {
                                       static_cast<std::uint32_t>(object.x)),
             static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.offset.y) +
                                       static_cast<std::uint32_t>(object.y)));
-        biotope::ObjectPlacement placement{
-            &object, position, entry.offset, FindLayer(map, group), entry.path, group.name};
+        biotope::ObjectPlacement placement{&object, position, entry.offset, FindLayer(map, group)};
         (merchant ? merchants_ : champions_).push_back(placement);
       }
     }
@@ -172,8 +171,8 @@ void BiotopeWorldBuilder::BuildWorld() {
 
   if (actorObject_ != nullptr) {
     // A factory that refuses it has logged why.
-    GameObject* actor = entities.BuildEntityInternal(actorMapPath_, actorGroup_->name,
-                                                     *actorObject_, AsFloats(actorMapOffset_),
+    GameObject* actor = entities.BuildEntityInternal(kSystemName, kSystemName, *actorObject_,
+                                                     AsFloats(actorMapOffset_),
                                                      rendering::DrawLayer::Actor, {}, false);
     if (actor == nullptr) VANTORQ_THROW("unable to create actor object");
     GlobalObjectRegistry& registry = GlobalObjectRegistry::Get();
@@ -207,7 +206,7 @@ void BiotopeWorldBuilder::BuildWorld() {
   for (const std::size_t index : biotope::ChooseMerchantPlacements(
            merchants_, world_.seed, world_.merchantMinDist, world_.merchantMaxDist, worldLength_)) {
     const biotope::ObjectPlacement& placement = merchants_[index];
-    entities.BuildEntityInternal(placement.map, placement.group, *placement.object,
+    entities.BuildEntityInternal(kSystemName, kSystemName, *placement.object,
                                  AsFloats(placement.mapOffset), placement.layer, {}, true);
   }
 
@@ -216,7 +215,7 @@ void BiotopeWorldBuilder::BuildWorld() {
   for (const biotope::ObjectPlacement& placement : champions_) {
     const float chance = biotope::ChampionChance(biotope::GetSpawnChance(*placement.object), bonus);
     if (random::Chance(chance, engine)) {
-      entities.BuildEntityInternal(placement.map, placement.group, *placement.object,
+      entities.BuildEntityInternal(kSystemName, kSystemName, *placement.object,
                                    AsFloats(placement.mapOffset), placement.layer, {}, true);
       VANTORQ_LOG_DEBUG("spawning champ at [" << placement.position.x << ", "
                                               << placement.position.y

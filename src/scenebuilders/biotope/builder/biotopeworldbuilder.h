@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -36,8 +35,6 @@ struct ObjectPlacement {
   glm::ivec2 position{0, 0};          // map offset plus object position
   glm::ivec2 mapOffset{0, 0};
   rendering::DrawLayer layer = rendering::DrawLayer::Merchant;
-  std::string_view map{};    // its path, for messages
-  std::string_view group{};  // its object group's name, for messages
 };
 
 // The placements (sorted by x) that get a merchant, in the order chosen. Both
@@ -69,10 +66,9 @@ class BiotopeWorldBuilder {
   void ValidateWorld() const;
   // Finds the actor object and collects the merchant and champion placements.
   void CollectBuildData();
-  // Throws RuntimeError "unable to create actor object [map: '...']" with
-  // the factory's reason nested, or "unable to create actor object, its spawn
-  // chance failed [map: '...']", when the actor's entity cannot be made
-  // (nothing else is built then), and what the map builder throws.
+  // Throws RuntimeError "unable to create actor object" when the actor's
+  // entity is not made (its roll failed, or the factory refused it and said
+  // why); nothing else is built then. What the map builder throws passes.
   void BuildWorld();
 
   // The draw layer of an object group found by its name in the map's layer
