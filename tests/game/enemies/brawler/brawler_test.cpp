@@ -10,14 +10,19 @@
 #include <string>
 #include <vector>
 
+#include <box2d/b2_body.h>
+
 #include "enemytestworld.h"
 #include "game/components/fight/damagerouter.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/effects/statuseffects.h"
 #include "game/enemies/brawler/brawlerbehaviourcomponent.h"
+#include "game/enemies/common/enemyframe.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"
 #include "game/events/targetevents.h"
 #include "game/gameobject/gameobjectlist.h"
+#include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 #include "util/random/easyrandom.h"
 
@@ -229,6 +234,36 @@ INSTANTIATE_TEST_SUITE_P(
                       JumpCase{"just_far_enough", 130.0f, FixtureID::SENSOR_RIGHT, 2, true},
                       JumpCase{"no_jumps", 200.0f, FixtureID::SENSOR_RIGHT, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A target on the brawler's very spot gives no direction (0 / 0): it faces
+// neither way and stands, rather than running off to the right.
+TEST(Brawler, OnItsTargetsVerySpotItStandsFacingNeitherWay) {
+  EnemyTestWorld world;
+  world.AddFloor();
+  GameObject* player = world.SpawnPlayer({0, 400}, 1000.0f, 0.0f);
+  GameObject* brawler =
+      world.SpawnEnemy("Brawler", {0, 0}, {{"moveSpeed", "4"}, {"patrolSpeed", "0"}});
+  b2Body* playerBody = player->GetComponent<PhysicsBodyComponent>()->GetBody();
+  playerBody->SetEnabled(false);                  // no contact: only the place counts
+  for (int i = 0; i < 16; ++i) world.Frame(kDt);  // at rest on the floor
+  auto place = [&] {
+    const glm::vec2 at = enemy::WorldPosition(brawler);
+    playerBody->SetTransform({at.x / 64.0f, at.y / 64.0f}, 0.0f);
+    player->GetTransform()->SetPosition(at);
+  };
+  place();
+  brawler->PostEvent(SetTargetEvent(player));
+  RunUntilChase(world, brawler);
+  EventProbe probe(brawler);
+  for (int i = 0; i < 8; ++i) {
+    place();
+    world.Frame(kDt);
+  }
+  const b2Body* body = brawler->GetComponent<PhysicsBodyComponent>()->GetBody();
+  EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, 0.0f);
+  EXPECT_EQ(probe.Count("dir:0"), 8);
+  EXPECT_EQ(probe.Count("dir:1"), 0);
+}
 
 TEST(Brawler, JumpsOffALedgeTowardsAHigherTargetEvenWhileStunned) {
   for (const bool above : {true, false}) {
