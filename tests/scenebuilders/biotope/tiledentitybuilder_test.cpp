@@ -260,9 +260,10 @@ TEST_F(EntityBuilding, WhatTheFactoryCannotMakeItNamesAndTheNextObjectIsMade) {
     EXPECT_EQ(Build(builder, c.object), nullptr);
     std::vector<std::string> messages = log.MessagesAtLevel(c.level);
     for (std::string& message : messages) {
-      // The cause's own record ends with where it was thrown.
-      if (const std::size_t at = message.find(" [file:"); at != std::string::npos) {
-        message.resize(at);
+      // The cause is written with the place it was thrown from: "file(line): ".
+      const std::size_t place = message.find("): ");
+      if (message.rfind("<because> ", 0) == 0 && place != std::string::npos) {
+        message.erase(10, place + 3 - 10);
       }
     }
     EXPECT_EQ(messages, c.messages);
