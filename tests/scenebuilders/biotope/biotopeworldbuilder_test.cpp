@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec4.hpp>
+
 #include "common/log/log.h"
 #include "config/configloader.h"
 #include "errorchain.h"
@@ -237,6 +239,29 @@ TEST_F(WorldBuild, WithoutFloorObjectsTheFloorIsAnEmptyBoxAtOneOne) {
   Build(World({map}));
   EXPECT_EQ(StaticBodies(), (Chain{"0 1 at (0, 0) size 768 x 64", "0 1 at (1, 1) size 0 x 0",
                                    "1 2 at (300, 64) size 16 x 64"}));
+}
+
+// A floor object far out on a map far along reaches beyond 32 bits: the
+// floor then reaches as far as an int does.
+TEST(GroundFloor, IsTheFloorBoundsInWholePixelsHeldToTheIntRange) {
+  const struct {
+    AABB bounds;
+    int x, y, width, height;
+  } cases[] = {
+      {AABB{}, 1, 1, 0, 0},
+      {AABB{{0.5f, 32.9f}, {3072.7f, 64.0f}}, 0, 32, 3072, 31},
+      {AABB{{2147479552.0f, 0.0f}, {4294967296.0f, 32.0f}}, 2147479552, 0, 2147483647, 32},
+      {AABB{{-3.0e9f, -3.0e9f}, {0.0f, 0.0f}}, -2147483647 - 1, -2147483647 - 1, 2147483647,
+       2147483647},
+  };
+  for (const auto& c : cases) {
+    const TMXObject floor = biotope::GroundFloorObject(c.bounds);
+    EXPECT_EQ(floor.type, "physics_ground_floor");
+    EXPECT_EQ(floor.shape, TMXObjectShapeType::Rect);
+    EXPECT_EQ(glm::ivec4(floor.x, floor.y, floor.width, floor.height),
+              glm::ivec4(c.x, c.y, c.width, c.height))
+        << c.bounds.min.x << " " << c.bounds.max.x;
+  }
 }
 
 TEST_F(WorldBuild, AnActorThatCannotBeMadeStopsTheBuild) {

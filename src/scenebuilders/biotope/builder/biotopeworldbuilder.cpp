@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -85,6 +86,29 @@ void BuildWorld(CoreInterface* core, const layout::World& world, TilesetStore& t
   builder.ValidateWorld();
   builder.CollectBuildData();
   builder.BuildWorld();
+}
+
+namespace {
+// Truncated; beyond 32 bits (a floor object far out on a map far along) the
+// conversion would be undefined: the floor reaches as far as an int does.
+std::int32_t WholePixels(float value) {
+  if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (!(value > -2147483648.0f)) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(value);
+}
+}  // namespace
+
+TMXObject GroundFloorObject(const AABB& floorBounds) {
+  TMXObject floor;
+  floor.type = "physics_ground_floor";
+  floor.shape = TMXObjectShapeType::Rect;
+  floor.x = WholePixels(floorBounds.min.x);
+  floor.y = WholePixels(floorBounds.min.y);
+  if (!floorBounds.IsEmpty()) {
+    floor.width = WholePixels(floorBounds.max.x - floorBounds.min.x);
+    floor.height = WholePixels(floorBounds.max.y - floorBounds.min.y);
+  }
+  return floor;
 }
 
 float ChampionChance(float spawnChance, float bonus) {
@@ -185,17 +209,8 @@ void BiotopeWorldBuilder::BuildWorld() {
     collision.BuildCollision(physics, *entry.map, static_cast<std::uint32_t>(entry.offset.x));
   }
 
-  const AABB& bounds = collision.GetFloorBounds();
-  TMXObject floor;
-  floor.type = "physics_ground_floor";
-  floor.shape = TMXObjectShapeType::Rect;
-  floor.x = static_cast<std::int32_t>(bounds.min.x);
-  floor.y = static_cast<std::int32_t>(bounds.min.y);
-  if (!bounds.IsEmpty()) {
-    floor.width = static_cast<std::int32_t>(bounds.max.x - bounds.min.x);
-    floor.height = static_cast<std::int32_t>(bounds.max.y - bounds.min.y);
-  }
-  collision.BuildCollisionByTmxObject(physics, floor, 0, kSystemName);
+  collision.BuildCollisionByTmxObject(
+      physics, biotope::GroundFloorObject(collision.GetFloorBounds()), 0, kSystemName);
 
   BuildSpawnAreas();
 

@@ -19,6 +19,7 @@
 #include <glm/vec2.hpp>
 
 #include "common/enums/drawlayer.h"
+#include "common/math/geometry.h"
 #include "scenebuilders/biotope/layouter/world.h"
 #include "util/tmxloader/tmxtypes.h"
 
@@ -48,6 +49,11 @@ std::vector<std::size_t> ChooseMerchantPlacements(const std::vector<ObjectPlacem
 // The chance of the next champion roll: the object's spawn chance plus the
 // bonus of earlier misses, within [0, 1].
 float ChampionChance(float spawnChance, float bonus);
+
+// The rectangle laid under the whole world: the floor bounds' lower corner
+// and size in whole pixels (truncated, held to the int range), of size 0 at
+// (1, 1) when no floor object was seen.
+TMXObject GroundFloorObject(const AABB& floorBounds);
 
 // The whole build: the maps' tilesets registered in the store, then the
 // world validated, its data collected and built (see BiotopeWorldBuilder).
