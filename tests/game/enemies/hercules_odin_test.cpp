@@ -229,19 +229,14 @@ TEST(Hercules, APlayerOnItsVerySpotGivesADashThatGoesNowhere) {
       "Hercules", {0, 0}, {{"moveSpeed", "0"}, {"patrolSpeed", "0"}, {"dashSpeed", "20"}});
   BodyOf(player)->SetEnabled(false);              // no contact: only the place counts
   for (int i = 0; i < 16; ++i) world.Frame(kDt);  // at rest on the floor
-  auto place = [&] {
-    const glm::vec2 at = enemy::WorldPosition(hercules);
-    BodyOf(player)->SetTransform({at.x / 64.0f, at.y / 64.0f}, 0.0f);
-    player->GetTransform()->SetPosition(at);
-  };
-  place();
+  world.PlaceOn(player, hercules);
   world.Frame(kDt);
   EventProbe probe(hercules);
   hercules->PostEvent(SetTargetEvent(player));
   const float startX = enemy::WorldPosition(hercules).x;
   std::vector<std::string> phases;
   for (int i = 0; i < 40; ++i) {
-    place();
+    world.PlaceOn(player, hercules);
     world.Frame(kDt);
     const std::string top = Hercules(hercules).back();
     if (phases.empty() || phases.back() != top) phases.push_back(top);

@@ -17,12 +17,10 @@
 #include "game/components/physics/physicsbodycomponent.h"
 #include "game/effects/statuseffects.h"
 #include "game/enemies/brawler/brawlerbehaviourcomponent.h"
-#include "game/enemies/common/enemyframe.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"
 #include "game/events/targetevents.h"
 #include "game/gameobject/gameobjectlist.h"
-#include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 #include "util/random/easyrandom.h"
 
@@ -243,24 +241,19 @@ TEST(Brawler, OnItsTargetsVerySpotItStandsFacingNeitherWay) {
   GameObject* player = world.SpawnPlayer({0, 400}, 1000.0f, 0.0f);
   GameObject* brawler =
       world.SpawnEnemy("Brawler", {0, 0}, {{"moveSpeed", "4"}, {"patrolSpeed", "0"}});
-  b2Body* playerBody = player->GetComponent<PhysicsBodyComponent>()->GetBody();
-  playerBody->SetEnabled(false);                  // no contact: only the place counts
+  // No contact: only the place counts.
+  player->GetComponent<PhysicsBodyComponent>()->GetBody()->SetEnabled(false);
   for (int i = 0; i < 16; ++i) world.Frame(kDt);  // at rest on the floor
-  auto place = [&] {
-    const glm::vec2 at = enemy::WorldPosition(brawler);
-    playerBody->SetTransform({at.x / 64.0f, at.y / 64.0f}, 0.0f);
-    player->GetTransform()->SetPosition(at);
-  };
-  place();
+  world.PlaceOn(player, brawler);
   brawler->PostEvent(SetTargetEvent(player));
   RunUntilChase(world, brawler);
   EventProbe probe(brawler);
   for (int i = 0; i < 8; ++i) {
-    place();
+    world.PlaceOn(player, brawler);
     world.Frame(kDt);
   }
-  const b2Body* body = brawler->GetComponent<PhysicsBodyComponent>()->GetBody();
-  EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, 0.0f);
+  EXPECT_FLOAT_EQ(brawler->GetComponent<PhysicsBodyComponent>()->GetBody()->GetLinearVelocity().x,
+                  0.0f);
   EXPECT_EQ(probe.Count("dir:0"), 8);
   EXPECT_EQ(probe.Count("dir:1"), 0);
 }
