@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <box2d/b2_body.h>
+
 #include <sstream>
 
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/events/feedbackevents.h"
 #include "game/events/fightevents.h"
 #include "game/events/physicsevents.h"
@@ -12,6 +15,7 @@
 #include "game/events/userinputevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
+#include "graphics/scenegraph/transform.h"
 
 namespace vantorq::test {
 
@@ -162,6 +166,14 @@ GameObject* EnemyTestWorld::SpawnPlayer(glm::vec2 at, float hp, float gravitySca
   GetGameObjectList().HandleObjectChanges();
   if (player != nullptr) GlobalObjectRegistry::Get().player.Watch(player);
   return player;
+}
+
+void EnemyTestWorld::PlaceOn(GameObject* object, GameObject* other) {
+  const glm::vec2 at = other->GetTransform()->GetWorldPosition();
+  if (auto* body = object->GetComponent<PhysicsBodyComponent>()) {
+    body->GetBody()->SetTransform({at.x / 64.0f, at.y / 64.0f}, 0.0f);
+  }
+  object->GetTransform()->SetPosition(at);
 }
 
 GameObject* EnemyTestWorld::SpawnEnemy(const std::string& type, glm::vec2 at,

@@ -55,6 +55,9 @@ class EnemyTestWorld : public TestCore {
   GameObject* SpawnNamed(const std::string& type, const std::string& name, glm::vec2 at);
   // A floor under the room: x from -3000 to 3000 px, top at y = 0.
   void AddFloor();
+  // Puts the object, its body and its transform, on the other's world
+  // position: where an enemy measures the direction to it from.
+  void PlaceOn(GameObject* object, GameObject* other);
 
   void SetGameTime(float seconds) { gameTime_ = seconds; }
 

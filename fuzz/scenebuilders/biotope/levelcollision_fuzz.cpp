@@ -83,16 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TmxCollisionBuilder builder;
   builder.BuildCollision(world, map, 4096);
   builder.BuildCollision(world, map, 0x7FFFF000u);  // a world as long as a length can be
-  const AABB floor = builder.GetFloorBounds();
-  TMXObject ground;
-  ground.type = "physics_ground_floor";
-  if (!floor.IsEmpty()) {
-    ground.x = static_cast<std::int32_t>(floor.min.x);
-    ground.y = static_cast<std::int32_t>(floor.min.y);
-    ground.width = static_cast<std::int32_t>(floor.max.x - floor.min.x);
-    ground.height = static_cast<std::int32_t>(floor.max.y - floor.min.y);
-  }
-  builder.BuildCollisionByTmxObject(world, ground, 0, "<system>");
+  builder.BuildCollisionByTmxObject(world, biotope::GroundFloorObject(builder.GetFloorBounds()), 0,
+                                    "<system>");
 
   // Something falls onto every wall that was built (a few of them).
   std::vector<b2Vec2> walls;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "game/enemies/brawler/brawlerbehaviourcomponent.h"
+#include "game/enemies/drhover/drhoverbehaviourcomponent.h"
 #include "game/enemies/guardian/guardianbehaviourcomponent.h"
 #include "game/enemies/hades/hadesbehaviourcomponent.h"
 #include "game/enemies/hercules/herculesbehaviourcomponent.h"
@@ -36,6 +37,7 @@ void AppendActionLists(const GameObject& object, std::string& text) {
   AppendActionList<GuardianBehaviourComponent>(object, text);
   AppendActionList<HadesBehaviourComponent>(object, text);
   AppendActionList<BrawlerBehaviourComponent>(object, text);
+  AppendActionList<DrHoverBehaviourComponent>(object, text);
   AppendActionList<QuarrowBehaviourComponent>(object, text);
   AppendActionList<LeagueBehaviourComponent>(object, text);
   AppendActionList<VoiceBehaviourComponent>(object, text);

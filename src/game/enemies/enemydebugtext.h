@@ -1,7 +1,6 @@
 #pragma once
 // An enemy's part of its object's debug text: one line per action of its
-// behaviour's action list (name, lanes, blocking lanes, blocked). The drhover's
-// list is not shown.
+// behaviour's action list (name, lanes, blocking lanes, blocked).
 
 #include <string>
 

@@ -7,7 +7,6 @@
 #include "common/filesystem/file.h"
 #include "common/log/log.h"
 #include "common/platform/paths.h"
-#include "common/platform/plainerror.h"
 #include "common/platform/runtimeerror.h"
 #include "coreinterface/coreinterface.h"
 #include "graphics/systems/tileset/tilesetstore.h"
@@ -28,23 +27,6 @@ BiotopeScene::BiotopeScene(std::string worldName, CoreInterface* core, LoadedCal
       worldName_(std::move(worldName)) {}
 
 BiotopeScene::~BiotopeScene() = default;
-
-namespace {
-
-// A failed step reaches the player's message box: it names what failed, over
-// the cause.
-template <class Step>
-void AsShownError(const std::string& what, Step&& step) {
-  try {
-    step();
-  } catch (const PlainError&) {
-    throw;
-  } catch (...) {
-    std::throw_with_nested(PlainError(what, __FILE__, __LINE__, VANTORQ_FUNCTION_NAME));
-  }
-}
-
-}  // namespace
 
 void BiotopeScene::LayoutWorld() {
   // Laid out aside: a failure must not leave the world pointing into a store
@@ -71,10 +53,8 @@ void BiotopeScene::LayoutWorld() {
 }
 
 void BiotopeScene::PrepareResourceLoad(std::int32_t flags) {
-  AsShownError("unable to gather the resources of the world '" + worldName_ + "'", [&] {
-    batchLoader_ = std::make_unique<BatchLoader>(core_->GetResourceLists());
-    biotope::BiotopeResourceLoadAdder(world_, *batchLoader_, core_->GetEntityFactory(), flags);
-  });
+  batchLoader_ = std::make_unique<BatchLoader>(core_->GetResourceLists());
+  biotope::BiotopeResourceLoadAdder(world_, *batchLoader_, core_->GetEntityFactory(), flags);
 }
 
 void BiotopeScene::StartResourceLoad() {
@@ -105,10 +85,8 @@ void BiotopeScene::StartResourceLoad() {
 }
 
 void BiotopeScene::BuildWorld() {
-  AsShownError("unable to build the world '" + worldName_ + "'", [&] {
-    tilesetStore_ = std::make_unique<TilesetStore>(core_->GetResourceLists().textures);
-    biotope::BuildWorld(core_, world_, *tilesetStore_);
-  });
+  tilesetStore_ = std::make_unique<TilesetStore>(core_->GetResourceLists().textures);
+  biotope::BuildWorld(core_, world_, *tilesetStore_);
 }
 
 namespace biotope {

@@ -47,11 +47,11 @@ class BiotopeScene {
   // empty description) and lays the world out. Throws RuntimeError "world
   // not found [name:'<name>']"; the parser's and the layouter's errors pass
   // through as they are. After a failure the scene keeps its previous world
-  // and store. The other steps' errors are PlainErrors naming their step:
-  // their text is the player's.
+  // and store.
   void LayoutWorld();
   // Replaces the batch loader by one holding the laid-out world's resources
-  // of the given kinds (see BiotopeResourceLoadAdder).
+  // of the given kinds (see BiotopeResourceLoadAdder, whose errors pass
+  // through).
   void PrepareResourceLoad(std::int32_t flags);
   // Main thread. Progress and completion go to the callbacks; a failed item
   // is logged and, without an error callback, thrown (as RuntimeError with

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "common/log/log.h"
-#include "common/log/outsidetext.h"
 #include "common/platform/runtimeerror.h"
 #include "util/base64/base64.h"
 #include "util/text/stringhelper.h"
@@ -32,21 +31,14 @@ std::string Text(const XMLElement& element, const char* name) {
   return value ? value : "";
 }
 
-// The leading decimal integer of the text after white space, as "%d" reads
-// it ("12.75" is 12, "1e3" is 1); no number gives 0 and false, a number
-// beyond 32 bits its nearest 32-bit value.
-bool LeadingInt(const char* text, std::int32_t& value) {
-  char* end = nullptr;
-  const long long parsed = std::strtoll(text, &end, 10);
-  value = static_cast<std::int32_t>(std::clamp<long long>(parsed, kInt32Min, kInt32Max));
-  return end != text;
-}
-
+// The leading decimal integer of the attribute after white space, as "%d"
+// reads it ("12.75" is 12, "1e3" is 1); missing or no number gives 0, a
+// number beyond 32 bits its nearest 32-bit value.
 std::int32_t Int(const XMLElement& element, const char* name) {
   const char* text = element.Attribute(name);
-  std::int32_t value = 0;
-  if (text) LeadingInt(text, value);
-  return value;
+  if (!text) return 0;
+  const long long parsed = std::strtoll(text, nullptr, 10);
+  return static_cast<std::int32_t>(std::clamp<long long>(parsed, kInt32Min, kInt32Max));
 }
 
 bool Visible(const XMLElement& element) {
@@ -326,25 +318,12 @@ void TMXParser::ParseObjectGroup(const XMLElement& element) {
 void TMXParser::ParseObject(const XMLElement& element, TMXObjectGroup& group) {
   TMXObject object;
   object.name = Text(element, "name");
-  // Read like every integer attribute; a text where no number begins ("nan")
-  // counts as 0 like a missing one, and the log says where.
-  auto number = [&](const char* attribute) {
-    const char* text = element.Attribute(attribute);
-    std::int32_t value = 0;
-    if (text && !LeadingInt(text, value)) {
-      VANTORQ_LOG_WARN("invalid object " << attribute << ", taken as 0 [map: '" << path
-                                         << "', object group: '" << group.name << "', object: '"
-                                         << object.name << "', value: '"
-                                         << logging::OutsideText(text) << "']");
-    }
-    return value;
-  };
-  object.x = number("x");
-  object.width = number("width");
-  object.height = number("height");
+  object.x = Int(element, "x");
+  object.width = Int(element, "width");
+  object.height = Int(element, "height");
   const char* rotation = element.Attribute("rotation");
   const float degrees = rotation ? std::strtof(rotation, nullptr) : 0.0f;
-  const std::int64_t bottom = PixelHeight() - number("y") - object.height;
+  const std::int64_t bottom = PixelHeight() - Int(element, "y") - object.height;
   object.type = Text(element, "type");
   object.visible = Visible(element);
   auto fail = [&](const char* what, const std::string& detail = {}) {

@@ -219,6 +219,37 @@ TEST(Hercules, ChargesDashesEightHundredPixelsStopsDeadAndIsDazedThenChasesAgain
   EXPECT_THAT(lines, Contains("anim:chase loop")) << "the chase starts again after the daze";
 }
 
+// A player on the hercules's very spot gives no side (0 / 0): the charge faces
+// neither way and the dash goes nowhere; its 0.1 s timer ends it.
+TEST(Hercules, APlayerOnItsVerySpotGivesADashThatGoesNowhere) {
+  EnemyTestWorld world;
+  world.AddFloor();
+  GameObject* player = world.SpawnPlayer({0, 400}, 1000.0f, 0.0f);
+  GameObject* hercules = world.SpawnEnemy(
+      "Hercules", {0, 0}, {{"moveSpeed", "0"}, {"patrolSpeed", "0"}, {"dashSpeed", "20"}});
+  BodyOf(player)->SetEnabled(false);              // no contact: only the place counts
+  for (int i = 0; i < 16; ++i) world.Frame(kDt);  // at rest on the floor
+  world.PlaceOn(player, hercules);
+  world.Frame(kDt);
+  EventProbe probe(hercules);
+  hercules->PostEvent(SetTargetEvent(player));
+  const float startX = enemy::WorldPosition(hercules).x;
+  std::vector<std::string> phases;
+  for (int i = 0; i < 40; ++i) {
+    world.PlaceOn(player, hercules);
+    world.Frame(kDt);
+    const std::string top = Hercules(hercules).back();
+    if (phases.empty() || phases.back() != top) phases.push_back(top);
+    if (top == "Dash") {
+      auto& list = hercules->GetComponent<HerculesBehaviourComponent>()->GetActionList();
+      EXPECT_FLOAT_EQ(dynamic_cast<enemy::hercules::DashAction*>(list.Back())->GetEndX(), startX);
+    }
+    EXPECT_NEAR(enemy::WorldPosition(hercules).x, startX, 1.0f) << "frame " << i;
+  }
+  EXPECT_THAT(phases, ::testing::IsSupersetOf({"Charge", "Dash", "Dazed"}));
+  EXPECT_THAT(probe.Take(), Not(Contains("dir:1")));
+}
+
 TEST(Hercules, AStunRemovesTheChargeAndTheDashAndDazeBehindIt) {
   EnemyTestWorld world;
   world.AddFloor();

@@ -387,10 +387,9 @@ TEST(BossDefinitions, RefusedWithTheObjectAndTheFaultNamed) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"Quarrow", "attackAnimations", "<>", "needs at least one animation to attack with"},
       {"League", "attackAnimations", "<>", "needs at least one animation to attack with"},
-      {"Quarrow", "breakDistance", "0", "needs a distance above 0"},
-      {"Quarrow", "breakDistance", "-5", "needs a distance above 0"},
+      {"Quarrow", "breakDistance", "0", "needs a distance that is not 0, NaN or -inf"},
+      {"Quarrow", "breakDistance", "-0", "needs a distance that is not 0, NaN or -inf"},
       {"Quarrow", "moveSpeed", "", "moveSpeed"},
       {"League", "initialDirection", "Sideways", "Sideways"},
   };
@@ -600,6 +599,46 @@ TEST_F(QuarrowArena, TracksToAttackRangeAttacksAndResumesAfterEachAttack) {
   EXPECT_EQ(Running(), "Attack");
 }
 
+// A negative breakDistance leaves no slow-down zone: the boss keeps its
+// speed up to its goal, stops on it, and on it (no way to go) stays put.
+TEST_F(QuarrowArena, ANegativeBreakDistanceHasNoSlowDownZoneAndTheBossStopsOnItsGoal) {
+  TrackSpeed state;
+  for (const float moved : {50.0f, 100.0f, 150.0f}) {
+    EXPECT_FLOAT_EQ(StepTrackSpeed(state, 10.0f, -5.0f, 800.0f, 400.0f, kDt), moved);
+  }
+  // Made right on its goal: above the player at followOffset's height.
+  GameObject* onGoal = Spawn("Quarrow", {600.0f, 640.0f}, {{"breakDistance", "-5"}});
+  ASSERT_NE(onGoal, nullptr);
+  Wake(onGoal);
+  for (int frame = 0; frame < 40; ++frame) {
+    Frame();
+    if (auto* attack = Find<enemy::quarrow::AttackAction, Q>(onGoal)) {
+      world.SendComplete(onGoal, attack->GetChosenAnimation());
+    }
+    const glm::vec2 at = enemy::WorldPosition(onGoal);
+    ASSERT_EQ(at, glm::vec2(600.0f, 640.0f)) << "frame " << frame;
+  }
+}
+
+// Without attack animations the draw reports its failure once; the attack
+// plays nothing and holds the boss until it dies.
+TEST_F(QuarrowArena, WithoutAttackAnimationsTheDrawReportsOnceAndTheAttackHolds) {
+  GameObject* empty = Spawn("Quarrow", {640.0f, 640.0f}, {{"attackAnimations", "<>"}});
+  ASSERT_NE(empty, nullptr);
+  test::LogCapture log;
+  Wake(empty);
+  recorder.Take();
+  Frames(20);
+  EXPECT_EQ(BossArena::Running<Q>(empty), "Attack");
+  EXPECT_EQ(log.Count("empty sequence is invalid"), 1u);
+  for (const std::string& line : recorder.Take()) {
+    EXPECT_EQ(line.find(":anim "), std::string::npos) << line;
+  }
+  Hit(empty, 1000.0f);
+  Frame();
+  EXPECT_THAT(BossArena::Names<Q>(empty), ElementsAre("Death"));
+}
+
 TEST_F(QuarrowArena, APlayerPassingBeneathStartsAnAttackFarFromTheGoal) {
   Wake(quarrow);
   Frames(2);
@@ -674,15 +713,22 @@ TEST_F(QuarrowArena, DeathTurnsTheHitboxesIntoAFallingSpinningBody) {
     EXPECT_THAT(lines, Contains("anim death clear"));
     EXPECT_THAT(lines, Contains("release"));
     EXPECT_THAT(lines, Contains(Sound(enemy::quarrow::Sounds::kDeathCry)));
-    // The death animation's end removes it; a second end does nothing more.
+    // The death animation's end removes it. A second end in the same frame
+    // does all of it again: the list is told of the removal twice, says so
+    // and removes the boss once.
     SafeGameObjectPtr watched(boss);
+    test::LogCapture log;
     world.SendComplete(boss, "death");
     world.SendComplete(boss, "death");
     Frames(2);
     EXPECT_FALSE(watched);
     EXPECT_EQ(recorder.Count("global:state " + Text(enemy::quarrow::Sounds::kStateGroup) + "," +
                              Text(enemy::quarrow::Sounds::kDeathState)),
-              1);
+              2);
+    EXPECT_EQ(recorder.Count(data.name + ":" + Sound(enemy::quarrow::Sounds::kRemoved)), 2);
+    EXPECT_EQ(
+        log.Count("double remove in same frame for '" + data.name + "', type: 'QuarrowSkeletal'"),
+        1u);
     recorder.Take();
   }
   // Both directions come up.

@@ -243,10 +243,7 @@ TEST_F(MapBuild, TileLayersThenEntitiesDrawLayerByDrawLayerSkippingTheWorldsType
             (Chain{"invalid entity, missing 'type' property for object 'nameless' on entities "
                    "<Mobs>@" +
                        map.path,
-                   "unable to create object [map: '" + map.path +
-                       "', layer: 'entities <Mobs>', object: 'floor', type: "
-                       "'physics_ground_floor', x: 0, y: 0]\n<because> unknown entity [type: "
-                       "'physics_ground_floor']"}));
+                   "unknown entity [type: 'physics_ground_floor']"}));
 }
 
 TEST_F(MapBuild, ATileLayerObjectDrawsItsVisibleTilesAndTakesItsNodeAlong) {

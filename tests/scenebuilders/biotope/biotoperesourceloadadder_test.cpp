@@ -370,18 +370,17 @@ TEST_F(Gathering, TheKindOfAResourceComesFromItsFirstPathsExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"t/hero.PNG\n", "unknown ressource type [id: hero.skin, path: t/hero.PNG]"},
       {"t/hero.gif\nt/hero.png\n", "unknown ressource type [id: hero.skin, path: t/hero.gif]"},
-      {"t/hero\n", "unknown ressource type [id: hero.skin, path: t/hero]"},
-      {"s/hero.anim\n",
-       "a skeletal animation needs its skeleton and atlas paths [id: hero.skin, path: "
-       "s/hero.anim]"}};
+      {"t/hero\n", "unknown ressource type [id: hero.skin, path: t/hero]"}};
   for (const auto& [paths, error] : cases) {
     dir.WriteFile("assets/resourcegroups/groups.txt", std::string("[hero.skin]\n") + paths);
     EXPECT_EQ(test::ErrorChainOf([&] { Gather(BiotopeResourceLoadAdder::kTiledEntities); }),
               Chain{error})
         << paths;
   }
-  for (const char* paths : {"t/hero.png\nt/hero.atlas\n", "t/hero.jpeg\n", "f/hero.otf\n",
-                            "s/hero.anim\ns/hero.atlas\n", "p/hero.ptc\n", "t/hero.atlas\n"}) {
+  // A skeleton without its atlas is queued too; its load is what fails.
+  for (const char* paths :
+       {"t/hero.png\nt/hero.atlas\n", "t/hero.jpeg\n", "f/hero.otf\n",
+        "s/hero.anim\ns/hero.atlas\n", "s/hero.anim\n", "p/hero.ptc\n", "t/hero.atlas\n"}) {
     dir.WriteFile("assets/resourcegroups/groups.txt", std::string("[hero.skin]\n") + paths);
     EXPECT_EQ(test::ErrorChainOf([&] { Gather(BiotopeResourceLoadAdder::kTiledEntities); }),
               Chain{})
@@ -389,7 +388,7 @@ TEST_F(Gathering, TheKindOfAResourceComesFromItsFirstPathsExtension) {
   }
 }
 
-TEST_F(Gathering, TilesetsAreQueuedOncePerImageAndANameMayNotStandForTwoImages) {
+TEST_F(Gathering, TilesetsAreQueuedOncePerImageUnderTheirNames) {
   TMXMap second;
   second.path = "maps/deeper/b.tmx";
   map.tilesets = {{64, 64, 0, 0, 1, 4, 2, "levels", 128, 128, "../tiles/levels.png"},
@@ -399,14 +398,16 @@ TEST_F(Gathering, TilesetsAreQueuedOncePerImageAndANameMayNotStandForTwoImages) 
   world.maps = {{map.path, {0, 0}, &map}, {second.path, {640, 0}, &second}};
   BiotopeResourceLoadAdder adder(world, NewBatch(), factory, BiotopeResourceLoadAdder::kTilesets);
   EXPECT_TRUE(log.Contains("loading 2 tileset(s)"));
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn), Chain{});
 
+  // One name for two images: two items with one id, the batch keeps the
+  // first and says so.
+  log.Clear();
+  second.tilesets[1].imageSource = "../../tiles/other.png";
   second.tilesets[1].name = "levels";
-  EXPECT_EQ(test::ErrorChainOf([&] {
-              BiotopeResourceLoadAdder(world, NewBatch(), factory,
-                                       BiotopeResourceLoadAdder::kTilesets);
-            }),
-            Chain{"one tileset name for two images [tileset: 'levels', image: "
-                  "'tiles/levels.png', image: 'tiles/props.png', map: 'maps/deeper/b.tmx']"});
+  BiotopeResourceLoadAdder(world, NewBatch(), factory, BiotopeResourceLoadAdder::kTilesets);
+  EXPECT_TRUE(log.Contains("loading 3 tileset(s)"));
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn), Chain{"id 'tmx.levels' already used, ignoring"});
 }
 
 // ----- resource group files

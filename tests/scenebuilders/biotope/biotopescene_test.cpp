@@ -268,27 +268,65 @@ TEST_F(SceneLoad, TheParsersErrorsPassThroughUnchanged) {
   EXPECT_THROW(scene.LayoutWorld(), std::underflow_error);
 }
 
+// What the resource gathering and the build throw passes out of the scene as
+// it is.
+TEST_F(SceneLoad, TheGatheringsAndTheBuildsErrorsPassThroughUnchanged) {
+  workdir_->WriteFile("unknown.vscm",
+                      "[Uses_unknown]\n@SpineGraphicsComponent\n"
+                      "    resourceId = \"no.such.id\"\n");
+  GetCore().GetEntityFactory().LoadDefinitions("unknown.vscm",
+                                               "assets/config/entity/interfaces.vscm");
+  test::TestMap map = Bare();
+  map.groups = {{"things <Mobs>", {{"Uses_unknown", "u", 64, 0}}}};
+  WriteWorld({{"maps/a.tmx", map}});
+  BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
+  scene.LayoutWorld();
+  EXPECT_EQ(test::ErrorChainOf([&] { scene.PrepareResourceLoad(BiotopeScene::kMapResources); }),
+            Chain{"invalid resource 'no.such.id' requested from '[entity: 'Uses_unknown', map: "
+                  "'maps/a.tmx', object group: 'things <Mobs>', object: 'u']'"});
+
+  map.groups = {{"things <NoSuchLayer>", {}}};
+  WriteWorld({{"maps/a.tmx", map}});
+  scene.LayoutWorld();
+  EXPECT_EQ(test::ErrorChainOf([&] { scene.BuildWorld(); }),
+            Chain{"objectgroup has an invalid layer identifier [map: 'maps/a.tmx', layerName: "
+                  "'things <NoSuchLayer>']"});
+}
+
+// A skeleton whose atlas is missing, or whose group names no atlas at all,
+// fails where its load starts, with the load's own error.
 TEST_F(SceneLoad, AStartThatFailsIsTheLoadsFailureToo) {
-  // A later file wins: the robot's atlas is missing.
-  workdir_->WriteFile("assets/resourcegroups/zz.txt",
-                      "[robot]\nassets/animations/robot/robot.anim\nmissing.atlas\n");
+  const struct {
+    const char* what;
+    const char* group;  // a later file wins
+    const char* error;  // found in the failure
+  } cases[] = {
+      {"an atlas that is missing", "[robot]\nassets/animations/robot/robot.anim\nmissing.atlas\n",
+       "missing.atlas"},
+      {"no atlas path", "[robot]\nassets/animations/robot/robot.anim\n", "range"},
+  };
   test::TestMap map = Bare();
   map.groups = {{"entities <Mobs>", {{"PlayerRobot", "robot", 64, 0, 48, 112}}}};
   WriteWorld({{"maps/a.tmx", map}});
-  BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
-  std::vector<std::string> failures;
-  RecordingLoadTask task(scene, BiotopeScene::kMapResources, [&](std::exception_ptr failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      failures.push_back(e.what());
-    }
-  });
-  GetCore().GetTaskScheduler().AddTask(task);
-  ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }));
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_NE(failures[0].find("missing.atlas"), std::string::npos) << failures[0];
-  EXPECT_EQ(watcher.loaded, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    workdir_->WriteFile("assets/resourcegroups/zz.txt", c.group);
+    BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
+    std::vector<std::string> failures;
+    RecordingLoadTask task(scene, BiotopeScene::kMapResources, [&](std::exception_ptr failure) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const std::exception& e) {
+        failures.push_back(e.what());
+      }
+    });
+    GetCore().GetTaskScheduler().AddTask(task);
+    ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find(c.error), std::string::npos) << failures[0];
+    EXPECT_EQ(watcher.loaded, 0);
+    EXPECT_FALSE(GetCore().GetResourceLists().spineAnimations.Contains("robot"));
+  }
 }
 
 TEST_F(SceneLoad, WithoutAFailureHandlerTheWorkersErrorIsRaisedInTheCompletion) {
@@ -302,12 +340,24 @@ TEST_F(SceneLoad, WithoutAFailureHandlerTheWorkersErrorIsRaisedInTheCompletion) 
             Chain{"no resources prepared [world: 'default']"});
 }
 
+// A batch with nothing to load ends inside the start, so the world's build
+// runs there: the load gives the core the world's information before it.
 TEST_F(SceneLoad, ABatchWithNothingToLoadEndsInsideTheStart) {
   WriteWorld({{"maps/a.tmx", Bare()}, {"maps/b.tmx", Bare()}});
   BiotopeScene scene("w", &GetCore(), watcher.Loaded(), LoadWatcher::Progress());
   LoadOnTheMainThread(scene, BiotopeScene::kMapResources);
   EXPECT_EQ(watcher.loaded, 1);
   EXPECT_EQ(scene.GetWorld().length, 512);
+
+  GetCore().SetWorldInfo(WorldInfo{});
+  std::vector<std::int32_t> lengthsAtTheEnd;
+  BiotopeScene loaded(
+      "w", &GetCore(), [&] { lengthsAtTheEnd.push_back(GetCore().GetWorldInfo().levelLength); },
+      LoadWatcher::Progress());
+  BiotopeSceneLoadTask task(loaded, BiotopeScene::kMapResources);
+  task.Execute();
+  task.OnComplete();
+  EXPECT_EQ(lengthsAtTheEnd, std::vector<std::int32_t>{512});
 }
 
 TEST_F(SceneLoad, ALaidOutWorldStaysWhenTheNextLayoutFails) {

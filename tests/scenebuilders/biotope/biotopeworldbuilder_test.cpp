@@ -8,10 +8,13 @@
 
 #include <box2d/box2d.h>
 
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <glm/vec4.hpp>
 
 #include "common/log/log.h"
 #include "config/configloader.h"
@@ -238,6 +241,29 @@ TEST_F(WorldBuild, WithoutFloorObjectsTheFloorIsAnEmptyBoxAtOneOne) {
                                    "1 2 at (300, 64) size 16 x 64"}));
 }
 
+// A floor object far out on a map far along reaches beyond 32 bits: the
+// floor then reaches as far as an int does.
+TEST(GroundFloor, IsTheFloorBoundsInWholePixelsHeldToTheIntRange) {
+  const struct {
+    AABB bounds;
+    int x, y, width, height;
+  } cases[] = {
+      {AABB{}, 1, 1, 0, 0},
+      {AABB{{0.5f, 32.9f}, {3072.7f, 64.0f}}, 0, 32, 3072, 31},
+      {AABB{{2147479552.0f, 0.0f}, {4294967296.0f, 32.0f}}, 2147479552, 0, 2147483647, 32},
+      {AABB{{-3.0e9f, -3.0e9f}, {0.0f, 0.0f}}, -2147483647 - 1, -2147483647 - 1, 2147483647,
+       2147483647},
+  };
+  for (const auto& c : cases) {
+    const TMXObject floor = biotope::GroundFloorObject(c.bounds);
+    EXPECT_EQ(floor.type, "physics_ground_floor");
+    EXPECT_EQ(floor.shape, TMXObjectShapeType::Rect);
+    EXPECT_EQ(glm::ivec4(floor.x, floor.y, floor.width, floor.height),
+              glm::ivec4(c.x, c.y, c.width, c.height))
+        << c.bounds.min.x << " " << c.bounds.max.x;
+  }
+}
+
 TEST_F(WorldBuild, AnActorThatCannotBeMadeStopsTheBuild) {
   test::TestMap map = MapA();
   map.groups[1].objects[0].properties = {{"spawn_chance", "0"}};
@@ -248,21 +274,19 @@ TEST_F(WorldBuild, AnActorThatCannotBeMadeStopsTheBuild) {
   EXPECT_EQ(core.GetPhysicsWorld().GetWorld().GetBodyCount(), 0);
 }
 
-// The factory's refusal is logged with the map, the object and the reason;
-// the build stops with the actor's error.
+// The factory logs why it refused the actor; the build stops with the
+// actor's error.
 TEST_F(WorldBuild, AnActorTheFactoryRefusesStopsTheBuildAndItsReasonIsLogged) {
   test::TestMap map = MapA();
   map.groups[1].objects[0].properties = {{"@PhysicsBodyComponent#kickTimeout", "nonsense"}};
   const biotope::layout::World world = World({map});
   EXPECT_EQ(test::ErrorChainOf([&] { Build(world); }), Chain{"unable to create actor object"});
   const std::vector<std::string> errors = log.MessagesAtLevel(logging::kError);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("unable to create object [map: 'maps/0.tmx', layer: 'placements', "
-                            "object: 'robot', type: 'Actor', x: 64, ",
-                            0),
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].rfind("unable to create entity [name: 'robot', type: 'Actor', error in: ", 0),
             0u)
       << errors[0];
-  EXPECT_NE(errors[0].find("nonsense"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("nonsense"), std::string::npos) << errors[1];
   EXPECT_EQ(core.GetPhysicsWorld().GetWorld().GetBodyCount(), 0);
 }
 
@@ -285,7 +309,9 @@ TEST_F(WorldBuild, AWorldWithoutActorIsWarnedAboutExceptTheMenusWorld) {
             1u);
 }
 
-TEST_F(WorldBuild, SpawnAreasOtherThanRectanglesAreSkipped) {
+// The area index cannot hold an inside-out box (its tree asserts on one): a
+// spawn area with a negative side goes to it unmoved, is refused and said so.
+TEST_F(WorldBuild, SpawnAreasOtherThanRectanglesAreSkippedInsideOutOnesRefused) {
   test::TestMap map = MapA();
   map.groups[1].objects[3].width = -100;  // inverted: the index cannot hold it
   const biotope::layout::World world = World({map});
@@ -299,6 +325,16 @@ TEST_F(WorldBuild, SpawnAreasOtherThanRectanglesAreSkipped) {
   EXPECT_EQ(log.Count("invalid spawn area, object 'patch' on layer 'placements' at map "
                       "'maps/0.tmx', its width and height must not be negative"),
             1u);
+
+  AreaIndex& index = *core.GetAreaIndex();
+  const float nan = std::nanf("");
+  for (const AABB& refused : {AABB{{0, 0}, {-1, 5}}, AABB{{0, 5}, {5, 0}}, AABB{{nan, 0}, {5, 5}},
+                              AABB{{0, 0}, {5, nan}}}) {
+    EXPECT_FALSE(index.Insert(refused, kGroundSpawnArea));
+  }
+  EXPECT_TRUE(index.IsEmpty());
+  EXPECT_TRUE(index.Insert(AABB{{3, 3}, {3, 3}}, kGroundSpawnArea));
+  EXPECT_EQ(index.GetAreas().size(), 1u);
 }
 
 TEST_F(WorldBuild, ChampionsSpawnByAChanceThatGrowsWithEachMiss) {

@@ -154,6 +154,20 @@ TEST(BiotopeWorldParser, AnUnreadableStreamIsAnEmptyDocument) {
   EXPECT_TRUE(parser.GetWorldDefinitions().empty());
 }
 
+// A pool holds as many maps as the file lists, repeats included.
+TEST(BiotopeWorldParser, AMapListHoldsEveryMapItNames) {
+  std::string maps = "\"m.tmx\"";
+  for (int i = 1; i < 5000; ++i) maps += ", \"m" + std::to_string(i % 7) + ".tmx\"";
+  const BiotopeWorldParser parser =
+      Parse("[[biotope]]\nname = \"x\"\ngroup = \"g\"\ntype = \"linear\"\nmaps = [" + maps +
+            "]\n[w]\n[[w.biotopes]]\nbiotope = \"x\"\n");
+  ASSERT_EQ(parser.GetBiotopeDefinitions().size(), 1u);
+  const Texts& read = parser.GetBiotopeDefinitions()[0].maps;
+  ASSERT_EQ(read.size(), 5000u);
+  EXPECT_EQ(read.front(), "m.tmx");
+  EXPECT_EQ(read[4999], "m1.tmx");
+}
+
 TEST(BiotopeWorldParser, StringToFlagsFindsExactlyOneWordInAnyCase) {
   struct Row {
     const char* text;
@@ -245,16 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"PositionAsFloat",
                  World("[[w.poi]]\nbiotope = \"start\"\nposition = 1.5\n"),
                  {"invalid toml key 'position'"}},
-        // More maps than a world can build.
-        ErrorRow{"TooManyMaps",
-                 "[[biotope]]\nname = \"x\"\ngroup = \"g\"\ntype = \"linear\"\nmaps = [" +
-                     [] {
-                       std::string maps = "\"m.tmx\"";
-                       for (int i = 0; i < 1024; ++i) maps += ", \"m.tmx\"";
-                       return maps;
-                     }() +
-                     "]\n",
-                 {"too many maps [key: 'maps', count: 1025, at most: 1024]"}},
         // The eight reference checks, each in a world that passes the ones before.
         ErrorRow{"UnknownBiotope",
                  World("[[w.biotopes]]\nbiotope = \"lake\"\n"),

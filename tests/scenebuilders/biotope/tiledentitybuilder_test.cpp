@@ -236,48 +236,41 @@ TEST_F(EntityBuilding, ChancesBeyondZeroToOneAreWarnedAboutAndHeldToThatRange) {
                    "probability, taking 0"));
 }
 
-TEST_F(EntityBuilding, ATypeWithoutBlueprintMakesNothing) {
-  TiledEntityBuilder builder(&core, 5);
-  EXPECT_EQ(Build(builder, Object("Ghost", "g")), nullptr);
-  EXPECT_EQ(core.GetGameObjectList().GetQueuedCount(), 0u);
-  EXPECT_TRUE(log.Contains("unknown entity [type: 'Ghost']"));
-}
-
-// Objects often have no name: what cannot be made is named by its map, layer,
-// type and place, with the factory's reason, and without the build's source
-// files.
-TEST_F(EntityBuilding, WhatCannotBeMadeIsNamedByItsMapAndPlace) {
+// What the factory cannot make it names itself (a map made ahead of its
+// blueprints, a broken blueprint); the builder gives null and the next object
+// is made all the same.
+TEST_F(EntityBuilding, WhatTheFactoryCannotMakeItNamesAndTheNextObjectIsMade) {
   const struct {
     const char* what;
     TMXObject object;
-    const char* place;
-    const char* reason;
-    int level;  // a map ahead of its blueprints, or a broken blueprint
+    int level;
+    std::vector<std::string> messages;
   } cases[] = {
-      {"an unknown type", Object("Ghost", ""),
-       "[map: 'maps/a.tmx', layer: 'entities', type: 'Ghost', x: 7, y: 9]",
-       "unknown entity [type: 'Ghost']", logging::kWarn},
-      {"a property of the wrong type", Object("Crate", "", {{"@Probe#speed", "fast"}}),
-       "[map: 'maps/a.tmx', layer: 'entities', type: 'Crate', x: 7, y: 9]",
-       "invalid property convertion [property: 'speed', value: 'fast'", logging::kError},
+      {"an unknown type", Object("Ghost", "g"), logging::kWarn, {"unknown entity [type: 'Ghost']"}},
+      {"a property of the wrong type",
+       Object("Crate", "c", {{"@Probe#speed", "fast"}}),
+       logging::kError,
+       {"unable to create entity [name: 'c', type: 'Crate', error in: '@Probe']",
+        "<because> invalid property convertion [property: 'speed', value: 'fast']"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TMXObject object = c.object;
-    object.x = 7;
-    object.y = 9;
     TiledEntityBuilder builder(&core, 5);
     log.Clear();
-    EXPECT_EQ(Build(builder, object), nullptr);
-    std::vector<std::string> named;
-    for (const auto& record : log.AtLevel(c.level)) {
-      if (record.message.rfind("unable to create object", 0) == 0) named.push_back(record.message);
+    EXPECT_EQ(Build(builder, c.object), nullptr);
+    std::vector<std::string> messages = log.MessagesAtLevel(c.level);
+    for (std::string& message : messages) {
+      // The cause is written with the place it was thrown from: "file(line): ".
+      const std::size_t place = message.find("): ");
+      if (message.rfind("<because> ", 0) == 0 && place != std::string::npos) {
+        message.erase(10, place + 3 - 10);
+      }
     }
-    ASSERT_EQ(named.size(), 1u);
-    EXPECT_EQ(named[0].rfind(std::string("unable to create object ") + c.place + "\n", 0), 0u)
-        << named[0];
-    EXPECT_NE(named[0].find(c.reason), std::string::npos) << named[0];
-    EXPECT_EQ(named[0].find(".cpp("), std::string::npos) << named[0];
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(core.GetGameObjectList().GetQueuedCount(), 0u);
+    EXPECT_NE(Build(builder, Object("Crate", "next")), nullptr);
+    EXPECT_EQ(core.GetGameObjectList().GetQueuedCount(), 1u);
+    core.GetGameObjectList().HandleObjectChanges();
   }
   // A spawn chance that is no number is warned about in its own words, and
   // the object is made.

@@ -163,6 +163,17 @@ TEST_F(Collision, ARotatedRectangleTurnsAboutItsLowerLeftCorner) {
   EXPECT_NEAR(corner.y, 2.0f + 2.0f, 1e-5f);
 }
 
+// A map offset plus an object's x beyond 32 bits is added without wrapping.
+TEST_F(Collision, AnOffsetAndAnXBeyond32BitsAddUpWithoutWrapping) {
+  b2Body* body = builder.BuildCollisionByTmxObject(
+      core.GetPhysicsWorld(), Rect("physics_wall", 2147483647, 0, 64, 64), 4294967295u, "m");
+  ASSERT_NE(body, nullptr);
+  EXPECT_FLOAT_EQ(body->GetPosition().x, 6442450942.0f / 64.0f);
+  body = builder.BuildCollisionByTmxObject(core.GetPhysicsWorld(),
+                                           Rect("physics_wall", -200, 0, 64, 64), 100u, "m");
+  EXPECT_FLOAT_EQ(body->GetPosition().x, -100.0f / 64.0f);
+}
+
 TEST_F(Collision, ANegativeRectangleIsNoInsideOutBox) {
   b2Body* body = builder.BuildCollisionByTmxObject(
       core.GetPhysicsWorld(), Rect("physics_wall", 0, 0, -64, 32, "flipped"), 0, "maps/a.tmx");

@@ -453,30 +453,29 @@ TEST_F(TMXParserTest, WarnsAboutOddSizesAndEmptyShapesAndGoesOn) {
 }
 
 // A position or size reads the integer its text begins with, as "%d" does;
-// where no number begins the value is 0, like a missing one, and the log names
-// the map, the object and the value. The object is placed all the same.
-TEST_F(TMXParserTest, AnObjectNumberReadsItsIntegerPrefixAndIsWarnedAboutWithoutOne) {
+// where no number begins the value is 0, like a missing one, and nothing is
+// logged. The object is placed all the same.
+TEST_F(TMXParserTest, AnObjectNumberReadsItsIntegerPrefixOrZeroWithoutAWord) {
   struct Case {
     const char* attribute;
     const char* value;
     std::int32_t read;
-    const char* shown;  // null: no warning
   };
   const Case cases[] = {
-      {"x", "nan", 0, "nan"},
-      {"y", "NaN", 0, "NaN"},
-      {"width", "inf", 0, "inf"},
-      {"height", "-infinity", 0, "-infinity"},
-      {"x", "", 0, ""},
-      {"x", " ", 0, " "},
-      {"y", "12abc", 12, nullptr},
-      {"x", "12.75", 12, nullptr},
-      {"x", "1e999", 1, nullptr},
-      {"x", "0x10", 0, nullptr},
-      {"width", "1 2", 1, nullptr},
-      {"x", "-7.9", -7, nullptr},
-      {"height", "99999999999", 2147483647, nullptr},
-      {"x", "a1&#10;2", 0, "a1\\n2"},
+      {"x", "nan", 0},
+      {"y", "NaN", 0},
+      {"width", "inf", 0},
+      {"height", "-infinity", 0},
+      {"x", "", 0},
+      {"x", " ", 0},
+      {"y", "12abc", 12},
+      {"x", "12.75", 12},
+      {"x", "1e999", 1},
+      {"x", "0x10", 0},
+      {"width", "1 2", 1},
+      {"x", "-7.9", -7},
+      {"height", "99999999999", 2147483647},
+      {"x", "a1&#10;2", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.attribute) + "=" + c.value);
@@ -493,14 +492,7 @@ TEST_F(TMXParserTest, AnObjectNumberReadsItsIntegerPrefixAndIsWarnedAboutWithout
     EXPECT_EQ(object.height, attribute == "height" ? c.read : 0);
     // H minus y minus height.
     EXPECT_EQ(object.y, 320 - (attribute == "y" ? c.read : 0) - object.height);
-    std::vector<std::string> expected;
-    if (c.shown) {
-      expected.push_back("invalid object " + attribute +
-                         ", taken as 0 [map: 'map.tmx', object group: 'actors', object: 'odin', "
-                         "value: '" +
-                         c.shown + "']");
-    }
-    EXPECT_EQ(log.MessagesAtLevel(logging::kWarn), expected);
+    EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
   }
 }
 

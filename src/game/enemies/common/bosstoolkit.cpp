@@ -177,7 +177,9 @@ GameObject* FindArenaBoundary(const GameObjectList& list, const std::string& nam
 
 std::string PlayRandomAttack(const BaseContext& context,
                              const std::vector<std::string>& animations) {
-  std::string chosen = animations[random::RandomIndex(animations, random::GetThreadEngine())];
+  const std::size_t index = random::RandomIndex(animations, random::GetThreadEngine());
+  if (index >= animations.size()) return {};
+  std::string chosen = animations[index];
   PlayOnce(context, chosen);
   return chosen;
 }

@@ -99,7 +99,8 @@ void PlayOnce(const BaseContext& context, const std::string& animation, bool que
               bool clearTrack = false);
 
 // An attack: one of the animations drawn at random (the thread's engine) and
-// played once; its name is returned. `animations` must not be empty.
+// played once; its name is returned. From an empty list the draw reports its
+// failed assertion and nothing is played: the name is empty.
 std::string PlayRandomAttack(const BaseContext& context,
                              const std::vector<std::string>& animations);
 // The end of the attack playing `chosen` (its animation's completion):

@@ -24,8 +24,7 @@ constexpr float kWallJumpDistance = 128.0f;
 }  // namespace
 
 ObjectDirection SignWithDeadZone(float x) {
-  // NaN (a target at the very same spot) falls through to Neutral as well.
-  if (!(std::fabs(x) >= kDeadZone)) return ObjectDirection::Neutral;
+  if (std::fabs(x) < kDeadZone) return ObjectDirection::Neutral;
   return x < 0.0f ? ObjectDirection::Left : ObjectDirection::Right;
 }
 
@@ -85,7 +84,8 @@ void Jump(const BaseContext& context, JumpStore& store) {
 
 void ChaseStep(const BaseContext& context, JumpStore& store, glm::vec2 toTarget, float dt) {
   const float distance = std::hypot(toTarget.x, toTarget.y);
-  // On the target's spot there is no direction to go: stand (no NaN).
+  // On the target's very spot 0 / 0 would be NaN, which reads as Right: the
+  // enemy would run off to one side. There is no way to go: it stands.
   const float dx = distance > 0.0f ? toTarget.x / distance : 0.0f;
   const ObjectDirection facing = SignWithDeadZone(dx);
   const bool grounded = context.wallSensor->HasContact(BoxBodySensorSides::Bottom);

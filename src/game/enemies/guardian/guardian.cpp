@@ -120,15 +120,7 @@ std::string PhaseHandler::ChooseAttack(glm::vec2 boss, glm::vec2 target) {
     double total = 0.0;
     for (double w : weights) running.push_back(total += w / sum);
     const double u = std::uniform_real_distribution<double>(0.0, 1.0)(random::GetThreadEngine());
-    // The first row whose running share lies above u: a row of weight 0 is
-    // never taken, not even for u = 0.
-    auto at = std::upper_bound(running.begin(), running.end(), u);
-    std::size_t index = static_cast<std::size_t>(at - running.begin());
-    if (index >= running.size()) {
-      index = running.size() - 1;
-      while (index > 0 && weights[index] <= 0.0) --index;
-    }
-    name = attacks[index].name;
+    name = attacks[RowOfDraw(running, u)].name;
   }
   const auto row = std::find_if(attacks.begin(), attacks.end(),
                                 [&name](const AttackEntry& e) { return e.name == name; });
@@ -151,6 +143,12 @@ std::string Phase3::GetForcedAttack(glm::vec2, glm::vec2) {
   if (attacks.empty() || attacks.front().name != "sword_spawn") return "";
   if (core->GetGameTime() < nextAllowedTime["sword_spawn"]) return "";
   return Allowed(attacks.front()) ? "sword_spawn" : "";
+}
+
+std::size_t RowOfDraw(const std::vector<double>& runningShares, double u) {
+  const auto at = std::lower_bound(runningShares.begin(), runningShares.end(), u);
+  if (at == runningShares.end()) return runningShares.size() - 1;
+  return static_cast<std::size_t>(at - runningShares.begin());
 }
 
 std::vector<AttackEntry> PhaseTable(int phase) {

@@ -11,6 +11,7 @@
 //
 // Positions are world pixels; the body works in units of 64 pixels.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -166,6 +167,10 @@ class Phase3 : public PhaseHandler {
 
 // The tables of the three phases.
 std::vector<AttackEntry> PhaseTable(int phase);
+
+// The row a draw u in [0, 1) takes: the first whose running share is not
+// less than u, the last when floating-point error leaves u above them all.
+std::size_t RowOfDraw(const std::vector<double>& runningShares, double u);
 
 class PhaseHandlerAction : public Action<PhaseHandlerAction> {
  public:

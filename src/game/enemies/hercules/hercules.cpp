@@ -41,6 +41,13 @@ void StopEffect(const ContextData& context, SafeGameObjectPtr& shown) {
 void Brake(const ContextData& context, float dt) {
   physics::DecelerateHorizontally(context.body, 0.2f, 5.0f, dt);
 }
+// The x of the unit vector towards the target. On the target's very spot
+// 0 / 0 would be NaN, which reads as Right: a charge facing away and a dash of
+// 800 pixels off to one side. There is no side: 0, which faces neither way.
+float UnitX(glm::vec2 v) {
+  const float length = std::hypot(v.x, v.y);
+  return length > 0.0f ? v.x / length : 0.0f;
+}
 }  // namespace
 
 void RemoveDashSequence(List& list) {
@@ -137,8 +144,7 @@ void ChargeAction::Update(float dt) {
     StopHorizontally(Ctx().body);
     const glm::vec2 v = GetDirectionToTarget(Ctx());
     SendAnimation(Ctx(), "charge", false);
-    // SignWithDeadZone reads the NaN of a target on the very spot as neutral.
-    SendDirection(Ctx(), SignWithDeadZone(v.x / std::hypot(v.x, v.y)));
+    SendDirection(Ctx(), SignWithDeadZone(UnitX(v)));
     SendSound(Ctx(), Sounds::kCharge);
   }
   Brake(Ctx(), dt);
@@ -150,7 +156,7 @@ DashAction::DashAction(List* list, ContextData* context)
   const glm::vec2 v = GetDirectionToTarget(*context);
   const float length = std::hypot(v.x, v.y);
   if (length > 1500.0f) VANTORQ_LOG_WARN("extreme long dash distance, correct?");
-  direction = SignWithDeadZone(v.x / length);
+  direction = SignWithDeadZone(UnitX(v));
   endPoint = {startPoint.x + kDistance * static_cast<float>(direction), startPoint.y};
 }
 

@@ -198,7 +198,9 @@ void TrackActorAction::Update(float dt) {
   }
   const float moveWith = StepTrackSpeed(speed, dist, context.breakDistance, context.acceleration,
                                         context.moveSpeed, dt);
-  if (moveWith < 1.0f) return;
+  // On the goal there is no way to go (a negative breakDistance leaves the
+  // speed up there).
+  if (moveWith < 1.0f || !(dist > 0.0f)) return;
   // Never past the goal: a step longer than the way left would swing the
   // boss to and fro around it.
   const float step = std::min(moveWith * dt, dist);
@@ -219,7 +221,8 @@ AttackAction::~AttackAction() { VANTORQ_LOG_DEBUG("AttackAction::~AttackAction()
 
 void AttackAction::OnActivated() {
   VANTORQ_LOG_DEBUG("AttackAction::OnActivated()");
-  // The list is never empty: the component refuses an empty one.
+  // From an empty list nothing plays and no end comes: the attack holds the
+  // boss until it dies, and the failed draw is reported once.
   chosenAnimation = boss::PlayRandomAttack(Ctx(), Ctx().attackAnimations);
 }
 
@@ -261,8 +264,6 @@ void DeathAction::OnRemoved() { VANTORQ_LOG_DEBUG("DeathAction::OnRemoved()"); }
 void DeathAction::HandleTimelineEvent(const SpineTimelineEvent& event) {
   const ContextData& context = Ctx();
   if (boss::IsAnimationComplete(event, context.deathAnimation)) {
-    if (removed) return;  // a second completion must not remove it twice
-    removed = true;
     SetGlobalState(Sounds::kDeathState);
     SendSound(context, Sounds::kRemoved);
     context.gameObject->Remove();

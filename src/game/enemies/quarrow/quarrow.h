@@ -150,9 +150,6 @@ class DeathAction : public Action<DeathAction> {
   void OnBlocked() override;
   void OnRemoved() override;
   void HandleTimelineEvent(const SpineTimelineEvent& event);
-
- private:
-  bool removed = false;
 };
 
 class WinAction : public Action<WinAction> {

@@ -1,5 +1,7 @@
 #include "game/enemies/quarrow/quarrowbehaviourcomponent.h"
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "game/enemies/common/bosstoolkit.h"
@@ -18,10 +20,13 @@ QuarrowBehaviourComponent::QuarrowBehaviourComponent(const ComponentCreationData
   c.moveSpeed = read.Number("moveSpeed");
   c.acceleration = read.Number("acceleration");
   c.breakDistance = read.Number("breakDistance");
-  // The slow-down divides by it: 0 or less would move the boss to NaN.
-  if (!(c.breakDistance > 0.0f)) {
-    read.Refuse("breakDistance",
-                "object '" + data.gameObject->GetName() + "' needs a distance above 0");
+  // The slow-down zone's ratio, min(dist, breakDistance) / breakDistance, is
+  // NaN for 0, NaN and minus infinity: the boss would move to NaN. A negative
+  // distance has no zone (the ratio is 1), plus infinity a boss that stands.
+  if (c.breakDistance == 0.0f || std::isnan(c.breakDistance) ||
+      c.breakDistance == -std::numeric_limits<float>::infinity()) {
+    read.Refuse("breakDistance", "object '" + data.gameObject->GetName() +
+                                     "' needs a distance that is not 0, NaN or -inf");
   }
   c.followOffset = read.Get<glm::vec2>("followOffset");
   c.wakeupAnimation = read.Text("wakeupAnimation");
@@ -31,7 +36,7 @@ QuarrowBehaviourComponent::QuarrowBehaviourComponent(const ComponentCreationData
   c.introZoom = read.Number("introZoom");
   c.introZoomDuration = read.Number("introZoomDuration");
   c.activateOnWakeupObjects = read.Names("activateOnWakeupObjects");
-  c.attackAnimations = read.NonEmptyNames("attackAnimations");
+  c.attackAnimations = read.Names("attackAnimations");
   c.deathBodyRestitution = read.Number("deathBodyRestitution");
   c.deathBodyFriction = read.Number("deathBodyFriction");
   c.deathBodyLinearDamping = read.Number("deathBodyLinearDamping");

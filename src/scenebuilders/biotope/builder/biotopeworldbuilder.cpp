@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -87,6 +88,29 @@ void BuildWorld(CoreInterface* core, const layout::World& world, TilesetStore& t
   builder.BuildWorld();
 }
 
+namespace {
+// Truncated; beyond 32 bits (a floor object far out on a map far along) the
+// conversion would be undefined: the floor reaches as far as an int does.
+std::int32_t WholePixels(float value) {
+  if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (!(value > -2147483648.0f)) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(value);
+}
+}  // namespace
+
+TMXObject GroundFloorObject(const AABB& floorBounds) {
+  TMXObject floor;
+  floor.type = "physics_ground_floor";
+  floor.shape = TMXObjectShapeType::Rect;
+  floor.x = WholePixels(floorBounds.min.x);
+  floor.y = WholePixels(floorBounds.min.y);
+  if (!floorBounds.IsEmpty()) {
+    floor.width = WholePixels(floorBounds.max.x - floorBounds.min.x);
+    floor.height = WholePixels(floorBounds.max.y - floorBounds.min.y);
+  }
+  return floor;
+}
+
 float ChampionChance(float spawnChance, float bonus) {
   const float chance = spawnChance + bonus;
   if (!(chance > 0.0f)) return 0.0f;  // NaN too
@@ -136,8 +160,7 @@ void BiotopeWorldBuilder::CollectBuildData() {
                                       static_cast<std::uint32_t>(object.x)),
             static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.offset.y) +
                                       static_cast<std::uint32_t>(object.y)));
-        biotope::ObjectPlacement placement{
-            &object, position, entry.offset, FindLayer(map, group), entry.path, group.name};
+        biotope::ObjectPlacement placement{&object, position, entry.offset, FindLayer(map, group)};
         (merchant ? merchants_ : champions_).push_back(placement);
       }
     }
@@ -172,8 +195,8 @@ void BiotopeWorldBuilder::BuildWorld() {
 
   if (actorObject_ != nullptr) {
     // A factory that refuses it has logged why.
-    GameObject* actor = entities.BuildEntityInternal(actorMapPath_, actorGroup_->name,
-                                                     *actorObject_, AsFloats(actorMapOffset_),
+    GameObject* actor = entities.BuildEntityInternal(kSystemName, kSystemName, *actorObject_,
+                                                     AsFloats(actorMapOffset_),
                                                      rendering::DrawLayer::Actor, {}, false);
     if (actor == nullptr) VANTORQ_THROW("unable to create actor object");
     GlobalObjectRegistry& registry = GlobalObjectRegistry::Get();
@@ -186,17 +209,8 @@ void BiotopeWorldBuilder::BuildWorld() {
     collision.BuildCollision(physics, *entry.map, static_cast<std::uint32_t>(entry.offset.x));
   }
 
-  const AABB& bounds = collision.GetFloorBounds();
-  TMXObject floor;
-  floor.type = "physics_ground_floor";
-  floor.shape = TMXObjectShapeType::Rect;
-  floor.x = static_cast<std::int32_t>(bounds.min.x);
-  floor.y = static_cast<std::int32_t>(bounds.min.y);
-  if (!bounds.IsEmpty()) {
-    floor.width = static_cast<std::int32_t>(bounds.max.x - bounds.min.x);
-    floor.height = static_cast<std::int32_t>(bounds.max.y - bounds.min.y);
-  }
-  collision.BuildCollisionByTmxObject(physics, floor, 0, kSystemName);
+  collision.BuildCollisionByTmxObject(
+      physics, biotope::GroundFloorObject(collision.GetFloorBounds()), 0, kSystemName);
 
   BuildSpawnAreas();
 
@@ -207,7 +221,7 @@ void BiotopeWorldBuilder::BuildWorld() {
   for (const std::size_t index : biotope::ChooseMerchantPlacements(
            merchants_, world_.seed, world_.merchantMinDist, world_.merchantMaxDist, worldLength_)) {
     const biotope::ObjectPlacement& placement = merchants_[index];
-    entities.BuildEntityInternal(placement.map, placement.group, *placement.object,
+    entities.BuildEntityInternal(kSystemName, kSystemName, *placement.object,
                                  AsFloats(placement.mapOffset), placement.layer, {}, true);
   }
 
@@ -216,7 +230,7 @@ void BiotopeWorldBuilder::BuildWorld() {
   for (const biotope::ObjectPlacement& placement : champions_) {
     const float chance = biotope::ChampionChance(biotope::GetSpawnChance(*placement.object), bonus);
     if (random::Chance(chance, engine)) {
-      entities.BuildEntityInternal(placement.map, placement.group, *placement.object,
+      entities.BuildEntityInternal(kSystemName, kSystemName, *placement.object,
                                    AsFloats(placement.mapOffset), placement.layer, {}, true);
       VANTORQ_LOG_DEBUG("spawning champ at [" << placement.position.x << ", "
                                               << placement.position.y

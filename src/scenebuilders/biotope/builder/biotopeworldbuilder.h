@@ -14,12 +14,12 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "common/enums/drawlayer.h"
+#include "common/math/geometry.h"
 #include "scenebuilders/biotope/layouter/world.h"
 #include "util/tmxloader/tmxtypes.h"
 
@@ -36,8 +36,6 @@ struct ObjectPlacement {
   glm::ivec2 position{0, 0};          // map offset plus object position
   glm::ivec2 mapOffset{0, 0};
   rendering::DrawLayer layer = rendering::DrawLayer::Merchant;
-  std::string_view map{};    // its path, for messages
-  std::string_view group{};  // its object group's name, for messages
 };
 
 // The placements (sorted by x) that get a merchant, in the order chosen. Both
@@ -51,6 +49,11 @@ std::vector<std::size_t> ChooseMerchantPlacements(const std::vector<ObjectPlacem
 // The chance of the next champion roll: the object's spawn chance plus the
 // bonus of earlier misses, within [0, 1].
 float ChampionChance(float spawnChance, float bonus);
+
+// The rectangle laid under the whole world: the floor bounds' lower corner
+// and size in whole pixels (truncated, held to the int range), of size 0 at
+// (1, 1) when no floor object was seen.
+TMXObject GroundFloorObject(const AABB& floorBounds);
 
 // The whole build: the maps' tilesets registered in the store, then the
 // world validated, its data collected and built (see BiotopeWorldBuilder).
@@ -69,10 +72,9 @@ class BiotopeWorldBuilder {
   void ValidateWorld() const;
   // Finds the actor object and collects the merchant and champion placements.
   void CollectBuildData();
-  // Throws RuntimeError "unable to create actor object [map: '...']" with
-  // the factory's reason nested, or "unable to create actor object, its spawn
-  // chance failed [map: '...']", when the actor's entity cannot be made
-  // (nothing else is built then), and what the map builder throws.
+  // Throws RuntimeError "unable to create actor object" when the actor's
+  // entity is not made (its roll failed, or the factory refused it and said
+  // why); nothing else is built then. What the map builder throws passes.
   void BuildWorld();
 
   // The draw layer of an object group found by its name in the map's layer

@@ -1,10 +1,6 @@
 #include "scenebuilders/biotope/builder/tiledentitybuilder.h"
 
-#include <algorithm>
-
 #include "common/log/log.h"
-#include "common/platform/plainerror.h"
-#include "common/platform/runtimeerror.h"
 #include "coreinterface/coreinterface.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/gameobject/gameobjectlist.h"
@@ -34,7 +30,6 @@ GameObject* TiledEntityBuilder::BuildEntityInternal(std::string_view mapName,
   const glm::vec2 position(static_cast<float>(object.x) + offset.x,
                            static_cast<float>(object.y) + offset.y);
   const float angle = object.rotation * kEntityDegreesToRadians;
-  const std::string place = biotope::ObjectPlace(mapName, layerName, object);
   PropertyOverwrites overwrites = biotope::GetEntityPropertyDefaultOverwrites(object);
   float chance = biotope::GetSpawnChance(object);
   ObjectShape shape = biotope::GetObjectShape(object);
@@ -45,28 +40,16 @@ GameObject* TiledEntityBuilder::BuildEntityInternal(std::string_view mapName,
     const float clamped = chance > 1.0f ? 1.0f : 0.0f;
     VANTORQ_LOG_WARN("invalid object property 'spawn_chance' on '"
                      << object.name << "', " << chance << " is not a probability, taking "
-                     << clamped << " " << place);
+                     << clamped);
     chance = clamped;
   }
   if (!(chance > roll) && !force) return nullptr;
 
   const EntityCreationData data(core_, type, drawLayer, 0, position, angle, {1.0f, 1.0f},
                                 object.name, nullptr, std::move(overwrites), std::move(shape));
-  std::unique_ptr<GameObject> created;
-  try {
-    created = core_->GetEntityFactory().BuildGameObject(data);
-  } catch (const RuntimeError&) {
-    const std::string text = "unable to create object " + place + "\n<because> " +
-                             ExceptionMessages(std::current_exception());
-    // An unknown type is a map made ahead of its blueprints; a blueprint that
-    // fails is broken.
-    if (core_->GetEntityFactory().GetBlueprint(type) == nullptr) {
-      VANTORQ_LOG_WARN(text);
-    } else {
-      VANTORQ_LOG_ERROR(text);
-    }
-    return nullptr;
-  }
+  // A type without blueprint or a blueprint that fails: the factory says why.
+  std::unique_ptr<GameObject> created = core_->GetEntityFactory().CreateGameObject(data);
+  if (!created) return nullptr;
   GameObject* raw = created.get();
   core_->GetGameObjectList().AddGameObject(std::move(created));
   return raw;

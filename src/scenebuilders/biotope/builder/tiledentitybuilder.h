@@ -27,11 +27,10 @@ class TiledEntityBuilder {
   TiledEntityBuilder(CoreInterface* core, std::uint64_t seed);
 
   // The new object, already handed to the core's object list, or null: when
-  // neither `entityType` nor the object names a type, when the roll fails and
-  // `force` is off, or when the entity factory cannot make it. The failures
-  // (not the roll) are logged (WARN for a type without blueprint, ERROR for a
-  // blueprint that fails), naming the map, the layer and the object, with the
-  // factory's reason. `mapName` and `layerName` only name the place.
+  // neither `entityType` nor the object names a type (warned about, naming
+  // the object on `layerName`@`mapName`, which serve nothing else), when the
+  // roll fails and `force` is off, or when the entity factory cannot make it
+  // (the factory logs why).
   GameObject* BuildEntityInternal(std::string_view mapName, std::string_view layerName,
                                   const TMXObject& object, glm::vec2 offset,
                                   rendering::DrawLayer drawLayer, const std::string& entityType,

@@ -88,20 +88,13 @@ BiotopeResourceLoadAdder::BiotopeResourceLoadAdder(const layout::World& world,
 }
 
 void BiotopeResourceLoadAdder::EnumerateTilesets() {
+  // Once per image; the id is the tileset's name, so one name for two images
+  // gives two items with one id, and the batch keeps the first.
   std::set<std::filesystem::path> seen;
-  std::map<std::string, std::filesystem::path> imageByName;
   for (const layout::WorldMap& entry : world_->maps) {
     const std::filesystem::path folder = std::filesystem::path(entry.map->path).parent_path();
     for (const TMXTileset& tileset : entry.map->tilesets) {
       const std::filesystem::path image = (folder / tileset.imageSource).lexically_normal();
-      // The tileset store finds a tileset's texture by its name alone: one
-      // name for two images would draw one of them with the other.
-      const auto [named, fresh] = imageByName.emplace(tileset.name, image);
-      if (!fresh && named->second != image) {
-        VANTORQ_THROW("one tileset name for two images [tileset: '"
-                      << tileset.name << "', image: '" << named->second.string() << "', image: '"
-                      << image.string() << "', map: '" << entry.map->path << "']");
-      }
       if (!seen.insert(image).second) continue;
       AddItem<glow::Texture>(*batchLoader_, "tmx." + tileset.name, {image});
     }
@@ -397,11 +390,7 @@ void BiotopeResourceLoadAdder::AddReferencedResources() {
     const std::size_t dot = first.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : first.substr(dot);
     if (extension == ".anim") {
-      // The skeleton and its atlas.
-      if (paths.size() < 2) {
-        VANTORQ_THROW("a skeletal animation needs its skeleton and atlas paths [id: "
-                      << id << ", path: " << first << "]");
-      }
+      // The skeleton, then its atlas: a group without the atlas fails its load.
       AddItem<SpineAnimationLoadData>(*batchLoader_, id, paths);
     } else if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
       AddItem<glow::Texture>(*batchLoader_, id, paths);

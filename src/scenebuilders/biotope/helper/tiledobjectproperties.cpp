@@ -10,14 +10,6 @@ namespace {
 constexpr const char* kSpawnChance = "spawn_chance";
 }  // namespace
 
-std::string ObjectPlace(std::string_view map, std::string_view layer, const TMXObject& object) {
-  std::ostringstream place;
-  place << "[map: '" << map << "', layer: '" << layer << "', ";
-  if (!object.name.empty()) place << "object: '" << object.name << "', ";
-  place << "type: '" << object.type << "', x: " << object.x << ", y: " << object.y << "]";
-  return place.str();
-}
-
 PropertyOverwrites GetEntityPropertyDefaultOverwrites(const TMXObject& object) {
   PropertyOverwrites overwrites;
   for (const auto& [name, value] : object.properties) {

@@ -5,16 +5,11 @@
 // outline.
 
 #include <string>
-#include <string_view>
 
 #include "game/entityfactory/entityfactory.h"
 #include "util/tmxloader/tmxtypes.h"
 
 namespace vantorq::biotope {
-
-// Where the object is, for messages: "[map: 'm', layer: 'l', object: 'n',
-// type: 't', x: 1, y: 2]", the object's name left out when it has none.
-std::string ObjectPlace(std::string_view map, std::string_view layer, const TMXObject& object);
 
 // Component key (with its "@") -> property -> value text. Names not starting
 // with "@" are no overwrites; one without "#" is warned about and skipped.

@@ -18,10 +18,6 @@ using namespace biotope::parser;
 
 namespace {
 
-// What a world may hold: beyond these a description only makes the layout
-// and the build run out of memory or time.
-constexpr std::size_t kMaxBiotopeMaps = 1024;
-
 // An optional integer or text: a value of another type counts as absent. The
 // TOML library's typed read raises its own range errors (a negative value
 // into an unsigned one, a value beyond the type); they end the parse as they
@@ -54,10 +50,6 @@ BiotopeDefinition ReadDefinition(const cpptoml::table& table) {
   definition.group = toml::GetValueForceExist<std::string>(table, "group");
   // Absent, no list, or a list holding anything but texts: no maps.
   definition.maps = toml::GetStringArray(table, "maps");
-  if (definition.maps.size() > kMaxBiotopeMaps) {
-    VANTORQ_THROW("too many maps [key: 'maps', count: " << definition.maps.size()
-                                                        << ", at most: " << kMaxBiotopeMaps << "]");
-  }
   definition.flags =
       BiotopeWorldParser::StringToFlags(toml::GetValueForceExist<std::string>(table, "type"));
   return definition;

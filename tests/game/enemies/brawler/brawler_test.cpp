@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <box2d/b2_body.h>
+
 #include "enemytestworld.h"
 #include "game/components/fight/damagerouter.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/effects/statuseffects.h"
 #include "game/enemies/brawler/brawlerbehaviourcomponent.h"
 #include "game/events/fightevents.h"
@@ -229,6 +232,31 @@ INSTANTIATE_TEST_SUITE_P(
                       JumpCase{"just_far_enough", 130.0f, FixtureID::SENSOR_RIGHT, 2, true},
                       JumpCase{"no_jumps", 200.0f, FixtureID::SENSOR_RIGHT, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A target on the brawler's very spot gives no direction (0 / 0): it faces
+// neither way and stands, rather than running off to the right.
+TEST(Brawler, OnItsTargetsVerySpotItStandsFacingNeitherWay) {
+  EnemyTestWorld world;
+  world.AddFloor();
+  GameObject* player = world.SpawnPlayer({0, 400}, 1000.0f, 0.0f);
+  GameObject* brawler =
+      world.SpawnEnemy("Brawler", {0, 0}, {{"moveSpeed", "4"}, {"patrolSpeed", "0"}});
+  // No contact: only the place counts.
+  player->GetComponent<PhysicsBodyComponent>()->GetBody()->SetEnabled(false);
+  for (int i = 0; i < 16; ++i) world.Frame(kDt);  // at rest on the floor
+  world.PlaceOn(player, brawler);
+  brawler->PostEvent(SetTargetEvent(player));
+  RunUntilChase(world, brawler);
+  EventProbe probe(brawler);
+  for (int i = 0; i < 8; ++i) {
+    world.PlaceOn(player, brawler);
+    world.Frame(kDt);
+  }
+  EXPECT_FLOAT_EQ(brawler->GetComponent<PhysicsBodyComponent>()->GetBody()->GetLinearVelocity().x,
+                  0.0f);
+  EXPECT_EQ(probe.Count("dir:0"), 8);
+  EXPECT_EQ(probe.Count("dir:1"), 0);
+}
 
 TEST(Brawler, JumpsOffALedgeTowardsAHigherTargetEvenWhileStunned) {
   for (const bool above : {true, false}) {

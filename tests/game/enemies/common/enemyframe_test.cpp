@@ -45,7 +45,7 @@ std::vector<std::string> Names(C* component) {
 
 // --- pure helpers --------------------------------------------------------------
 
-TEST(SignWithDeadZone, NeutralWithinTheDeadZoneAndForNaN) {
+TEST(SignWithDeadZone, NeutralWithinTheDeadZoneRightForNaN) {
   struct Case {
     float x;
     ObjectDirection expected;
@@ -57,7 +57,8 @@ TEST(SignWithDeadZone, NeutralWithinTheDeadZoneAndForNaN) {
                                          {-0.0001f, ObjectDirection::Left},
                                          {-300.0f, ObjectDirection::Left},
                                          {5.0f, ObjectDirection::Right},
-                                         {std::nanf(""), ObjectDirection::Neutral}}) {
+                                         {std::nanf(""), ObjectDirection::Right},
+                                         {-std::nanf(""), ObjectDirection::Right}}) {
     EXPECT_EQ(enemy::SignWithDeadZone(c.x), c.expected) << c.x;
   }
 }

@@ -348,6 +348,28 @@ TEST(GuardianChoice, DrawsFollowTheWeightsWithinThreePercent) {
   }
 }
 
+TEST(GuardianChoice, ADrawTakesTheFirstRowWhoseRunningShareIsNotLessThanIt) {
+  struct Case {
+    std::vector<double> running;
+    double u;
+    std::size_t row;
+  };
+  const Case cases[] = {
+      {{0.5, 0.5, 1.0}, 0.25, 0},
+      // Equal to a running share: that row, even before a row of weight 0.
+      {{0.5, 0.5, 1.0}, 0.5, 0},
+      {{0.5, 0.5, 1.0}, 0.75, 2},
+      // u = 0 takes a first row of weight 0.
+      {{0.0, 0.4, 1.0}, 0.0, 0},
+      {{0.0, 0.4, 1.0}, 0.4, 1},
+      // Above every share (rounding): the last row.
+      {{0.3, 0.6, 0.9999999}, 0.99999995, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(enemy::guardian::RowOfDraw(c.running, c.u), c.row) << "u " << c.u;
+  }
+}
+
 TEST(GuardianChoice, CooldownsLimitsAndForcedAttacks) {
   EnemyTestWorld world;
   struct Step {
