@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "game/enemies/brawler/brawlerbehaviourcomponent.h"
-#include "game/enemies/drhover/drhoverbehaviourcomponent.h"
 #include "game/enemies/guardian/guardianbehaviourcomponent.h"
 #include "game/enemies/hades/hadesbehaviourcomponent.h"
 #include "game/enemies/hercules/herculesbehaviourcomponent.h"
@@ -37,7 +36,6 @@ void AppendActionLists(const GameObject& object, std::string& text) {
   AppendActionList<GuardianBehaviourComponent>(object, text);
   AppendActionList<HadesBehaviourComponent>(object, text);
   AppendActionList<BrawlerBehaviourComponent>(object, text);
-  AppendActionList<DrHoverBehaviourComponent>(object, text);
   AppendActionList<QuarrowBehaviourComponent>(object, text);
   AppendActionList<LeagueBehaviourComponent>(object, text);
   AppendActionList<VoiceBehaviourComponent>(object, text);

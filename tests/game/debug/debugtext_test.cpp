@@ -109,8 +109,8 @@ TEST_F(DebugText, EachBehaviourListsItsActionsInTheOrderOfItsType) {
       {"Odin", false, "Action: WaitForTarget, Lanes:00000001, BlockedBy:00000001 \n"},
       {"Hercules", false, hercules},
       {"Hercules", true, hercules + brawler},
-      // The drhover's list is the brawler's.
-      {"DrHover", false, brawler},
+      // The drhover's behaviour is not among the listed types.
+      {"DrHover", false, ""},
   };
   const PropertyMap plain = {
       {"textOffset", "(0, 0)"}, {"showVelocity", "false"}, {"showHp", "false"}};
