@@ -3,7 +3,6 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "common/log/log.h"
 #include "common/platform/commandline.h"
@@ -21,10 +20,7 @@
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "game/gameobject/globalobjectregistry.h"
-#include "game/mechanics/drops/spawntable.h"
 #include "game/mechanics/fightsystem/globalmodifiers.h"
-#include "game/mechanics/fightsystem/weapondefinitions.h"
-#include "game/mechanics/progress/progress.h"
 #include "game/registry/componenttable.h"
 #include "game/world/areaindex.h"
 #include "gamestate/globalgamestate.h"
@@ -162,30 +158,6 @@ void Core::LoadCoreResources() {
   coreBatchLoader_->Start();
 }
 
-namespace {
-// The data tables load at start-up, so that a broken file is reported now
-// rather than at the first shot, purchase or chest; a failed one is tried
-// again at its first use.
-void LoadDataTables() {
-  std::size_t weapons = 0, upgrades = 0, spawnTables = 0, effects = 0;
-  const std::function<void()> loads[] = {
-      [&] { weapons = GlobalWeapons::Instance().weapons.size(); },
-      [&] { upgrades = GlobalProgress::Instance().size(); },
-      [&] { spawnTables = GlobalSpawnTable::Instance().size(); },
-      [&] { effects = effectsystem::EffectFactory::Instance().Definitions().size(); }};
-  for (const auto& load : loads) {
-    try {
-      load();
-    } catch (const std::exception&) {
-      VANTORQ_LOG_ERROR("[core] " << ExceptionToString(std::current_exception()));
-    }
-  }
-  VANTORQ_LOG_DEBUG("[core] data tables: " << weapons << " weapons, " << upgrades
-                                           << " progress upgrades, " << spawnTables
-                                           << " spawn tables, " << effects << " effects");
-}
-}  // namespace
-
 void Core::StartCore() {
   const StartupBarrier::BlockerHandle core = startupBarrier_->AddBlocker("core");
   startupBarrier_->SetCompletionCallback([this] { globalGameState_->Start(); });
@@ -196,7 +168,6 @@ void Core::StartCore() {
       entityFolder / config::GetCommandLineValue(config::option::kInterfaceFile));
 
   effectsystem::RegisterGameEffects(effectsystem::EffectFactory::Instance());
-  LoadDataTables();
   progressUpdates_ = eventsystem::GlobalEventQueue::Connect(
       &statsystem::GlobalModifiers::ProgressHandler,
       &statsystem::GlobalModifiers::ProgressUpdateReceiver::OnNotifyProgressUpdate);

@@ -81,9 +81,13 @@ void EventQueue::Disconnect(ConnectionBase* connection) {
     DisconnectInternal(connection);
     return;
   }
-  // The receiver may be gone once its handle is; it must not hear the rest of
-  // this delivery.
-  connection->enabled = false;
+  // A handler that ends its own subscription still hears the rest of this
+  // delivery. A handle ended anywhere else may have gone with its receiver
+  // (destroying a receiver ends its handles): that connection is not called
+  // again.
+  if (std::find(invoking_.begin(), invoking_.end(), connection) == invoking_.end()) {
+    connection->enabled = false;
+  }
   pendingDisconnections_.push_back(connection);
 }
 
@@ -118,7 +122,15 @@ void EventQueue::Dispatch(const EventBase& event) {
   if (auto it = connections_.find(event.GetType()); it != connections_.end()) {
     auto& list = it->second;
     for (std::size_t i = 0; i < list.size(); ++i) {
-      if (list[i]->enabled) list[i]->Invoke(event);
+      ConnectionBase* connection = list[i].get();
+      if (!connection->enabled) continue;
+      // The connections whose handlers run (nested posts stack them).
+      invoking_.push_back(connection);
+      struct Done {
+        std::vector<ConnectionBase*>& invoking;
+        ~Done() { invoking.pop_back(); }
+      } done{invoking_};
+      connection->Invoke(event);
     }
   }
 }

@@ -10,8 +10,9 @@
 // Invariants:
 // - Connection lists never change while a queue delivers: connects and
 //   disconnects made while the depth is above 0 are applied once it is back at 0.
-//   A connection disconnected during a delivery is not called again, even before
-//   its removal is applied.
+//   A connection that its own handler disconnects hears the rest of that
+//   delivery; one disconnected from anywhere else during a delivery is not
+//   called again (its receiver may be gone), even before its removal is applied.
 // - Local queues are main-thread only. The global queue is guarded by a recursive
 //   mutex; any thread may queue, connect and disconnect on it.
 // - A handle that outlives its queue does nothing when destroyed.
@@ -191,6 +192,8 @@ class EventQueue {
   std::vector<ConnectionBase*> pendingDisconnections_;
   std::vector<EventBase*> queued_;
   std::vector<EventBase*> queuedDuringDelivery_;
+  // The connections whose handlers are running, innermost last.
+  std::vector<ConnectionBase*> invoking_;
   // Handles watch this token so that they never reach a destroyed queue.
   std::shared_ptr<char> life_;
 };

@@ -583,9 +583,8 @@ void FirstChanceExceptionCatcher::catchCPP_Handler() {
   if (config::GetCommandLineSwitch(config::option::kDisableCrashReport)) return;
   if (!crashreport::CrashDumpsAllowed()) return;
   if (!crashreport::IsInstalled()) return;
-  if (crashreport::GenerateReport(crashreport::ExceptionRecord{}) != 0) {
-    VANTORQ_LOG_WARN("[crash] " << crashreport::GetLastErrorText());
-  }
+  // A report that cannot be made leaves the log lines and the dump.
+  crashreport::GenerateReport(crashreport::ExceptionRecord{});
 }
 
 void FirstChanceExceptionCatcher::AddCrashFiles(const StructuredExceptionInfo* info,

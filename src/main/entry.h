@@ -11,16 +11,17 @@ namespace vantorq {
 using InternalMainFunction = int (*)(int argc, char* argv[]);
 
 // Exit code: 0 after a normal run, a second instance or a help request;
-// 1 when the browser or the window could not be started; -1 after a parse
-// error or an exception that ended the game.
+// 1 when the window could not be created or the run could not go on (a world
+// that cannot be loaded); -1 after a parse error or an exception that ended
+// the game.
 int arg_main(int argc, char* argv[]);
 
 // arg_main with another main function (test programs use it).
 int RunEntry(int argc, char* argv[], InternalMainFunction internalMain);
 
 // Start-up, the game's frame loop and the shutdown. Returns 0, or 1 when the
-// browser or the window could not be started (the shutdown still runs in
-// order).
+// window could not be created or the run could not go on (the shutdown still
+// runs in order).
 int InternalMain(int argc, char* argv[]);
 
 // InternalMain with the frame loop's main loop made by the given factory

@@ -81,14 +81,39 @@ namespace {
 void ConnectConfiguration() {
   crashreport::SetCrashDumpsAllowed(
       [] { return config::GetValue("game.cvar.allow_crashdumps").as<bool>(); });
-  telemetry::TelemetryCollector::Get().SetSettingsSource([] {
+  telemetry::data::SetUserIdAccess(
+      [] { return config::GetValue("telemetry.user.id").GetText(); },
+      [](const std::string& id) { config::GetValue("telemetry.user.id") = DataValue(id); });
+}
+
+// Builds the collector on its first use and starts it; the options screen
+// starts it again with the same source of settings.
+void StartTelemetry() {
+  auto& collector = telemetry::TelemetryCollector::Get();
+  collector.SetSettingsSource([] {
     auto settings = telemetry::TelemetrySettings::FromEnvironment();
     settings.allowTelemetry = config::GetValue("game.cvar.allow_telemetry").as<bool>();
     return settings;
   });
-  telemetry::data::SetUserIdAccess(
-      [] { return config::GetValue("telemetry.user.id").GetText(); },
-      [](const std::string& id) { config::GetValue("telemetry.user.id") = DataValue(id); });
+  collector.Start_();
+}
+
+// Opens the window and runs the frame loop; the window (with the main loop
+// and the core) is gone when this returns. Returns the run's exit status.
+int RunWindow(const Window::MainLoopFactory& mainLoopFactory) {
+  std::unique_ptr<Window> window;
+  try {
+    window = std::make_unique<Window>(mainLoopFactory);
+  } catch (const RuntimeError& e) {
+    VANTORQ_LOG_FATAL(e.GetMessage());
+    // The shutdown still runs, but the run did not succeed.
+    return 1;
+  }
+  window->RunFrameLoop();
+  // A run that could not go on (a world that cannot be loaded) ends the
+  // process with a failure status once everything has shut down in order.
+  const WindowMainLoop* loop = window->GetMainLoop();
+  return loop != nullptr ? loop->GetExitStatus() : 0;
 }
 }  // namespace
 
@@ -122,7 +147,7 @@ int RunGame(const Window::MainLoopFactory& mainLoopFactory) {
                                                << " (commit: " << config::GetBuildCommit() << ", "
                                                << config::GetBuildDate() << ")");
 
-  telemetry::TelemetryCollector::Get().Start_();
+  StartTelemetry();
   steam::InitSteam();
   wwise::InitWWise();
   cef::InitCef();
@@ -130,22 +155,10 @@ int RunGame(const Window::MainLoopFactory& mainLoopFactory) {
   // without the alternate stack a stack overflow needs: ours go back on top.
   ReinstallFatalSignalHandlers();
 
-  int exitCode = 0;
   VANTORQ_LOG_DEBUG("[main] Starting Game");
-  std::unique_ptr<Window> window;
-  try {
-    window = std::make_unique<Window>(mainLoopFactory);
-  } catch (const RuntimeError& e) {
-    VANTORQ_LOG_FATAL(e.GetMessage());
-    // The shutdown below still runs, but the run did not succeed.
-    exitCode = 1;
-  }
-  if (window) {
-    window->RunFrameLoop();
-    // A run that could not go on (a world that cannot be loaded) ends the
-    // process with a failure status once everything has shut down in order.
-    if (const WindowMainLoop* loop = window->GetMainLoop()) exitCode = loop->GetExitStatus();
-  }
+  // The window's geometry is in the configuration once it is gone, and the
+  // core's sound and browser parts go before their libraries stop.
+  const int exitCode = RunWindow(mainLoopFactory);
 
   config::SaveGameConfig();
   cef::DoMessageLoopWork();

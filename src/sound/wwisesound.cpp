@@ -56,7 +56,6 @@ void WWiseSound::LoadBanks() {
                        if (relative != kInitBank) LoadBank(relative);
                      },
                      true);
-  walker.WarnAboutFoldersMatching(R"(\.bnk$)");
   walker.IterateFiles(bankFolder_);
 }
 

@@ -8,7 +8,6 @@
 
 #include <sstream>
 
-#include "common/log/log.h"
 #include "common/platform/platform.h"
 
 namespace vantorq {
@@ -31,7 +30,6 @@ void PushHardwareInfoToTelemetry(const telemetry::data::HardwareInfo& report) {
 }
 
 void PushGameInfoEventToTelemetry(const std::string& text) {
-  VANTORQ_LOG_DEBUG("[telemetry] game info: " << text);
   telemetry::data::GameInfoEvent record(telemetry::data::kNewRecord);
   record.data = text;
   telemetry::TelemetryCollector::Get().Push(std::move(record));

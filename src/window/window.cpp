@@ -9,6 +9,8 @@
 #include <glad/gl.h>
 #include <imgui.h>
 
+#include <glm/common.hpp>
+
 #include <dlfcn.h>
 #include <link.h>
 
@@ -55,6 +57,8 @@ std::vector<GlfwError> GlfwErrors;
 namespace {
 using platform::kStartErrorCaption;
 constexpr const char* kReinstallDrivers = "Please try to reinstall your Graphics Drivers";
+// The largest side of a windowed window, the usual bound of a framebuffer.
+constexpr int kLargestWindowSide = 16384;
 
 std::string MakeTitle() {
   std::ostringstream title;
@@ -195,21 +199,18 @@ void Window::Teardown_() {
 
 void Window::Create(const WindowSettings& settings) {
   glm::ivec2 size = settings.size;
+  // A negative side, like a side of 0, is no size a window can have.
   if (size.x <= 0 || size.y <= 0) size = {1280, 720};
-  if (settings.mode == WindowMode::Windowed) {
-    // A size far beyond the monitor ends in an X error that nothing reports.
-    int count = 0;
-    GLFWmonitor** monitors = glfwGetMonitors(&count);
-    const int index = ChooseMonitorIndex(settings.monitor, count);
-    GLFWmonitor* monitor = index >= 0 ? monitors[index] : glfwGetPrimaryMonitor();
-    const GLFWvidmode* vm = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
-    if (vm != nullptr && (size.x > vm->width || size.y > vm->height)) {
-      const glm::ivec2 fitted{std::min(size.x, vm->width), std::min(size.y, vm->height)};
-      VANTORQ_LOG_WARN("[glfw] window size " << FormatIvec2(size) << " (window.size) exceeds the "
-                                             << "monitor " << FormatIvec2({vm->width, vm->height})
-                                             << ", using " << FormatIvec2(fitted));
-      size = fitted;
-    }
+  if (settings.mode == WindowMode::Windowed &&
+      (size.x > kLargestWindowSide || size.y > kLargestWindowSide)) {
+    // Far beyond this the window system ends the process with an error that
+    // nothing reports, or the driver overruns its image of the window.
+    const glm::ivec2 cut = glm::min(size, glm::ivec2(kLargestWindowSide));
+    VANTORQ_LOG_WARN("[glfw] window size "
+                     << FormatIvec2(size) << " (window.size) exceeds the largest window "
+                     << FormatIvec2(glm::ivec2(kLargestWindowSide)) << ", using "
+                     << FormatIvec2(cut));
+    size = cut;
   }
   CreateWindow(settings.position, size, settings.mode, settings.state, settings.monitor, settings);
   InitGlad();
@@ -221,6 +222,9 @@ void Window::Create(const WindowSettings& settings) {
               true, "[opengl] Version 3.3 or higher required", __FILE__, __LINE__,
               VANTORQ_FUNCTION_NAME);
   }
+  // After the checks of the context: a driver too old for the binding too is
+  // told what it lacks.
+  CheckImGui_();
 
   VideoMemoryInUseAtStart = 0;
   if (platform::IsNvidiaGpu()) {
@@ -237,7 +241,6 @@ void Window::Create(const WindowSettings& settings) {
   glViewport(0, 0, framebufferSize_.x, framebufferSize_.y);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  StartImGui_();
 
   if (mainLoopFactory_) mainLoop_ = mainLoopFactory_(this);
   // Only now: no input reaches a game that does not exist yet.
@@ -310,6 +313,7 @@ void Window::CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode,
   glfwMakeContextCurrent(window_);
   glfwSetWindowUserPointer(window_, this);
   SetVSync(settings.vsync);
+  StartImGui_();
 
   cursorList_.SetWindow(window_);
   cursorList_.CreateCursors();
@@ -317,18 +321,23 @@ void Window::CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode,
 }
 
 void Window::StartImGui_() {
+  VANTORQ_LOG_DEBUG("[imgui] Initialized");
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   imguiStarted_ = true;
+  // The binding loads its OpenGL functions itself; its own callbacks are not
+  // installed, the window's forward input to it.
   imguiGlfwStarted_ = ImGui_ImplGlfw_InitForOpenGL(window_, false);
   imguiOpenGLStarted_ = imguiGlfwStarted_ && ImGui_ImplOpenGL3_Init();
-  if (!imguiOpenGLStarted_) {
-    FailStart(std::string("Unable to start the debug interface on this OpenGL context\n\n") +
-                  kReinstallDrivers,
-              true, "[imgui] unable to initialize its glfw or opengl backend", __FILE__, __LINE__,
-              VANTORQ_FUNCTION_NAME);
-  }
-  VANTORQ_LOG_DEBUG("[imgui] Initialized");
+}
+
+void Window::CheckImGui_() {
+  if (imguiOpenGLStarted_) return;
+  // Every frame would draw through a binding that is not there.
+  FailStart(std::string("Unable to start the debug interface on this OpenGL context\n\n") +
+                kReinstallDrivers,
+            true, "[imgui] unable to initialize its glfw or opengl backend", __FILE__, __LINE__,
+            VANTORQ_FUNCTION_NAME);
 }
 
 void Window::FailNoWindow_() {

@@ -124,8 +124,10 @@ class Window final : public WindowInterface {
                     int monitor, const WindowSettings& settings);
   void InitGlad();
   void CheckEntryPoints();
-  // Only on a context that passed the version and entry point checks.
+  // As soon as the context is current.
   void StartImGui_();
+  // Ends the construction when the binding did not start.
+  void CheckImGui_();
   void ReportHardwareInfo();
   void InstallCallbacks();
   void Teardown_();

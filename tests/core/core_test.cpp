@@ -225,7 +225,10 @@ TEST_F(CoreUpdate, ProgressChangesRecomputeTheUpgradeStatsAfterTheStart) {
   EXPECT_EQ(counter.count, afterStart + 1);
 }
 
-TEST_F(CoreUpdate, StartCoreLoadsTheShippedDataTablesWithoutAWarning) {
+// The start-up reads the progress table (the progress stats need it), the
+// other tables load when they are first used; nothing about them is wrong
+// with the shipped files.
+TEST_F(CoreUpdate, StartCoreLoadsTheShippedTablesItUsesWithoutAWarning) {
   GlobalWeapons::ResetForTests();
   GlobalProgress::ResetForTests();
   GlobalSpawnTable::ResetForTests();
@@ -233,11 +236,9 @@ TEST_F(CoreUpdate, StartCoreLoadsTheShippedDataTablesWithoutAWarning) {
   test::LogCapture log;
   StartGame();
   EXPECT_TRUE(effectsystem::EffectFactory::Instance().FindDefinition("stun"));
-  EXPECT_TRUE(GlobalWeapons::Instance().weapons.count("pistol"));
   EXPECT_TRUE(GlobalProgress::Instance().count("game.cvar.progress.utility.max_health"));
+  EXPECT_TRUE(GlobalWeapons::Instance().weapons.count("pistol"));
   EXPECT_TRUE(GlobalSpawnTable::Instance().count("chest_common"));
-  // Nothing about the tables: a failed load, an upgrade the record reads but
-  // the file lacks.
   for (const auto& record : log.Records()) {
     if (record.level < logging::kWarn) continue;
     for (const char* text : {"[core]", "[progress]", "defintions", "invalid upgrade id"}) {
@@ -246,10 +247,9 @@ TEST_F(CoreUpdate, StartCoreLoadsTheShippedDataTablesWithoutAWarning) {
   }
 }
 
-// Empty data tables load, but leave the game without weapons, upgrades,
-// drops or items: each is named at the start. An empty progress file also
-// names itself when an upgrade is looked up.
-TEST_F(CoreUpdate, EmptyDataTablesAreNamedAtTheStart) {
+// The weapon, drop and effect tables load at their first use, not at the
+// start: an empty one is named then. The start reads the progress table.
+TEST_F(CoreUpdate, DataTablesAreReadAtTheirFirstUse) {
   for (const char* name : {"weapons.toml", "effects.toml", "spawntable.toml", "progress.toml"}) {
     std::ofstream(fs::path("assets/config") / name, std::ios::trunc) << "# nothing yet\n";
   }
@@ -258,15 +258,21 @@ TEST_F(CoreUpdate, EmptyDataTablesAreNamedAtTheStart) {
   GlobalSpawnTable::ResetForTests();
   effectsystem::EffectFactory::Instance().ResetForTests();
   test::LogCapture log;
+  auto named = [&](const std::string& file, const std::string& what) {
+    return log.Count("[data] 'assets/config/" + file + "' defines no " + what + " entries");
+  };
   StartCore();
-  for (const auto& [file, what] :
-       std::vector<std::pair<std::string, std::string>>{{"weapons.toml", "weapon"},
-                                                        {"effects.toml", "effect"},
-                                                        {"spawntable.toml", "droptable"},
-                                                        {"progress.toml", "progress"}}) {
-    EXPECT_EQ(log.Count("[data] 'assets/config/" + file + "' defines no " + what + " entries"), 1u)
-        << file;
-  }
+  EXPECT_EQ(named("progress.toml", "progress"), 1u);
+  EXPECT_EQ(named("effects.toml", "effect"), 0u);
+  EXPECT_EQ(named("weapons.toml", "weapon"), 0u);
+  EXPECT_EQ(named("spawntable.toml", "droptable"), 0u);
+  EXPECT_FALSE(log.Contains("[core] data tables"));
+  effectsystem::EffectFactory::Instance().Definitions();
+  GlobalWeapons::Instance();
+  GlobalSpawnTable::Instance();
+  EXPECT_EQ(named("effects.toml", "effect"), 1u);
+  EXPECT_EQ(named("weapons.toml", "weapon"), 1u);
+  EXPECT_EQ(named("spawntable.toml", "droptable"), 1u);
   progress::GetValue("game.cvar.progress.utility.max_health");
   const std::vector<std::string> warnings = log.MessagesAtLevel(logging::kWarn);
   EXPECT_NE(std::find(warnings.begin(), warnings.end(),
@@ -444,9 +450,13 @@ std::size_t ThreadCount() {
   return count;
 }
 
+// The game states end first: their screens (the main menu here) tear their
+// worlds down through the object list and the physics world, which must still
+// be there. Then the task runners, the objects and the other parts go.
 TEST_F(CoreUpdate, ShutsDownCleanlyJoiningItsThreads) {
   const std::size_t before = ThreadCount();
   StartGame();
+  ASSERT_FALSE(GetCore().GetGlobalGameState().GetActionList().Empty());
   // Seven loader threads, two task runners and the renderer's shader watcher.
   EXPECT_EQ(ThreadCount(), before + 10);
   Frame(0.016f);

@@ -135,7 +135,10 @@ TEST_F(EventQueueTest, ConnectionMadeDuringDeliveryHearsOnlyLaterEvents) {
 
 // A receiver that ends its subscription (or is destroyed) during a delivery is
 // not called again, not even for the rest of the running pass.
-TEST_F(EventQueueTest, DisconnectDuringDeliveryStopsFurtherCalls) {
+// A handler that ends its own subscription hears the rest of the pass and is
+// removed when it ends. A subscription ended from anywhere else may have gone
+// with its receiver: it is not called again.
+TEST_F(EventQueueTest, DisconnectDuringDeliveryTakesEffectAtTheEndOfThePass) {
   enum class How { OwnHandle, OtherReceiverHandle, DestroyOtherReceiver };
   for (How how : {How::OwnHandle, How::OtherReceiverHandle, How::DestroyOtherReceiver}) {
     SCOPED_TRACE(static_cast<int>(how));
@@ -157,7 +160,7 @@ TEST_F(EventQueueTest, DisconnectDuringDeliveryStopsFurtherCalls) {
     queue.QueueEvent(Make<Ping>(2));
     queue.DispatchQueuedEvents();
     if (how == How::OwnHandle)
-      EXPECT_EQ(log, (std::vector<std::string>{"a:ping1", "b:ping1", "b:ping2"}));
+      EXPECT_EQ(log, (std::vector<std::string>{"a:ping1", "b:ping1", "a:ping2", "b:ping2"}));
     else
       EXPECT_EQ(log, (std::vector<std::string>{"a:ping1", "a:ping2"}));
     EXPECT_EQ(queue.ConnectionCount(TypeKeyOf<Ping>()), 1u);

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,8 @@
 #include "exception/firstchanceexceptioncatcher.h"
 #include "game/debug/forcecrash.h"
 #include "main/entry.h"
+#include "telemetry/telemetrycollector.h"
+#include "telemetry/telemetrydata.h"
 
 namespace {
 
@@ -204,6 +207,12 @@ void StallStandardError() {
   ::dup2(ends[1], STDERR_FILENO);
 }
 
+// Others may enter the folder of the crash reports from here on: the reporter
+// refuses to write in it, so neither the dump nor the report can be made.
+void OpenTheReportFolderToOthers() {
+  ::chmod(vantorq::crashreport::GetReportRootDirectory().c_str(), 0755);
+}
+
 // What GLib's g_error ends the process with.
 __attribute__((noinline)) void ProbeTrap() { std::raise(SIGTRAP); }
 
@@ -239,6 +248,16 @@ int ProbeMain(int, char*[]) {
     ProbeWriteThroughNull();
   }
   if (kind == "allocator") ProbeFaultInsideAllocator();
+  if (kind == "telemetry:runtime_error") {
+    vantorq::telemetry::data::GameInfoEvent record(vantorq::telemetry::data::kNewRecord);
+    record.data = "a record the run had not sent";
+    vantorq::telemetry::TelemetryCollector::Get().Push(std::move(record));
+    ProbeThrowRuntimeError();
+  }
+  if (kind == "open_reports:runtime_error") {
+    OpenTheReportFolderToOthers();
+    ProbeThrowRuntimeError();
+  }
   if (kind == "trap") ProbeTrap();
   if (kind == "library_then_stack_overflow") {
     InstallLibraryHandler();

@@ -239,6 +239,30 @@ TEST_F(CrashProbeTest, NoDumpNorReportWhenThePlayerForbidsThem) {
   }
 }
 
+// The shutdown steps do not run after an exception, but the records the
+// run had not sent still reach their file.
+TEST_F(CrashProbeTest, UnsentTelemetryIsSavedAfterAnException) {
+  auto run = Run("telemetry:runtime_error");
+  EXPECT_EQ(run.result.exitCode, 255) << Describe(run);
+  const fs::path unsent = workdir_.Path() / "tmp/unsend_telemetry.txt";
+  ASSERT_TRUE(fs::exists(unsent)) << Describe(run);
+  EXPECT_NE(test::ReadWholeFile(unsent).find("a record the run had not sent"), std::string::npos);
+}
+
+// The report's folder cannot be used when the failure comes: neither the dump
+// nor the report is made, that is ignored, and the failure is still logged.
+TEST_F(CrashProbeTest, AReportThatCannotBeMadeIsIgnored) {
+  auto run = Run("open_reports:runtime_error");
+  EXPECT_EQ(run.result.exitCode, 255) << Describe(run);
+  EXPECT_NE(run.log.find("--- unhandled exception (catched std::exception&) ---"),
+            std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("ProbeThrowRuntimeError"), std::string::npos) << run.log;
+  EXPECT_TRUE(run.reportFolders.empty()) << Describe(run);
+  EXPECT_EQ(run.log.find("unable to write the crash report"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find(" WARN "), std::string::npos) << run.log;
+}
+
 TEST_F(CrashProbeTest, ForcedSendingIsMarkedInTheReport) {
   auto run = Run("int", {"--force-crash-report-send"});
   EXPECT_EQ(run.result.exitCode, 255) << Describe(run);

@@ -122,6 +122,53 @@ TEST_F(EntryTest, ANormalRunLogsItsStartUpAndShutdownInOrder) {
   EXPECT_NE(log.find("main            "), std::string::npos);
 }
 
+// The whole entry with the game's own main loop, quit from the main menu once
+// the player has resized and moved the window. No run was open, so only the
+// shutdown saves the user file: it must come after the window is gone. The
+// core's parts go before their libraries stop and before logging ends, so the
+// log's last line is its shutdown and nothing follows it on standard error.
+TEST_F(EntryTest, AQuitFromTheMainMenuSavesTheWindowAndLogsItsShutdownLast) {
+  std::filesystem::copy(test::SourceDir() / "assets", dir_.Path() / "assets",
+                        std::filesystem::copy_options::recursive);
+  const auto userFile = dir_.Path() / "assets/config/userconfig.json";
+  dir_.WriteFile("assets/config/userconfig.json",
+                 "[\n  {\"window.mode\": \"Windowed\"},\n  {\"window.monitor\": \"0\"},\n"
+                 "  {\"window.state\": \"Default\"}\n]");
+  auto probe = Program(VANTORQ_PROBE, {"--skip-logos", "--disable-telemetry"});
+  probe.Env("VANTORQ_PROBE_MODE", "game");
+  auto result = probe.Run(std::chrono::seconds(180));
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+
+  // The probe's main loop made the window 900 x 600 at (120, 80).
+  const std::string user = test::ReadWholeFile(userFile);
+  for (const char* entry : {"{\"window.mode\": \"Windowed\"}", "{\"window.monitor\": \"0\"}",
+                            "{\"window.pos\": \"120 80\"}", "{\"window.size\": \"900 600\"}",
+                            "{\"window.state\": \"Default\"}"}) {
+    EXPECT_NE(user.find(entry), std::string::npos) << entry << "\n" << user;
+  }
+
+  const std::string log = LogText();
+  std::size_t at = 0;
+  for (const char* line :
+       {"DEBUG [main] Starting Game", "INFO MainLoop requested halted",
+        "(TaskScheduler) destroying pool", "DEBUG [main] shutting down logging"}) {
+    const auto next = log.find(line, at);
+    EXPECT_NE(next, std::string::npos) << line << "\n" << log;
+    if (next != std::string::npos) at = next;
+  }
+  std::string last = log.substr(0, log.find_last_not_of('\n') + 1);
+  last = last.substr(last.rfind('\n') + 1);
+  EXPECT_NE(last.find("DEBUG [main] shutting down logging system"), std::string::npos) << last;
+
+  EXPECT_EQ(result.err.find("log4cplus"), std::string::npos) << result.err;
+  const std::string marker = "[probe] the entry returned\n";
+  const auto returned = result.err.find(marker);
+  ASSERT_NE(returned, std::string::npos) << result.err;
+  EXPECT_EQ(result.err.substr(returned + marker.size()), "");
+}
+
 // Without its interface page the window would stay black for ever: the run
 // ends by itself with the start-failure message and exit code 1.
 TEST_F(EntryTest, AMissingInterfacePageEndsTheRunAsAFailedStart) {

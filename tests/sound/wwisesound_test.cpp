@@ -256,18 +256,15 @@ TEST_F(WWiseSoundTest, WithEventsOffNothingIsPostedButEverythingElseWorks) {
   EXPECT_TRUE(backend->Position(7).has_value());
 }
 
-// A folder named like a bank is no bank: it is named in a warning, and the
-// banks inside it still load.
-TEST_F(WWiseSoundTest, AFolderInABanksPlaceIsNamedInAWarning) {
+// A folder named like a bank is no bank: it is walked like any folder, and
+// the banks inside it load.
+TEST_F(WWiseSoundTest, AFolderNamedLikeABankIsWalkedLikeAnyFolder) {
   WriteBank("Init.bnk");
   WriteBank("music.bnk/inner.bnk");
   WWiseSound sound;
   EXPECT_THAT(backend->CallTexts("LoadBank"),
               ElementsAre("LoadBank(Init.bnk, -1)", "LoadBank(music.bnk/inner.bnk, -1)"));
-  auto warnings = log.AtLevel(logging::kWarn);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].message, "a folder where a file is expected, skipped [path: '" +
-                                     (kBankFolder / "music.bnk").string() + "']");
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
 }
 
 struct PositionCase {

@@ -141,6 +141,9 @@ TEST(TelemetrySender, InitAnswersThatLeaveTheSenderDisabled) {
       {reply(200, R"({"server_ts":1})"), ""},
       {reply(200, R"([true, 1])"), ""},
       {reply(200, R"({"enabled":"true","server_ts":1})"), "(enabled: 0"},
+      // A server time that is no integer cannot be read as one.
+      {reply(200, R"({"enabled":true,"server_ts":"1"})"), ""},
+      {reply(200, R"({"enabled":true,"server_ts":1.5})"), ""},
       {reply(200, "not json"), "[telemetry] unable to handle init response:\n"},
       // A valid answer, but far larger than any the server gives: the
       // transfer is ended, nothing is kept.

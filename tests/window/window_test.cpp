@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -26,6 +28,7 @@
 #include "config/defaultconfig.h"
 #include "graphics/opengl/sgl.h"
 #include "logcapture.h"
+#include "telemetry/telemetrycollector.h"
 #include "window/hardwareinfo.h"
 #include "window/opengldebughelper.h"
 #include "window/window.h"
@@ -131,25 +134,40 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"Windowed", WindowMode::Windowed, {640, 480}, {640, 480}, false},
         ModeCase{"WindowedZeroWidth", WindowMode::Windowed, {0, 720}, {1280, 720}, false},
         ModeCase{"WindowedZeroHeight", WindowMode::Windowed, {1280, 0}, {1280, 720}, false},
+        // No window has a negative side: the configured size is taken as unset.
+        ModeCase{"WindowedNegativeWidth", WindowMode::Windowed, {-640, 480}, {1280, 720}, false},
+        ModeCase{"WindowedNegativeHeight", WindowMode::Windowed, {640, -1}, {1280, 720}, false},
         // Fullscreen modes take the (primary) monitor's mode; index 5 is not a monitor.
         ModeCase{"Fullscreen", WindowMode::Fullscreen, {640, 480}, {}, true},
         ModeCase{"Borderless", WindowMode::BorderlessFullscreen, {640, 480}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A size far beyond the monitor is clamped to it with a warning; the window opens.
-TEST_F(WindowTest, AWindowedSizeBeyondTheMonitorIsClampedToIt) {
+// A windowed size larger than the monitor is the size the window gets.
+TEST_F(WindowTest, AWindowedSizeBeyondTheMonitorIsKept) {
   test::LogCapture log;
-  Configure(WindowMode::Windowed, {0, 0}, {100000, 100000}, WindowState::Default, 0);
+  const glm::ivec2 size{4000, 2500};
+  Configure(WindowMode::Windowed, {0, 0}, size, WindowState::Default, 0);
   Window window;
   ASSERT_NE(window.GetGlfwWindow(), nullptr);
-  const glm::ivec2 monitor = MonitorSize();
-  EXPECT_LE(window.GetSize().x, monitor.x);
-  EXPECT_LE(window.GetSize().y, monitor.y);
-  std::size_t warned = 0;
-  for (const auto& record : log.AtLevel(logging::kWarn))
-    warned += record.message.find("window size [x:100000, y:100000] (window.size) exceeds") !=
-              std::string::npos;
-  EXPECT_EQ(warned, 1u);
+  ASSERT_GT(size.x, MonitorSize().x);
+  EXPECT_EQ(window.GetSize(), size);
+  EXPECT_EQ(window.GetWindowedSize(), size);
+  EXPECT_TRUE(log.AtLevel(logging::kWarn).empty());
+}
+
+// Far beyond any monitor the window system fails (a window of 100000 x 100000
+// ends the process with an X error): a side above 16384 is cut to it, with a
+// warning. The other side stays.
+TEST_F(WindowTest, AWindowedSideBeyondTheLargestWindowIsCut) {
+  test::LogCapture log;
+  Configure(WindowMode::Windowed, {0, 0}, {40000, 600}, WindowState::Default, 0);
+  Window window;
+  ASSERT_NE(window.GetGlfwWindow(), nullptr);
+  EXPECT_EQ(window.GetSize(), glm::ivec2(16384, 600));
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn),
+            std::vector<std::string>{"[glfw] window size [x:40000, y:600] (window.size) exceeds "
+                                     "the largest window [x:16384, y:16384], using [x:16384, "
+                                     "y:600]"});
 }
 
 TEST_F(WindowTest, SwitchesModeAndStateAndSavesTheWindowedGeometry) {
@@ -260,6 +278,12 @@ TEST_F(WindowTest, CallbacksBecomeQueuedSystemEvents) {
     EXPECT_FALSE(event.consumed);
     EXPECT_FALSE(event.stop);
   }
+  // Offsets beyond int's range are held at its ends, and not a number is 0:
+  // the conversion itself would be undefined.
+  Window::ScrollCallback(h, std::nan(""), -1e12);
+  ASSERT_EQ(q.size(), 12u);
+  EXPECT_EQ(q.back().x, 0);
+  EXPECT_EQ(q.back().y, std::numeric_limits<int>::min());
 }
 
 TEST_F(WindowTest, InputStaysWithTheDebugInterfaceWhileItWantsTheMouse) {
@@ -456,8 +480,15 @@ TEST_F(WindowTest, DescribesTheContextAndRoutesDebugMessagesToTheLog) {
   EXPECT_FALSE(gl.GetExtensions().empty());
   EXPECT_TRUE(log.Contains("[opengl] Context: " + gl.GetContext()));
   EXPECT_TRUE(log.Contains("[opengl] Vendor: "));
-  EXPECT_TRUE(log.Contains("[glad] Initialized"));
-  EXPECT_TRUE(log.Contains("[glfw] Window Created"));
+  // The window, then the debug interface as soon as the context is current,
+  // then the OpenGL functions.
+  std::vector<std::string> order;
+  for (const auto& record : log.Records()) {
+    for (const char* step : {"[glfw] Window Created", "[imgui] Initialized", "[glad] Initialized"})
+      if (record.message == step) order.push_back(step);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"[glfw] Window Created", "[imgui] Initialized",
+                                             "[glad] Initialized"}));
   EXPECT_TRUE(
       log.Contains("[glfw] window pos: [x:0, y:0], size: [x:320, y:240], mode: Windowed, "
                    "state: Default"));
@@ -571,7 +602,16 @@ TEST_F(WindowTest, AnInvalidModeCreatesNoWindowAndListsTheGlfwErrors) {
   EXPECT_TRUE(
       log.Contains("glfw: 65544 first problem\nglfw: 65543 second problem\n\nError code: "
                    "2\n\nPlease try to reinstall your Graphics Drivers"));
-  EXPECT_TRUE(log.Contains("[telemetry] game info: Unable to create window"));
+  // The failure went to telemetry with the box's text: the collector's save
+  // holds it.
+  telemetry::TelemetryCollector::Get().Shutdown_();
+  bool reported = false;
+  for (const auto& record : telemetry::ReadRecordsFile(telemetry::UnsentFilePath())) {
+    if (const auto* info = std::get_if<telemetry::data::GameInfoEvent>(&record)) {
+      reported |= info->data.rfind("Unable to create window\n\ninfo:\nglfw: 65544", 0) == 0;
+    }
+  }
+  EXPECT_TRUE(reported);
 }
 
 // What the game cannot start with. Each ends the game with its message and

@@ -1,25 +1,12 @@
 #include "common/datetime/eventtimer.h"
 
-#include <exception>
 #include <utility>
 
-#include "common/log/log.h"
 #include "common/platform/assert.h"
 
 namespace vantorq {
 
 namespace {
-// A callback that throws is logged; the timer and the other actions go on.
-void Invoke(const EventAction::Callback& callback, EventAction& action, std::int64_t id) {
-  try {
-    callback(action);
-  } catch (const std::exception& e) {
-    VANTORQ_LOG_ERROR("[timer] callback " << id << " failed: " << e.what());
-  } catch (...) {
-    VANTORQ_LOG_ERROR("[timer] callback " << id << " failed");
-  }
-}
-
 EventAction::Callback Wrap(EventAction::SimpleCallback callback) {
   if (!callback) return {};
   return [callback = std::move(callback)](EventAction&) { callback(); };
@@ -59,7 +46,8 @@ std::int64_t EventTimer::AddCallback(EventAction action) {
   if (action.repeatCount == 0) return 0;
   const std::int64_t id = nextId_++;
   if (lock) {
-    // Inserting now could rehash the map being walked.
+    // Inserting now could rehash the map being walked and end the walk in
+    // freed memory: the action joins the entries once the walk is over.
     deferred_.emplace_back(id, std::move(action));
     return id;
   }
@@ -78,12 +66,12 @@ void EventTimer::Update(float dt) {
       continue;
     }
     EventAction& action = entry.action;
-    Invoke(action.action, action, it->first);
+    action.action(action);
     if (action.repeatCount != -1) {
       // A count set to 0 by the callback ends the action too.
       --action.repeatCount;
       if (action.repeatCount <= 0) {
-        if (action.finished) Invoke(action.finished, action, it->first);
+        if (action.finished) action.finished(action);
         it = entries_.erase(it);
         continue;
       }

@@ -15,10 +15,6 @@ void FileWalker::AddCallback(const std::string& pattern, Callback callback, bool
   filters_.push_back({std::regex(pattern, std::regex::ECMAScript), std::move(callback), relative});
 }
 
-void FileWalker::WarnAboutFoldersMatching(const std::string& pattern) {
-  misplacedFolders_.emplace_back(pattern, std::regex::ECMAScript);
-}
-
 void FileWalker::IterateFiles(const std::filesystem::path& path) {
   std::set<std::filesystem::path> visited;
   IterateFolder(path, visited);
@@ -52,12 +48,6 @@ void FileWalker::IterateFolder(const std::filesystem::path& path,
     if (std::filesystem::is_regular_file(entryStatus)) {
       OfferFile(entry);
     } else if (std::filesystem::is_directory(entryStatus)) {
-      const std::string text = entry.string();
-      for (const auto& pattern : misplacedFolders_) {
-        if (!std::regex_search(text, pattern)) continue;
-        VANTORQ_LOG_WARN("a folder where a file is expected, skipped [path: '" << text << "']");
-        break;
-      }
       if (recursive_) IterateFolder(entry, visited);
     } else {
       VANTORQ_LOG_WARN("unknown filesystem entry [path: " << entry.string() << "]");

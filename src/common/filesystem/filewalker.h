@@ -22,11 +22,6 @@ class FileWalker {
   // relative to the walker's base (file::MakeRelativePath).
   void AddCallback(const std::string& pattern, Callback callback, bool relative = false);
 
-  // Folders whose full path matches the pattern are warned about, naming
-  // them, as a folder standing where a file of that kind is expected; they
-  // are still walked like any folder.
-  void WarnAboutFoldersMatching(const std::string& pattern);
-
   // A missing root is silent; entries that are neither files nor folders are
   // skipped with a warning. Entries come in name order; subfolders are walked
   // depth first when recursive, each folder once even when links lead back.
@@ -45,7 +40,6 @@ class FileWalker {
   std::filesystem::path base_;
   bool recursive_;
   std::vector<Filter> filters_;
-  std::vector<std::regex> misplacedFolders_;
 };
 
 }  // namespace vantorq

@@ -17,7 +17,6 @@ TaskRunner::TaskRunner(TaskScheduler* scheduler) : scheduler_(scheduler) {
     started.set_value();
     Run();
   });
-  SetThreadName(thread_, "task runner");
   startedFuture.wait();
   VANTORQ_LOG_DEBUG("(TaskRunner) startup " << threadId_.load());
 }

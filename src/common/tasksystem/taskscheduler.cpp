@@ -1,6 +1,5 @@
 #include "common/tasksystem/taskscheduler.h"
 
-#include <exception>
 #include <vector>
 
 #include "common/log/log.h"
@@ -53,9 +52,9 @@ void TaskScheduler::Update() {
     ids.reserve(finished_.size());
     for (const auto& [id, task] : finished_) ids.push_back(id);
   }
-  // Every finished task gets its completion, even after one of them threw.
   // Each is taken out only right before its completion: an earlier one may
-  // have cancelled it (its owner gone with it).
+  // have cancelled it (its owner gone with it). A completion that raises the
+  // failure of its task leaves Update; the tasks after it complete in the next.
   for (const std::uint64_t id : ids) {
     Task* task = nullptr;
     {
@@ -66,13 +65,7 @@ void TaskScheduler::Update() {
       finished_.erase(it);
       pending_.erase(id);
     }
-    try {
-      task->OnComplete();
-    } catch (const std::exception& e) {
-      VANTORQ_LOG_ERROR("(TaskScheduler) completion of task " << id << " failed: " << e.what());
-    } catch (...) {
-      VANTORQ_LOG_ERROR("(TaskScheduler) completion of task " << id << " failed");
-    }
+    task->OnComplete();
   }
 }
 

@@ -30,7 +30,8 @@ class TaskScheduler {
   Task* TakeNextTask();
   // Main thread: runs OnComplete of every task finished before the call.
   // Completions run without the scheduler lock, so they may add and cancel
-  // tasks.
+  // tasks. An exception of a completion leaves Update; the finished tasks
+  // after it complete in the next Update.
   void Update();
   // Main thread: forgets the task, so that it may be destroyed. A task a
   // worker runs is waited for; a pending or finished one never runs or

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -164,34 +165,26 @@ TEST(EventTimerTest, AddingFromACallbackIsReportedAndDeferred) {
   EXPECT_EQ(added, 64);
 }
 
-// A throwing callback is logged; the timer stays usable: the other actions
-// fire, the failing one keeps its schedule and later additions work.
-TEST(EventTimerTest, AThrowingCallbackIsLoggedAndTheTimerGoesOn) {
+// An exception out of a callback leaves the update to its caller; an empty
+// callback fails at its first run with the standard bad-function-call.
+TEST(EventTimerTest, ExceptionsOfCallbacksPassThroughTheUpdate) {
   test::LogCapture capture;
-  EventTimer timer;
-  int throws = 0, others = 0, added = 0;
-  timer.AddCallback(EventAction::FromSimpleCallbacks(
-      1.0f,
-      [&] {
-        ++throws;
-        throw std::runtime_error("callback fault");
-      },
-      2));
-  timer.AddCallback(EventAction::RepeatSimple(1.0f, [&] { ++others; }));
-  timer.Update(1.0f);
-  EXPECT_EQ(throws, 1);
-  EXPECT_EQ(others, 1);
-  EXPECT_EQ(capture.Count("callback fault"), 1u);
-
-  timer.AddCallback(EventAction::OnceSimple(1.0f, [&] { ++added; }));
-  EXPECT_EQ(capture.Count("unable to add callbacks inside a callback"), 0u);
-  timer.Update(1.0f);
-  EXPECT_EQ(throws, 2);
-  EXPECT_EQ(others, 2);
-  EXPECT_EQ(added, 1);
-  timer.Update(1.0f);
-  EXPECT_EQ(throws, 2) << "its two runs are done";
-  EXPECT_EQ(capture.AtLevel(logging::kError).size(), 2u);
+  {
+    EventTimer timer;
+    int others = 0;
+    timer.AddCallback(EventAction::FromSimpleCallbacks(
+        1.0f, [] { throw std::runtime_error("callback fault"); }, 2));
+    timer.AddCallback(EventAction::RepeatSimple(2.0f, [&] { ++others; }));
+    EXPECT_THROW(timer.Update(1.0f), std::runtime_error);
+    EXPECT_EQ(others, 0);
+  }
+  {
+    EventTimer timer;
+    timer.AddCallback(EventAction(0.5f, {}, 1));
+    timer.Update(0.4f);
+    EXPECT_THROW(timer.Update(0.1f), std::bad_function_call);
+  }
+  EXPECT_TRUE(capture.AtLevel(logging::kError).empty());
 }
 
 }  // namespace

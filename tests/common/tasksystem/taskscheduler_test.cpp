@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/log/log.h"
 #include "common/tasksystem/taskscheduler.h"
 #include "logcapture.h"
 
@@ -233,15 +234,16 @@ TEST(TaskSchedulerTest, TakeNextTaskHandsOutPendingTasksOnce) {
   EXPECT_EQ(scheduler.TakeNextTask(), nullptr);
 }
 
-// One completion that throws neither drops the others of that update nor
-// stops the scheduler; it is logged.
-TEST(TaskSchedulerTest, AThrowingCompletionDoesNotDropTheOthers) {
+// A task that failed raises its failure in OnComplete, on the main thread:
+// Update passes it on. The other finished tasks are neither dropped nor
+// completed twice; those after the failing one complete in the next Update.
+TEST(TaskSchedulerTest, AFailingCompletionRaisesOnTheMainThread) {
   test::LogCapture capture;
   TaskScheduler scheduler(2);
   std::vector<std::unique_ptr<ProbeTask>> tasks;
   for (int i = 0; i < 5; ++i) {
     tasks.push_back(std::make_unique<ProbeTask>());
-    if (i == 2) tasks.back()->completion = [] { throw std::runtime_error("completion fault"); };
+    if (i == 2) tasks.back()->completion = [] { throw std::runtime_error("layout failed"); };
     scheduler.AddTask(*tasks.back());
   }
   const auto deadline = std::chrono::steady_clock::now() + kEventDeadline;
@@ -253,14 +255,26 @@ TEST(TaskSchedulerTest, AThrowingCompletionDoesNotDropTheOthers) {
   while (!allExecuted() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(allExecuted()) << "the tasks never ran";
-  std::this_thread::sleep_for(20ms);  // the last one is reported finished after it ran
-  ASSERT_TRUE(UpdateUntil(scheduler, [&] {
+  int raised = 0;
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  auto allCompleted = [&] {
     for (auto& t : tasks)
       if (t->completed == 0) return false;
     return true;
-  }));
+  };
+  while (!allCompleted() && std::chrono::steady_clock::now() < end) {
+    try {
+      scheduler.Update();
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "layout failed");
+      EXPECT_EQ(std::this_thread::get_id(), ProbeTask::mainThread);
+      ++raised;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(raised, 1);
   for (auto& t : tasks) EXPECT_EQ(t->completed, 1);
-  EXPECT_EQ(capture.Count("completion fault"), 1u);
+  EXPECT_TRUE(capture.AtLevel(logging::kError).empty());
 }
 
 // An owner may go with its task at any time: a cancelled task is forgotten
