@@ -246,10 +246,9 @@ TEST_F(CoreUpdate, StartCoreLoadsTheShippedDataTablesWithoutAWarning) {
   }
 }
 
-// Empty data tables load, but leave the game without weapons, upgrades,
-// drops or items: each is named at the start. An empty progress file also
-// names itself when an upgrade is looked up.
-TEST_F(CoreUpdate, EmptyDataTablesAreNamedAtTheStart) {
+// Empty data tables load without a word; an upgrade looked up in an empty
+// progress file is the one thing named, as any unknown upgrade is.
+TEST_F(CoreUpdate, EmptyDataTablesLoadQuietly) {
   for (const char* name : {"weapons.toml", "effects.toml", "spawntable.toml", "progress.toml"}) {
     std::ofstream(fs::path("assets/config") / name, std::ios::trunc) << "# nothing yet\n";
   }
@@ -259,19 +258,23 @@ TEST_F(CoreUpdate, EmptyDataTablesAreNamedAtTheStart) {
   effectsystem::EffectFactory::Instance().ResetForTests();
   test::LogCapture log;
   StartCore();
-  for (const auto& [file, what] :
-       std::vector<std::pair<std::string, std::string>>{{"weapons.toml", "weapon"},
-                                                        {"effects.toml", "effect"},
-                                                        {"spawntable.toml", "droptable"},
-                                                        {"progress.toml", "progress"}}) {
-    EXPECT_EQ(log.Count("[data] 'assets/config/" + file + "' defines no " + what + " entries"), 1u)
-        << file;
+  EXPECT_TRUE(GlobalWeapons::Instance().weapons.empty());
+  EXPECT_TRUE(GlobalSpawnTable::Instance().empty());
+  EXPECT_TRUE(effectsystem::EffectFactory::Instance().Definitions().empty());
+  EXPECT_TRUE(GlobalProgress::Instance().empty());
+  const std::string upgrade = "game.cvar.progress.utility.max_health";
+  progress::GetValue(upgrade);
+  std::vector<std::string> warnings;
+  for (const std::string& warning : log.MessagesAtLevel(logging::kWarn)) {
+    if (warning.find("[data]") != std::string::npos || warning.find(upgrade) != std::string::npos) {
+      warnings.push_back(warning);
+    }
   }
-  progress::GetValue("game.cvar.progress.utility.max_health");
-  const std::vector<std::string> warnings = log.MessagesAtLevel(logging::kWarn);
-  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
-                      "invalid upgrade id 'game.cvar.progress.utility.max_health'"),
-            warnings.end());
+  // Read at the start (the utility upgrades) and once more here.
+  ASSERT_FALSE(warnings.empty());
+  for (const std::string& warning : warnings) {
+    EXPECT_EQ(warning, "invalid upgrade id '" + upgrade + "'");
+  }
   GlobalWeapons::ResetForTests();
   GlobalProgress::ResetForTests();
   GlobalSpawnTable::ResetForTests();

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "util/text/conversion.h"
 
@@ -68,13 +67,7 @@ StringMap GetStringMap(const cpptoml::table& table, const std::string& key) {
   StringMap result;
   auto sub = table.get_table(key);
   if (!sub) return result;
-  for (const auto& [name, value] : *sub) {
-    try {
-      result[name] = GetValueAsString(value);
-    } catch (const RuntimeError&) {
-      VANTORQ_THROW_NESTED("invalid value of '" << key << "." << name << "'");
-    }
-  }
+  for (const auto& [name, value] : *sub) result[name] = GetValueAsString(value);
   return result;
 }
 
@@ -209,11 +202,6 @@ std::shared_ptr<cpptoml::table> ParseDataFile(std::string_view text, const std::
     VANTORQ_THROW_NESTED("unable to parse " << kind << " file, invalid toml. error '"
                                             << error.what() << "'");
   }
-}
-
-void WarnWhenEmpty(std::size_t count, const std::filesystem::path& path, const std::string& what) {
-  if (count == 0)
-    VANTORQ_LOG_WARN("[data] '" << path.string() << "' defines no " << what << " entries");
 }
 
 }  // namespace vantorq::toml
