@@ -79,6 +79,20 @@ std::vector<std::string> GetStringArray(const cpptoml::table& table, const std::
 
 namespace {
 
+// Whether a quote at `at` opens a string for the parser: only where a key
+// part or a value begins (at a line's start, or after "[", ".", "=", "," or
+// "{" and blanks). Elsewhere, as inside a bare key, it is an ordinary
+// character, and the brackets after it still count.
+bool StartsToken(std::string_view text, std::size_t at) {
+  while (at > 0) {
+    const char before = text[--at];
+    if (before == ' ' || before == '\t' || before == '\r') continue;
+    return before == '\n' || before == '[' || before == '.' || before == '=' || before == ',' ||
+           before == '{';
+  }
+  return true;
+}
+
 // Where the text first nests deeper than kMaxNesting: the line (from 1), or 0.
 // Counts the parts of table headers and dotted keys (each a table) and the
 // arrays and inline tables of values. Comments and strings are skipped.
@@ -112,18 +126,23 @@ std::size_t FindTooDeep(std::string_view text) {
       while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
       continue;
     }
-    if (c == '"' || c == '\'') {
+    if ((c == '"' || c == '\'') && StartsToken(text, i)) {
       const bool basic = c == '"';
       const bool multiLine = text.compare(i, 3, std::string(3, c)) == 0;
       i += multiLine ? 3 : 1;
       for (; i < text.size(); ++i) {
         if (text[i] == '\n') {
+          // A line ends a one-line string (the parser stops there): the
+          // newline is the outer loop's to take.
+          if (!multiLine) {
+            --i;
+            break;
+          }
           ++line;
-          if (!multiLine) break;
-        }
-        if (basic && text[i] == '\\') {
-          if (i + 1 < text.size() && text[i + 1] == '\n') ++line;
-          ++i;
+        } else if (basic && text[i] == '\\') {
+          // The escaped character is skipped; an escaped newline is taken
+          // as a newline.
+          if (i + 1 < text.size() && text[i + 1] != '\n') ++i;
         } else if (text[i] == c && (!multiLine || text.compare(i, 3, std::string(3, c)) == 0)) {
           if (multiLine) i += 2;
           break;

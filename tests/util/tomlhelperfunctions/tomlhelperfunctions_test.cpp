@@ -90,6 +90,10 @@ TEST(TomlHelperTest, NestingBeyondTheBoundIsRefusedBeforeParsing) {
        0},
       {"floats in arrays", "a = [" + Repeat("1.5", 4 * n, ", ") + "]\n", 0},
       {"quoted key parts", "[\"a.b.c\".d]\n\"" + Repeat("x", n, ".") + "\" = 1\n", 0},
+      // A quote inside a bare key opens no string for the parser, so the
+      // brackets after it count.
+      {"quote inside a bare key",
+       "[a\"]\nb = " + Repeat("{ b = ", n) + "1" + Repeat(" }", n) + "\n", 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
