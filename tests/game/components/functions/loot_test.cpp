@@ -295,6 +295,19 @@ TEST_F(Bandit, WithoutCircuitsItSaysSoAndAWinPaysOutOnceForGood) {
   EXPECT_EQ(animations.events.size(), 2u);
 }
 
+// A play whose use event names no user starts, but has no one to take the
+// circuits from.
+TEST_F(Bandit, APlayWithoutAUserChargesNoOne) {
+  GameObject* machine = Machine("0");
+  EventRecorder<SetAnimationEvent> animations(machine);
+  config::globalGamedata.circuits = 10;
+  machine->PostEvent(UseObjectEvent(nullptr, true));
+  EXPECT_TRUE(machine->GetComponent<OneArmBanditComponent>()->busy);
+  EXPECT_EQ(config::globalGamedata.circuits, 10);
+  ASSERT_EQ(animations.events.size(), 1u);
+  EXPECT_EQ(animations.events[0].animation, "use");
+}
+
 // A payout table that does not exist spawns nothing, and says nothing.
 TEST_F(Bandit, AnUnknownPayoutTableSpawnsNothingQuietly) {
   GameObject* robot = Robot({0.0f, 0.0f});
