@@ -87,6 +87,10 @@ TEST_F(Progress, EqualFromLevelsPutTheLaterTierFirst) {
 
 TEST_F(Progress, MalformedEntriesFailWithTheirCause) {
   const std::string goodTier = Tier(kHealth, 1, 10, 0);
+  // An upgrade of maximum level 2 whose one tier has the given keys.
+  const auto oneTier = [](const std::string& keys) {
+    return Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth + "\".tier]]\n" + keys;
+  };
   const std::pair<std::string, Chain> table[] = {
       {Upgrade("game.cvar.progress.unknown", "maxLevel = 1") +
            Tier("game.cvar.progress.unknown", 1, 1, 0),
@@ -99,30 +103,22 @@ TEST_F(Progress, MalformedEntriesFailWithTheirCause) {
       {Upgrade(kHealth, "maxLevel = 2") + goodTier + "[[\"" + kHealth +
            "\".tier]]\nprice = 1\nfromLevel = 1\n",
        {"invalid toml key 'value'"}},
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
-           "\".tier]]\nvalue = 1\nprice = 1.5\nfromLevel = 1\n",
-       {"invalid toml key 'price'"}},
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth + "\".tier]]\nvalue = 1\nprice = 1\n",
-       {"invalid toml key 'fromLevel'"}},
+      {oneTier("value = 1\nprice = 1.5\nfromLevel = 1\n"), {"invalid toml key 'price'"}},
+      {oneTier("value = 1\nprice = 1\n"), {"invalid toml key 'fromLevel'"}},
       {"\"" + kHealth + "\" = 4\n",
        {"invalid upgrade '" + kHealth + "', the entry must be a table"}},
       // Stored as int: beyond 32 bits a number would come out as another.
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
-           "\".tier]]\nvalue = 1\nprice = 4294967396\nfromLevel = 1\n",
+      {oneTier("value = 1\nprice = 4294967396\nfromLevel = 1\n"),
        {"value 4294967396 of 'price' is out of range"}},
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
-           "\".tier]]\nvalue = 1\nprice = 1\nfromLevel = -3000000000\n",
+      {oneTier("value = 1\nprice = 1\nfromLevel = -3000000000\n"),
        {"value -3000000000 of 'fromLevel' is out of range"}},
       // Summed into stats: no value may be NaN or infinite, as a double or
       // as the float it becomes.
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
-           "\".tier]]\nvalue = nan\nprice = 1\nfromLevel = 1\n",
+      {oneTier("value = nan\nprice = 1\nfromLevel = 1\n"),
        {"invalid value 'nan' of 'value', it must be a finite number"}},
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
-           "\".tier]]\nvalue = -inf\nprice = 1\nfromLevel = 1\n",
+      {oneTier("value = -inf\nprice = 1\nfromLevel = 1\n"),
        {"invalid value '-inf' of 'value', it must be a finite number"}},
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
-           "\".tier]]\nvalue = 1e300\nprice = 1\nfromLevel = 1\n",
+      {oneTier("value = 1e300\nprice = 1\nfromLevel = 1\n"),
        {"invalid value '1e+300' of 'value', it must be a finite number"}},
   };
   for (const auto& [text, chain] : table) {
