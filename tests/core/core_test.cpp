@@ -248,8 +248,9 @@ TEST_F(CoreUpdate, StartCoreLoadsTheShippedTablesItUsesWithoutAWarning) {
 }
 
 // The weapon, drop and effect tables load at their first use, not at the
-// start: an empty one is named then. The start reads the progress table.
-TEST_F(CoreUpdate, DataTablesAreReadAtTheirFirstUse) {
+// start, and empty ones load without a word; an upgrade looked up in an empty
+// progress file is the one thing named, as any unknown upgrade is.
+TEST_F(CoreUpdate, DataTablesAreReadAtTheirFirstUseAndEmptyOnesQuietly) {
   for (const char* name : {"weapons.toml", "effects.toml", "spawntable.toml", "progress.toml"}) {
     std::ofstream(fs::path("assets/config") / name, std::ios::trunc) << "# nothing yet\n";
   }
@@ -258,26 +259,25 @@ TEST_F(CoreUpdate, DataTablesAreReadAtTheirFirstUse) {
   GlobalSpawnTable::ResetForTests();
   effectsystem::EffectFactory::Instance().ResetForTests();
   test::LogCapture log;
-  auto named = [&](const std::string& file, const std::string& what) {
-    return log.Count("[data] 'assets/config/" + file + "' defines no " + what + " entries");
-  };
   StartCore();
-  EXPECT_EQ(named("progress.toml", "progress"), 1u);
-  EXPECT_EQ(named("effects.toml", "effect"), 0u);
-  EXPECT_EQ(named("weapons.toml", "weapon"), 0u);
-  EXPECT_EQ(named("spawntable.toml", "droptable"), 0u);
   EXPECT_FALSE(log.Contains("[core] data tables"));
-  effectsystem::EffectFactory::Instance().Definitions();
-  GlobalWeapons::Instance();
-  GlobalSpawnTable::Instance();
-  EXPECT_EQ(named("effects.toml", "effect"), 1u);
-  EXPECT_EQ(named("weapons.toml", "weapon"), 1u);
-  EXPECT_EQ(named("spawntable.toml", "droptable"), 1u);
-  progress::GetValue("game.cvar.progress.utility.max_health");
-  const std::vector<std::string> warnings = log.MessagesAtLevel(logging::kWarn);
-  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
-                      "invalid upgrade id 'game.cvar.progress.utility.max_health'"),
-            warnings.end());
+  EXPECT_TRUE(GlobalWeapons::Instance().weapons.empty());
+  EXPECT_TRUE(GlobalSpawnTable::Instance().empty());
+  EXPECT_TRUE(effectsystem::EffectFactory::Instance().Definitions().empty());
+  EXPECT_TRUE(GlobalProgress::Instance().empty());
+  const std::string upgrade = "game.cvar.progress.utility.max_health";
+  progress::GetValue(upgrade);
+  std::vector<std::string> warnings;
+  for (const std::string& warning : log.MessagesAtLevel(logging::kWarn)) {
+    if (warning.find("[data]") != std::string::npos || warning.find(upgrade) != std::string::npos) {
+      warnings.push_back(warning);
+    }
+  }
+  // Read at the start (the utility upgrades) and once more here.
+  ASSERT_FALSE(warnings.empty());
+  for (const std::string& warning : warnings) {
+    EXPECT_EQ(warning, "invalid upgrade id '" + upgrade + "'");
+  }
   GlobalWeapons::ResetForTests();
   GlobalProgress::ResetForTests();
   GlobalSpawnTable::ResetForTests();

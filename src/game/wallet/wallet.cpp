@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "config/configloader.h"
 #include "config/gamedata.h"
 
 namespace vantorq {
@@ -38,13 +37,6 @@ int Wallet::Add(Currency currency, std::int32_t amount) {
   int& total = Slot_(currency);
   total = AddMoney(total, amount);
   return total;
-}
-
-void Wallet::Save(Currency currency) {
-  const char* key =
-      currency == Currency::Coins ? "game.cvar.money.coins" : "game.cvar.money.circuits";
-  config::GetValue(key) = DataValue(Slot_(currency));
-  config::SaveGameConfig();
 }
 
 }  // namespace vantorq

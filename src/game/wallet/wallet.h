@@ -1,8 +1,7 @@
 #pragma once
 // The player's money: coins ("scrap", paid at the merchant) and circuits
 // (paid for upgrades and at the slot machine). Gameplay reads balances and
-// books what is gained or paid here only, and asks the wallet to keep a
-// balance in the user's configuration file. The balances are the run's copies
+// books what is gained or paid here only. The balances are the run's copies
 // in the global game data, filled from the configuration at a run's start.
 
 #include <cstdint>
@@ -28,10 +27,6 @@ class Wallet {
   // Adds the amount (a payment below 0) and returns the new balance; the
   // balance stays within 32 bits whatever arrives.
   int Add(Currency currency, std::int32_t amount);
-  // Stores the balance under the currency's configuration key
-  // ("game.cvar.money.coins", "game.cvar.money.circuits") and writes the
-  // user's configuration file.
-  void Save(Currency currency);
 
  private:
   int& Slot_(Currency currency) const;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "util/text/conversion.h"
 
@@ -68,13 +67,7 @@ StringMap GetStringMap(const cpptoml::table& table, const std::string& key) {
   StringMap result;
   auto sub = table.get_table(key);
   if (!sub) return result;
-  for (const auto& [name, value] : *sub) {
-    try {
-      result[name] = GetValueAsString(value);
-    } catch (const RuntimeError&) {
-      VANTORQ_THROW_NESTED("invalid value of '" << key << "." << name << "'");
-    }
-  }
+  for (const auto& [name, value] : *sub) result[name] = GetValueAsString(value);
   return result;
 }
 
@@ -85,6 +78,20 @@ std::vector<std::string> GetStringArray(const cpptoml::table& table, const std::
 }
 
 namespace {
+
+// Whether a quote at `at` opens a string for the parser: only where a key
+// part or a value begins (at a line's start, or after "[", ".", "=", "," or
+// "{" and blanks). Elsewhere, as inside a bare key, it is an ordinary
+// character, and the brackets after it still count.
+bool StartsToken(std::string_view text, std::size_t at) {
+  while (at > 0) {
+    const char before = text[--at];
+    if (before == ' ' || before == '\t' || before == '\r') continue;
+    return before == '\n' || before == '[' || before == '.' || before == '=' || before == ',' ||
+           before == '{';
+  }
+  return true;
+}
 
 // Where the text first nests deeper than kMaxNesting: the line (from 1), or 0.
 // Counts the parts of table headers and dotted keys (each a table) and the
@@ -119,18 +126,23 @@ std::size_t FindTooDeep(std::string_view text) {
       while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
       continue;
     }
-    if (c == '"' || c == '\'') {
+    if ((c == '"' || c == '\'') && StartsToken(text, i)) {
       const bool basic = c == '"';
       const bool multiLine = text.compare(i, 3, std::string(3, c)) == 0;
       i += multiLine ? 3 : 1;
       for (; i < text.size(); ++i) {
         if (text[i] == '\n') {
+          // A line ends a one-line string (the parser stops there): the
+          // newline is the outer loop's to take.
+          if (!multiLine) {
+            --i;
+            break;
+          }
           ++line;
-          if (!multiLine) break;
-        }
-        if (basic && text[i] == '\\') {
-          if (i + 1 < text.size() && text[i + 1] == '\n') ++line;
-          ++i;
+        } else if (basic && text[i] == '\\') {
+          // The escaped character is skipped; an escaped newline is taken
+          // as a newline.
+          if (i + 1 < text.size() && text[i + 1] != '\n') ++i;
         } else if (text[i] == c && (!multiLine || text.compare(i, 3, std::string(3, c)) == 0)) {
           if (multiLine) i += 2;
           break;
@@ -209,11 +221,6 @@ std::shared_ptr<cpptoml::table> ParseDataFile(std::string_view text, const std::
     VANTORQ_THROW_NESTED("unable to parse " << kind << " file, invalid toml. error '"
                                             << error.what() << "'");
   }
-}
-
-void WarnWhenEmpty(std::size_t count, const std::filesystem::path& path, const std::string& what) {
-  if (count == 0)
-    VANTORQ_LOG_WARN("[data] '" << path.string() << "' defines no " << what << " entries");
 }
 
 }  // namespace vantorq::toml

@@ -53,7 +53,7 @@ bool GetBoolOrDefault(const cpptoml::table& table, const std::string& key, bool 
 
 // The sub-table under the key as texts (GetValueAsString); empty when the key
 // is missing or not a table. A value that has no text form throws
-// RuntimeError "invalid property type", nested in "invalid value of '<key>.<name>'".
+// RuntimeError "invalid property type".
 StringMap GetStringMap(const cpptoml::table& table, const std::string& key);
 // The texts of the array under the key; empty when the key is missing or not
 // an array of texts.
@@ -73,45 +73,31 @@ std::shared_ptr<cpptoml::table> ParseText(std::string_view text);
 std::shared_ptr<cpptoml::table> ParseDataFile(std::string_view text, const std::string& kind);
 
 // Calls read(key, table) for every top-level entry, in key order. An entry
-// that is not a table, or whose read throws RuntimeError or a runtime error of
-// the TOML library (its range errors), throws RuntimeError "invalid <kind>
-// '<key>'" with the cause nested. Logic errors are faults of the reader, not
-// of the file: they pass unchanged.
+// that is not a table throws RuntimeError "invalid <kind> '<key>', the entry
+// must be a table"; what read throws passes unchanged.
 template <class Read>
 void ForEachTableEntry(const cpptoml::table& root, const std::string& kind, Read&& read) {
   for (const auto& [key, value] : root) {
-    try {
-      if (!value->is_table()) VANTORQ_THROW("the entry must be a table");
-      read(key, *value->as_table());
-    } catch (const RuntimeError&) {
-      VANTORQ_THROW_NESTED("invalid " << kind << " '" << key << "'");
-    } catch (const std::runtime_error&) {
-      VANTORQ_THROW_NESTED("invalid " << kind << " '" << key << "'");
+    if (!value->is_table()) {
+      VANTORQ_THROW("invalid " << kind << " '" << key << "', the entry must be a table");
     }
+    read(key, *value->as_table());
   }
 }
 
-// Warns "[data] '<path>' defines no <what> entries" when count is 0: an empty
-// data file loads, but leaves the game without what it should define.
-void WarnWhenEmpty(std::size_t count, const std::filesystem::path& path, const std::string& what);
-
 // A new T filled by fill(T&, text) from the file `name` of the configuration
-// folder; count(const T&) is the number of entries it defines (see
-// WarnWhenEmpty). A RuntimeError or runtime error on the way throws
-// RuntimeError "unable to load <what> defintions from '<path>'" with the cause
-// nested; logic errors pass unchanged.
-template <class T, class Fill, class Count>
-T LoadConfigDataFile(const std::string& name, const std::string& what, Fill&& fill, Count&& count) {
+// folder. A RuntimeError on the way throws RuntimeError "unable to load <what>
+// defintions from '<path>'" with the cause nested; anything else (the TOML
+// library's range errors among them) passes unchanged.
+template <class T, class Fill>
+T LoadConfigDataFile(const std::string& name, const std::string& what, Fill&& fill) {
   const auto path = config::GetConfigFilePath(name);
   T value;
   try {
     fill(value, file::ReadString(path));
   } catch (const RuntimeError&) {
     VANTORQ_THROW_NESTED("unable to load " << what << " defintions from '" << path.string() << "'");
-  } catch (const std::runtime_error&) {
-    VANTORQ_THROW_NESTED("unable to load " << what << " defintions from '" << path.string() << "'");
   }
-  WarnWhenEmpty(count(value), path, what);
   return value;
 }
 

@@ -12,8 +12,6 @@
 namespace vantorq {
 namespace {
 
-constexpr const char* kUser = "assets/config/userconfig.json";
-
 class WalletTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,21 +70,6 @@ TEST_F(WalletTest, AddsWithinThirtyTwoBits) {
   EXPECT_EQ(AddMoney(kMost, kMost), kMost);
   EXPECT_EQ(AddMoney(kLeast, -1), kLeast);
   EXPECT_EQ(AddMoney(-3, 5), 2);
-}
-
-// Saving one currency keeps its balance in the user's file, read back at the
-// next start, and leaves the other one's stored value alone.
-TEST_F(WalletTest, SavesTheBalanceOfOneCurrencyToTheUsersFile) {
-  config::globalGamedata.coins = 40;
-  config::globalGamedata.circuits = 12;
-  wallet.Save(Currency::Circuits);
-  EXPECT_EQ(dir.ReadFile(kUser), "[\n  {\"game.cvar.money.circuits\": \"12\"}\n]");
-
-  wallet.Add(Currency::Coins, 2);
-  wallet.Save(Currency::Coins);
-  config::LoadGameConfig();
-  EXPECT_EQ(config::GetValue("game.cvar.money.coins").as<int>(), 42);
-  EXPECT_EQ(config::GetValue("game.cvar.money.circuits").as<int>(), 12);
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ TEST(TomlHelperTest, NestingBeyondTheBoundIsRefusedBeforeParsing) {
        0},
       {"floats in arrays", "a = [" + Repeat("1.5", 4 * n, ", ") + "]\n", 0},
       {"quoted key parts", "[\"a.b.c\".d]\n\"" + Repeat("x", n, ".") + "\" = 1\n", 0},
+      // A quote inside a bare key opens no string for the parser, so the
+      // brackets after it count.
+      {"quote inside a bare key",
+       "[a\"]\nb = " + Repeat("{ b = ", n) + "1" + Repeat(" }", n) + "\n", 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -112,21 +116,29 @@ TEST(TomlHelperTest, NestingBeyondTheBoundIsRefusedBeforeParsing) {
   }
 }
 
-// What a reader throws for the file (its own error, the library's range
-// errors) names the entry; a logic error is a fault of the reader and passes
-// as it is.
-TEST(TomlHelperTest, EntryReadersWrapFileErrorsAndPassFaults) {
+// Every top-level entry must be a table; what a reader throws for an entry
+// passes as it is (no layer naming the entry), the library's range errors
+// and the reader's own faults alike.
+TEST(TomlHelperTest, EntryReadersPassWhatTheyThrowAndRefuseEntriesThatAreNoTables) {
   const auto root = toml::ParseText("[a]\nx = 1\n");
   auto read = [&root](const std::function<void()>& fault) {
     toml::ForEachTableEntry(*root, "thing",
                             [&](const std::string&, const cpptoml::table&) { fault(); });
   };
   EXPECT_EQ(test::ErrorChainOf([&] { read([] { VANTORQ_THROW("bad value"); }); }),
-            (std::vector<std::string>{"invalid thing 'a'", "bad value"}));
-  EXPECT_EQ(test::ErrorChainOf([&] { read([] { throw std::overflow_error("too big"); }); }),
-            (std::vector<std::string>{"invalid thing 'a'", "too big"}));
+            (std::vector<std::string>{"bad value"}));
+  EXPECT_THROW(read([] { throw std::overflow_error("too big"); }), std::overflow_error);
   EXPECT_THROW(read([] { throw std::out_of_range("reader fault"); }), std::out_of_range);
   EXPECT_THROW(read([] { throw std::bad_alloc(); }), std::bad_alloc);
+  const auto mixed = toml::ParseText("b = 1\n[c]\n");
+  std::vector<std::string> visited;
+  EXPECT_EQ(test::ErrorChainOf([&] {
+              toml::ForEachTableEntry(
+                  *mixed, "thing",
+                  [&](const std::string& key, const cpptoml::table&) { visited.push_back(key); });
+            }),
+            (std::vector<std::string>{"invalid thing 'b', the entry must be a table"}));
+  EXPECT_TRUE(visited.empty());  // in key order: "b" comes first
 }
 
 }  // namespace

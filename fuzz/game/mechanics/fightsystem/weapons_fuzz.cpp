@@ -1,6 +1,7 @@
 // "weapons.toml" ships with the game and is edited by modders.
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 #include "common/platform/runtimeerror.h"
@@ -15,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WeaponLoader::Load(definitions, std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const RuntimeError&) {
     // A broken file is reported by an exception; that is the expected outcome.
+    return 0;
+  } catch (const std::overflow_error&) {
+    // An integer beyond 32 bits: the TOML library's own range error.
+    return 0;
+  } catch (const std::underflow_error&) {
     return 0;
   }
   // Every loaded level builds its weapon or reports why not, and its trigger

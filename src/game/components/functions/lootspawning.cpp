@@ -25,6 +25,11 @@ void SpawnFromTable(CoreInterface* core, const SpawnTableSet& tables, const std:
     VANTORQ_LOG_WARN("unable to spawn slot '" << table << "' missing droptable definition");
     return;
   }
+  SpawnItem(core, item, placement, spawned);
+}
+
+void SpawnItem(CoreInterface* core, const SpawnTableItem& item, const LootPlacement& placement,
+               const std::function<void(GameObject*)>& spawned) {
   EntityFactory& factory = core->GetEntityFactory();
   for (std::int32_t i = 0; i < item.count; ++i) {
     const EntityCreationData creation(core, item.name, placement.layer, 1, placement.position,

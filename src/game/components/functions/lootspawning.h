@@ -38,9 +38,13 @@ struct LootPlacement {
   rendering::DrawLayer layer = rendering::DrawLayer::Loot;
 };
 
-// Rolls the table and creates the entities of the roll, each handed to the
-// object list at once and then to `spawned`. A missing table and an entity
-// type without a blueprint are each reported once and spawn nothing.
+// Creates the entities of a roll (its count of its type), each handed to the
+// object list at once and then to `spawned`. An entity type without a
+// blueprint is reported by the factory and skipped.
+void SpawnItem(CoreInterface* core, const SpawnTableItem& item, const LootPlacement& placement,
+               const std::function<void(GameObject*)>& spawned);
+// Rolls the table and spawns the roll; a missing table is reported once and
+// spawns nothing.
 void SpawnFromTable(CoreInterface* core, const SpawnTableSet& tables, const std::string& table,
                     const LootPlacement& placement,
                     const std::function<void(GameObject*)>& spawned);

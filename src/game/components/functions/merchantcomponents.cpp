@@ -1,7 +1,6 @@
 #include "game/components/functions/merchantcomponents.h"
 
 #include <algorithm>
-#include <exception>
 #include <map>
 
 #include "common/log/log.h"
@@ -11,7 +10,6 @@
 #include "coreinterface/gamestatecontrol.h"
 #include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/fight/spineweaponcomponent.h"
-#include "game/components/functions/pickupcollectorcomponent.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/events/globalstats.h"
 #include "game/events/pickupevents.h"
@@ -29,16 +27,6 @@ namespace vantorq {
 
 namespace {
 
-// The player when it can take goods and pay: its pickup collector carries
-// out both, so without one nothing may be sold.
-GameObject* Buyer() {
-  GameObject* player = GlobalObjectRegistry::Get().player.Get();
-  if (player == nullptr || player->GetComponent<PickupCollectorComponent>() == nullptr) {
-    return nullptr;
-  }
-  return player;
-}
-
 // The held level of the weapon, -1 when it is not held.
 int WeaponLevel(GameObject* actor, const std::string& name) {
   const auto* weapons = actor->GetComponent<SpineWeaponComponent>();
@@ -53,45 +41,14 @@ int ItemStacks(GameObject* actor, const std::string& name) {
   return effect != nullptr ? effect->stacks : 0;
 }
 
-// The tables a merchant reads; a table that does not load (logged where it
-// fails) sells nothing of its kind.
-const WeaponDefinitions* Weapons() {
-  try {
-    return &GlobalWeapons::Instance();
-  } catch (const std::exception& error) {
-    VANTORQ_LOG_WARN("merchant without weapons: " << error.what());
-    return nullptr;
-  }
-}
-
 const WeaponDefinition* FindWeapon(const std::string& name) {
-  const WeaponDefinitions* weapons = Weapons();
-  if (weapons == nullptr) return nullptr;
-  const auto found = weapons->weapons.find(name);
-  return found != weapons->weapons.end() ? &found->second : nullptr;
-}
-
-const effectsystem::EffectDefinitions* Effects() {
-  try {
-    return &effectsystem::EffectFactory::Instance().Definitions();
-  } catch (const std::exception& error) {
-    VANTORQ_LOG_WARN("merchant without items: " << error.what());
-    return nullptr;
-  }
+  const WeaponDefinitions& weapons = GlobalWeapons::Instance();
+  const auto found = weapons.weapons.find(name);
+  return found != weapons.weapons.end() ? &found->second : nullptr;
 }
 
 bool IsEffect(const std::string& name) {
-  const effectsystem::EffectDefinitions* effects = Effects();
-  return effects != nullptr && effects->count(name) != 0;
-}
-
-const ProgressDefinitions* Upgrades() {
-  try {
-    return &GlobalProgress::Instance();
-  } catch (const std::exception& error) {
-    VANTORQ_LOG_WARN("upgrade merchant without upgrades: " << error.what());
-    return nullptr;
-  }
+  return effectsystem::EffectFactory::Instance().Definitions().count(name) != 0;
 }
 
 void Play(GameObject* object, std::uint32_t id) { object->PostEvent(WWisePlayEvent(id)); }
@@ -150,24 +107,22 @@ std::vector<MerchantComponent::StoreId> MerchantComponent::CollectValidStoreIds(
     return {};
   }
   std::vector<StoreId> ids;
-  if (const effectsystem::EffectDefinitions* effects = Effects()) {
-    for (const auto& [name, definition] : *effects) {
-      if (!definition.buyable || (definition.flags & effectsystem::EffectFlag::UserHidden) != 0) {
-        continue;
-      }
-      ids.emplace_back(name, static_cast<float>(ItemStacks(actor, name)));
+  for (const auto& [name, definition] : effectsystem::EffectFactory::Instance().Definitions()) {
+    if (!definition.buyable || (definition.flags & effectsystem::EffectFlag::UserHidden) != 0) {
+      continue;
     }
+    ids.emplace_back(name, static_cast<float>(ItemStacks(actor, name)));
   }
-  if (const WeaponDefinitions* weapons = Weapons()) {
-    // By name: the same weapons give the same offers for one seed.
-    std::map<std::string, const WeaponDefinition*> sorted;
-    for (const auto& [name, definition] : weapons->weapons) sorted[name] = &definition;
-    for (const auto& [name, definition] : sorted) {
-      if (definition->weaponCategory != "default") continue;
-      const int level = WeaponLevel(actor, name);
-      if (level == static_cast<int>(definition->levels.size()) - 1) continue;
-      ids.emplace_back(name, static_cast<float>(level + 1));
-    }
+  // By name: the same weapons give the same offers for one seed.
+  std::map<std::string, const WeaponDefinition*> sorted;
+  for (const auto& [name, definition] : GlobalWeapons::Instance().weapons) {
+    sorted[name] = &definition;
+  }
+  for (const auto& [name, definition] : sorted) {
+    if (definition->weaponCategory != "default") continue;
+    const int level = WeaponLevel(actor, name);
+    if (level == static_cast<int>(definition->levels.size()) - 1) continue;
+    ids.emplace_back(name, static_cast<float>(level + 1));
   }
   for (const std::string& id : prices_.GetPickupIds()) ids.emplace_back(id, 0.0f);
   std::erase_if(ids, [&](const StoreId& id) {
@@ -262,13 +217,9 @@ void MerchantComponent::HandleItemBought(const GamestateMerchantBoughtItem& even
     VANTORQ_LOG_THROTTLED(refusals_, "invalid item index for buy slot");
     return;
   }
-  GameObject* actor = Buyer();
-  if (actor == nullptr) {
-    VANTORQ_LOG_THROTTLED(refusals_, "no actor to buy item");
-    return;
-  }
   merchant::MerchantEntry& offer = store_[event.slot];
-  // The page's message may come twice or name what the coins do not cover.
+  // The page's message may come twice or name what the coins do not cover:
+  // nothing is sold for it.
   if (offer.bought) {
     VANTORQ_LOG_THROTTLED(refusals_, "item '" << offer.displayId << "' of buy slot " << event.slot
                                               << " is sold already");
@@ -282,6 +233,11 @@ void MerchantComponent::HandleItemBought(const GamestateMerchantBoughtItem& even
   }
   offer.bought = true;
   Play(gameObject, kPurchaseSound);
+  GameObject* actor = GlobalObjectRegistry::Get().player.Get();
+  if (actor == nullptr) {
+    VANTORQ_LOG_THROTTLED(refusals_, "no actor to buy item");
+    return;
+  }
   const merchant::MerchantGoods& goods = offer.goods;
   if (!goods.itemName.empty()) {
     ItemPickupEvent item;
@@ -334,7 +290,7 @@ void MerchantComponent::HandleStatsChanged(const StatsChangedEvent& event) {
 UpgradeMerchantEntry MakeUpgradeEntry(const ProgressUpgrade& upgrade, int level, int circuits) {
   UpgradeMerchantEntry entry;
   entry.id = upgrade.id;
-  entry.level = std::clamp(level, 0, upgrade.maxLevel);
+  entry.level = std::min(std::max(level, 0), upgrade.maxLevel);
   // The first tier that covers the level, else the last one.
   std::size_t tier = 0;
   while (tier + 1 < upgrade.tiers.size() && upgrade.tiers[tier].fromLevel < entry.level) ++tier;
@@ -361,12 +317,10 @@ bool ShowHiddenUpgrades() { return config::GetValue("game.cvar.show_hidden_upgra
 
 void UpgradeMerchantComponent::BuildUpgradeEntries() {
   entries_.clear();
-  const ProgressDefinitions* upgrades = Upgrades();
-  if (upgrades == nullptr) return;
   const bool showHidden = ShowHiddenUpgrades();
   // By id: the page lists them in one order every time.
   std::map<std::string, const ProgressUpgrade*> sorted;
-  for (const auto& [id, upgrade] : *upgrades) sorted[id] = &upgrade;
+  for (const auto& [id, upgrade] : GlobalProgress::Instance()) sorted[id] = &upgrade;
   for (const auto& [id, upgrade] : sorted) {
     if (upgrade->hidden && !showHidden) continue;
     const int stored = config::GetValue(id).as<int>();
@@ -382,15 +336,14 @@ void UpgradeMerchantComponent::HandleObjectUse(const ExecuteObjectUseEvent&) {
 }
 
 void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBuyItem& event) {
-  GameObject* actor = Buyer();
+  GameObject* actor = GlobalObjectRegistry::Get().player.Get();
   if (actor == nullptr) {
     VANTORQ_LOG_THROTTLED(refusals_, "no actor to buy upgrade");
     return;
   }
-  const ProgressDefinitions* upgrades = Upgrades();
-  const auto found =
-      upgrades != nullptr ? upgrades->find(event.id) : ProgressDefinitions::const_iterator{};
-  if (upgrades == nullptr || found == upgrades->end()) {
+  const ProgressDefinitions& upgrades = GlobalProgress::Instance();
+  const auto found = upgrades.find(event.id);
+  if (found == upgrades.end()) {
     // Any text the page sent; past here the id is one of ours.
     VANTORQ_LOG_THROTTLED(refusals_,
                           "invalid upgrade id '" << logging::OutsideText(event.id) << "'");
@@ -416,8 +369,6 @@ void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBu
   payment.currency = Currency::Circuits;
   payment.showPickupText = false;
   actor->PostEvent(payment);
-  // The level and the circuits paid for it are kept together, whatever ends the run.
-  wallet.Save(Currency::Circuits);
 
   NotifyProgressUpdate notify;
   notify.upgradeId = event.id;

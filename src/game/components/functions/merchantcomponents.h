@@ -13,8 +13,9 @@
 //
 // UpgradeMerchantComponent sells levels of the permanent progress upgrades
 // for circuits. The owned level lives in the configuration under the
-// upgrade's id; a purchase raises it, takes the circuits, saves the
-// configuration and announces the new level on the global queue.
+// upgrade's id; a purchase raises it there, takes the circuits and announces
+// the new level on the global queue. No file is written then: the
+// configuration is saved when the game ends.
 
 #include <cstdint>
 #include <optional>
@@ -92,7 +93,7 @@ class UpgradeMerchantComponent : public GameComponent<UpgradeMerchantComponent> 
   ThrottledLog refusals_{logging::kWarn, "", "refused upgrades"};
 };
 
-// The entry of an upgrade at the level (clamped to [0, maxLevel]).
+// The entry of an upgrade at the level (raised to 0, then lowered to maxLevel).
 UpgradeMerchantEntry MakeUpgradeEntry(const ProgressUpgrade& upgrade, int level, int circuits);
 
 }  // namespace vantorq

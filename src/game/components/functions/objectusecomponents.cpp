@@ -43,11 +43,14 @@ void EnableObjectUseComponent::OnEndContact(const EndContactEvent& event) {
   const auto it = std::find_if(touched.begin(), touched.end(),
                                [other](const Touched& entry) { return entry.object == other; });
   if (it == touched.end()) return;
-  other->RemoveDestroyListener(it->listener);
-  // The erase comes first: a hearer of the release may end the contact list's
-  // other entries through their destroy listeners.
-  touched.erase(it);
+  const std::uint64_t listener = it->listener;
+  other->RemoveDestroyListener(listener);
   if (using_) other->PostEvent(UseObjectEvent(gameObject, false));
+  // Found again: hearers of the release may have changed the list meanwhile.
+  const auto entry = std::find_if(
+      touched.begin(), touched.end(),
+      [other, listener](const Touched& t) { return t.object == other && t.listener == listener; });
+  if (entry != touched.end()) touched.erase(entry);
 }
 
 void EnableObjectUseComponent::OnGameAction(const GameActionEvent& event) {

@@ -90,7 +90,10 @@ void OneArmBanditComponent::SpawnLoot_() {
   placement.position = gameObject->GetTransform()->GetPosition() + glm::vec2(bone.x, bone.y);
   placement.angle = 0.0f;
   placement.layer = gameObject->GetDrawLayer();
-  SpawnFromTable(core, *tables, spawnTable, placement, [](GameObject* object) {
+  // An unknown table or an empty one spawns nothing, without a word.
+  const SpawnTableItem item = RollSpawnTable(*tables, spawnTable);
+  if (!item.present) return;
+  SpawnItem(core, item, placement, [](GameObject* object) {
     random::Engine& engine = random::GetThreadEngine();
     ApplyPhysicsKickEvent kick;
     kick.kick.y = random::UnitDraw(engine) * 2.2f;

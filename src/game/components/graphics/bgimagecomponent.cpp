@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "game/components/graphics/atlasimagecomponent.h"
 #include "game/entityfactory/propertyget.h"
@@ -47,8 +46,8 @@ void BgImageComponent::AddNewLayer(const std::string& resourceId, const std::str
   const vertice::Quad quad =
       vertice::GenerateUnitQuadWithUVs(image.frame, glm::u8vec4(255, 255, 255, 255));
   auto node = std::make_unique<rendering::DefaultVerticeRenderer>(
-      nullptr, image.texture, nullptr,
-      VerticeView(quad.data(), quad.data() + quad.size()), gameObject->GetDrawLayer());
+      nullptr, image.texture, nullptr, VerticeView(quad.data(), quad.data() + quad.size()),
+      gameObject->GetDrawLayer());
   node->samplerFilter = kNearest;
   node->renderSpace = rendering::VerticeSpace::NDC;
   node->lightInfluence = 0.0f;
@@ -61,24 +60,21 @@ void BgImageComponent::AddNewLayer(const std::string& resourceId, const std::str
 }
 
 void BgImageComponent::OnTransition(const BgTransitionEvent& event) {
-  // A picture that is not there must not end the frame's event dispatch: the
-  // level goes on with the picture it has.
-  try {
-    AddNewLayer(event.resourceId, event.imageId, event.fadeDuration);
-  } catch (const RuntimeError& error) {
-    VANTORQ_LOG_ERROR("unable to change the background to '"
-                      << event.imageId << "' of '" << event.resourceId << "': " << error.what());
-  }
+  AddNewLayer(event.resourceId, event.imageId, event.fadeDuration);
 }
 
 void BgImageComponent::Update(float dt) {
   time += dt;
   for (std::size_t i = layers.size(); i-- > 0;) {
     Layer& layer = layers[i];
-    // A layer without a fade is shown whole from the start.
-    float alpha = 1.0f;
-    if (layer.fadeDuration > 0.0f) {
-      alpha = std::clamp((time - layer.startTime) / layer.fadeDuration, 0.0f, 1.0f);
+    // The share of the fade that has passed, held to [0, 1]; a share that is
+    // no number counts as 0. A fade of 0 is whole once any time has passed
+    // (x / 0 is infinite) and not before (0 / 0).
+    const float elapsed = time - layer.startTime;
+    float alpha = elapsed > 0.0f ? 1.0f : 0.0f;
+    if (layer.fadeDuration != 0.0f) {
+      const float share = elapsed / layer.fadeDuration;
+      alpha = std::isnan(share) ? 0.0f : std::clamp(share, 0.0f, 1.0f);
     }
     layer.node->alpha = alpha;
     if (alpha == 1.0f) {

@@ -86,9 +86,6 @@ std::vector<SpawnTableEntry> ReadList(const std::string& table, const cpptoml::t
   return entries;
 }
 
-// Tables refer to tables at most this deep; the walks below recurse.
-constexpr std::size_t kMaxReferenceDepth = 64;
-
 // `validated` holds the tables already found valid with everything they reach:
 // a table referred to from many places is walked once.
 void Validate(const SpawnTableSet& set, const std::string& name, std::vector<std::string>& path,
@@ -180,7 +177,7 @@ void SpawnTableLoader::LoadText(SpawnTableSet& set, std::string_view text) {
   try {
     root = toml::ParseText(text);
   } catch (const std::runtime_error& error) {
-    VANTORQ_THROW_NESTED("unable to parse spawntable file, invalid toml.\n" << error.what());
+    VANTORQ_THROW("unable to parse spawntable file, invalid toml.\n" << error.what());
   }
   SpawnTableSet loaded = set;
   for (const auto& [name, value] : *root) {
@@ -237,9 +234,7 @@ void LoadAndValidate(SpawnTableSet& set, std::string_view text) {
 
 LoadedOnce<SpawnTableSet>& GlobalSpawnTable::Holder_() {
   static LoadedOnce<SpawnTableSet> holder([] {
-    return toml::LoadConfigDataFile<SpawnTableSet>(
-        "spawntable.toml", "droptable", LoadAndValidate,
-        [](const SpawnTableSet& loaded) { return loaded.size(); });
+    return toml::LoadConfigDataFile<SpawnTableSet>("spawntable.toml", "droptable", LoadAndValidate);
   });
   return holder;
 }

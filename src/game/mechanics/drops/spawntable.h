@@ -3,6 +3,7 @@
 // with counts, or references to other tables, and the weighted roll that
 // picks one entry.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,10 @@ namespace vantorq {
 
 // The most entities one entry makes at once; larger counts are refused.
 inline constexpr std::int32_t kMaxSpawnCount = 1000;
+// The walks over references recurse once per reference: a chain of tables
+// longer than any hand-made file holds, but short enough for the stack, is
+// refused (and rolls nothing).
+inline constexpr std::size_t kMaxReferenceDepth = 1000;
 
 struct SpawnTableEntry {
   std::int32_t count = 1;
@@ -45,7 +50,8 @@ struct SpawnTableLoader {
   // or for a negative weight or a count beyond kMaxSpawnCount.
   static SpawnTableEntry DecomposeItemString(const std::string& text);
   // Throws RuntimeError when the table, or a table it reaches through
-  // references, is missing, has no entries, or reaches itself.
+  // references, is missing, has no entries, or reaches itself, or when the
+  // chain of references is longer than kMaxReferenceDepth.
   static void ValidateSpawnTable(const SpawnTableSet& set, const std::string& name);
 };
 

@@ -1,6 +1,5 @@
 #include "game/mechanics/fightsystem/globalmodifiers.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "game/mechanics/fightsystem/weaponfactory.h"
@@ -69,9 +68,7 @@ void GlobalModifiers::UpdateProgressUpgradeStats() {
   base.dashDistance = dashDistance;
   base.dashCooldown = dashCooldown;
   base.healorbMultiply = healorb + 1.0f;
-  // A price factor: a discount above 100 % must not make prices negative,
-  // which would pay the buyer.
-  base.merchantDiscount = std::max(0.0f, 1.0f - discount);
+  base.merchantDiscount = 1.0f - discount;
   base.comboDuration = comboDuration;
   base.magnetRadius = magnetRadius;
   progressUpgradeStats.SetBase(base);

@@ -1,7 +1,7 @@
 #include "game/mechanics/fightsystem/triggers.h"
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 
 #include "game/mechanics/fightsystem/weapons.h"
 
@@ -15,9 +15,11 @@ void TimedTrigger::SetFireRate(const WeaponCreationData& data) {
 
 bool TimedTrigger::Period_(float& period) const {
   period = speedFactor_ * interval_;
-  // A fire rate or attack speed of 0 or below gives an infinite, negative or
-  // NaN period; any of them would fire every frame in the comparisons below.
-  return period > 0.0f && std::isfinite(period);
+  // Neither a negative period (a fire rate or attack speed below 0) nor an
+  // infinite one (a fire rate of 0, whose clock starts an infinite interval
+  // ahead) may be taken as due: both would be at every frame below. A NaN
+  // period compares false and never fires anyway.
+  return period >= 0.0f && period <= std::numeric_limits<float>::max();
 }
 
 bool AutomaticTrigger::ShouldFire() {

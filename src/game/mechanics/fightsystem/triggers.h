@@ -36,7 +36,8 @@ class TimedTrigger : public TriggerInterface {
   bool IsPressed() const { return pressed_; }
 
  protected:
-  // The time between shots, or false when the trigger cannot fire at all.
+  // The time between shots; false when it is negative, infinite or NaN:
+  // never due.
   bool Period_(float& period) const;
 
   float interval_;

@@ -1,6 +1,3 @@
-#include <cmath>
-#include <exception>
-
 #include "common/platform/loadedonce.h"
 #include "common/platform/runtimeerror.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
@@ -15,11 +12,6 @@ WeaponLevelDefinition ReadLevel(const cpptoml::table& table, int index) {
   level.ammoType = toml::GetValueForceExist<std::string>(table, "ammoType");
   level.shellType = toml::GetValueOrDefault(table, "shellType", "");
   level.fireRate = static_cast<float>(toml::GetValueForceExist<double>(table, "fireRate"));
-  // 0 is a weapon that never fires; below 0, NaN or infinite has no time
-  // between shots that a trigger could keep.
-  if (!(level.fireRate >= 0.0f) || !std::isfinite(level.fireRate)) {
-    VANTORQ_THROW("invalid fire rate '" << level.fireRate << "', it must be 0 or above");
-  }
   level.maxAmmo = toml::GetIntOrDefault(table, "maxAmmo", level.maxAmmo);
   level.shellSpin = static_cast<float>(toml::GetNumberOrDefault(table, "shellSpin", 2.0));
   level.index = index;
@@ -77,9 +69,8 @@ void WeaponLoader::Load(WeaponDefinitions& target, std::string_view text) {
 
 LoadedOnce<WeaponDefinitions>& GlobalWeapons::Holder_() {
   static LoadedOnce<WeaponDefinitions> holder([] {
-    return toml::LoadConfigDataFile<WeaponDefinitions>(
-        "weapons.toml", "weapon", WeaponLoader::Load,
-        [](const WeaponDefinitions& loaded) { return loaded.weapons.size(); });
+    return toml::LoadConfigDataFile<WeaponDefinitions>("weapons.toml", "weapon",
+                                                       WeaponLoader::Load);
   });
   return holder;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <exception>
 
 #include "common/log/log.h"
 #include "common/platform/paths.h"
@@ -28,9 +27,11 @@ float ProgressUpgrade::GetValueAtLevel(int n) const {
 
 namespace {
 
-int ReadInt(const cpptoml::table& table, const std::string& key, std::int64_t min) {
+// An integer of the file, stored as int: one beyond 32 bits would come out as
+// another number (a price of 2^32 + 100 as 100, 3e9 as a price that pays).
+int ReadInt(const cpptoml::table& table, const std::string& key) {
   const std::int64_t value = toml::GetValueForceExist<std::int64_t>(table, key);
-  if (value < min || value > INT_MAX) {
+  if (value < INT_MIN || value > INT_MAX) {
     VANTORQ_THROW("value " << value << " of '" << key << "' is out of range");
   }
   return static_cast<int>(value);
@@ -42,33 +43,26 @@ ProgressUpgrade ReadUpgrade(const std::string& id, const cpptoml::table& table) 
   }
   ProgressUpgrade upgrade;
   upgrade.id = id;
-  // A negative maximum would leave no level range to clamp the owned level to.
-  upgrade.maxLevel = ReadInt(table, "maxLevel", 0);
+  upgrade.maxLevel = ReadInt(table, "maxLevel");
   upgrade.hidden = toml::GetBoolOrDefault(table, "hidden", false);
   auto tiers = table.get_table_array("tier");
   if (!tiers) VANTORQ_THROW("an upgrade needs at least one tier");
-  int index = 0;
   for (const auto& tierTable : *tiers) {
-    try {
-      ProgressTier tier;
-      const double value = toml::GetValueForceExist<double>(*tierTable, "value");
-      // Summed into stats: one NaN or infinity would poison every value after it.
-      if (!std::isfinite(value) || !std::isfinite(static_cast<float>(value))) {
-        VANTORQ_THROW("invalid value '" << value << "' of 'value', it must be a finite number");
-      }
-      tier.value = static_cast<float>(value);
-      tier.price = ReadInt(*tierTable, "price", INT_MIN);
-      tier.fromLevel = ReadInt(*tierTable, "fromLevel", INT_MIN);
-      // Before the first tier that does not come before it: equal fromLevels
-      // keep the later tier first.
-      auto at =
-          std::find_if(upgrade.tiers.begin(), upgrade.tiers.end(),
-                       [&tier](const ProgressTier& t) { return t.fromLevel >= tier.fromLevel; });
-      upgrade.tiers.insert(at, tier);
-    } catch (const std::exception&) {
-      VANTORQ_THROW_NESTED("invalid tier " << index);
+    ProgressTier tier;
+    const double value = toml::GetValueForceExist<double>(*tierTable, "value");
+    // Summed into stats: one NaN or infinity would poison every value after it.
+    if (!std::isfinite(value) || !std::isfinite(static_cast<float>(value))) {
+      VANTORQ_THROW("invalid value '" << value << "' of 'value', it must be a finite number");
     }
-    ++index;
+    tier.value = static_cast<float>(value);
+    tier.price = ReadInt(*tierTable, "price");
+    tier.fromLevel = ReadInt(*tierTable, "fromLevel");
+    // Before the first tier that does not come before it: equal fromLevels
+    // keep the later tier first.
+    auto at =
+        std::find_if(upgrade.tiers.begin(), upgrade.tiers.end(),
+                     [&tier](const ProgressTier& t) { return t.fromLevel >= tier.fromLevel; });
+    upgrade.tiers.insert(at, tier);
   }
   return upgrade;
 }
@@ -87,9 +81,8 @@ void ProgressLoader::Load(ProgressDefinitions& target, std::string_view text) {
 
 LoadedOnce<ProgressDefinitions>& GlobalProgress::Holder_() {
   static LoadedOnce<ProgressDefinitions> holder([] {
-    return toml::LoadConfigDataFile<ProgressDefinitions>(
-        "progress.toml", "progress", ProgressLoader::Load,
-        [](const ProgressDefinitions& loaded) { return loaded.size(); });
+    return toml::LoadConfigDataFile<ProgressDefinitions>("progress.toml", "progress",
+                                                         ProgressLoader::Load);
   });
   return holder;
 }
@@ -99,23 +92,17 @@ LoadedOnce<ProgressDefinitions>& GlobalProgress::Holder_() {
 namespace vantorq::progress {
 
 float GetValue(const std::string& id) {
-  const ProgressDefinitions* definitions = nullptr;
-  try {
-    definitions = &GlobalProgress::Instance();
-  } catch (const std::exception&) {
-    // Callers run inside event handlers and stat recomputes: bad data must
-    // not end the game there. Every upgrade counts as not bought.
-    VANTORQ_LOG_ERROR("[progress] " << ExceptionToString(std::current_exception()));
-    return 0.0f;
-  }
-  auto it = definitions->find(id);
-  if (it == definitions->end()) {
+  const ProgressDefinitions& definitions = GlobalProgress::Instance();
+  auto it = definitions.find(id);
+  if (it == definitions.end()) {
     VANTORQ_LOG_WARN("invalid upgrade id '" << id << "'");
     return 0.0f;
   }
   const ProgressUpgrade& upgrade = it->second;
-  const int owned = config::GetValue(id).as<int>();
-  return upgrade.GetValueAtLevel(std::clamp(owned, 0, upgrade.maxLevel));
+  int owned = config::GetValue(id).as<int>();
+  if (owned < 0) owned = 0;
+  if (owned > upgrade.maxLevel) owned = upgrade.maxLevel;
+  return upgrade.GetValueAtLevel(owned);
 }
 
 }  // namespace vantorq::progress

@@ -41,9 +41,8 @@ struct ProgressUpgrade {
 using ProgressDefinitions = std::unordered_map<std::string, ProgressUpgrade>;
 
 struct ProgressLoader {
-  // Adds the upgrades of the whole file text. Throws RuntimeError naming the
-  // upgrade, the tier and the key of the first malformed entry; the target is
-  // left unchanged then.
+  // Adds the upgrades of the whole file text. Throws RuntimeError for the
+  // first malformed entry; the target is left unchanged then.
   static void Load(ProgressDefinitions& target, std::string_view text);
 };
 
@@ -63,9 +62,9 @@ class GlobalProgress {
 
 namespace vantorq::progress {
 
-// The value of the owned level of the upgrade, the level clamped to
-// [0, maxLevel]. Never throws: an unknown id, or a progress file that does not
-// load, is logged and gives 0.
+// The value of the owned level of the upgrade, the level raised to 0 and then
+// lowered to maxLevel. An unknown id is logged and gives 0; a progress file
+// that does not load throws (GlobalProgress).
 float GetValue(const std::string& id);
 
 }  // namespace vantorq::progress

@@ -15,6 +15,7 @@
 #include "game/events/fightevents.h"
 #include "game/events/weaponevents.h"
 #include "game/gameobject/safegameobjectptr.h"
+#include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "graphics/scenegraph/transform.h"
 #include "input/mapping/gameactions.h"
@@ -50,8 +51,11 @@ TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
     const test::ShippedSkeleton skeleton{core};
     core.Workdir().CopyFromSource("assets/config/entity");
     core.Workdir().CopyFromSource("assets/config/weapons.toml");
+    // The robot's starting items are effects: their file must load.
+    core.Workdir().CopyFromSource("assets/config/effects.toml");
     core.Workdir().CopyFromSource(test::kBankFolder);
     GlobalWeapons::ResetForTests();
+    effectsystem::EffectFactory::Instance().ResetForTests();
     WWisePlatform::Init();
     ASSERT_TRUE(sound.Backend().HasDevice()) << "the wave output did not open";
     core.GetSound();  // loads the shipped banks
@@ -101,6 +105,7 @@ TEST(PlayerWeapon, ThePlayerShootsTheDummyDeadAndTheShotsAreHeard) {
   }
   const test::Rendered out = sound.Finish();
   GlobalWeapons::ResetForTests();
+  effectsystem::EffectFactory::Instance().ResetForTests();
 
   // Every weapon sound is in the banks, and the shots are heard.
   for (std::uint32_t id : {weaponsound::kSelect, weaponsound::kTriggerPull, weaponsound::kShot,

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "../physics/recorder.h"
+#include "config/configloader.h"
+#include "config/defaultconfig.h"
 #include "config/gamedata.h"
 #include "eventsystem/eventqueue.h"
 #include "game/effects/gameeffects.h"
@@ -95,6 +97,13 @@ class GameplayOn : public ::testing::Test {
     core.GetEntityFactory().LoadDefinitions("assets/config/entity/main.vscm",
                                             "assets/config/entity/interfaces.vscm");
     core.AddWall({{-3000.0f, -100.0f}, {3000.0f, 0.0f}});
+    // The owned upgrade levels are configuration keys: the built-in ones, as
+    // a fresh start has them (the progress file names only such keys).
+    DataStore defaults;
+    config::detail::ResetToDefaults(defaults);
+    for (auto [it, end] = defaults.PrefixRange("game.cvar.progress."); it != end; ++it) {
+      config::LiveConfig[it->first] = it->second;
+    }
     // What the core does at its start: heal orbs heal, magnets reach as far
     // as the bought upgrades say.
     statsystem::GlobalModifiers::UpdateProgressUpgradeStats();

@@ -213,7 +213,7 @@ TEST_F(Loot, AChestWithTwoOpeningsIsUsableAgainAfterItsTimeout) {
 
 class Bandit : public test::Gameplay {
  protected:
-  GameObject* Machine(const char* chance) {
+  GameObject* Machine(const char* chance, const char* table = "bandit_payout") {
     return core.Spawn(
         "bandit",
         {{"@SpineGraphicsComponent", test::fixtures::SpineGraphics("onearmbandit", "idle1")},
@@ -224,7 +224,7 @@ class Bandit : public test::Gameplay {
            {"idleAnimation", "idle"},
            {"spawnEvent", "spawn"},
            {"spawnBone", "spawn"},
-           {"spawnTable", "bandit_payout"},
+           {"spawnTable", table},
            {"chance", chance}}}},
         {400.0f, 0.0f});
   }
@@ -293,6 +293,33 @@ TEST_F(Bandit, WithoutCircuitsItSaysSoAndAWinPaysOutOnceForGood) {
   EXPECT_EQ(config::globalGamedata.circuits, 9);  // won: never again
   EXPECT_FALSE(machine->GetComponent<OneArmBanditComponent>()->usable);
   EXPECT_EQ(animations.events.size(), 2u);
+}
+
+// A play whose use event names no user starts, but has no one to take the
+// circuits from.
+TEST_F(Bandit, APlayWithoutAUserChargesNoOne) {
+  GameObject* machine = Machine("0");
+  EventRecorder<SetAnimationEvent> animations(machine);
+  config::globalGamedata.circuits = 10;
+  machine->PostEvent(UseObjectEvent(nullptr, true));
+  EXPECT_TRUE(machine->GetComponent<OneArmBanditComponent>()->busy);
+  EXPECT_EQ(config::globalGamedata.circuits, 10);
+  ASSERT_EQ(animations.events.size(), 1u);
+  EXPECT_EQ(animations.events[0].animation, "use");
+}
+
+// A payout table that does not exist spawns nothing, and says nothing.
+TEST_F(Bandit, AnUnknownPayoutTableSpawnsNothingQuietly) {
+  GameObject* robot = Robot({0.0f, 0.0f});
+  GameObject* machine = Machine("1", "nowhere");
+  config::globalGamedata.circuits = 10;
+  test::CreationRecorder made(core.GetEntityFactory());
+  test::LogCapture log;
+  Play(machine, robot);
+  core.Frames(180);  // use, then win with its four spawn events
+  EXPECT_FALSE(machine->GetComponent<OneArmBanditComponent>()->usable);
+  EXPECT_TRUE(made.created.empty());
+  EXPECT_EQ(log.Count("nowhere"), 0u);
 }
 
 // Each gameplay component names the sibling it cannot work without.

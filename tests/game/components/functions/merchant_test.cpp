@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -172,6 +173,7 @@ TEST_F(Merchants, PricesFollowTheFormulaInSinglePrecision) {
       // A definition price below 0 read as unsigned is beyond 32 bits.
       {"beyond 32 bits", model.Item(), 4294967295.0f, 0.0f, 0.0f, 1.0f, 2147483647},
       {"a deviation below -1 pays no one", {0.0f, 0.0f, 3.0f}, 100.0f, 0.0f, -3.0f, 1.0f, 0},
+      {"a discount beyond 100 % pays no one", model.Ammo(), 300.0f, 0.0f, 0.0f, -0.5f, 0},
       {"no number", model.Item(), 100.0f, 0.0f, std::nanf(""), 1.0f, 0},
   };
   for (Case& c : cases) {
@@ -363,14 +365,24 @@ TEST_F(Merchants, TheShopClosesOnceNothingLeftIsAffordable) {
   Buy(merchant, 1);
   Updates();
   EXPECT_EQ(Top(), std::vector<std::string>{"ShopFloor"});
-  // No player that could pay: nothing is sold, the offer stays for sale.
+  // No player: the offer is marked bought and the sound plays, but nothing is
+  // handed out or paid.
   GameObject* other = Merchant("<ammo.small>");
   Open(other);
+  Heard<WWisePlayEvent> sounds(other);
+  Heard<MoneyPickupEvent> payments(robot);
+  Heard<AmmoPickupEvent> ammo(robot);
   GlobalObjectRegistry::Get().player.Reset();
+  config::globalGamedata.coins = 100000;
   test::LogCapture log;
   Buy(other, 0);
   EXPECT_TRUE(log.Contains("no actor to buy item"));
-  EXPECT_FALSE(other->GetComponent<MerchantComponent>()->GetStore()[0].bought);
+  EXPECT_TRUE(other->GetComponent<MerchantComponent>()->GetStore()[0].bought);
+  ASSERT_EQ(sounds.events.size(), 1u);
+  EXPECT_EQ(sounds.events[0].eventId, MerchantComponent::kPurchaseSound);
+  EXPECT_TRUE(payments.events.empty());
+  EXPECT_TRUE(ammo.events.empty());
+  EXPECT_EQ(config::globalGamedata.coins, 100000);
 }
 
 TEST_F(Merchants, OpeningAgainRepricesWithTheKeptDeviation) {
@@ -542,17 +554,18 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
   merchant->PostEvent(GamestateUpgradeMerchantBuyItem(id));
   EXPECT_TRUE(log.Contains("unable to upgrade '" + id + "', maxlevel reached"));
   EXPECT_EQ(config::globalGamedata.circuits, 1000);
-  // Circuits exactly the price: bought; level and circuits are in the file.
+  // Circuits exactly the price: bought. The level is in the configuration
+  // store, which is written to the user's file when the game ends, not now.
   config::GetValue(id) = DataValue(4);
   config::globalGamedata.circuits = 60;
+  Heard<WWisePlayEvent> sounds(merchant);
   merchant->PostEvent(GamestateUpgradeMerchantBuyItem(id));
   EXPECT_EQ(config::globalGamedata.circuits, 0);
-  EXPECT_EQ(updates.events.size(), 2u);
-  config::detail::ResetToDefaults(config::LiveConfig);
-  EXPECT_EQ(config::GetValue(id).as<int>(), 0);
-  config::LoadGameConfig();
   EXPECT_EQ(config::GetValue(id).as<int>(), 5);
-  EXPECT_EQ(config::GetValue("game.cvar.money.circuits").as<int>(), 0);
+  EXPECT_EQ(updates.events.size(), 2u);
+  ASSERT_EQ(sounds.events.size(), 1u);
+  EXPECT_EQ(sounds.events[0].eventId, UpgradeMerchantComponent::kPurchaseSound);
+  EXPECT_FALSE(std::filesystem::exists("assets/config/userconfig.json"));
   // The global modifiers hear of it at the next dispatch.
   std::vector<NotifyProgressUpdate> notes;
   struct Listener {

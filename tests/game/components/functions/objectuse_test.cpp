@@ -145,6 +145,21 @@ TEST_F(ObjectUse, AnUnusableObjectStopsItsHoldAtOnce) {
   EXPECT_EQ(log.executions.events[0].user, nullptr);
 }
 
+// The user of a hold is watched: one that is gone before the hold completes
+// leaves the execution without a user rather than with a freed object.
+TEST_F(ObjectUse, AUserGoneDuringAHoldLeavesTheExecutionWithoutAUser) {
+  GameObject* lever = Usable("lever", "1");
+  UseLog log(lever);
+  Touch(lever);
+  Press(true);
+  Run(0.5f);
+  core.Remove(user);
+  user = nullptr;
+  Run(1.0f);  // the button was never released
+  ASSERT_EQ(log.executions.events.size(), 1u);
+  EXPECT_EQ(log.executions.events[0].user, nullptr);
+}
+
 TEST_F(ObjectUse, TouchedObjectsAreUsedInTouchOrderAndOnceEach) {
   GameObject* first = Usable("first", nullptr);
   GameObject* second = Usable("second", nullptr);

@@ -603,15 +603,18 @@ TEST_F(Spawners, ASensorContactWarnsAndSpawnsWhereTheBodiesMet) {
 
 // A spawn that throws costs that contact only: the text, a FATAL line and a
 // telemetry record, and the game goes on. Its own core: the failed object
-// never reaches a list.
+// never reaches a list. The collector is the process's: each run of the case
+// looks for its own record only, by a reason no earlier run gave.
 TEST(SpawnOnContactGuard, AnExceptionOutOfTheSpawnIsReportedAndTheGameGoesOn) {
+  static int runs = 0;
+  const std::string reason = "out of parts, run " + std::to_string(++runs);
   test::TestCore core;
   core.LoadDefinitions("[Smoke] (updateGroup=Always)\n");
   GameObject* shot = core.Spawn("shot", {{"@SpawnOnContactComponent", OnContact("[Smoke]")}});
   bool failing = true;
   EntityFactory& factory = core.GetEntityFactory();
-  const auto id = factory.AddCreationCallback([&failing](GameObject*) {
-    if (failing) throw std::length_error("out of parts");
+  const auto id = factory.AddCreationCallback([&failing, &reason](GameObject*) {
+    if (failing) throw std::length_error(reason);
   });
   BeginContactEvent contact;
   contact.otherFixture = FixtureID::ACTOR;
@@ -620,19 +623,19 @@ TEST(SpawnOnContactGuard, AnExceptionOutOfTheSpawnIsReportedAndTheGameGoesOn) {
   test::LogCapture log;
   EXPECT_NO_THROW(shot->PostEvent(contact));
   const std::string text = "Crash in SpawnOnContactComponent object: [id:'shot', type:'" +
-                           shot->GetType() + "']. Exception: out of parts";
+                           shot->GetType() + "']. Exception: " + reason;
   EXPECT_EQ(log.MessagesAtLevel(logging::kFatal), std::vector<std::string>{text});
   EXPECT_TRUE(shot->GetComponent<SpawnOnContactComponent>()->spawnedAt.empty());
-  // The record is among those the collector keeps for sending.
+  // The record is among those the collector keeps for sending, once.
   telemetry::TelemetryCollector::Get().Shutdown_();
-  std::vector<std::string> records;
-  if (std::filesystem::exists(telemetry::UnsentFilePath())) {
-    for (const auto& record : telemetry::ReadRecordsFile(telemetry::UnsentFilePath())) {
-      if (const auto* info = std::get_if<telemetry::data::GameInfoEvent>(&record))
-        records.push_back(info->data);
+  std::size_t records = 0;
+  ASSERT_TRUE(std::filesystem::exists(telemetry::UnsentFilePath()));
+  for (const auto& record : telemetry::ReadRecordsFile(telemetry::UnsentFilePath())) {
+    if (const auto* info = std::get_if<telemetry::data::GameInfoEvent>(&record)) {
+      records += info->data == text;
     }
   }
-  EXPECT_EQ(records, std::vector<std::string>{text});
+  EXPECT_EQ(records, 1u);
   // The next contact at the same place spawns.
   failing = false;
   shot->PostEvent(contact);

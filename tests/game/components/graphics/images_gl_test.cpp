@@ -119,11 +119,19 @@ TEST_F(Images, OverlappingTransitionsFreeTheFirstPictureOnceTheFirstNewOneIsWhol
 TEST_F(Images, AZeroLengthTransitionReplacesThePictureAtTheNextUpdate) {
   GameObject* sky = Background();
   auto* background = sky->GetComponent<BgImageComponent>();
+  core->Frame(0.25f);
   Transition("bg_blue.png", 0.0f);
   EXPECT_EQ(Alphas(*background), (std::vector<float>{1.0f, 1.0f}));
-  core->Frame(0.0f);  // also in a frame that takes no time
+  // A frame that takes no time: no time of the new one has passed (0 / 0
+  // counts as 0), so the picture under it stays.
+  core->Frame(0.0f);
+  EXPECT_EQ(Alphas(*background), (std::vector<float>{1.0f, 0.0f}));
+  core->Frame(0.25f);
   EXPECT_EQ(Alphas(*background), std::vector<float>{1.0f});
   EXPECT_EQ(background->layers[0].node->command.texture, Atlas().pages.at(0).texture);
+  const rendering::TextureAtlasFrame blue =
+      TextureAtlas::GetFrame(Atlas().pages.at(0), "bg_blue.png");
+  EXPECT_EQ(background->layers[0].node->vertices[0].uv, blue.uvs[0]);
 }
 
 TEST_F(Images, OnlyOneBackgroundAtATime) {
@@ -142,7 +150,7 @@ TEST_F(Images, OnlyOneBackgroundAtATime) {
   EXPECT_NO_THROW(Background("bg_blue.png", "third"));
 }
 
-TEST_F(Images, AMissingAtlasOrFrameIsAnErrorAtCreationAndLoggedInATransition) {
+TEST_F(Images, AMissingAtlasOrFrameIsAnErrorAtCreationAndInATransition) {
   try {
     Background("bg_green.png");
     FAIL() << "no error";
@@ -151,20 +159,26 @@ TEST_F(Images, AMissingAtlasOrFrameIsAnErrorAtCreationAndLoggedInATransition) {
   }
   EXPECT_FALSE(BgImageComponent::Exists());
   GameObject* sky = Background();
-  test::LogCapture log;
-  Transition("bg_green.png", 1.0f);
-  BgTransitionEvent event;
-  event.resourceId = "nowhere";
-  event.imageId = "bg_red.png";
-  eventsystem::QueueGlobalEvent(event);
-  core->DispatchGlobalEvents();
-  EXPECT_EQ(sky->GetComponent<BgImageComponent>()->layers.size(), 1u);
-  EXPECT_EQ(log.MessagesAtLevel(logging::kError),
-            (std::vector<std::string>{
-                "unable to change the background to 'bg_green.png' of 'bg': invalid atlas entry "
-                "'bg_green.png' for atlas 'bg'",
-                "unable to change the background to 'bg_red.png' of 'nowhere': requesting invalid "
-                "ressource [id: 'nowhere']"}));
+  const std::pair<const char*, const char*> missing[] = {
+      {"bg", "invalid atlas entry 'bg_green.png' for atlas 'bg'"},
+      {"nowhere", "requesting invalid ressource [id: 'nowhere']"}};
+  for (const auto& [atlas, message] : missing) {
+    BgTransitionEvent event;
+    event.resourceId = atlas;
+    event.imageId = std::string(atlas) == "bg" ? "bg_green.png" : "bg_red.png";
+    event.fadeDuration = 1.0f;
+    eventsystem::QueueGlobalEvent(event);
+    try {
+      core->DispatchGlobalEvents();
+      ADD_FAILURE() << atlas << ": no error";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+    EXPECT_EQ(sky->GetComponent<BgImageComponent>()->layers.size(), 1u) << atlas;
+  }
+  // The picture it has stays, and the next transition works.
+  Transition("bg_blue.png", 0.0f);
+  EXPECT_EQ(sky->GetComponent<BgImageComponent>()->layers.size(), 2u);
 }
 
 PropertyMap Image(const std::string& image, const std::string& space,

@@ -128,9 +128,11 @@ TEST(SpawnTable, MalformedTablesNameTheTableAndTheEntry) {
   SpawnTableSet set = Load("[t]\nlist = [\"coin\"]\n");
   EXPECT_EQ(test::ErrorChainOf([&] { SpawnTableLoader::LoadText(set, "[t]\nlist = [\"x\"]\n"); }),
             Chain{"spawntable 't'already defined"});
+  // The parser's message follows the line, in the one error.
   const Chain bad = test::ErrorChainOf([&] { SpawnTableLoader::LoadText(set, "[t\n"); });
-  ASSERT_EQ(bad.size(), 2u);
+  ASSERT_EQ(bad.size(), 1u);
   EXPECT_EQ(bad[0].rfind("unable to parse spawntable file, invalid toml.\n", 0), 0u);
+  EXPECT_GT(bad[0].size(), std::string("unable to parse spawntable file, invalid toml.\n").size());
 }
 
 TEST(SpawnTable, ValidationFollowsReferencesAndRejectsCyclesAndEmptyLists) {
@@ -186,10 +188,12 @@ list = ["Gem"]
   EXPECT_EQ(GetSpawnTableItemNames(set, "self"), (std::unordered_set<std::string>{"coin"}));
 }
 
-// The walks over references recurse: a chain deeper than the bound is an
-// error of the file, and a table reached many ways is walked once (a ladder
-// of 40 tables each naming the next twice would take 2^40 steps otherwise).
-TEST(SpawnTable, DeepChainsAreRefusedAndSharedTablesWalkedOnce) {
+// Only cycles are errors of the file: a long chain of references without one
+// validates and rolls. The walks over references recurse, so a chain longer
+// than any hand-made file holds is refused before it could exhaust the stack.
+// A table reached many ways is walked once (a ladder of 40 tables each naming
+// the next twice would take 2^40 steps otherwise).
+TEST(SpawnTable, LongChainsRollSharedTablesAreWalkedOnceAndOnlyHostileDepthsAreRefused) {
   std::string ladder;
   for (int i = 0; i < 40; ++i) {
     ladder += "[t" + std::to_string(i) + "]\nlist = [\"(t" + std::to_string(i + 1) + ")\", \"(t" +
@@ -200,18 +204,36 @@ TEST(SpawnTable, DeepChainsAreRefusedAndSharedTablesWalkedOnce) {
   EXPECT_TRUE(
       test::ErrorChainOf([&] { SpawnTableLoader::ValidateSpawnTable(shared, "t0"); }).empty());
 
-  std::string chain;
-  for (int i = 0; i < 100; ++i) {
-    chain += "[c" + std::to_string(i) + "]\nlist = [\"(c" + std::to_string(i + 1) + ")\"]\n";
+  const auto chainOf = [](std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += "[c" + std::to_string(i) + "]\nlist = [\"(c" + std::to_string(i + 1) + ")\"]\n";
+    }
+    return text + "[c" + std::to_string(length) + "]\nlist = [\"3 Gem\"]\n";
+  };
+  // 100 references, and as many as the bound allows: valid, and each roll
+  // ends at the gem.
+  for (const std::size_t length : {std::size_t{100}, kMaxReferenceDepth - 1}) {
+    const SpawnTableSet set = Load(chainOf(length));
+    EXPECT_TRUE(
+        test::ErrorChainOf([&] { SpawnTableLoader::ValidateSpawnTable(set, "c0"); }).empty())
+        << length;
+    const SpawnTableItem item = RollSpawnTable(set, "c0");
+    EXPECT_TRUE(item.present) << length;
+    EXPECT_EQ(item.name, "Gem") << length;
+    EXPECT_EQ(item.count, 3) << length;
+    EXPECT_EQ(GetSpawnTableItemNames(set, "c0"), (std::unordered_set<std::string>{"Gem"}));
   }
-  chain += "[c100]\nlist = [\"Gem\"]\n";
-  const SpawnTableSet deep = Load(chain);
-  const Chain error = test::ErrorChainOf([&] { SpawnTableLoader::ValidateSpawnTable(deep, "c0"); });
-  ASSERT_FALSE(error.empty());
-  EXPECT_EQ(error.back(), "spawntable 'c64' is reached through more than 64 references");
+  const SpawnTableSet hostile = Load(chainOf(kMaxReferenceDepth));
+  const Chain error =
+      test::ErrorChainOf([&] { SpawnTableLoader::ValidateSpawnTable(hostile, "c0"); });
+  ASSERT_EQ(error.size(), kMaxReferenceDepth + 1);
+  EXPECT_EQ(error.back(), "spawntable 'c" + std::to_string(kMaxReferenceDepth) +
+                              "' is reached through more than " +
+                              std::to_string(kMaxReferenceDepth) + " references");
   // A set that was never validated rolls nothing through such a chain.
-  EXPECT_FALSE(RollSpawnTable(deep, "c0").present);
-  EXPECT_TRUE(RollSpawnTable(deep, "c40").present);
+  EXPECT_FALSE(RollSpawnTable(hostile, "c0").present);
+  EXPECT_TRUE(RollSpawnTable(hostile, "c1").present);
 }
 
 // Counts of each (count, name) over many seeded rolls.

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "game/mechanics/progress/progress.h"
+#include "logcapture.h"
+
 namespace vantorq::statsystem {
 namespace {
 
@@ -114,9 +117,19 @@ TEST(TimeScaleOverride, SetsTheTimeScaleOnlyWhileEnabledAndOnlyFromExactlyOne) {
   EXPECT_EQ(recorder.Events().back().As<GlobalCommonStats>().timeScale, 1.0f);
 }
 
+// A progress file without the utility upgrades: each reads 0 (with a
+// warning), so the record is that of nothing bought.
 TEST(GlobalModifiers, ProgressUpgradeUpdateAnnouncesOneKindTwoChange) {
+  test::TempWorkdir work;
+  work.WriteFile("assets/config/progress.toml", "# no upgrades\n");
+  GlobalProgress::ResetForTests();
   ChangeRecorder recorder;
-  GlobalModifiers::UpdateProgressUpgradeStats();
+  {
+    test::LogCapture log;
+    GlobalModifiers::UpdateProgressUpgradeStats();
+    EXPECT_EQ(log.Count("invalid upgrade id 'game.cvar.progress.utility."), 7u);
+  }
+  GlobalProgress::ResetForTests();
   ASSERT_EQ(recorder.Events().size(), 1u);
   EXPECT_EQ(recorder.Events()[0].statsKind, StatsKind::ProgressUpgrade);
   const auto stats = recorder.Events()[0].As<GlobalProgressUpgradeStats>();

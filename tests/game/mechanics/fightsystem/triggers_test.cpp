@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -96,6 +97,25 @@ TEST(Triggers, ShotFramesPerKind) {
        30,
        {{1, Press}},
        {}},
+      {"automatic with a negative fire rate never fires",
+       [] { return std::make_unique<AutomaticTrigger>(-5.0f); },
+       30,
+       {{1, Press}},
+       {}},
+      {"automatic with a fire rate that is no number never fires",
+       [] { return std::make_unique<AutomaticTrigger>(std::nanf("")); },
+       30,
+       {{1, Press}},
+       {}},
+      {"automatic at an infinite attack speed fires at every frame",
+       [] {
+         auto t = std::make_unique<AutomaticTrigger>(10.0f);
+         t->SetAttackSpeed(std::numeric_limits<float>::infinity());
+         return t;
+       },
+       4,
+       {{1, Press}},
+       {1, 2, 3, 4}},
       {"warm-up: first shot one period after creation",
        [] { return std::make_unique<AutomaticWithWarmUpTrigger>(10.0f, 1.0f); },
        15,

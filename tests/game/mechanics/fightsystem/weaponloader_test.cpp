@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,61 +127,48 @@ std::string Weapon(const std::string& head, const std::string& level) {
 const std::string kHead = "weaponType = \"rifle\"\nammoGroup = \"a\"\nweaponCategory = \"default\"";
 const std::string kLevel = "ammoType = \"Bullet\"\nfireRate = 5";
 
-TEST(WeaponLoader, MalformedEntriesNameTheWeaponTheLevelAndTheKey) {
+TEST(WeaponLoader, MalformedEntriesFailWithTheirCause) {
   const BadFile table[] = {
       {"bad toml", "[w\nx = 1", {}},
       {"no weaponType",
        Weapon("ammoGroup = \"a\"\nweaponCategory = \"c\"", kLevel),
-       {"invalid weapon 'w'", "invalid toml key 'weaponType'"}},
+       {"invalid toml key 'weaponType'"}},
       {"weaponType a number",
        Weapon("weaponType = 3\nammoGroup = \"a\"\nweaponCategory = \"c\"", kLevel),
-       {"invalid weapon 'w'", "invalid toml key 'weaponType'"}},
+       {"invalid toml key 'weaponType'"}},
       {"no ammoGroup",
        Weapon("weaponType = \"rifle\"\nweaponCategory = \"c\"", kLevel),
-       {"invalid weapon 'w'", "invalid toml key 'ammoGroup'"}},
+       {"invalid toml key 'ammoGroup'"}},
       {"no weaponCategory",
        Weapon("weaponType = \"rifle\"\nammoGroup = \"a\"", kLevel),
-       {"invalid weapon 'w'", "invalid toml key 'weaponCategory'"}},
-      {"no level",
-       "[w]\n" + kHead + "\n",
-       {"invalid weapon 'w'", "a weapon needs at least one level"}},
+       {"invalid toml key 'weaponCategory'"}},
+      {"no level", "[w]\n" + kHead + "\n", {"a weapon needs at least one level"}},
       {"level not an array of tables",
        "[w]\n" + kHead + "\nlevel = [1, 2]\n",
-       {"invalid weapon 'w'", "a weapon needs at least one level"}},
-      {"no ammoType",
-       Weapon(kHead, "fireRate = 5"),
-       {"invalid weapon 'w'", "invalid toml key 'ammoType'"}},
+       {"a weapon needs at least one level"}},
+      {"no ammoType", Weapon(kHead, "fireRate = 5"), {"invalid toml key 'ammoType'"}},
       {"fireRate as text",
        Weapon(kHead, "ammoType = \"B\"\nfireRate = \"5\""),
-       {"invalid weapon 'w'", "invalid toml key 'fireRate'"}},
-      {"fireRate negative",
-       Weapon(kHead, "ammoType = \"B\"\nfireRate = -2.5"),
-       {"invalid weapon 'w'", "invalid fire rate '-2.5', it must be 0 or above"}},
-      {"fireRate infinite",
-       Weapon(kHead, "ammoType = \"B\"\nfireRate = inf"),
-       {"invalid weapon 'w'", "invalid fire rate 'inf', it must be 0 or above"}},
-      {"fireRate not a number",
-       Weapon(kHead, "ammoType = \"B\"\nfireRate = nan"),
-       {"invalid weapon 'w'", "invalid fire rate 'nan', it must be 0 or above"}},
+       {"invalid toml key 'fireRate'"}},
       {"second level broken",
        Weapon(kHead, kLevel + "\n[[w.level]]\nfireRate = 1"),
-       {"invalid weapon 'w'", "invalid toml key 'ammoType'"}},
+       {"invalid toml key 'ammoType'"}},
       {"slot beyond 32 bits",
        Weapon(kHead + "\nslot = 4294967296", kLevel),
-       {"invalid weapon 'w'", "T cannot represent the value requested in get"}},
+       {"T cannot represent the value requested in get"}},
       {"price below 32 bits",
        Weapon(kHead + "\nprice = -4294967296", kLevel),
-       {"invalid weapon 'w'", "T cannot represent the value requested in get"}},
+       {"T cannot represent the value requested in get"}},
       {"maxAmmo beyond 32 bits",
        Weapon(kHead, kLevel + "\nmaxAmmo = 9999999999"),
-       {"invalid weapon 'w'", "T cannot represent the value requested in get"}},
+       {"T cannot represent the value requested in get"}},
       {"array in properties",
        Weapon(kHead, kLevel + "\nproperties = { pattern = [1, 2] }"),
-       {"invalid weapon 'w'", "invalid value of 'properties.pattern'", "invalid property type"}},
+       {"invalid property type"}},
       {"table in misc",
        Weapon(kHead, kLevel + "\n[w.level.misc.x]\ny = 1"),
-       {"invalid weapon 'w'", "invalid value of 'misc.x'", "invalid property type"}},
-      {"entry not a table", "w = 5\n", {"invalid weapon 'w'", "the entry must be a table"}},
+       {"invalid property type"}},
+      {"entry not a table", "w = 5\n", {"invalid weapon 'w', the entry must be a table"}},
   };
   for (const auto& row : table) {
     WeaponDefinitions defs;
@@ -199,6 +187,15 @@ TEST(WeaponLoader, MalformedEntriesNameTheWeaponTheLevelAndTheKey) {
     // Nothing of a failed file is kept.
     EXPECT_EQ(defs.weapons.size(), 1u) << row.name;
     EXPECT_EQ(defs.ammoGroups, (std::unordered_set<std::string>{"kept"})) << row.name;
+  }
+  // Rates below 0, NaN and infinite are no malformed entries: they load as
+  // written, and the triggers decide what they fire.
+  for (const char* rate : {"-2.5", "inf", "nan"}) {
+    WeaponDefinitions odd;
+    WeaponLoader::Load(odd, Weapon(kHead, "ammoType = \"B\"\nfireRate = " + std::string(rate)));
+    EXPECT_EQ(std::to_string(odd.weapons.at("w").levels[0].fireRate),
+              std::to_string(std::stof(rate)))
+        << rate;
   }
 }
 
@@ -262,7 +259,10 @@ TEST(GlobalWeapons, AFailedLoadNamesTheFileAndIsTriedAgain) {
   work.WriteFile("assets/config/weapons.toml", "[w]\nweaponType = 1\n");
   EXPECT_EQ(test::ErrorChainOf([] { GlobalWeapons::Instance(); }),
             (Chain{"unable to load weapon defintions from 'assets/config/weapons.toml'",
-                   "invalid weapon 'w'", "invalid toml key 'weaponType'"}));
+                   "invalid toml key 'weaponType'"}));
+  // The TOML library's range error is no error of ours: it passes as it is.
+  work.WriteFile("assets/config/weapons.toml", Weapon(kHead + "\nprice = 4294967296", kLevel));
+  EXPECT_THROW(GlobalWeapons::Instance(), std::overflow_error);
   work.WriteFile("assets/config/weapons.toml", Weapon(kHead, kLevel));
   EXPECT_EQ(GlobalWeapons::Instance().weapons.size(), 1u);
 }

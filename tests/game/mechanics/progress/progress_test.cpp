@@ -85,47 +85,41 @@ TEST_F(Progress, EqualFromLevelsPutTheLaterTierFirst) {
   EXPECT_TRUE(defs.at(kHealth).hidden);
 }
 
-TEST_F(Progress, MalformedEntriesNameTheUpgradeTheTierAndTheKey) {
+TEST_F(Progress, MalformedEntriesFailWithTheirCause) {
   const std::string goodTier = Tier(kHealth, 1, 10, 0);
+  // An upgrade of maximum level 2 whose one tier has the given keys.
+  const auto oneTier = [](const std::string& keys) {
+    return Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth + "\".tier]]\n" + keys;
+  };
   const std::pair<std::string, Chain> table[] = {
       {Upgrade("game.cvar.progress.unknown", "maxLevel = 1") +
            Tier("game.cvar.progress.unknown", 1, 1, 0),
-       {"invalid upgrade 'game.cvar.progress.unknown'",
-        "invalid progress id 'game.cvar.progress.unknown' not found in config"}},
-      {Upgrade(kHealth, "maxLevel = 1"),
-       {"invalid upgrade '" + kHealth + "'", "an upgrade needs at least one tier"}},
-      {Upgrade(kHealth, "hidden = true") + goodTier,
-       {"invalid upgrade '" + kHealth + "'", "invalid toml key 'maxLevel'"}},
-      {Upgrade(kHealth, "maxLevel = \"5\"") + goodTier,
-       {"invalid upgrade '" + kHealth + "'", "invalid toml key 'maxLevel'"}},
-      {Upgrade(kHealth, "maxLevel = -1") + goodTier,
-       {"invalid upgrade '" + kHealth + "'", "value -1 of 'maxLevel' is out of range"}},
+       {"invalid progress id 'game.cvar.progress.unknown' not found in config"}},
+      {Upgrade(kHealth, "maxLevel = 1"), {"an upgrade needs at least one tier"}},
+      {Upgrade(kHealth, "hidden = true") + goodTier, {"invalid toml key 'maxLevel'"}},
+      {Upgrade(kHealth, "maxLevel = \"5\"") + goodTier, {"invalid toml key 'maxLevel'"}},
       {Upgrade(kHealth, "maxLevel = 3000000000") + goodTier,
-       {"invalid upgrade '" + kHealth + "'", "value 3000000000 of 'maxLevel' is out of range"}},
+       {"value 3000000000 of 'maxLevel' is out of range"}},
       {Upgrade(kHealth, "maxLevel = 2") + goodTier + "[[\"" + kHealth +
            "\".tier]]\nprice = 1\nfromLevel = 1\n",
-       {"invalid upgrade '" + kHealth + "'", "invalid tier 1", "invalid toml key 'value'"}},
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
-           "\".tier]]\nvalue = 1\nprice = 1.5\nfromLevel = 1\n",
-       {"invalid upgrade '" + kHealth + "'", "invalid tier 0", "invalid toml key 'price'"}},
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth + "\".tier]]\nvalue = 1\nprice = 1\n",
-       {"invalid upgrade '" + kHealth + "'", "invalid tier 0", "invalid toml key 'fromLevel'"}},
+       {"invalid toml key 'value'"}},
+      {oneTier("value = 1\nprice = 1.5\nfromLevel = 1\n"), {"invalid toml key 'price'"}},
+      {oneTier("value = 1\nprice = 1\n"), {"invalid toml key 'fromLevel'"}},
       {"\"" + kHealth + "\" = 4\n",
-       {"invalid upgrade '" + kHealth + "'", "the entry must be a table"}},
+       {"invalid upgrade '" + kHealth + "', the entry must be a table"}},
+      // Stored as int: beyond 32 bits a number would come out as another.
+      {oneTier("value = 1\nprice = 4294967396\nfromLevel = 1\n"),
+       {"value 4294967396 of 'price' is out of range"}},
+      {oneTier("value = 1\nprice = 1\nfromLevel = -3000000000\n"),
+       {"value -3000000000 of 'fromLevel' is out of range"}},
       // Summed into stats: no value may be NaN or infinite, as a double or
       // as the float it becomes.
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
-           "\".tier]]\nvalue = nan\nprice = 1\nfromLevel = 1\n",
-       {"invalid upgrade '" + kHealth + "'", "invalid tier 0",
-        "invalid value 'nan' of 'value', it must be a finite number"}},
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
-           "\".tier]]\nvalue = -inf\nprice = 1\nfromLevel = 1\n",
-       {"invalid upgrade '" + kHealth + "'", "invalid tier 0",
-        "invalid value '-inf' of 'value', it must be a finite number"}},
-      {Upgrade(kHealth, "maxLevel = 2") + "[[\"" + kHealth +
-           "\".tier]]\nvalue = 1e300\nprice = 1\nfromLevel = 1\n",
-       {"invalid upgrade '" + kHealth + "'", "invalid tier 0",
-        "invalid value '1e+300' of 'value', it must be a finite number"}},
+      {oneTier("value = nan\nprice = 1\nfromLevel = 1\n"),
+       {"invalid value 'nan' of 'value', it must be a finite number"}},
+      {oneTier("value = -inf\nprice = 1\nfromLevel = 1\n"),
+       {"invalid value '-inf' of 'value', it must be a finite number"}},
+      {oneTier("value = 1e300\nprice = 1\nfromLevel = 1\n"),
+       {"invalid value '1e+300' of 'value', it must be a finite number"}},
   };
   for (const auto& [text, chain] : table) {
     ProgressDefinitions defs;
@@ -139,21 +133,30 @@ TEST_F(Progress, MalformedEntriesNameTheUpgradeTheTierAndTheKey) {
   EXPECT_EQ(bad[0].rfind("unable to parse progress file, invalid toml. error '", 0), 0u);
 }
 
-TEST_F(Progress, UnknownIdsAndAnUnloadableFileGiveZeroWithAReport) {
+// An id the file lacks counts as not bought, with a warning; a file that
+// does not load is the caller's to handle, and is read again at the next use.
+TEST_F(Progress, UnknownIdsGiveZeroAndAnUnloadableFileThrows) {
   test::LogCapture log;
-  // No file at all: every upgrade counts as not bought.
-  EXPECT_EQ(progress::GetValue(kHealth), 0.0f);
-  EXPECT_TRUE(
-      log.Contains("unable to load progress defintions from 'assets/config/progress.toml'"));
-  UseFile(Upgrade(kHealth, "maxLevel = 5") + Tier(kHealth, 10, 100, 0));
+  const Chain missing = test::ErrorChainOf([] { progress::GetValue(kHealth); });
+  ASSERT_EQ(missing.size(), 2u);
+  EXPECT_EQ(missing[0], "unable to load progress defintions from 'assets/config/progress.toml'");
+  EXPECT_EQ(missing[1].rfind("unable to open file for reading 'assets/config/progress.toml'", 0),
+            0u);
+  UseFile(Upgrade(kHealth, "maxLevel = 5") + Tier(kHealth, 10, 100, 0) +
+          Upgrade(kDiscount, "maxLevel = -1") + Tier(kDiscount, 10, 100, 0));
   Own(kHealth, 2);
   EXPECT_EQ(progress::GetValue(kHealth), 20.0f);  // tried again
+  // A maximum below 0 loads as written: no owned level counts.
+  Own(kDiscount, 3);
+  EXPECT_EQ(GlobalProgress::Instance().at(kDiscount).maxLevel, -1);
   EXPECT_EQ(progress::GetValue(kDiscount), 0.0f);
+  const std::string other = "game.cvar.progress.utility.magnet.radius";
+  EXPECT_EQ(progress::GetValue(other), 0.0f);
   std::vector<std::string> unknown;
   for (const auto& record : log.AtLevel(logging::kWarn)) {
     if (record.message.rfind("invalid upgrade id", 0) == 0) unknown.push_back(record.message);
   }
-  EXPECT_EQ(unknown, std::vector<std::string>{"invalid upgrade id '" + kDiscount + "'"});
+  EXPECT_EQ(unknown, std::vector<std::string>{"invalid upgrade id '" + other + "'"});
 }
 
 TEST_F(Progress, TheUpgradeRecordFollowsTheOwnedLevels) {
@@ -176,10 +179,11 @@ TEST_F(Progress, TheUpgradeRecordFollowsTheOwnedLevels) {
   stats = GlobalModifiers::progressUpgradeStats.Get();
   EXPECT_FLOAT_EQ(stats.maxHealth, 50.0f);  // 10 + 10 + 10 + 20
   EXPECT_FLOAT_EQ(stats.merchantDiscount, 0.85f);
-  // A discount beyond 100 % does not turn prices negative.
+  // A discount beyond 100 % is a factor below 0, as the formula gives it (the
+  // merchants' prices go no lower than 0).
   UseFile(Upgrade(kDiscount, "maxLevel = 3") + Tier(kDiscount, 0.5f, 1, 0));
   GlobalModifiers::UpdateProgressUpgradeStats();
-  EXPECT_EQ(GlobalModifiers::progressUpgradeStats.Get().merchantDiscount, 0.0f);
+  EXPECT_EQ(GlobalModifiers::progressUpgradeStats.Get().merchantDiscount, -0.5f);
   GlobalModifiers::progressUpgradeStats.SetBase(started);
 }
 

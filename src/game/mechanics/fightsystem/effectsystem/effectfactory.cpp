@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 #include "common/log/log.h"
 #include "common/platform/paths.h"
 #include "common/platform/runtimeerror.h"
-#include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
 namespace vantorq::effectsystem {
 
@@ -49,10 +47,7 @@ EffectFactory::EffectFactory()
           EffectLoader::LoadEffectFile(loaded.definitions, path);
         } catch (const RuntimeError&) {
           VANTORQ_THROW_NESTED("unable to load effect defintions from '" << path.string() << "'");
-        } catch (const std::runtime_error&) {
-          VANTORQ_THROW_NESTED("unable to load effect defintions from '" << path.string() << "'");
         }
-        toml::WarnWhenEmpty(loaded.definitions.size(), path, "effect");
         loaded.merges = BuildMergeTables(loaded.definitions);
         return loaded;
       }) {}
@@ -72,29 +67,18 @@ const MergeTables& EffectFactory::Merges() { return loaded_.Get().merges; }
 
 void EffectFactory::ResetForTests() { loaded_.ResetForTests(); }
 
-const EffectFactory::Loaded* EffectFactory::TryLoaded_() {
-  try {
-    return &loaded_.Get();
-  } catch (const std::exception&) {
-    VANTORQ_LOG_ERROR(ExceptionToString(std::current_exception()));
-    return nullptr;
-  }
-}
-
 const EffectDefinition* EffectFactory::FindDefinition(const std::string& name) {
-  const Loaded* loaded = TryLoaded_();
-  if (loaded == nullptr) return nullptr;
-  const auto it = loaded->definitions.find(name);
-  return it == loaded->definitions.end() ? nullptr : &it->second;
+  const EffectDefinitions& definitions = Definitions();
+  const auto it = definitions.find(name);
+  return it == definitions.end() ? nullptr : &it->second;
 }
 
 std::unique_ptr<EffectBase> EffectFactory::BuildEffect(const std::string& name,
                                                        EffectContext& context,
                                                        const EffectOverwriteData* overrides) {
-  const Loaded* loaded = TryLoaded_();
-  if (loaded == nullptr) return nullptr;
-  const auto it = loaded->definitions.find(name);
-  if (it == loaded->definitions.end()) {
+  const EffectDefinitions& definitions = Definitions();
+  const auto it = definitions.find(name);
+  if (it == definitions.end()) {
     VANTORQ_LOG_WARN("invalid effect '" << name << "', no definition loaded");
     return nullptr;
   }
@@ -127,9 +111,9 @@ std::unique_ptr<EffectBase> EffectFactory::BuildEffect_(const std::string& type,
     std::unique_ptr<EffectBase> effect = it->second(data, context.GetEffectList(), context);
     if (effect) effect->SetStacks(effect->stacks);
     return effect;
-  } catch (const std::exception&) {
-    // Any failure of one effect's data (the number converters' range errors
-    // too) must not end the event dispatch that asked for it.
+  } catch (const RuntimeError&) {
+    // A definition whose parameters the class refuses: no effect, and the
+    // request's dispatch goes on.
     VANTORQ_LOG_ERROR("unable to build effect '" << type << "'");
     VANTORQ_LOG_ERROR("<because> " << ExceptionToString(std::current_exception()));
     return nullptr;
@@ -139,13 +123,7 @@ std::unique_ptr<EffectBase> EffectFactory::BuildEffect_(const std::string& type,
 EffectMergeResult EffectMerger::CheckForMerge(const std::vector<std::string>& heldNames,
                                               const std::string& added) {
   EffectMergeResult result;
-  const MergeTables* loaded = nullptr;
-  try {
-    loaded = &EffectFactory::Instance().Merges();
-  } catch (const std::exception&) {
-    return result;  // the failed load was reported where the effect was asked for
-  }
-  const MergeTables& tables = *loaded;
+  const MergeTables& tables = EffectFactory::Instance().Merges();
   const auto it = tables.targetsByRequirement.find(added);
   if (it == tables.targetsByRequirement.end()) return result;
   if (it->second.size() >= 2) {

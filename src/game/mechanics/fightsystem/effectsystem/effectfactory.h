@@ -42,7 +42,8 @@ class EffectFactory {
   }
 
   // None (and a log line) for an unknown name, an unregistered class or a
-  // class that refused its parameters.
+  // class that refused its parameters (RuntimeError; anything else passes).
+  // Throws when effects.toml cannot be loaded.
   std::unique_ptr<EffectBase> BuildEffect(const std::string& name, EffectContext& context,
                                           const EffectOverwriteData* overrides = nullptr);
   std::unique_ptr<EffectBase> BuildEffect_(const std::string& type, const EffectCreationData& data,
@@ -51,7 +52,7 @@ class EffectFactory {
   // The definitions; throws when effects.toml cannot be loaded.
   const EffectDefinitions& Definitions();
   const MergeTables& Merges();
-  // None for an unknown name or a file that cannot be loaded (logged).
+  // None for an unknown name; throws when effects.toml cannot be loaded.
   const EffectDefinition* FindDefinition(const std::string& name);
 
   // Forgets the loaded file so that tests can load another.
@@ -63,8 +64,6 @@ class EffectFactory {
     EffectDefinitions definitions;
     MergeTables merges;
   };
-  const Loaded* TryLoaded_();
-
   std::unordered_map<std::string, Creator> creators_;
   LoadedOnce<Loaded> loaded_;
 };

@@ -33,34 +33,25 @@ std::uint32_t ReadFlags(const std::string& key, const std::string& text) {
   return flags;
 }
 
-// A number no effect can use: NaN or infinite. Throws RuntimeError naming the
-// key.
-void CheckNumber(const std::string& name, const std::shared_ptr<cpptoml::base>& value) {
-  auto real = value->as<double>();
-  if (real && !std::isfinite(real->get())) {
+// One property from a plain key or an entry of "properties" or "misc". A
+// NaN or an infinity is refused: the effects' number readers take their text
+// as a number, so a stun would never end and a stat would turn NaN.
+void AddProperty(EffectDefinition& definition, const std::string& name,
+                 const std::shared_ptr<cpptoml::base>& value) {
+  if (auto real = value->as<double>(); real && !std::isfinite(real->get())) {
     VANTORQ_THROW("invalid value '" << real->get() << "' of '" << name
                                     << "', it must be a finite number");
   }
-}
-
-// One property from a plain key or an entry of "properties" or "misc".
-void AddProperty(EffectDefinition& definition, const std::string& name,
-                 const std::shared_ptr<cpptoml::base>& value) {
-  CheckNumber(name, value);
   definition.properties[name] = toml::GetValueAsString(value);
 }
 
+// The plain keys of the table first, then the entries of "properties", then
+// those of "misc": a later text replaces an earlier one.
 void AddProperties(EffectDefinition& definition, const cpptoml::table& table,
                    const std::string& key) {
   auto sub = table.get_table(key);
   if (!sub) return;
-  for (const auto& [name, value] : *sub) {
-    try {
-      AddProperty(definition, name, value);
-    } catch (const RuntimeError&) {
-      VANTORQ_THROW_NESTED("invalid value of '" << key << "." << name << "'");
-    }
-  }
+  for (const auto& [name, value] : *sub) AddProperty(definition, name, value);
 }
 
 EffectDefinition ReadDefinition(const std::string& key, const cpptoml::table& table) {
@@ -71,7 +62,8 @@ EffectDefinition ReadDefinition(const std::string& key, const cpptoml::table& ta
       definition.flags = ReadFlags(key, toml::GetValueForceExist<std::string>(table, name));
     } else if (name == "price") {
       const std::int64_t price = toml::GetValueForceExist<std::int64_t>(table, name);
-      // Signed: an effect may pay the player instead of costing.
+      // Signed, as written; one beyond 32 bits would wrap to another price
+      // (2^31 to one that pays the buyer).
       if (price < std::numeric_limits<std::int32_t>::min() ||
           price > std::numeric_limits<std::int32_t>::max()) {
         VANTORQ_THROW("invalid price '" << price << "', it must fit 32 bits");
@@ -83,11 +75,7 @@ EffectDefinition ReadDefinition(const std::string& key, const cpptoml::table& ta
     } else if (name == "effectType") {
       definition.effectType = toml::GetValueForceExist<std::string>(table, name);
     } else if (!value->is_table()) {
-      try {
-        AddProperty(definition, name, value);
-      } catch (const RuntimeError&) {
-        VANTORQ_THROW_NESTED("invalid value of '" << name << "'");
-      }
+      AddProperty(definition, name, value);
     }
   }
   AddProperties(definition, table, "properties");

@@ -79,26 +79,22 @@ TEST(EffectLoader, BrokenFilesFailWholeAndNameThePlace) {
   };
   const Row rows[] = {
       {"[A]\napplyEffect = \"Gone\"\n", {"invalid applyEffect 'Gone' for 'A'"}},
-      {"[A]\nlist = [1, 2]\n",
-       {"invalid effect 'A'", "invalid value of 'list'", "invalid property type"}},
-      {"[A]\n[A.properties]\nsub = { x = 1 }\n",
-       {"invalid effect 'A'", "invalid value of 'properties.sub'", "invalid property type"}},
-      {"top = 1\n", {"invalid effect 'top'", "the entry must be a table"}},
-      {"[A]\nprice = 2147483648\n",
-       {"invalid effect 'A'", "invalid price '2147483648', it must fit 32 bits"}},
+      {"[A]\nlist = [1, 2]\n", {"invalid property type"}},
+      {"[A]\n[A.properties]\nsub = { x = 1 }\n", {"invalid property type"}},
+      {"top = 1\n", {"invalid effect 'top', the entry must be a table"}},
+      // Kept in 32 bits: beyond them a price would wrap to another.
+      {"[A]\nprice = 2147483648\n", {"invalid price '2147483648', it must fit 32 bits"}},
+      {"[A]\nprice = -2147483649\n", {"invalid price '-2147483649', it must fit 32 bits"}},
       // NaN and infinity in no number at all.
       {"[A]\nstunDuration = nan\n",
-       {"invalid effect 'A'", "invalid value of 'stunDuration'",
-        "invalid value 'nan' of 'stunDuration', it must be a finite number"}},
+       {"invalid value 'nan' of 'stunDuration', it must be a finite number"}},
       {"[A]\n[A.properties]\nduration = inf\n",
-       {"invalid effect 'A'", "invalid value of 'properties.duration'",
-        "invalid value 'inf' of 'duration', it must be a finite number"}},
+       {"invalid value 'inf' of 'duration', it must be a finite number"}},
       {"[A]\nslowAmount = -inf\n",
-       {"invalid effect 'A'", "invalid value of 'slowAmount'",
-        "invalid value '-inf' of 'slowAmount', it must be a finite number"}},
-      {"[A]\nprice = \"cheap\"\n", {"invalid effect 'A'", "invalid toml key 'price'"}},
-      {"[A]\nbuyable = 1\n", {"invalid effect 'A'", "invalid toml key 'buyable'"}},
-      {"[A]\neffectFlags = 3\n", {"invalid effect 'A'", "invalid toml key 'effectFlags'"}},
+       {"invalid value '-inf' of 'slowAmount', it must be a finite number"}},
+      {"[A]\nprice = \"cheap\"\n", {"invalid toml key 'price'"}},
+      {"[A]\nbuyable = 1\n", {"invalid toml key 'buyable'"}},
+      {"[A]\neffectFlags = 3\n", {"invalid toml key 'effectFlags'"}},
   };
   for (const Row& row : rows) {
     EffectDefinitions definitions;
@@ -111,8 +107,7 @@ TEST(EffectLoader, BrokenFilesFailWholeAndNameThePlace) {
   EffectDefinitions definitions = Load("[A]\n");
   EXPECT_EQ(
       test::ErrorChainOf([&] { EffectLoader::LoadText(definitions, "[A]\n"); }),
-      (std::vector<std::string>{"invalid effect 'A'",
-                                "invalid effects file, effect 'A' is defined more than once"}));
+      (std::vector<std::string>{"invalid effects file, effect 'A' is defined more than once"}));
   // Not TOML at all.
   EXPECT_FALSE(test::ErrorChainOf([] { Load("[A\n"); }).empty());
 }
@@ -236,24 +231,20 @@ TEST_F(EffectFramework, FactoryBuildsByDefinitionNameAndReportsWhatFails) {
   EXPECT_EQ(info.params.at("amount"), 12.0f);
 }
 
-// A definitions file that cannot be loaded builds nothing and says why,
-// naming the file; nothing of it is kept, and the next use reads the file
-// again.
-TEST_F(EffectFramework, AFailedLoadBuildsNothingNamesTheFileAndIsTriedAgain) {
+// A definitions file that cannot be loaded makes the factory's first use
+// throw, naming the file; nothing of it is kept, and the next use reads the
+// file again.
+TEST_F(EffectFramework, AFailedLoadThrowsAtTheFirstUseAndIsTriedAgain) {
   const std::string shipped = workdir.ReadFile("assets/config/effects.toml");
   workdir.WriteFile("assets/config/effects.toml", "[A]\napplyEffect = \"Gone\"\n");
   EffectFactory::Instance().ResetForTests();
-  test::LogCapture log;
-  EXPECT_FALSE(EffectFactory::Instance().BuildEffect("A", context));
-  EXPECT_EQ(EffectFactory::Instance().FindDefinition("A"), nullptr);
-  const std::vector<std::string> chain =
-      test::ErrorChainOf([] { EffectFactory::Instance().Definitions(); });
-  ASSERT_GE(chain.size(), 2u);
-  EXPECT_EQ(chain.front(), "unable to load effect defintions from 'assets/config/effects.toml'");
-  EXPECT_EQ(chain.back(), "invalid applyEffect 'Gone' for 'A'");
-  // Each use that needed the file said so, with the cause.
-  EXPECT_EQ(log.Count("unable to load effect defintions from 'assets/config/effects.toml'"), 2u);
-  EXPECT_EQ(log.Count("invalid applyEffect 'Gone' for 'A'"), 2u);
+  const std::vector<std::string> expected = {
+      "unable to load effect defintions from 'assets/config/effects.toml'",
+      "invalid applyEffect 'Gone' for 'A'"};
+  EXPECT_EQ(test::ErrorChainOf([this] { EffectFactory::Instance().BuildEffect("A", context); }),
+            expected);
+  EXPECT_EQ(test::ErrorChainOf([] { EffectFactory::Instance().FindDefinition("A"); }), expected);
+  EXPECT_EQ(test::ErrorChainOf([] { EffectFactory::Instance().Definitions(); }), expected);
   EXPECT_TRUE(test::ProbeLog().empty());
 
   workdir.WriteFile("assets/config/effects.toml", shipped);
