@@ -57,9 +57,7 @@ int OpenChecked(const std::filesystem::path& path, struct stat& info) {
   }
   if (!S_ISREG(info.st_mode))
     VANTORQ_THROW("unable to open file for reading '" << path.string() << "'");
-  // Readers that hand the descriptor on expect ordinary blocking reads.
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  // A regular file reads the same with the flag still set.
   return fd.release();
 }
 
@@ -135,6 +133,9 @@ std::string ReadPrefix(const std::filesystem::path& path, std::size_t maxBytes) 
 int OpenRegularFile(const std::filesystem::path& path, std::uint64_t* size) {
   struct stat info {};
   const int fd = detail::OpenChecked(path, info);
+  // Readers that the descriptor is handed on to expect ordinary blocking reads.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
   return fd;
 }

@@ -72,8 +72,6 @@ void EntityFactory::LoadDefinitions(const std::filesystem::path& entityFile,
                  "currently no merge of interface definitions is supported");
   if (!componentInterfaceDefinitions.empty()) return;
   componentInterfaceDefinitions = std::move(library.componentInterfaceDefinitions);
-  VANTORQ_LOG_DEBUG("[entity] " << blueprints.size() << " blueprints, "
-                                << componentInterfaceDefinitions.size() << " component interfaces");
 }
 
 rendering::DrawLayer EntityFactory::GetBlueprintLayer(const EntityBlueprint& blueprint) {

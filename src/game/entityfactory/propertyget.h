@@ -66,7 +66,7 @@ template <class T, const std::map<std::string, T>& (*Names)()>
 struct NamePropertyReader {
   static T Read(const std::string& text) { return LookupName(Names(), text); }
 };
-// Unknown names give WALL with a debug record naming the text.
+// A name the table lacks gives WALL (0), without a message.
 template <>
 struct PropertyReader<FixtureID> {
   static FixtureID Read(const std::string& text) { return FixtureIDFromText(text); }

@@ -117,9 +117,8 @@ void GameObjectSpatialHash::QueryAABB(const AABB& box, std::vector<GameObject*>&
       Range_(box, range);
       for (std::int32_t column = range.minColumn; column <= range.maxColumn; ++column) {
         for (std::int32_t row = range.minRow; row <= range.maxRow; ++row) {
-          auto cell = grid_.find(Key_(column, row));
-          if (cell == grid_.end()) continue;
-          for (const auto& [object, bounds] : cell->second) {
+          // A query makes the cells it touches, as an addition does.
+          for (const auto& [object, bounds] : grid_[Key_(column, row)]) {
             if (box.Overlaps(bounds)) result.push_back(object);
           }
         }

@@ -1,7 +1,8 @@
 #pragma once
 // A uniform grid over the world that answers which game objects may overlap a
 // box. Cell columns and rows are the coordinate divided by the cell size and
-// truncated toward zero, so cell 0 spans (-size, size). Cells stay once made.
+// truncated toward zero, so cell 0 spans (-size, size). Cells are made when
+// an addition or a query first touches them, and stay.
 //
 // Boxes that are not finite or would cover more than kMaxCells cells cannot be
 // hashed (CanHash); the object list keeps such objects out of the grid.

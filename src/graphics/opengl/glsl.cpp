@@ -89,8 +89,9 @@ std::size_t SkipBlanks(const std::string& text, std::size_t i) {
 }
 
 std::string AddOffset(const std::string& digits, int offset) {
-  // Too long to be a line number: left as it is.
-  if (digits.size() > 9) return digits;
+  // More digits than a 64-bit number holds: left as they are, so that the
+  // report of the compile error survives.
+  if (digits.size() > 18) return digits;
   return std::to_string(std::stoll(digits) + offset);
 }
 
@@ -175,7 +176,8 @@ glow::Program LoadProgramFromGLSL(const std::string& text) {
     if (stage == Stages().end()) continue;
     shaders.push_back(MakeShader(section.lineOffset, section.body, stage->second));
   }
-  // GL links a program without stages, which then draws nothing at all.
+  // A compatibility context (the game's, under Mesa) links a program without
+  // stages and reports success; it then draws nothing the file meant.
   if (shaders.empty()) VANTORQ_THROW("no shader stage in the text");
   // The linked program keeps what it needs; the shaders go with `shaders`.
   return BuildProgram(shaders);

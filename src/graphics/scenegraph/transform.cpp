@@ -33,7 +33,6 @@ std::unique_ptr<Transform> Transform::RemoveChild(Transform* child) {
   std::unique_ptr<Transform> removed = std::move(*it);
   children_.erase(it);
   removed->parent_ = nullptr;
-  removed->MarkDirty();
   return removed;
 }
 
@@ -100,10 +99,9 @@ void Transform::SetFromWorldTransform(Transform& other) {
   SetPosition(other.worldPosition_);
   SetAngle(other.worldAngle_);
   SetFlip(other.worldFlip_);
-  // The scale is taken over too, so that the matrix rebuilt by the next setter
-  // agrees with the one copied here: otherwise a detached object would jump
-  // back to its own unscaled size at its next move.
-  scale_ = other.worldScale_;
+  // The scale stays this transform's own: until the next setter the local
+  // matrix carries the other's whole world matrix, scale included; that
+  // setter rebuilds it from position, angle and the own scale.
   localMatrix_ = other.worldMatrix_;
   localDirty_ = false;
   UpdateWorldTransform();

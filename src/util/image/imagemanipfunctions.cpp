@@ -23,9 +23,9 @@ bool CheckRect(const RgbaImage& source, const GenericRect<std::int32_t>& rect,
       rect.x >= 0 && rect.y >= 0 && right <= source.width && bottom <= source.height;
   VANTORQ_ASSERT(insideSource, "img copy outside src range");
   if (!insideSource) return false;
-  // An area may end exactly at the destination's edge.
-  const bool insideDestination = std::int64_t{dstX} + rect.w <= destination.width &&
-                                 std::int64_t{dstY} + rect.h <= destination.height;
+  // The area must end strictly inside the destination: one short of its edge.
+  const bool insideDestination = std::int64_t{dstX} + rect.w < destination.width &&
+                                 std::int64_t{dstY} + rect.h < destination.height;
   VANTORQ_ASSERT(insideDestination, "img copy outside dst range");
   if (!insideDestination) return false;
   // Images whose buffers do not match their size are refused as well.

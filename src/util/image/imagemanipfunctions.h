@@ -20,9 +20,9 @@ struct GenericRect {
 
 // Both check the rectangle before writing anything: a non-empty source
 // rectangle, a destination position that is not negative, a rectangle inside
-// the source image and an area that ends inside the destination image. A
-// failed check is reported as an internal assertion and nothing is written.
-// They return whether the pixels were written.
+// the source image and an area that ends short of the destination's right and
+// bottom edges. A failed check is reported as an internal assertion and
+// nothing is written. They return whether the pixels were written.
 bool CopyImageRect(const RgbaImage& source, const GenericRect<std::int32_t>& rect,
                    RgbaImage& destination, std::int32_t dstX, std::int32_t dstY);
 // Premultiplied source over destination.

@@ -179,6 +179,9 @@ TEST_F(ObjectFixture, ADestroyListenerMayRemoveAnotherOne) {
   object->RemoveDestroyListener(ids[3]);
   object->RemoveDestroyListener(12345);                           // unknown: ignored
   EXPECT_EQ(object->AddDestroyListener([](GameObject*) {}), 8u);  // ids are not reused
+  // An empty listener is passed over: calling it would throw out of the
+  // destructor and end the process.
+  EXPECT_EQ(object->AddDestroyListener({}), 9u);
   object.reset();
   EXPECT_EQ(calls, 1);
 }
@@ -245,11 +248,18 @@ TEST(GameObject, FollowsItsParentThenStaysWhereItIsWhenDetached) {
   EXPECT_EQ(transform->GetWorldPosition(), glm::vec2(220, 50));
   parent.SetPosition({0, 0});
   EXPECT_EQ(transform->GetWorldPosition(), glm::vec2(220, 50));
-  // Its size stays too, also once its local matrix is rebuilt.
+  // The parent's scale is not copied: the matrix keeps it only until the next
+  // setter rebuilds it with the object's own scale.
+  const auto unitLength = [transform] {
+    const glm::vec4 corner = transform->GetWorldMatrix() * glm::vec4(1, 0, 0, 1);
+    return glm::length(glm::vec2(corner) - transform->GetWorldPosition());
+  };
+  EXPECT_EQ(transform->GetScale(), glm::vec2(1.5f, 1.5f));
+  EXPECT_NEAR(unitLength(), 3.0f, 1e-4f);
   transform->SetPosition(transform->GetPosition() + glm::vec2(1, 0));
-  EXPECT_FLOAT_EQ(transform->GetWorldScale().x, 3.0f);
-  const glm::vec4 corner = transform->GetWorldMatrix() * glm::vec4(1, 0, 0, 1);
-  EXPECT_NEAR(glm::length(glm::vec2(corner) - transform->GetWorldPosition()), 3.0f, 1e-4f);
+  EXPECT_EQ(transform->GetWorldPosition(), glm::vec2(221, 50));
+  EXPECT_FLOAT_EQ(transform->GetWorldScale().x, 1.5f);
+  EXPECT_NEAR(unitLength(), 1.5f, 1e-4f);
   object.DetachFromParent();  // no parent: nothing happens
   EXPECT_EQ(object.GetTransform(), transform);
 }

@@ -106,6 +106,12 @@ TEST_F(HashFixture, QueriesAreDeterministicAndSeeOnlyOverlappingObjects) {
   EXPECT_EQ(Query(box), expected);  // once each, in address order, every time
   EXPECT_TRUE(Query(AABB{}).empty());
 
+  // A query makes the cells it touches: the box (8192, 0)-(10300, 100)
+  // touches columns 4 and 5 of row 0, which nothing touched before.
+  const std::size_t before = hash.CellsMade();
+  EXPECT_TRUE(Query(Box(8192, 0, 10300, 100)).empty());
+  EXPECT_EQ(hash.CellsMade(), before + 2);
+
   // Cells stay after a removal, without the object.
   const std::size_t cells = hash.CellsMade();
   hash.Remove(across);

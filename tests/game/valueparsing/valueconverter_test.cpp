@@ -51,14 +51,23 @@ TEST(StringConverter, ReturnsTheValueBeforeLeftOverTextWithAWarning) {
 
 TEST(StringConverter, AStringKeptAsWrittenReadsBackUnchanged) {
   // Interface defaults and allowed values are stored as written and read by
-  // the converter later; an escaped quote must survive both steps.
-  test::LogCapture log;
-  std::string stored;
-  valueparsing::Cursor in(R"("say \"hi\"\n")");
-  ASSERT_TRUE(valueparsing::QuotedStringAsStringParser{}.Parse(
-      in, valueparsing::BlankAndCommentSkipper{}, stored));
-  EXPECT_EQ(ValueConverter<std::string>::Convert(stored), "say \"hi\"\n");
-  EXPECT_EQ(log.Count(kUnparsed), 0u);
+  // the converter later; escapes must survive both steps. Stored decoded, a
+  // default of one backslash would read '"\"' (an unterminated string).
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("say \"hi\"\n")", "say \"hi\"\n"},
+      {R"("\\")", "\\"},
+      {R"("a\"b")", "a\"b"},
+  };
+  for (const auto& [written, content] : cases) {
+    test::LogCapture log;
+    std::string stored;
+    valueparsing::Cursor in(written);
+    ASSERT_TRUE(valueparsing::QuotedStringAsStringParser{}.Parse(
+        in, valueparsing::BlankAndCommentSkipper{}, stored));
+    EXPECT_EQ(stored, written);
+    EXPECT_EQ(ValueConverter<std::string>::Convert(stored), content);
+    EXPECT_EQ(log.Count(kUnparsed), 0u);
+  }
 }
 
 TEST(GrammarConverters, ReadTheirTypes) {

@@ -71,6 +71,10 @@ TEST(GlslRewriteTest, LineNumbersOfBothDriverFormsMoveByTheOffset) {
       {"count (3)", "count (43)"},
       {"9999(99)", "9999(139)"},
       {"0:(2)", "0:(42)"},
+      {"(1234567890)", "(1234567930)"},
+      // Too long for a 64-bit number: left as it stands.
+      {"(12345678901234567890)", "(12345678901234567890)"},
+      {"0:12345678901234567890(3)", "0:12345678901234567890(3)"},
       {"", ""},
   };
   for (const auto& [message, expected] : cases) {
@@ -112,6 +116,19 @@ TEST_F(GlslTest, AFileWithTwoStagesLinksAndSkipsOtherSections) {
   GLint linked = 0;
   glGetProgramiv(program.Handle(), GL_LINK_STATUS, &linked);
   EXPECT_EQ(linked, GL_TRUE);
+}
+
+// Without a recognised section there is nothing to link: the load fails
+// before the link, which a compatibility context would report as a success.
+TEST_F(GlslTest, AFileWithoutAStageIsRefusedBeforeTheLink) {
+  for (const char* text : {"", "// [notes]\nnothing\n", "// [VertexShader]\nvoid main() {}\n"}) {
+    try {
+      sgl::LoadProgramFromGLSL(text);
+      ADD_FAILURE() << "linked: " << text;
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.GetMessage(), "no shader stage in the text") << text;
+    }
+  }
 }
 
 TEST_F(GlslTest, ABrokenStageNamesTheLineOfTheFile) {

@@ -12,6 +12,7 @@
 #include "config/defaultconfig.h"
 #include "glcallcounter.h"
 #include "gltestenvironment.h"
+#include "graphics/opengl/contextresources.h"
 #include "graphics/opengl/glow.h"
 #include "graphics/opengl/samplercache.h"
 #include "graphics/opengl/sgl.h"
@@ -162,6 +163,14 @@ TEST_F(SglTest, TheSamplerCacheHoldsExactlyNearestAndLinear) {
     EXPECT_EQ(mag, filter);
     EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
   }
+  // Released while the context still exists (the window does it before it
+  // drops the context), not at process exit; the next use makes them anew.
+  const GLuint released = nearest->Handle();
+  sgl::ReleaseContextResources();
+  EXPECT_EQ(glIsSampler(released), GL_FALSE);
+  const glow::Sampler* again = rendering::GetSampler(GL_NEAREST);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(glIsSampler(again->Handle()), GL_TRUE);
 }
 
 TEST_F(SglTest, ClearingAFramebufferRestoresTheBindingAndKeepsTheClearColour) {

@@ -131,22 +131,32 @@ TEST(Transform, RemoveChildHandsOverOwnershipAndKeepsOrder) {
   EXPECT_EQ(root.GetChildren()[1].get(), c);
 }
 
-// A detached object must keep its place and its size, also after its next move.
-TEST(Transform, SetFromWorldTransformKeepsPlaceAndSizeAfterTheNextSetter) {
+// Position, angle and flip are copied, and the local matrix is the other's
+// world matrix until the next setter; the scale is not copied, so that
+// setter rebuilds the matrix with this transform's own scale.
+TEST(Transform, SetFromWorldTransformCopiesTheMatrixButNotTheScale) {
   Transform parent({100, 50}, glm::half_pi<float>(), {2, 2});
+  parent.SetFlip({-1, 1});
   Transform* child = parent.CreateChild({10, 0}, 0.25f);
   child->SetScale({1.5f, 1.5f});
   const glm::mat4 world = child->GetWorldMatrix();
 
-  Transform detached;
+  Transform detached({0, 0}, 0.0f, {0.5f, 0.5f});
   detached.SetFromWorldTransform(*child);
-  ExpectNear(detached.GetWorldPosition(), {100, 70});
-  EXPECT_FLOAT_EQ(detached.GetWorldAngle(), glm::half_pi<float>() + 0.25f);
-  EXPECT_EQ(detached.GetWorldScale(), glm::vec2(3, 3));
-  detached.SetPosition(detached.GetPosition());  // rebuilds the local matrix
-  const glm::mat4& rebuilt = detached.GetWorldMatrix();
+  ExpectNear(detached.GetPosition(), {100, 70});
+  EXPECT_FLOAT_EQ(detached.GetAngle(), glm::half_pi<float>() + 0.25f);
+  EXPECT_EQ(detached.GetFlip(), glm::vec2(-1, 1));
+  EXPECT_EQ(detached.GetScale(), glm::vec2(0.5f, 0.5f));
+  EXPECT_EQ(detached.GetWorldScale(), glm::vec2(0.5f, 0.5f));
+  const glm::mat4 copied = detached.GetWorldMatrix();
   for (int col = 0; col < 4; ++col)
-    for (int row = 0; row < 4; ++row) EXPECT_NEAR(rebuilt[col][row], world[col][row], kEps);
+    for (int row = 0; row < 4; ++row) EXPECT_NEAR(copied[col][row], world[col][row], kEps);
+
+  detached.SetPosition(detached.GetPosition());  // rebuilds the local matrix
+  const glm::mat4 rebuilt = detached.GetWorldMatrix();
+  ExpectNear(glm::vec2(rebuilt[3]), {100, 70});
+  EXPECT_NEAR(glm::length(glm::vec2(rebuilt[0])), 0.5f, kEps);
+  EXPECT_NEAR(glm::length(glm::vec2(rebuilt[1])), 0.5f, kEps);
 }
 
 TEST(Nodes, DefaultsAndChildIndices) {

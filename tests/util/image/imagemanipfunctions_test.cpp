@@ -33,9 +33,11 @@ struct BlitCase {
 
 TEST(ImageManipTest, ChecksTheRectangleBeforeWriting) {
   const BlitCase cases[] = {
-      {"inside", {0, 0, 4, 4}, 5, 0, nullptr},
-      {"ends exactly at the right edge", {0, 0, 4, 4}, 6, 0, nullptr},
-      {"ends exactly at the bottom edge", {0, 0, 4, 4}, 0, 6, nullptr},
+      {"ends one short of the right edge", {0, 0, 4, 4}, 5, 0, nullptr},
+      {"ends one short of the bottom edge", {0, 0, 4, 4}, 0, 5, nullptr},
+      // The area must end strictly inside: 6 + 4 is not less than 10.
+      {"ends at the right edge", {0, 0, 4, 4}, 6, 0, "img copy outside dst range"},
+      {"ends at the bottom edge", {0, 0, 4, 4}, 0, 6, "img copy outside dst range"},
       {"one past the edge", {0, 0, 4, 4}, 7, 0, "img copy outside dst range"},
       {"empty width", {0, 0, 0, 4}, 0, 0, "rect has invalid size"},
       {"empty height", {0, 0, 4, 0}, 0, 0, "rect has invalid size"},
@@ -43,6 +45,10 @@ TEST(ImageManipTest, ChecksTheRectangleBeforeWriting) {
       {"outside the source", {2, 0, 4, 4}, 0, 0, "img copy outside src range"},
       {"below the source", {0, 1, 4, 4}, 0, 0, "img copy outside src range"},
       {"size first", {9, 9, 0, 1}, -5, 0, "rect has invalid size"},
+      // Refused although the sums alone would pass: both would read outside
+      // the source.
+      {"source left of the image", {-2, 0, 4, 4}, 0, 0, "img copy outside src range"},
+      {"negative width", {0, 0, -4, 4}, 0, 0, "rect has invalid size"},
   };
   for (const BlitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,14 +68,22 @@ TEST(ImageManipTest, ChecksTheRectangleBeforeWriting) {
     RgbaImage blended = Filled(10, 10, 0);
     EXPECT_EQ(BlendImageRect(source, c.rect, blended, c.dstX, c.dstY), c.failure == nullptr);
   }
+  // An image whose pixels do not fill its size is refused, not read past.
+  RgbaImage shortSource = Filled(4, 4, 0xFF0000FFu);
+  shortSource.data.resize(8);
+  RgbaImage destination = Filled(10, 10, 0);
+  test::LogCapture log;
+  EXPECT_FALSE(CopyImageRect(shortSource, {0, 0, 4, 4}, destination, 0, 0));
+  EXPECT_TRUE(log.Contains("image buffer smaller than its size"));
+  EXPECT_EQ(destination.data, Filled(10, 10, 0).data);
 }
 
 TEST(ImageManipTest, CopiesRowsOfTheSourceRectangle) {
   RgbaImage source = Filled(3, 2, 0);
   for (std::uint32_t i = 0; i < 6; ++i) source.data[i] = i + 1;  // rows 1 2 3 / 4 5 6
   RgbaImage destination = Filled(4, 4, 0);
-  ASSERT_TRUE(CopyImageRect(source, {1, 0, 2, 2}, destination, 2, 1));
-  const std::vector<std::uint32_t> expected = {0, 0, 0, 0, 0, 0, 2, 3, 0, 0, 5, 6, 0, 0, 0, 0};
+  ASSERT_TRUE(CopyImageRect(source, {1, 0, 2, 2}, destination, 1, 1));
+  const std::vector<std::uint32_t> expected = {0, 0, 0, 0, 0, 2, 3, 0, 0, 5, 6, 0, 0, 0, 0, 0};
   EXPECT_EQ(destination.data, expected);
 }
 
@@ -87,12 +101,17 @@ TEST(ImageManipTest, BlendsPremultipliedSourceOverDestination) {
       {0xFFFFFFFFu, 0x80000000u, 0xFF7E7E7Eu},
       // half red (premultiplied 128) over transparent: colour 128, alpha 128
       {0x00000000u, 0x80000080u, 0x80000080u},
+      // a source that is not premultiplied would give 382 per colour: each
+      // byte stops at 255 instead of spilling into its neighbour
+      {0xFFFFFFFFu, 0x80FFFFFFu, 0xFFFFFFFFu},
   };
   for (const Row& row : rows) {
     RgbaImage source = Filled(1, 1, row.src);
-    RgbaImage destination = Filled(1, 1, row.dst);
+    // The area must end inside: a 2 x 2 destination takes it at (0, 0).
+    RgbaImage destination = Filled(2, 2, row.dst);
     ASSERT_TRUE(BlendImageRect(source, {0, 0, 1, 1}, destination, 0, 0));
     EXPECT_EQ(destination.data[0], row.expected) << std::hex << row.dst << " " << row.src;
+    EXPECT_EQ(destination.data[3], row.dst) << "outside the area";
   }
 }
 

@@ -7,9 +7,14 @@
 #include <cereal/types/unordered_set.hpp>
 #include <cereal/types/vector.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <type_traits>
@@ -75,20 +80,40 @@ class BoundedInputArchive
         bytes_(bytes) {}
 
   void LoadBytes(void* data, std::size_t size) {
-    if (size > Remaining()) {
-      throw CacheError("Failed to read " + std::to_string(size) +
-                       " bytes from input stream! Read " + std::to_string(Remaining()));
-    }
+    if (size > Remaining()) ThrowShortRead(size);
     if (size > 0) std::memcpy(data, bytes_.data() + position_, size);
+    position_ += size;
+  }
+  // Passes over the next `size` bytes.
+  void Skip(std::size_t size) {
+    if (size > Remaining()) ThrowShortRead(size);
+    position_ += size;
+  }
+  // The next `size` bytes as the string's content, copied once.
+  void LoadText(std::string& text, std::size_t size) {
+    if (size > Remaining()) ThrowShortRead(size);
+    text.assign(bytes_.data() + position_, size);
     position_ += size;
   }
   std::size_t Remaining() const { return bytes_.size() - position_; }
   std::size_t Position() const { return position_; }
 
  private:
+  // Apart from the read itself, which runs for every field.
+  [[noreturn]] __attribute__((noinline)) void ThrowShortRead(std::size_t size) const {
+    throw CacheError("Failed to read " + std::to_string(size) + " bytes from input stream! Read " +
+                     std::to_string(Remaining()));
+  }
+
   std::string_view bytes_;
   std::size_t position_ = 0;
 };
+
+[[noreturn]] __attribute__((noinline)) inline void ThrowLongCount(std::uint64_t count,
+                                                                  std::size_t remaining) {
+  throw CacheError("malformed cache payload: a count of " + std::to_string(count) + " with " +
+                   std::to_string(remaining) + " bytes left");
+}
 
 template <class T>
 std::enable_if_t<std::is_arithmetic_v<T>> CEREAL_LOAD_FUNCTION_NAME(BoundedInputArchive& archive,
@@ -113,18 +138,47 @@ void CEREAL_SERIALIZE_FUNCTION_NAME(BoundedInputArchive& archive, cereal::NameVa
   archive(pair.value);
 }
 
+// Counts are read straight from the bytes: they come before every string and
+// container, and the archive's general machinery costs more than the read.
 template <class T>
 void CEREAL_SERIALIZE_FUNCTION_NAME(BoundedInputArchive& archive, cereal::SizeTag<T>& tag) {
-  archive(tag.size);
-  if (static_cast<std::uint64_t>(tag.size) > archive.Remaining()) {
-    throw CacheError("malformed cache payload: a count of " + std::to_string(tag.size) + " with " +
-                     std::to_string(archive.Remaining()) + " bytes left");
-  }
+  static_assert(sizeof(tag.size) == sizeof(std::uint64_t));
+  std::uint64_t count = 0;
+  archive.LoadBytes(&count, sizeof count);
+  if (count > archive.Remaining()) ThrowLongCount(count, archive.Remaining());
+  tag.size = count;
 }
 
 template <class T>
 void CEREAL_LOAD_FUNCTION_NAME(BoundedInputArchive& archive, cereal::BinaryData<T>& data) {
   archive.LoadBytes(data.data, static_cast<std::size_t>(data.size));
+}
+
+// cereal's layout of a string (its length, then its bytes), read without
+// first filling the string with zeros.
+inline void CEREAL_LOAD_FUNCTION_NAME(BoundedInputArchive& archive, std::string& text) {
+  cereal::size_type size = 0;
+  archive(cereal::make_size_tag(size));
+  archive.LoadText(text, static_cast<std::size_t>(size));
+}
+
+// cereal's own reading of a map, with the table sized once for the entries
+// the file announces (each takes at least 16 bytes: a key and a value count)
+// instead of growing it entry by entry. The first entry of a key stays.
+template <class K, class V, class H, class E, class A>
+void CEREAL_LOAD_FUNCTION_NAME(BoundedInputArchive& archive,
+                               std::unordered_map<K, V, H, E, A>& map) {
+  cereal::size_type size = 0;
+  archive(cereal::make_size_tag(size));
+  map.clear();
+  map.reserve(
+      static_cast<std::size_t>(std::min<cereal::size_type>(size, archive.Remaining() / 16)));
+  for (cereal::size_type i = 0; i < size; ++i) {
+    K key;
+    V value;
+    archive(cereal::make_map_item(key, value));
+    map.emplace(std::move(key), std::move(value));
+  }
 }
 
 }  // namespace definitioncache
@@ -181,14 +235,44 @@ void WriteCache(const std::filesystem::path& path, const std::string& bytes) {
   }
 }
 
+// The whole file in one buffer of the thread, kept for the next file: a
+// start reads some forty caches one after another. A read that returns less
+// than asked for has met the end of the (regular) file, so a cache smaller
+// than the buffer takes one read. A file that cannot be opened or read reads
+// as empty.
+std::string_view ReadBytes(const std::filesystem::path& path) {
+  constexpr std::size_t kFirstCapacity = 256 * 1024;
+  thread_local std::unique_ptr<char[]> buffer;
+  thread_local std::size_t capacity = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  if (capacity == 0) {
+    buffer = std::make_unique_for_overwrite<char[]>(kFirstCapacity);
+    capacity = kFirstCapacity;
+  }
+  std::size_t size = 0;
+  for (;;) {
+    if (size == capacity) {
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      std::memcpy(larger.get(), buffer.get(), size);
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+    const std::size_t wanted = capacity - size;
+    const ssize_t got = ::read(fd, buffer.get() + size, wanted);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    size += static_cast<std::size_t>(got);
+    if (static_cast<std::size_t>(got) < wanted) break;
+  }
+  ::close(fd);
+  return {buffer.get(), size};
+}
+
 // A file that cannot be opened reads as empty and fails on its first count.
 template <class T>
 T ReadCache(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::string bytes;
-  if (stream)
-    bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  return Deserialize<T>(bytes);
+  return Deserialize<T>(ReadBytes(path));
 }
 
 }  // namespace
@@ -235,6 +319,70 @@ void WriteDefinitionCache(const std::filesystem::path& path,
 
 std::vector<EntityDefinition> ReadDefinitionCache(const std::filesystem::path& path) {
   return ReadCache<std::vector<EntityDefinition>>(path);
+}
+
+namespace {
+
+// The reads of the definition layout, field by field in the order the
+// records load them, each with its checks, but nothing kept.
+class DefinitionSkimmer {
+ public:
+  explicit DefinitionSkimmer(std::string_view bytes) : archive_(bytes) {}
+
+  void Definitions() {
+    const cereal::size_type count = Count();
+    for (cereal::size_type i = 0; i < count; ++i) {
+      Version(definitionVersion_);
+      Version(headerVersion_);
+      Text();   // name
+      Texts();  // parents
+      Texts();  // tags
+      const cereal::size_type components = Count();
+      for (cereal::size_type c = 0; c < components; ++c) {
+        Version(componentVersion_);
+        Text();  // name
+        const cereal::size_type properties = Count();
+        for (cereal::size_type p = 0; p < properties; ++p) {
+          Text();
+          Text();
+        }
+      }
+    }
+  }
+
+ private:
+  cereal::size_type Count() {
+    cereal::size_type count = 0;
+    archive_(cereal::make_size_tag(count));
+    return count;
+  }
+  void Text() { archive_.Skip(static_cast<std::size_t>(Count())); }
+  void Texts() {
+    const cereal::size_type count = Count();
+    for (cereal::size_type i = 0; i < count; ++i) Text();
+  }
+  // A type's version record stands before its first record of the file.
+  void Version(bool& read) {
+    if (read) return;
+    std::uint32_t version = 0;
+    archive_(version);
+    read = true;
+  }
+
+  BoundedInputArchive archive_;
+  bool definitionVersion_ = false;
+  bool headerVersion_ = false;
+  bool componentVersion_ = false;
+};
+
+}  // namespace
+
+void CheckDefinitions(std::string_view payload) { DefinitionSkimmer(payload).Definitions(); }
+
+std::string CheckDefinitionCache(const std::filesystem::path& path) {
+  std::string bytes(ReadBytes(path));
+  CheckDefinitions(bytes);
+  return bytes;
 }
 
 }  // namespace vantorq::definitioncache

@@ -11,6 +11,7 @@
 #include <cereal/details/helpers.hpp>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/entityfactory/compiler/componentinterface.h"
@@ -33,6 +34,9 @@ std::string SerializeDefinitions(const std::vector<EntityDefinition>& definition
 std::vector<ComponentInterfaceDefinition> DeserializeInterfaces(const std::string& payload);
 BlueprintMap DeserializeBlueprints(const std::string& payload);
 std::vector<EntityDefinition> DeserializeDefinitions(const std::string& payload);
+// Walks the definition layout of the payload as DeserializeDefinitions reads
+// it, failing with the same error at the same byte, but builds no record.
+void CheckDefinitions(std::string_view payload);
 
 // Whole files. Writers truncate the file; readers read a missing file as
 // empty. Both throw CacheError.
@@ -44,5 +48,10 @@ BlueprintMap ReadBlueprintCache(const std::filesystem::path& path);
 void WriteDefinitionCache(const std::filesystem::path& path,
                           const std::vector<EntityDefinition>& definitions);
 std::vector<EntityDefinition> ReadDefinitionCache(const std::filesystem::path& path);
+// Reads a definition cache and checks it with CheckDefinitions: it fails
+// where ReadDefinitionCache fails, with the same error, but builds no
+// records; it returns the file's bytes for DeserializeDefinitions, for when
+// the records are wanted.
+std::string CheckDefinitionCache(const std::filesystem::path& path);
 
 }  // namespace vantorq::definitioncache

@@ -1,7 +1,10 @@
 #include "game/entityfactory/compiler/entitydefinitionprocessor.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <sstream>
 
 #include "common/filesystem/file.h"
@@ -29,9 +32,28 @@ bool Exists(const fs::path& path) {
          status.type() != fs::file_type::unknown;
 }
 
-// Strictly older: equal times count as not cached. File-system errors pass.
-bool IsOlder(const fs::path& source, const fs::path& cache) {
-  return fs::last_write_time(source) < fs::last_write_time(cache);
+// Whether a file exists and its last-write time, from one look at the file
+// system: every file taken up is looked at once, and its cache once more.
+struct FileState {
+  bool exists = false;
+  std::timespec modified{};
+};
+
+FileState StateOf(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {true, info.st_mtim};
+}
+
+// The cache exists and its source is strictly older: equal times count as
+// not cached.
+bool IsFresh(const FileState& source, const fs::path& cache) {
+  const FileState state = StateOf(cache);
+  if (!source.exists || !state.exists) return false;
+  if (source.modified.tv_sec != state.modified.tv_sec) {
+    return source.modified.tv_sec < state.modified.tv_sec;
+  }
+  return source.modified.tv_nsec < state.modified.tv_nsec;
 }
 
 fs::path WithExtension(fs::path path, const char* extension) {
@@ -42,14 +64,16 @@ fs::path WithExtension(fs::path path, const char* extension) {
 // would, without a backtracking matcher: a slash, an optional second slash,
 // blanks, "*", the shortest run up to "*", blanks, a slash and an optional
 // second slash.
+// The text is copied in runs between the comments; a text without any "*"
+// holds none and is returned as it is.
 std::string RemoveBlockComments(std::string_view text) {
+  if (text.find('*') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
   // The end of the closing sequence found at or after a position, or npos.
   const auto closing = [&text](std::size_t from) -> std::size_t {
-    for (std::size_t k = from; k < text.size(); ++k) {
-      if (text[k] != '*') continue;
+    for (std::size_t k = text.find('*', from); k != std::string_view::npos;
+         k = text.find('*', k + 1)) {
       std::size_t j = k + 1;
       while (j < text.size() && IsSpace(text[j])) ++j;
       if (j < text.size() && text[j] == '/') {
@@ -60,24 +84,20 @@ std::string RemoveBlockComments(std::string_view text) {
     }
     return std::string_view::npos;
   };
-  bool closingLeft = true;
-  while (i < text.size()) {
-    if (closingLeft && text[i] == '/') {
-      std::size_t j = i + 1;
-      if (j < text.size() && text[j] == '/') ++j;
-      while (j < text.size() && IsSpace(text[j])) ++j;
-      if (j < text.size() && text[j] == '*') {
-        const std::size_t end = closing(j + 1);
-        if (end != std::string_view::npos) {
-          i = end;
-          continue;
-        }
-        // No closing sequence after this opening: none after any later one.
-        closingLeft = false;
-      }
-    }
-    out += text[i++];
+  std::size_t copied = 0;  // text before this is in `out` or dropped
+  for (std::size_t i = text.find('/'); i != std::string_view::npos; i = text.find('/', i + 1)) {
+    std::size_t j = i + 1;
+    if (j < text.size() && text[j] == '/') ++j;
+    while (j < text.size() && IsSpace(text[j])) ++j;
+    if (j >= text.size() || text[j] != '*') continue;
+    const std::size_t end = closing(j + 1);
+    // No closing sequence after this opening: none after any later one.
+    if (end == std::string_view::npos) break;
+    out.append(text, copied, i - copied);
+    copied = end;
+    i = end - 1;
   }
+  out.append(text, copied, std::string_view::npos);
   return out;
 }
 
@@ -161,6 +181,10 @@ void EntityDefinitionProcessor::Compile(const fs::path& entityFile, const fs::pa
     VANTORQ_LOG_DEBUG("full cache load, skipping validation");
     return;
   }
+  for (auto& [file, bytes] : encodedDefinitions_) {
+    definitionsByFile[file] = definitioncache::DeserializeDefinitions(bytes);
+  }
+  encodedDefinitions_.clear();
   try {
     ValidateEntityUniqueness();
     ValidateEntityInheritance();
@@ -175,7 +199,7 @@ void EntityDefinitionProcessor::Compile(const fs::path& entityFile, const fs::pa
 void EntityDefinitionProcessor::LoadInterfaces(const fs::path& interfaceFile,
                                                const fs::path& baseDirectory) {
   const fs::path cache = WithExtension(interfaceFile, ".pcb");
-  if (caching_ && Exists(cache) && IsOlder(interfaceFile, cache)) {
+  if (caching_ && IsFresh(StateOf(interfaceFile), cache)) {
     VANTORQ_LOG_DEBUG("loading cached interface definition");
     componentInterfaceDefinitions = definitioncache::ReadInterfaceCache(cache);
     return;
@@ -222,7 +246,8 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
   } popDirectory{directoryStack, pushed};
 
   const std::string key = resolved.string();
-  if (!Exists(resolved)) {
+  const FileState source = StateOf(resolved);
+  if (!source.exists) {
     VANTORQ_LOG_WARN(indent << "unable to load file, skipping [path: '" << key << "']");
     return;
   }
@@ -231,8 +256,7 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
   try {
     const fs::path blueprintCache = WithExtension(resolved, ".pcb");
     const fs::path definitionCache = WithExtension(resolved, ".pce");
-    const bool cached = caching_ && !interfacesCompiled_ && Exists(blueprintCache) &&
-                        IsOlder(resolved, blueprintCache);
+    const bool cached = caching_ && !interfacesCompiled_ && IsFresh(source, blueprintCache);
     if (!cached) allCached = false;
 
     const std::string text = file::ReadString(resolved);
@@ -247,7 +271,9 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
     std::vector<EntityDefinition> definitions;
     if (cached) {
       built = definitioncache::ReadBlueprintCache(blueprintCache);
-      definitions = definitioncache::ReadDefinitionCache(definitionCache);
+      // Checked whole now, built only when the set is validated: a start
+      // from the caches alone never looks at them.
+      encodedDefinitions_[key] = definitioncache::CheckDefinitionCache(definitionCache);
     } else {
       ParseEntities(text.begin(), text.end(), definitions);
       DefinitionsByFile one;
@@ -264,8 +290,10 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
       }
     }
     const std::size_t count = built.size();
-    for (auto& [name, blueprint] : built) blueprints.emplace(name, std::move(blueprint));
-    definitionsByFile[key] = std::move(definitions);
+    // The nodes move over as they are; a name already present keeps its
+    // blueprint (the newcomer stays behind in `built`).
+    blueprints.merge(built);
+    if (!cached) definitionsByFile[key] = std::move(definitions);
 
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     std::ostringstream line;

@@ -58,6 +58,9 @@ class EntityDefinitionProcessor {
   // Its game-object check looks names up in definitionsByFile.
   TypeValidator typeValidator_{definitionsByFile};
   std::unordered_set<std::string> writtenCacheFiles;
+  // The checked bytes of the definition caches read, by resolved path: they
+  // join definitionsByFile when the set is validated.
+  std::unordered_map<std::string, std::string> encodedDefinitions_;
   // The interfaces were compiled in this run: no entity cache was built
   // against them, wherever it lies and whatever its source is called.
   bool interfacesCompiled_ = false;

@@ -17,10 +17,10 @@ namespace vantorq::rendering {
 BinaryFileReader BinaryFileReader::Open(const std::filesystem::path& path) {
   std::vector<unsigned char> bytes;
   try {
-    // Only a regular file: a named pipe in its place would wait for ever.
+    // Only a regular file: a named pipe in its place would wait for ever. A
+    // file that cannot be read reads as nothing and fails the header check.
     file::detail::Read(path, std::ios::in | std::ios::binary, bytes);
-  } catch (const RuntimeError& error) {
-    VANTORQ_LOG_WARN("[font] " << error.GetMessage());
+  } catch (const RuntimeError&) {
     BinaryFileReader closed({});
     closed.open_ = false;
     return closed;
@@ -122,12 +122,6 @@ void BitmapFont::ReadFontDescription(BinaryFileReader& reader, const std::filesy
           BitmapFontPage page;
           page.id = i;
           page.file = reader.ReadString();
-          if (!reader.IsOpen()) {
-            VANTORQ_THROW(
-                "corrupt bitmap font, the pages block names fewer pages than the font "
-                "has [path: '"
-                << path.string() << "', pages: " << pageCount << "]");
-          }
           pages.push_back(std::move(page));
         }
         break;

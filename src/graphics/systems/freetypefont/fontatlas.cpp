@@ -67,14 +67,11 @@ void FontAtlas::UploadGlyph(const FontGlyph& glyph) {
     VANTORQ_LOG_WARN("unable to insert glyph, atlas is full");
     return;
   }
-  // A pixel format FreeType gave us no image for leaves the cell transparent.
-  if (glyph.image.width > 0 && glyph.image.height > 0) {
-    if (!CopyImageRect(glyph.image, {0, 0, glyph.image.width, glyph.image.height}, image_,
-                       cell->x + 1, cell->y + 1)) {
-      return;
-    }
-    if (target_) target_->CopyRect(cell->x + 1, cell->y + 1, glyph.image);
-  }
+  // A pixel format FreeType gives no image for fails the copy's check and
+  // leaves the cell transparent; the cell is the glyph's all the same.
+  CopyImageRect(glyph.image, {0, 0, glyph.image.width, glyph.image.height}, image_, cell->x + 1,
+                cell->y + 1);
+  if (target_) target_->CopyRect(cell->x + 1, cell->y + 1, glyph.image);
   record();
 }
 

@@ -206,9 +206,10 @@ const FontGlyph& FontRasterizer::GetGlyph(std::uint32_t codePoint, std::uint16_t
                                           FreetypeRenderMode renderMode,
                                           FreetypeOutlineMode outlineMode) {
   const GlyphId id{codePoint, size, renderMode, outlineMode};
-  const auto it = glyphs_.find(id);
+  const std::uint64_t key = MakeGlyphKey(id);
+  const auto it = glyphs_.find(key);
   if (it != glyphs_.end()) return it->second;
-  return glyphs_.emplace(id, RenderGlyph(id)).first->second;
+  return glyphs_.emplace(key, RenderGlyph(id)).first->second;
 }
 
 FontGlyph FontRasterizer::RenderGlyph(const GlyphId& id) {

@@ -63,14 +63,11 @@ class FontRasterizer {
   std::size_t CachedGlyphs() const { return glyphs_.size(); }
 
  private:
-  struct KeyHash {
-    std::size_t operator()(const GlyphId& id) const { return MakeGlyphKey(id); }
-  };
   FontGlyph RenderGlyph(const GlyphId& id);
 
   FontLoader& loader_;
-  // Keyed by the whole id, so that two ids with one hash stay apart.
-  std::unordered_map<GlyphId, FontGlyph, KeyHash> glyphs_;
+  // By the glyph key alone.
+  std::unordered_map<std::uint64_t, FontGlyph> glyphs_;
 };
 
 class FreetypeFont {

@@ -185,5 +185,58 @@ TEST(DefinitionCache, CraftedLengthsAreRefusedBeforeAnythingIsSized) {
   }
 }
 
+// The check of a definition cache walks the layout the reader reads: it
+// fails where the reader fails, with the reader's error, for every cut of
+// the file and for a count altered anywhere in it, and passes with the
+// file's bytes, which read back as the records, where the reader passes.
+TEST(DefinitionCache, TheCheckFailsWhereTheReaderFailsWithTheSameError) {
+  test::TempWorkdir dir;
+  std::vector<EntityDefinition> definitions(3);
+  definitions[0].header = {"Empty", {}, {}};
+  definitions[1].header = {"Box", {"Empty"}, {"t", "layer=Mobs"}};
+  definitions[1].components.push_back({"@X", {{"a", "1"}, {"b", "two"}}});
+  definitions[1].components.push_back({"!Y", {}});
+  definitions[2].header = {"Crate", {"Box", "Empty"}, {}};
+  definitions[2].components.push_back({"@Z", {{"c", "(1, 2)"}}});
+  const std::string whole = SerializeDefinitions(definitions);
+
+  const auto outcome = [](auto read) -> std::string {
+    try {
+      read("x.pce");
+      return "<read>";
+    } catch (const CacheError& error) {
+      return error.what();
+    }
+  };
+  const auto compare = [&](const std::string& content, const std::string& label) {
+    dir.WriteFile("x.pce", content);
+    const std::string expected = outcome(ReadDefinitionCache);
+    EXPECT_EQ(outcome(CheckDefinitionCache), expected) << label;
+    if (expected == "<read>") {
+      EXPECT_EQ(DeserializeDefinitions(CheckDefinitionCache("x.pce")), ReadDefinitionCache("x.pce"))
+          << label;
+    }
+  };
+  for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+    compare(whole.substr(0, cut), "cut at " + std::to_string(cut));
+  }
+  for (std::size_t at = 0; at + 8 <= whole.size(); ++at) {
+    for (const std::uint64_t value : {std::uint64_t{0}, std::uint64_t{2}, std::uint64_t{9999}}) {
+      std::string altered = whole;
+      altered.replace(at, 8, Count(value));
+      compare(altered, std::to_string(value) + " at " + std::to_string(at));
+    }
+  }
+  dir.WriteFile("x.pce", whole);
+  EXPECT_EQ(DeserializeDefinitions(CheckDefinitionCache("x.pce")), definitions);
+  EXPECT_EQ(outcome(CheckDefinitionCache), outcome(ReadDefinitionCache));
+  try {
+    CheckDefinitionCache("missing.pce");
+    ADD_FAILURE() << "a missing file passed";
+  } catch (const CacheError& error) {
+    EXPECT_STREQ(error.what(), "Failed to read 8 bytes from input stream! Read 0");
+  }
+}
+
 }  // namespace
 }  // namespace vantorq::definitioncache

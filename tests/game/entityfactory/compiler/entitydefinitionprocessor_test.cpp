@@ -234,6 +234,30 @@ TEST_F(Processor, CachesOverSuccessiveStarts) {
   EXPECT_TRUE(log_.Contains("entities validated"));
 }
 
+// A file loaded from its caches takes part in the validation of a set in
+// which another file was compiled: its definitions are there to be found,
+// and to clash with.
+TEST_F(Processor, CachedDefinitionsJoinTheValidationOfAChangedSet) {
+  dir_.WriteFile("entity/main.vscm", "#require \"a.vscm\"\n[Main]\n@A\n");
+  dir_.WriteFile("entity/a.vscm", "[Other]\n@A\n");
+  Age();
+  Run(true);
+  log_.Clear();
+  dir_.WriteFile("entity/a.vscm", "[Other]\n@B\n  target = [Main]\n");
+  Touch(Abs("entity/a.vscm"));
+  const auto processor = Run(true);
+  EXPECT_EQ(log_.Count("(cached)"), 1u);
+  EXPECT_TRUE(log_.Contains("entities validated"));
+  EXPECT_EQ(processor->blueprints.at("Other").components.at("@B").at("target"), "[Main]");
+
+  dir_.WriteFile("entity/a.vscm", "[Main]\n@A\n");
+  Touch(Abs("entity/a.vscm"));
+  EXPECT_EQ(ErrorOf(true).rfind("invalid entity definition hierachy. entity defined more than "
+                                "once. [entity: 'Main', first: '",
+                                0),
+            0u);
+}
+
 TEST_F(Processor, EqualTimesCountAsNotCached) {
   dir_.WriteFile("entity/main.vscm", "[Main]\n@A\n");
   Run(true);

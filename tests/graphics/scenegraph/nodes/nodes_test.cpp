@@ -256,6 +256,16 @@ TEST(BitmapFontTextTest, LaysLinesOutByAlignment) {
   test::RecordingRenderInterface list;
   text.Render(&list, {});
   EXPECT_TRUE(list.commands.empty());
+
+  // Glyphs, but no page image to draw them with: nothing is drawn, neither
+  // without the page's texture nor without any page at all.
+  text.SetText("ab");
+  ASSERT_FALSE(text.vertices.empty());
+  text.Render(&list, {});
+  EXPECT_TRUE(list.commands.empty());
+  font.pages.clear();
+  text.Render(&list, {});
+  EXPECT_TRUE(list.commands.empty());
 }
 
 TEST(BitmapFontTextTest, WrapsAtAnyGlyphAndMeasuresTheSame) {

@@ -89,14 +89,26 @@ TEST(BitmapFontReadTest, RefusesOtherFormatsAndCorruptBlocks) {
   EXPECT_NE(ReadError(negativeKerning).find("corrupt bitmap font, block 5 of -10 bytes"),
             std::string::npos);
 
-  BitmapFont font;
-  EXPECT_THROW(font.ReadFontDescription("missing.fnt"), RuntimeError);
+  // A file that cannot be read reads as nothing: the header check fails. A
+  // named pipe is refused so, not waited on.
+  const auto errorOf = [](const char* path) -> std::string {
+    BitmapFont font;
+    try {
+      font.ReadFontDescription(path);
+    } catch (const RuntimeError& error) {
+      return error.GetMessage();
+    }
+    return "<read>";
+  };
+  const std::string unreadable =
+      "Unknown font file format. Version:0. Only BMF3 files can be read.";
+  EXPECT_EQ(errorOf("missing.fnt"), unreadable);
   {
-    // A named pipe is refused, not waited on.
     test::TempWorkdir dir;
     ASSERT_EQ(::mkfifo("pipe.fnt", 0600), 0);
-    EXPECT_THROW(font.ReadFontDescription("pipe.fnt"), RuntimeError);
+    EXPECT_EQ(errorOf("pipe.fnt"), unreadable);
   }
+  BitmapFont font;
   BinaryFileReader tooShort({'B', 'M'});
   EXPECT_THROW(font.ReadFontDescription(tooShort, "short.fnt"), RuntimeError);
 }

@@ -95,6 +95,14 @@ TEST(FontAtlasTest, EmptyAndOversizedGlyphs) {
   atlas.UploadGlyph(wide);
   EXPECT_FALSE(atlas.HasGlyph(&wide));
   EXPECT_EQ(log.Count("unable to insert glyph, atlas is full"), 1u);
+
+  // A glyph whose pixels FreeType gave in no format we read: the copy's check
+  // refuses its empty image, and the glyph still gets its cell.
+  FontGlyph imageless = Glyph(4, 4);
+  imageless.image = RgbaImage{};
+  atlas.UploadGlyph(imageless);
+  EXPECT_EQ(log.Count("rect has invalid size"), 1u);
+  EXPECT_TRUE(atlas.HasGlyph(&imageless));
 }
 
 TEST(Utf8Test, DecodesWellFormedTextOnly) {
