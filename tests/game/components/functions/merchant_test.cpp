@@ -543,7 +543,7 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
   EXPECT_EQ(updates.events[0].data,
             "[{\"id\":\"" + id +
                 "\",\"price\":20,\"level\":1,\"tier\":0,\"maxLevel\":5,\"buyable\":false,"
-                "\"progress\":10}]");
+                "\"progress\":10.0}]");
   // Refusals pay nothing and change nothing.
   merchant->PostEvent(GamestateUpgradeMerchantBuyItem(id));
   EXPECT_TRUE(log.Contains("not enough money to buy level '1' of '" + id + "'"));
