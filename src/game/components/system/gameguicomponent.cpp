@@ -202,14 +202,10 @@ void GameGuiComponent::AddDirtyRect(const BufferRect& rect, const std::vector<st
 
 void GameGuiComponent::Resize(std::int32_t width, std::int32_t height) {
   if (width == 0 || height == 0 || drawNode_ == nullptr) return;
-  // The texture stays attached when its storage changes; a node made at
-  // size 0 gets its attachment now.
-  const bool attach = drawNode_->size.x <= 0 || drawNode_->size.y <= 0;
+  // The texture stays attached when its storage changes.
   drawNode_->size = {width, height};
   sgl::SetTextureImage(drawNode_->uiTexture, drawNode_->size, nullptr, GL_RGBA8);
-  if (attach) sgl::AttachColorTexture(drawNode_->uiFramebuffer, drawNode_->uiTexture);
   sgl::ClearFramebuffer(drawNode_->uiFramebuffer, {0.0f, 0.0f, 0.0f, 0.0f});
-  drawNode_->TextureCleared();
 }
 
 void GameGuiComponent::OnSystemEvent(SystemEvent& event) {
@@ -270,7 +266,6 @@ void UploadGuiRects(std::deque<BufferRect>& rects, const std::vector<std::uint32
     }
     sgl::CopyRectToTexture(node.uiTexture, {x0, y0}, {x0, y0}, {x1 - x0, y1 - y0}, image,
                            pixels.data(), GL_BGRA);
-    node.ImageUploaded(pixels.data(), image, {x0, y0}, {x1 - x0, y1 - y0});
     if (debugGroups) glPopDebugGroup();
   }
 }

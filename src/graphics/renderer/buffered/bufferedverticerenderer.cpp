@@ -40,20 +40,6 @@ std::int32_t ColorFormOf(const BlendState& blend) {
   return 0;
 }
 
-// Primitives whose consecutive runs can be drawn as one.
-bool IsListPrimitive(std::uint32_t primitive) {
-  return primitive == GL_TRIANGLES || primitive == GL_LINES || primitive == GL_POINTS;
-}
-
-// Everything but the vertices and the layer; floats compare unequal when NaN.
-bool SameDrawState(const RenderCommand& a, const RenderCommand& b) {
-  return a.space == b.space && a.primitive == b.primitive && a.model == b.model &&
-         a.texture == b.texture && a.sampler == b.sampler && a.colorMultiply == b.colorMultiply &&
-         a.colorOverlay == b.colorOverlay && a.blend == b.blend && a.depth == b.depth &&
-         a.scissor == b.scissor && a.polygonMode == b.polygonMode &&
-         a.lightInfluence == b.lightInfluence;
-}
-
 void SetActiveTexture(sgl::StateFrame& frame, std::uint32_t unit) {
   glActiveTexture(unit);
   frame.activeTexture = unit;
@@ -164,26 +150,15 @@ void BufferedVerticeRenderer::Render() {
   BindVertexArray(frame, vertexArray_.Handle());
 
   const RenderCommand* previous = lastCommand_ ? &*lastCommand_ : nullptr;
-  const RenderCommand* batch = nullptr;
-  std::int32_t batchFirst = 0;
-  std::int32_t batchCount = 0;
   std::int32_t first = 0;
   for (std::size_t i = 0; i < copied; ++i) {
     const RenderCommand& command = commands_[i];
     const auto count = static_cast<std::int32_t>(command.vertexData.size());
-    if (batch != nullptr && IsListPrimitive(command.primitive) && SameDrawState(*batch, command)) {
-      batchCount += count;
-    } else {
-      if (batch != nullptr) Draw(*batch, batchFirst, batchCount);
-      ApplyStateChange(previous, command);
-      batch = &command;
-      batchFirst = first;
-      batchCount = count;
-    }
+    ApplyStateChange(previous, command);
+    Draw(command, first, count);
     first += count;
     previous = &command;
   }
-  if (batch != nullptr) Draw(*batch, batchFirst, batchCount);
   if (copied > 0) lastCommand_ = commands_[copied - 1];
 
   BindVertexArray(frame, 0);
@@ -202,7 +177,6 @@ void BufferedVerticeRenderer::Draw(const RenderCommand& command, std::int32_t fi
     glUniform1i(uniforms_[kColorForm], form);
     colorForm_ = form;
   }
-  if (count == 0) return;
   glDrawArrays(command.primitive, first, count);
   ++drawCalls_;
 }
@@ -227,16 +201,16 @@ void BufferedVerticeRenderer::ApplyStateChange(const RenderCommand* previous,
   }
   if (!prev || prev->space != next.space || camera_->GetViewMatrix() != currentView_ ||
       camera_->GetProjection() != currentProjection_) {
-    // The camera's matrices as last seen, whatever the space drew with.
-    currentView_ = camera_->GetViewMatrix();
-    currentProjection_ = camera_->GetProjection();
+    // Only World keeps the camera's matrices as sent.
     std::optional<std::pair<glm::mat4, glm::mat4>> matrices;  // view, projection
     switch (next.space) {
       case VerticeSpace::World:
+        currentView_ = camera_->GetViewMatrix();
+        currentProjection_ = camera_->GetProjection();
         matrices.emplace(currentView_, currentProjection_);
         break;
       case VerticeSpace::Screen:
-        matrices.emplace(glm::mat4(1.0f), currentProjection_);
+        matrices.emplace(glm::mat4(1.0f), camera_->GetProjection());
         break;
       case VerticeSpace::ScreenDirect:
         matrices.emplace(glm::mat4(1.0f), camera_->GetScreenProjection());

@@ -1,9 +1,9 @@
 #pragma once
 // Draws a pass of render commands: all their vertices go into one vertex
-// buffer with a single upload, then each run of commands that share every
-// piece of GL state is one draw call, and GL state is changed only where a
-// command differs from the one drawn before it. The shader is
-// "assets/common/shader/default.glsl", reloaded when the file changes.
+// buffer with a single upload, then each command is one draw call, and GL
+// state is changed only where a command differs from the one drawn before
+// it. The shader is "assets/common/shader/default.glsl", reloaded when the
+// file changes.
 
 #include <cstdint>
 #include <filesystem>

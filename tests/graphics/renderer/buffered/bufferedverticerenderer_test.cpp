@@ -204,11 +204,13 @@ TEST_F(BufferedVerticeRendererTest, ATexturedCommandSamplesItsTexture) {
   EXPECT_COLOR_NEAR(Pixel(5, 60), glm::ivec4(0, 0, 255, 255), 0);
 }
 
+// In World space, where the camera's matrices are kept as sent (the other
+// spaces compare with what the last World command kept).
 TEST_F(BufferedVerticeRendererTest, CommandsDifferingInModelAndColourOnlySendUniforms) {
-  const auto quad = Quad({-1, -1}, {0, 0}, kWhite);
-  RenderCommand first = Command(quad);
+  const auto quad = Quad({0, 0}, {32, 32}, kWhite);
+  RenderCommand first = Command(quad, VerticeSpace::World);
   RenderCommand second = first;
-  second.model[3] = glm::vec4(1.0f, 1.0f, 0.0f, 1.0f);
+  second.model[3] = glm::vec4(32.0f, 32.0f, 0.0f, 1.0f);
   second.colorMultiply = {0.0f, 1.0f, 0.0f, 1.0f};
   DrawPass({first});
 
@@ -228,29 +230,69 @@ TEST_F(BufferedVerticeRendererTest, CommandsDifferingInModelAndColourOnlySendUni
   EXPECT_COLOR_NEAR(Pixel(50, 50), glm::ivec4(0, 255, 0, 255), 0);
 }
 
-TEST_F(BufferedVerticeRendererTest, RunsOfCommandsWithOneStateAreOneDrawCall) {
-  const auto a = Quad({-1, -1}, {-0.5f, -0.5f}, kWhite);
-  const auto b = Quad({0.5f, 0.5f}, {1, 1}, {255, 0, 0, 255});
-  const auto c = Quad({-1, 0.5f}, {-0.5f, 1}, {0, 0, 255, 255});
-  RenderCommand other = Command(c);
-  other.colorMultiply = {0.5f, 0.5f, 0.5f, 1.0f};
+TEST_F(BufferedVerticeRendererTest, EveryCommandIsOneDrawCallAndStateChangesOnlyWhereItDiffers) {
+  glow::Texture texture;
+  sgl::FillTexture(texture, {2, 2}, 0xFFFFFFFFu);
+  const auto a = Quad({0, 0}, {16, 16}, kWhite);
+  const auto b = Quad({48, 48}, {64, 64}, {255, 0, 0, 255});
+  const auto c = Quad({0, 48}, {16, 64}, {0, 0, 255, 255});
+  const auto d = Quad({48, 0}, {64, 16}, {0, 255, 0, 255});
+  const auto world = [](const std::vector<Vertice>& v) { return Command(v, VerticeSpace::World); };
+  RenderCommand textured = world(c);
+  textured.texture = &texture;
+  textured.sampler = GetSampler(GL_NEAREST);
+  RenderCommand dimmed = textured;
+  dimmed.vertexData = VerticeView(d);
+  dimmed.colorMultiply = {0.5f, 0.5f, 0.5f, 1.0f};
+  DrawPass({world(a)});  // the renderer's last command: untextured
+
   test::GlCallCounter calls;
-  DrawPass({Command(a), Command(b), Command(c), other, Command(a)});
-  // a+b+c share everything, the fourth differs, the fifth differs from it.
-  EXPECT_EQ(calls.Count("glDrawArrays"), 3);
+  DrawPass({world(a), world(b), textured, dimmed, world(a)});
+  // One call per command, also where commands of one state follow each other.
+  EXPECT_EQ(calls.Count("glDrawArrays"), 5);
   EXPECT_EQ(calls.DrawnVertices(), 30);
+  // Each command sends its model, its two colours and the depth...
+  EXPECT_EQ(calls.Count("glUniformMatrix4fv"), 5);
+  EXPECT_EQ(calls.Count("glUniform4fv"), 10);
+  EXPECT_EQ(calls.Count("glUniform1f"), 5);
+  // ...and texture and sampler change only where the textured pair starts
+  // and where it ends.
+  EXPECT_EQ(calls.Count("glActiveTexture"), 2);
+  EXPECT_EQ(calls.Count("glBindTexture"), 2);
+  EXPECT_EQ(calls.Count("glBindSampler"), 2);
+  EXPECT_EQ(calls.Count("glUniform1i"), 2);
+  for (const char* name : {"glEnable", "glDisable", "glBlendFunc", "glBlendEquation",
+                           "glPolygonMode", "glScissor", "glDepthFunc"}) {
+    EXPECT_EQ(calls.Count(name), 0) << name;
+  }
+  // Each command drew its own vertices.
   EXPECT_COLOR_NEAR(Pixel(2, 2), glm::ivec4(255, 255, 255, 255), 0);
   EXPECT_COLOR_NEAR(Pixel(60, 60), glm::ivec4(255, 0, 0, 255), 0);
-  EXPECT_COLOR_NEAR(Pixel(2, 60), glm::ivec4(0, 0, 128, 255), 1);
+  EXPECT_COLOR_NEAR(Pixel(2, 60), glm::ivec4(0, 0, 255, 255), 0);
+  EXPECT_COLOR_NEAR(Pixel(60, 2), glm::ivec4(0, 128, 0, 255), 1);
+  EXPECT_COLOR_NEAR(Pixel(32, 32), glm::ivec4(0, 0, 0, 0), 0);
 }
 
-TEST_F(BufferedVerticeRendererTest, NonListPrimitivesAreNeverJoined) {
-  const auto a = Quad({-1, -1}, {0, 0}, kWhite);
-  RenderCommand strip = Command(a);
-  strip.primitive = GL_TRIANGLE_STRIP;
-  test::GlCallCounter calls;
-  DrawPass({strip, strip});
-  EXPECT_EQ(calls.Count("glDrawArrays"), 2);
+// Commands of one state, of any primitive, are drawn one by one, each with
+// its own primitive from where the one before it ended.
+TEST_F(BufferedVerticeRendererTest, CommandsOfOneStateAreDrawnOneByOneWithTheirPrimitives) {
+  const auto left = Quad({-1, -1}, {0, 0}, {255, 0, 0, 255});
+  const auto right = Quad({0, -1}, {1, 0}, {0, 255, 0, 255});
+  const auto top = Quad({-1, 0}, {0, 1}, {0, 0, 255, 255});
+  for (const std::uint32_t primitive : {GL_TRIANGLES, GL_TRIANGLE_STRIP}) {
+    SCOPED_TRACE(primitive);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<RenderCommand> commands{Command(left), Command(right), Command(top)};
+    for (RenderCommand& command : commands) command.primitive = primitive;
+    test::GlCallCounter calls;
+    DrawPass(commands);
+    EXPECT_EQ(calls.Count("glDrawArrays"), 3);
+    EXPECT_EQ(calls.DrawnVertices(), 18);
+    EXPECT_COLOR_NEAR(Pixel(8, 24), glm::ivec4(255, 0, 0, 255), 0);
+    EXPECT_COLOR_NEAR(Pixel(40, 24), glm::ivec4(0, 255, 0, 255), 0);
+    EXPECT_COLOR_NEAR(Pixel(8, 56), glm::ivec4(0, 0, 255, 255), 0);
+    EXPECT_COLOR_NEAR(Pixel(40, 56), glm::ivec4(0, 0, 0, 0), 0);
+  }
 }
 
 TEST_F(BufferedVerticeRendererTest, TheVertexBudgetDropsTheCommandThatOverflowsAndTheRest) {
@@ -260,10 +302,8 @@ TEST_F(BufferedVerticeRendererTest, TheVertexBudgetDropsTheCommandThatOverflowsA
   const auto quad = Quad({-1, -1}, {1, 1}, kWhite);
   RenderCommand bigCommand = Command(big);
   RenderCommand small = Command(three);
-  small.colorMultiply = {1, 1, 1, 0.5f};   // its own draw call
   RenderCommand overflow = Command(quad);  // 999,999 + 6 > 1,000,000
   RenderCommand after = Command(three);
-  after.colorMultiply = {0.5f, 1, 1, 1};
 
   test::LogCapture log;
   test::GlCallCounter calls;
@@ -334,6 +374,24 @@ TEST_F(BufferedVerticeRendererTest, EachSpaceUsesItsMatrices) {
   const auto moved = Quad({104, 100}, {106, 102}, {255, 255, 0, 255});
   DrawPass({Command(moved, VerticeSpace::World)});
   EXPECT_COLOR_NEAR(Pixel(1, 1), glm::ivec4(255, 255, 0, 255), 0);
+
+  // The camera's matrices are remembered when a World command sends them:
+  // after the camera moved, Screen commands send theirs each time until a
+  // World command has been drawn.
+  camera->Move({-4, 0});
+  {
+    test::GlCallCounter calls;
+    DrawPass({Command(screen, VerticeSpace::Screen), Command(screen, VerticeSpace::Screen)});
+    EXPECT_EQ(calls.Count("glUniformMatrix4fv"), 2 * 3);
+  }
+  {
+    test::GlCallCounter calls;
+    DrawPass({Command(world, VerticeSpace::World), Command(screen, VerticeSpace::Screen),
+              Command(screen, VerticeSpace::Screen)});
+    EXPECT_EQ(calls.Count("glUniformMatrix4fv"), 3 + 3 + 1);
+  }
+  EXPECT_COLOR_NEAR(Pixel(15, 15), glm::ivec4(255, 0, 0, 255), 0);
+  EXPECT_COLOR_NEAR(Pixel(15, 49), glm::ivec4(0, 255, 0, 255), 0);
 }
 
 // What can stand where the shader file should be. Each ends the renderer's
@@ -468,8 +526,7 @@ TEST_F(ShaderReloadTest, AFolderInPlaceOfTheChangedShaderKeepsTheOldOne) {
   DrawPass({command});
   const auto debug = log.MessagesAtLevel(logging::kDebug);
   EXPECT_NE(std::find(debug.begin(), debug.end(),
-                      "unable to open file for reading '" + path.string() +
-                          "'"),
+                      "unable to open file for reading '" + path.string() + "'"),
             debug.end());
   EXPECT_COLOR_NEAR(Pixel(5, 5), glm::ivec4(200, 100, 50, 255), 1);
 }

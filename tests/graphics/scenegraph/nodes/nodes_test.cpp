@@ -16,9 +16,11 @@
 #include "bmfontwriter.h"
 #include "common/platform/runtimeerror.h"
 #include "drawnodetest.h"
+#include "glcallcounter.h"
 #include "gltestenvironment.h"
 #include "graphics/opengl/samplercache.h"
 #include "graphics/opengl/sgl.h"
+#include "graphics/opengl/statestack.h"
 #include "graphics/renderer/buffered/bufferedverticerenderer.h"
 #include "graphics/scenegraph/camera.h"
 #include "graphics/scenegraph/nodes/bitmapfontrenderer.h"
@@ -460,159 +462,135 @@ TEST_F(NodeDrawTest, InterfaceImageFillsTheScreenTopRowFirst) {
   EXPECT_COLOR_NEAR(Pixel(32, 4), glm::ivec4(0, 0, 255, 255), 1);
 }
 
-// A 256 x 128 interface: 4 x 2 tiles. What each step leaves drawn, as rows
-// of tile flags (top row first).
-TEST(InterfaceTiles, OnlyTilesHoldingAVisiblePixelAreDrawn) {
+// Every frame the node adds a copy of its command: the full-screen quad over
+// its texture in the GUI layer, whatever the texture holds and whatever the
+// RenderData says.
+TEST(InterfaceNode, AddsItsFullScreenQuadEveryFrame) {
   FakeGui gui({256, 128});
   CefGuiDrawNode node(gui);
-  std::vector<std::uint32_t> image(256 * 128, 0u);
-  const auto set = [&](int x, int y, std::uint32_t value) { image[y * 256 + x] = value; };
-  const auto flags = [&] {
-    std::string text;
-    for (int ty = 0; ty < 2; ++ty) {
-      if (ty > 0) text += '/';
-      for (int tx = 0; tx < 4; ++tx) text += node.IsTileDrawn({tx, ty}) ? '#' : '.';
-    }
-    return text;
-  };
-  test::RecordingRenderInterface list;
-  const auto commands = [&] {
-    list.BeginFrame();
-    node.Render(&list, {});
-    return list.commands.size();
-  };
-  // Written behind the node's back, the texture may hold anything.
-  EXPECT_EQ(flags(), "####/####");
-  node.TextureCleared();
-  EXPECT_EQ(flags(), "..../....");
-  EXPECT_EQ(commands(), 0u);
-
   const struct {
-    const char* what;
-    std::function<void()> change;
-    glm::ivec2 origin;
-    glm::ivec2 extent;
-    const char* drawn;
-  } steps[] = {
-      {"a pixel in the last tile",
-       [&] { set(200, 70, 0x01000000u); },
-       {0, 0},
-       {256, 128},
-       "..../...#"},
-      {"a colour without alpha counts",
-       [&] { set(5, 5, 0x00000001u); },
-       {0, 0},
-       {10, 10},
-       "#.../...#"},
-      // The rest of a tile written in part is read from the image.
-      {"one of two pixels of a tile gone",
-       [&] {
-         set(200, 70, 0u);
-         set(250, 100, 0xFFu);
-       },
-       {190, 60},
-       {20, 20},
-       "#.../...#"},
-      {"the other gone too", [&] { set(250, 100, 0u); }, {240, 90}, {16, 16}, "#.../...."},
-      {"a rectangle over four tiles",
-       [&] { set(64, 63, 0xFFFFFFFFu); },
-       {60, 60},
-       {10, 10},
-       "##../...."},
-      {"the whole image empty",
-       [&] { std::fill(image.begin(), image.end(), 0u); },
-       {0, 0},
-       {256, 128},
-       "..../...."},
-  };
-  for (const auto& step : steps) {
-    step.change();
-    node.ImageUploaded(image.data(), {256, 128}, step.origin, step.extent);
-    EXPECT_EQ(flags(), step.drawn) << step.what;
+    glm::vec2 position;
+    glm::vec2 uv;
+  } corners[6] = {{{-1, -1}, {0, 1}}, {{-1, 1}, {0, 0}}, {{1, -1}, {1, 1}},
+                  {{-1, 1}, {0, 0}},  {{1, 1}, {1, 0}},  {{1, -1}, {1, 1}}};
+  ASSERT_EQ(node.vertices.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(node.vertices[i].position, corners[i].position) << i;
+    EXPECT_EQ(node.vertices[i].uv, corners[i].uv) << i;
+    EXPECT_EQ(node.vertices[i].color.color, 0xFFFFFFFFu) << i;
   }
-
-  // An image narrower than the texture: tiles it only partly covers keep
-  // what they had beyond it.
-  node.TextureCleared();
-  std::vector<std::uint32_t> wide(256 * 128, 0xFFu);
-  node.ImageUploaded(wide.data(), {256, 128}, {0, 0}, {256, 128});
-  std::vector<std::uint32_t> narrow(100 * 128, 0u);
-  node.ImageUploaded(narrow.data(), {100, 128}, {0, 0}, {100, 128});
-  EXPECT_EQ(flags(), ".###/.###");
-  // A new size nobody told about: everything may be there.
-  node.size = {128, 128};
-  EXPECT_EQ(flags(), "##../##..");
-  EXPECT_EQ(commands(), 1u);
+  RenderData faded;
+  faded.color = {1.0f, 0.0f, 0.0f, 0.5f};
+  faded.alpha = 0.25f;
+  faded.overlayColor = {0.0f, 1.0f, 0.0f, 1.0f};
+  test::RecordingRenderInterface list;
+  for (int frame = 0; frame < 2; ++frame) {
+    list.BeginFrame();
+    node.Render(&list, frame == 0 ? RenderData{} : faded);
+    ASSERT_EQ(list.commands.size(), 1u) << frame;
+    const RenderCommand& c = list.commands[0];
+    EXPECT_EQ(c.layer, DrawLayer::GUI);
+    EXPECT_EQ(c.space, VerticeSpace::NDC);
+    EXPECT_EQ(c.texture, &node.uiTexture);
+    EXPECT_EQ(c.sampler, GetSampler(GL_NEAREST));
+    EXPECT_EQ(c.vertexData.begin(), node.vertices.data());
+    EXPECT_EQ(c.vertexData.size(), 6u);
+    EXPECT_EQ(c.colorMultiply, glm::vec4(1, 1, 1, 1));
+    EXPECT_EQ(c.colorOverlay, glm::vec4(0, 0, 0, 0));
+    EXPECT_EQ(c.lightInfluence, 1.0f);
+  }
 }
 
-// The tiles show exactly what the whole quad showed: the texture (two tiles
-// with content, scaled down 4 x 2 into the 64 x 64 target) drawn before the
-// node knows what is in it and after it was told.
-TEST_F(NodeDrawTest, TiledInterfaceDrawsWhatTheWholeQuadDrew) {
+// The whole texture is drawn as one quad of one draw call: a 256 x 128 page
+// with content in its top left and bottom right corners, scaled 4 x 2 into
+// the 64 x 64 target, shows each pixel's nearest texel, and its transparent
+// rest leaves the background as it was.
+TEST_F(NodeDrawTest, TheInterfaceIsOneQuadShowingThePageOverTheScene) {
   FakeGui gui({256, 128});
   BaseNode root("root");
   auto* node = root.AddChild<CefGuiDrawNode>(gui);
+  // Opaque texels name their own column (green) and row (red).
   std::vector<std::uint32_t> image(256 * 128, 0u);
   for (int y = 0; y < 128; ++y) {
     for (int x = 0; x < 256; ++x) {
-      const bool inTiles = (x < 64 && y < 64) || (x >= 192 && y >= 64);
-      if (inTiles) image[y * 256 + x] = 0xFF000000u | static_cast<std::uint32_t>(x << 8 | y);
+      const bool content = (x < 64 && y < 64) || (x >= 192 && y >= 64);
+      if (content) image[y * 256 + x] = 0xFF000000u | static_cast<std::uint32_t>(x << 8 | y);
     }
   }
   sgl::CopyRectToTexture(node->uiTexture, {0, 0}, {0, 0}, {256, 128}, {256, 128}, image.data(),
                          GL_RGBA);
-  const auto frame = [&] {
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    Draw(root);
-    std::vector<glm::ivec4> pixels;
-    for (int y = 0; y < 64; ++y) {
-      for (int x = 0; x < 64; ++x) pixels.push_back(Pixel(x, y));
-    }
-    return pixels;
-  };
-  const std::vector<glm::ivec4> whole = frame();
-  node->TextureCleared();
-  node->ImageUploaded(image.data(), {256, 128}, {0, 0}, {256, 128});
-  const std::vector<glm::ivec4> tiled = frame();
-  EXPECT_EQ(tiled, whole);
-  EXPECT_TRUE(node->IsTileDrawn({0, 0}));
-  EXPECT_TRUE(node->IsTileDrawn({3, 1}));
-  EXPECT_FALSE(node->IsTileDrawn({1, 0}));
-  EXPECT_FALSE(node->IsTileDrawn({0, 1}));
-  // The content did reach the target (rows read bottom up): top left and
-  // bottom right, the background elsewhere.
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  test::GlCallCounter calls;
+  Draw(root);
+  EXPECT_EQ(calls.Count("glDrawArrays"), 1);
+  EXPECT_EQ(calls.DrawnVertices(), 6);
   const glm::ivec4 background(0, 0, 255, 255);
-  EXPECT_NE(whole[63 * 64], background);
-  EXPECT_NE(whole[63], background);
-  EXPECT_EQ(whole[0], background);
-  EXPECT_EQ(whole[63 * 64 + 63], background);
+  int shown = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      // Target rows count from the bottom, the page's from the top.
+      const int column = 4 * x + 2, row = 2 * (63 - y) + 1;
+      const std::uint32_t texel = image[row * 256 + column];
+      const glm::ivec4 expected = texel == 0u ? background : glm::ivec4(row, column, 0, 255);
+      ASSERT_EQ(Pixel(x, y), expected) << x << ", " << y;
+      if (texel != 0u) ++shown;
+    }
+  }
+  EXPECT_EQ(shown, 2 * 16 * 32);
 }
 
-// A page clear everywhere (between two views) draws nothing and is no
-// error: its list of quads is empty, not a broken range.
-TEST_F(NodeDrawTest, AClearInterfaceDrawsNothingWithoutAnError) {
+// A page clear everywhere (here: painted, then cleared as a new size clears
+// it) still draws its quad, without an error, and leaves the scene behind it
+// as it was.
+TEST_F(NodeDrawTest, AClearInterfaceDrawsItsQuadAndLeavesTheSceneAsItWas) {
   FakeGui gui({256, 128});
   BaseNode root("root");
   auto* node = root.AddChild<CefGuiDrawNode>(gui);
-  std::vector<std::uint32_t> image(256 * 128, 0u);
-  image[70 * 256 + 200] = 0xFF0000FFu;
-  node->ImageUploaded(image.data(), {256, 128}, {0, 0}, {256, 128});
-  Draw(root);
-  EXPECT_EQ(node->vertices.size(), 6u);
-  image[70 * 256 + 200] = 0u;
-  node->ImageUploaded(image.data(), {256, 128}, {0, 0}, {256, 128});
+  const std::vector<std::uint32_t> red(256 * 128, 0xFF0000FFu);
+  sgl::CopyRectToTexture(node->uiTexture, {0, 0}, {0, 0}, {256, 128}, {256, 128}, red.data(),
+                         GL_RGBA);
+  sgl::ClearFramebuffer(node->uiFramebuffer, {0.0f, 0.0f, 0.0f, 0.0f});
+  glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
   test::LogCapture log;
+  test::GlCallCounter calls;
   Draw(root);
-  EXPECT_TRUE(node->vertices.empty());
-  EXPECT_TRUE(node->command.vertexData.empty());
-  EXPECT_EQ(log.Count("range must move forward"), 0u);
+  EXPECT_EQ(calls.Count("glDrawArrays"), 1);
+  EXPECT_EQ(calls.DrawnVertices(), 6);
+  EXPECT_TRUE(log.Records().empty());
+  for (const glm::ivec2 at : {glm::ivec2(0, 0), glm::ivec2(32, 32), glm::ivec2(63, 63)}) {
+    EXPECT_COLOR_NEAR(Pixel(at.x, at.y), glm::ivec4(0, 255, 0, 255), 0);
+  }
 }
 
-TEST_F(NodeDrawTest, InterfaceWithoutSizeMakesNoGlError) {
+// An interface that has no size yet gets its texture attached at once. The
+// clear of that empty framebuffer is refused by the GL and changes nothing;
+// the first real size (new storage, then a clear, as the game GUI component
+// does it) makes a complete target that the quad shows.
+TEST_F(NodeDrawTest, AnInterfaceWithoutSizeIsReadyOnceItGetsOne) {
   FakeGui gui({0, 0});
-  CefGuiDrawNode node(gui);
-  EXPECT_EQ(node.size, glm::ivec2(0, 0));
+  BaseNode root("root");
+  auto* node = root.AddChild<CefGuiDrawNode>(gui);
+  EXPECT_EQ(node->size, glm::ivec2(0, 0));
+  EXPECT_EQ(node->uiTexture.size, glm::ivec2(0, 0));
+  EXPECT_EQ(node->uiFramebuffer.colorAttachment, &node->uiTexture);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_FRAMEBUFFER_OPERATION));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(test::GlEnvironment::TakeErrors().size(), 1u);
+
+  node->size = {4, 4};
+  sgl::SetTextureImage(node->uiTexture, node->size, nullptr, GL_RGBA8);
+  sgl::ClearFramebuffer(node->uiFramebuffer, {0.0f, 0.0f, 0.0f, 0.0f});
+  sgl::StateFrame& frame = sgl::CurrentStateFrame();
+  const std::uint32_t previous = frame.GetBoundFramebuffer();
+  frame.BindFramebuffer(node->uiFramebuffer.Handle());
+  EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  frame.BindFramebuffer(previous);
+  std::vector<std::uint32_t> pixels(16, 0xFF00FF00u);
+  sgl::CopyRectToTexture(node->uiTexture, {0, 0}, {0, 0}, {4, 4}, {4, 4}, pixels.data(), GL_RGBA);
+  Draw(root);
+  EXPECT_COLOR_NEAR(Pixel(32, 32), glm::ivec4(0, 255, 0, 255), 0);
 }
 
 }  // namespace
