@@ -30,12 +30,12 @@ constexpr float kFrame = 1.0f / 60.0f;
 const auto kFrameTarget = bench::Target::TimeAtMostMs("item_effects_frame_ms", 0.05);
 
 // The shipped items that need no skeleton, weapon holder or spawned objects.
-const char* const kItems[] = {"CapitalistGun",     "ComboEffect",   "FatLady",
-                              "GoldenPocketWatch", "DoomWatch",     "GentlemensCane",
-                              "IceCreamGun",       "Incinerator",   "InvertedMagnet",
-                              "OldMoney",          "GoldenMarble",  "MoustacheExtension",
-                              "ScrapDigger",       "ScavengerTool", "ScrapyardPiggyBank",
-                              "GoldenCloverDice"};
+const char* const kItems[] = {"Capitalist Gun",      "ComboEffect",    "Fat Lady",
+                              "Golden Pocket Watch", "Doom Watch",     "Gentlemen's Cane",
+                              "Ice Cream Gun",       "Incinerator",    "Inverted Magnet",
+                              "Old Money",           "Golden Marble",  "Moustache Extension",
+                              "Scrap Digger",        "Scavenger Tool", "Scrapyard Piggy Bank",
+                              "Golden Clover Dice"};
 
 // The movement host the effect system needs beside it.
 class BenchMover : public BaseMovementComponent,

@@ -76,7 +76,7 @@ void BM_MerchantVisit(benchmark::State& state) {
   GlobalObjectRegistry::Get().player.Watch(player);
   GameObject* merchant =
       core.Spawn({{"@MerchantComponent",
-                   {{"initialItems", "<pistol, RustyKnuckles, ammo.small, healorb.large>"},
+                   {{"initialItems", "<pistol, \"Rusty Knuckles\", ammo.small, healorb.large>"},
                     {"ammoPacksPerWeaponBuy", "2"}}}},
                  {100.0f, 0.0f}, rendering::DrawLayer::Merchant, "merchant");
   core.GetGameObjectList().HandleObjectChanges();
