@@ -55,7 +55,7 @@ VANTORQ_DECLARE_VALUE_CONVERTER(std::map<std::string, std::pair<std::string, boo
 // int, unsigned int (read as int and taken as unsigned) and float. Throws
 // "unable to convert string to number [...]" when the text starts with no
 // number, "out of range error for convertsion [...]" when it does not fit.
-// Non-finite words ("nan", "inf") are not numbers.
+// As the standard conversion does, "nan" and "inf" read as floats.
 template <class T>
 T stdNumericConversionWrapper(const std::string& text);
 
