@@ -542,10 +542,10 @@ seed = 1
   EXPECT_TRUE(store.GetMaps().empty());
 }
 
-// Beyond what a world can hold the layout is refused before anything is
-// built: every map placed is built, and merchants are placed one drawn
-// distance at a time.
-TEST_F(Layout, AWorldBeyondWhatItCanHoldIsRefusedByItsKey) {
+// However many maps the file names, all are laid out; a world whose merchant
+// walk would take too many draws is refused before anything is built:
+// merchants are placed one drawn distance at a time.
+TEST_F(Layout, EveryMapIsLaidOutAndAMerchantWalkBeyondBoundsIsRefusedByItsKey) {
   Map("m/a.tmx", 1);
   Map("m/long.tmx", 1000, 1, 10000);  // 10,000,000 px
   std::string toml;
@@ -569,8 +569,10 @@ TEST_F(Layout, AWorldBeyondWhatItCanHoldIsRefusedByItsKey) {
             ".biotopes]]\nbiotope = \"long\"\n";
   }
   Parse(toml);
-  EXPECT_EQ(test::ErrorChainOf([&] { Build(Definition("many")); }),
-            std::vector<std::string>{"world too large [world: 'many', maps: 5000, at most: 4096]"});
+  const World many = Build(Definition("many"));
+  EXPECT_EQ(many.maps.size(), 5000u);
+  EXPECT_EQ(many.maps.back().offset.x, 4999 * 100);
+  EXPECT_EQ(many.length, 5000 * 100);
   EXPECT_EQ(test::ErrorChainOf([&] { Build(Definition("w1")); }),
             std::vector<std::string>{
                 "merchant distance too short for the world's length [world: 'w1', key: "
@@ -695,6 +697,27 @@ TEST_F(Layout, FillerLengthsPastTheSigned32BitRangeAreComparedExactly) {
   Parse(kHuge);
   EXPECT_EQ(test::ErrorChainOf([&] { Build(Definition("all")); }),
             std::vector<std::string>{"world too large [world: 'all', map: 'm/h2.tmx']"});
+}
+
+// A map of negative size would place the maps after it over the ones before
+// it and give the world a negative length.
+TEST_F(Layout, AMapOfNegativeSizeIsRefused) {
+  Map("m/neg.tmx", 2, 1, -100);
+  EXPECT_EQ(test::ErrorChainOf([&] {
+              Build(R"(
+[[biotope]]
+name = "n"
+group = "N"
+type = "linear"
+maps = ["m/neg.tmx"]
+[w]
+seed = 1
+[[w.biotopes]]
+biotope = "n"
+)");
+            }),
+            std::vector<std::string>{"invalid map size [path: 'm/neg.tmx', width: 2, tilewidth: "
+                                     "-100, height: 1, tileheight: -100]"});
 }
 
 }  // namespace

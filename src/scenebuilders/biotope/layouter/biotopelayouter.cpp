@@ -18,8 +18,6 @@ using parser::BiotopeFlags;
 namespace {
 
 constexpr std::int64_t kMaxExtent = std::numeric_limits<std::int32_t>::max();
-// What one world can hold: every map becomes objects, bodies and tile layers.
-constexpr std::size_t kMaxWorldMaps = 4096;
 // Merchants are placed one drawn distance after the other along the world:
 // at most this many draws.
 constexpr std::int64_t kMaxMerchantDraws = std::int64_t{1} << 20;
@@ -211,10 +209,6 @@ void BiotopeLayouter::AppendToMapLayout(std::vector<MapListMap>& list,
 }
 
 void BiotopeLayouter::BuildWorldMapList(const std::vector<MapListMap>& list, World& world) const {
-  if (list.size() > kMaxWorldMaps) {
-    VANTORQ_THROW("world too large [world: '" << world_.name << "', maps: " << list.size()
-                                              << ", at most: " << kMaxWorldMaps << "]");
-  }
   std::int64_t x = 0;
   std::int64_t height = 0;
   for (const auto& entry : list) {
