@@ -624,6 +624,40 @@ TEST(Odin, TurnsTowardsThePlayerWithoutOvershootFiresAndCoolsDown) {
   }
 }
 
+// A player on the odin's very spot leaves no way to aim (normalising 0 / 0
+// would make every angle NaN and the turn would never end): the angle is that
+// of no direction, 0, to which the odin turns and fires.
+TEST(Odin, APlayerOnItsVerySpotIsAimedAtAlongAngleZeroAndFiredAt) {
+  EnemyTestWorld world;
+  world.AddFloor();
+  GameObject* player = world.SpawnPlayer({0, 200}, 1000.0f, 0.0f);
+  GameObject* odin = world.SpawnEnemy("Odin", {-600, 300}, {{"attackRange", "5000"}});
+  BodyOf(player)->SetEnabled(false);  // no contact: only the place counts
+  odin->PostEvent(SetTargetEvent(player));
+  world.Frame(kDt);
+  auto& context = odin->GetComponent<OdinBehaviourComponent>()->GetContext();
+  const glm::vec2 firing{0.0f, 200.0f};
+  context.hoverPosition = firing;
+  BodyOf(odin)->SetTransform({firing.x / 64.0f, firing.y / 64.0f}, 0.0f);
+  EventProbe probe(odin);
+  int frames = 0;
+  while (Top<AttackAction>(odin) == nullptr && frames++ < 5) {
+    // Where the odin's body stands; its transform follows in the frame.
+    BodyOf(player)->SetTransform({firing.x / 64.0f, firing.y / 64.0f}, 0.0f);
+    player->GetTransform()->SetPosition(firing);
+    world.Frame(kDt);
+  }
+  auto* attack = Top<AttackAction>(odin);
+  ASSERT_NE(attack, nullptr);
+  ASSERT_EQ(enemy::WorldPosition(player), enemy::WorldPosition(odin));
+  EXPECT_EQ(attack->GetTargetAngle(), 0.0f);
+  for (int i = 0; i < 40 && probe.Count("anim:attack") == 0; ++i) world.Frame(kDt);
+  ASSERT_EQ(Top<AttackAction>(odin), attack);
+  EXPECT_EQ(attack->GetAimAngle(), 0.0f);
+  EXPECT_NEAR(BodyOf(odin)->GetAngle(), 1.5707964f, 1e-6f);
+  EXPECT_EQ(probe.Count("anim:attack"), 1);
+}
+
 TEST(Odin, ThePlayerGoneUnwindsTheCycleToHovering) {
   EnemyTestWorld world;
   world.AddFloor();

@@ -390,6 +390,8 @@ TEST(BossDefinitions, RefusedWithTheObjectAndTheFaultNamed) {
       {"League", "attackAnimations", "<>", "needs at least one animation to attack with"},
       {"Quarrow", "breakDistance", "0", "needs a distance that is not 0, NaN or -inf"},
       {"Quarrow", "breakDistance", "-0", "needs a distance that is not 0, NaN or -inf"},
+      {"Quarrow", "breakDistance", "nan", "needs a distance that is not 0, NaN or -inf"},
+      {"Quarrow", "breakDistance", "-inf", "needs a distance that is not 0, NaN or -inf"},
       {"Quarrow", "moveSpeed", "", "moveSpeed"},
       {"League", "initialDirection", "Sideways", "Sideways"},
   };
@@ -618,6 +620,20 @@ TEST_F(QuarrowArena, ANegativeBreakDistanceHasNoSlowDownZoneAndTheBossStopsOnIts
     const glm::vec2 at = enemy::WorldPosition(onGoal);
     ASSERT_EQ(at, glm::vec2(600.0f, 640.0f)) << "frame " << frame;
   }
+  // 4 px short of it at full speed: a step never carries the boss past its
+  // goal (it would swing about it); the last one lands on it.
+  world.Remove(onGoal);
+  GameObject* near = Spawn("Quarrow", {604.0f, 640.0f}, {{"breakDistance", "-5"}});
+  ASSERT_NE(near, nullptr);
+  Wake(near);
+  for (int frame = 0; frame < 40; ++frame) {
+    Frame();
+    if (auto* attack = Find<enemy::quarrow::AttackAction, Q>(near)) {
+      world.SendComplete(near, attack->GetChosenAnimation());
+    }
+    ASSERT_GE(enemy::WorldPosition(near).x, 600.0f) << "frame " << frame;
+  }
+  EXPECT_EQ(enemy::WorldPosition(near), glm::vec2(600.0f, 640.0f));
 }
 
 // Without attack animations the draw reports its failure once; the attack

@@ -615,6 +615,27 @@ TEST_F(VoiceArena, ARingOutlivesNothingWhenTheBossOrTheWorldGoes) {
   EXPECT_EQ(OfType("VShield").size(), 3u);
 }
 
+// A shield that runs again after another action held it keeps its one ring:
+// a second ring would take the first one's place in the action, and the first
+// would stay behind, frozen, when the shield ends.
+TEST_F(VoiceArena, AShieldRunAgainAfterABlockKeepsItsOneRing) {
+  Arm();
+  auto* shield = Push<ShieldAction>();
+  ASSERT_NE(shield, nullptr);
+  ASSERT_EQ(OfType("VShield").size(), 3u);
+  Push<HealAction>();  // runs first and holds the shield's lane
+  EXPECT_FALSE(shield->IsActivated());
+  world.SendComplete(boss, "heal");
+  Frames(2);
+  EXPECT_EQ(Find<HealAction>(), nullptr);
+  EXPECT_TRUE(shield->IsActivated());
+  EXPECT_EQ(OfType("VShield").size(), 3u);
+  for (GameObject* o : shield->GetShieldObjects()) world.Remove(o);
+  Frames(4);
+  EXPECT_EQ(Find<ShieldAction>(), nullptr);
+  EXPECT_TRUE(OfType("VShield").empty());
+}
+
 TEST_F(VoiceArena, OrbitalLasersGlideOnTheFloorAndEndOnTheirLegsTargets) {
   Arm();
   struct Case {
