@@ -241,6 +241,31 @@ TEST(BodyBuilders, ACircleOfRadiusZeroIsMadeANegativeOneIsNot) {
   EXPECT_TRUE(log.Contains("[physics] invalid circle radius -1 px, empty body created"));
 }
 
+// A place or angle that is no number would trip Box2D's body assertions:
+// no body is made, with the warning.
+TEST(BodyBuilders, ABodyAtAPlaceThatIsNoNumberIsNotMade) {
+  test::TestWorld t;
+  vantorq::test::LogCapture log;
+  PhysicsBodySetupData data;
+  data.shapeData = kSquareCw;
+  for (const glm::vec2 position :
+       {glm::vec2(kNan, 0.0f), glm::vec2(0.0f, std::numeric_limits<float>::infinity())}) {
+    data.position = position;
+    b2Body* body = nullptr;
+    detail::BuildPolygonBody(t.world, &body, data);
+    EXPECT_EQ(body, nullptr);
+  }
+  data.position = {0.0f, 0.0f};
+  data.angle = kNan;
+  b2Body* turned = nullptr;
+  detail::BuildBodyWithSensors(t.world, &turned, data, FixtureID::ACTOR, CollisionLayers::Actor,
+                               CollisionLayers::ActorSensor);
+  EXPECT_EQ(turned, nullptr);
+  EXPECT_EQ(log.Count("[physics] invalid body position, angle, damping or gravity scale, no body"),
+            3u);
+  EXPECT_EQ(t.world.GetWorld().GetBodyCount(), 0);
+}
+
 TEST(BodyBuilders, TinyBodyGetsClampedSensorsWithAWarning) {
   test::TestWorld t;
   vantorq::test::LogCapture log;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -417,6 +418,22 @@ TEST(SpineWeaponComponent, AmmunitionIsClampedCappedAndAddedByWeight) {
        },
        {{"cells", -1}, {"shells", 4}},
        -1},
+      // Sums and shares that leave 32 bits stop at its end (then the maximum).
+      {"a sum beyond 32 bits stops at its end",
+       [](auto& w) {
+         w.SetAmmoGroupCount("rockets", 2000000000);
+         w.AddAmmoGroupCount("rockets", 2000000000);
+       },
+       {{"rockets", 2147483647}},
+       20},
+      {"a share beyond 32 bits fills the group",
+       [](auto& w) { w.AddAmmoGroupCountNorm("cells", 1e30f); },
+       {{"cells", 50}},
+       50},
+      {"a fraction that is no number adds nothing",
+       [](auto& w) { w.AddAmmoGroupCountNorm("cells", std::numeric_limits<float>::quiet_NaN()); },
+       {{"cells", 20}},
+       20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -21,6 +21,7 @@
 #include "game/events/globalstats.h"
 #include "game/events/soundevents.h"
 #include "game/events/statrecords.h"
+#include "game/gameobject/componentfactory.h"
 #include "game/mechanics/fightsystem/effectsystem/effectfactory.h"
 #include "game/mechanics/fightsystem/weapondefinitions.h"
 #include "graphics/systems/spine/spineanimation.h"
@@ -160,6 +161,40 @@ TEST(ActorMovementComponent, WithoutASoundObjectThePlayerIsNotBuilt) {
         std::string::npos)
         << error.what();
   }
+}
+
+// Actions that reach the player before all its components are made (its
+// move machines come with the last of them) are dropped: the machines start
+// where a robot that heard nothing starts.
+TEST(ActorMovementComponent, ActionsBeforeItsComponentsAreAllMadeAreDropped) {
+  test::RecordedSound sound;
+  test::TestCore core;
+  test::fixtures::SkeletonFixture skeleton{core};
+  const std::vector<test::ComponentSpec> components = test::RobotComponents(skeleton.Id());
+  GameObject* quiet = core.Spawn("quiet", components);
+  ActorMovementComponent* expected = quiet->GetComponent<ActorMovementComponent>();
+
+  GameObjectCreationInfo info;
+  info.core = &core;
+  info.updateGroup = GameObjectUpdateGroup::Always;
+  auto robot = std::make_unique<GameObject>("robot", "robot", info, 0);
+  const ObjectShape shape;
+  for (const auto& [key, properties] : components) {
+    ComponentCreationData data = robot->MakeComponentCreationData();
+    data.properties = &properties;
+    data.componentName = &key;
+    data.shape = &shape;
+    robot->AddComponent(ComponentFactory::CreateComponent_(data));
+  }
+  for (GA action : {GA::MOVE_RIGHT_START, GA::JUMP, GA::DASH, GA::DOWN}) {
+    robot->PostEvent(GameActionEvent(action));
+  }
+  robot->OnComponentsCreated();
+  ActorMovementComponent* movement = robot->GetComponent<ActorMovementComponent>();
+  EXPECT_EQ(movement->GetMoveContext()->GetMoveStateName(),
+            expected->GetMoveContext()->GetMoveStateName());
+  EXPECT_EQ(movement->GetMoveContext()->GetJumpStateName(),
+            expected->GetMoveContext()->GetJumpStateName());
 }
 
 // The robot as the game ships it builds without a warning and runs.
