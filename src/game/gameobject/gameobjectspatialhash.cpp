@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 #include "common/log/log.h"
 #include "common/platform/assert.h"
@@ -12,6 +13,16 @@
 namespace vantorq {
 
 namespace {
+
+// A failed check, reported with the condition as the grid's own fields name it.
+void Check(bool condition, const char* expression, const char* message, int line) {
+  if (condition) return;
+  std::stringstream text;
+  text << "Assertion '" << expression << "' failed in " << __FILE__ << " line " << line << ": "
+       << message;
+  platform::detail::internal_assert(text);
+  platform::detail::BreakIfDebuggerAttached();
+}
 
 bool HasNaN(const AABB& box) {
   return std::isnan(box.min.x) || std::isnan(box.min.y) || std::isnan(box.max.x) ||
@@ -56,8 +67,11 @@ void GameObjectSpatialHash::Add(GameObject* object) { Add_(object, object->GetAA
 
 void GameObjectSpatialHash::Add_(GameObject* object, const AABB& aabb) {
   VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::Add", 0xFF9E9E9E);
-  VANTORQ_ASSERT(!aabb.IsEmpty(), "unable to hash empty aabb");
-  VANTORQ_ASSERT(CanHash(aabb), "unable to hash unbounded aabb");
+  Check(!aabb.IsEmpty(), "!aabb.isNull()", "unable to hash empty aabb", __LINE__);
+  // A box the grid cannot take is reported once, as that and not as empty.
+  if (!aabb.IsEmpty()) {
+    Check(CanHash(aabb), "CanHash(aabb)", "unable to hash unbounded aabb", __LINE__);
+  }
   if (!CanHash(aabb)) return;
   bbLookup_[object] = aabb;
   CellRange range{};
@@ -91,7 +105,8 @@ void GameObjectSpatialHash::Remove_(GameObject* object) {
 
 void GameObjectSpatialHash::Remove(GameObject* object) {
   VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::Remove", 0xFF9E9E9E);
-  VANTORQ_ASSERT(bbLookup_.find(object) != bbLookup_.end(), "object not in grid");
+  Check(bbLookup_.find(object) != bbLookup_.end(), "bbLookup.find(object) != bbLookup.end()",
+        "object not in grid", __LINE__);
   if (bbLookup_.find(object) == bbLookup_.end()) return;
   Remove_(object);
 }
@@ -102,7 +117,8 @@ void GameObjectSpatialHash::ObjectChanged(GameObject* object) {
 
 void GameObjectSpatialHash::ObjectChanged(GameObject* object, const AABB& bounds) {
   VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::ObjectChanged", 0xFF9E9E9E);
-  VANTORQ_ASSERT(bbLookup_.find(object) != bbLookup_.end(), "object not in grid");
+  Check(bbLookup_.find(object) != bbLookup_.end(), "bbLookup.find(object) != bbLookup.end()",
+        "object not in grid", __LINE__);
   if (bbLookup_.find(object) == bbLookup_.end()) return;
   Remove_(object);
   Add_(object, bounds);

@@ -326,6 +326,23 @@ TEST_F(Factory, CallbacksRunInOrderAndSurviveRemovalsAndEmptyOnes) {
   factory().RemoveCreationCallback(third);
   EXPECT_NE(factory().CreateGameObject(Record("Marker")), nullptr);
   EXPECT_EQ(calls.size(), 1u);
+  // A callback that takes itself out, and one that adds another, during the
+  // walk: the walk goes on over the callbacks it started with.
+  calls.clear();
+  EntityFactory::CallbackId once = 0;
+  once = factory().AddCreationCallback([&](GameObject*) {
+    calls.push_back("once");
+    factory().RemoveCreationCallback(once);
+  });
+  factory().AddCreationCallback([&](GameObject*) {
+    calls.push_back("adder");
+    factory().AddCreationCallback([&](GameObject*) { calls.push_back("added"); });
+  });
+  EXPECT_NE(factory().CreateGameObject(Record("Marker")), nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{"once", "adder"}));
+  calls.clear();
+  EXPECT_NE(factory().CreateGameObject(Record("Marker")), nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{"adder", "added"}));
 }
 
 TEST_F(Factory, AccessorsForBlueprintsAndInterfaces) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/log/log.h"
 #include "fakecore.h"
 #include "game/gameobject/gameobjectspatialhash.h"
 #include "logcapture.h"
@@ -130,16 +131,34 @@ TEST_F(HashFixture, ObjectChangedRehashesWithTheNewBounds) {
 }
 
 TEST_F(HashFixture, MisuseIsReported) {
+  // One ERROR record per failed check, naming the condition as the grid's
+  // fields are named, then the source file, its line and the message.
+  const auto expectOneError = [](const LogCapture& capture, const std::string& condition,
+                                 const std::string& message) {
+    const auto errors = capture.MessagesAtLevel(logging::kError);
+    ASSERT_EQ(errors.size(), 1u) << condition;
+    const std::string& text = errors[0];
+    EXPECT_EQ(text.rfind("Assertion '" + condition + "' failed in ", 0), 0u) << text;
+    EXPECT_NE(text.find("gameobjectspatialhash.cpp line "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - message.size() - 2), ": " + message) << text;
+  };
   LogCapture capture;
   GameObject* empty = Make("empty", AABB{});
   hash.Add(empty);
-  EXPECT_TRUE(capture.Contains("unable to hash empty aabb"));
+  expectOneError(capture, "!aabb.isNull()", "unable to hash empty aabb");
   EXPECT_FALSE(hash.Contains(empty));
+  capture.Clear();
   hash.Remove(empty);
-  EXPECT_TRUE(capture.Contains("object not in grid"));
+  expectOneError(capture, "bbLookup.find(object) != bbLookup.end()", "object not in grid");
   capture.Clear();
   hash.ObjectChanged(empty);
-  EXPECT_TRUE(capture.Contains("object not in grid"));
+  expectOneError(capture, "bbLookup.find(object) != bbLookup.end()", "object not in grid");
+  // A box too large for the grid is refused and reported as such.
+  capture.Clear();
+  GameObject* huge = Make("huge", Box(0, 0, 1e7f, 10));
+  hash.Add(huge);
+  expectOneError(capture, "CanHash(aabb)", "unable to hash unbounded aabb");
+  EXPECT_FALSE(hash.Contains(huge));
 }
 
 }  // namespace gameobjectspatialhash_test

@@ -77,6 +77,24 @@ TEST_F(SpineAnimationRendererTest, DrawsRegionsWithTheirPageTexture) {
   EXPECT_EQ(world.max, glm::vec2(25, 50));
 }
 
+// A colour keyed beyond 1 or below 0 gives the nearest byte, not one that
+// wrapped round.
+TEST_F(SpineAnimationRendererTest, ColourProductsOutsideZeroToOneGiveTheNearestByte) {
+  textures.Load(DataDir() + "/twobones.png", DataDir() + "/twobones.png");
+  auto data =
+      LoadSpineAnimation(DataDir() + "/twobones.json", DataDir() + "/twobones.atlas", textures);
+  SpineAnimationInstanceData instance(*data);
+  Transform transform({20, 20});
+  SpineAnimationRenderer node(&transform, &instance, DrawLayer::Actor);
+  instance.skeleton->color = {2.0f, -1.0f, 0.5f, 1.0f};
+  node.UpdateVertices();
+  ASSERT_FALSE(node.vertices.empty());
+  for (const Vertice& v : node.vertices) {
+    EXPECT_EQ(v.color.rgba[0], 255);
+    EXPECT_EQ(v.color.rgba[1], 0);
+  }
+}
+
 TEST_F(SpineAnimationRendererTest, OneBatchPerRunOfTextureAndBlendMode) {
   textures.Fill("a.png", 0xFF0000FFu);
   textures.Fill("b.png", 0xFF00FF00u);

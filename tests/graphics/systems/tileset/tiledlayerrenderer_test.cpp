@@ -124,5 +124,24 @@ TEST_F(TiledLayerRendererTest, FollowsTheCameraAndKeepsItsBatches) {
   EXPECT_TRUE(recorded.commands.empty());
 }
 
+// Cells that do not fill the layer's size draw nothing and are reported
+// once, instead of being read past their end.
+TEST_F(TiledLayerRendererTest, CellsThatDoNotFillTheLayerDrawNothing) {
+  TMXTileLayer layer{"front", 4, 1, {1, 1, 1, 1}};
+  TileLayerData data = store->BuildTileLayer(map, layer);
+  data.tiles.resize(2);
+  Transform transform;
+  test::LogCapture log;
+  TiledLayerRenderer node(core.get(), &transform, store.get(), data, DrawLayer::Actor);
+  node.UpdateVisibleTiles({0, 0});
+  EXPECT_EQ(log.Count("[tiles] layer cells do not match its size [cells: '2', columns: '4', "
+                      "rows: '1']"),
+            1u);
+  for (const auto& [texture, vertices] : node.batches) EXPECT_TRUE(vertices.empty());
+  recorded.BeginFrame();
+  node.Render(&recorded, {});
+  EXPECT_TRUE(recorded.commands.empty());
+}
+
 }  // namespace
 }  // namespace vantorq::rendering
