@@ -51,7 +51,8 @@ void BgImageComponent::AddNewLayer(const std::string& resourceId, const std::str
   node->samplerFilter = kNearest;
   node->renderSpace = rendering::VerticeSpace::NDC;
   node->lightInfluence = 0.0f;
-  node->alpha = fadeDuration > 0.0f ? 0.0f : 1.0f;
+  // Whole at once only without a fade; any other duration starts unseen.
+  node->alpha = fadeDuration == 0.0f ? 1.0f : 0.0f;
   Layer layer;
   layer.node = gameObject->GetObjectNode()->AddChild(std::move(node));
   layer.fadeDuration = fadeDuration;

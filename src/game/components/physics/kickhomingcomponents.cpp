@@ -130,7 +130,9 @@ void HomingComponent::Update(float dt) {
     const float desired = std::atan2(t.y - position.y, t.x - position.x);
     heading = TurnTowards(angle, desired, dt * maxAngularSpeed);
   }
-  const float v = std::max(speed + dt * acceleration, 0.0f);
+  // Taken only when above 0: a speed that is no number counts as 0.
+  const float raw = speed + dt * acceleration;
+  const float v = raw > 0.0f ? raw : 0.0f;
   speed = maxSpeed > v ? v : maxSpeed;
   const glm::vec2 direction(std::cos(heading), std::sin(heading));
   if (body != nullptr && body->GetBody() != nullptr) {

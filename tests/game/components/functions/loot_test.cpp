@@ -52,6 +52,26 @@ class Loot : public test::Gameplay {
     for (const auto& [key, value] : change) properties[key] = value;
     return core.Spawn("dropper", {{"@SpawnLootComponent", properties}}, {100.0f, 300.0f});
   }
+  // A chest of two openings that spawns a gem on the named animation event.
+  GameObject* Chest(const std::string& spawnEvent) {
+    return core.Spawn("chest",
+                      {{"@SoundObjectComponent", test::fixtures::SoundObject()},
+                       {"@SpineGraphicsComponent", test::fixtures::SpineGraphics("chest", "idle")},
+                       {"@ChestSpawnLootComponent",
+                        {{"lootSlots", "<{1, gem}>"},
+                         {"spawnOffset", "(0, 0)"},
+                         {"linearKickRange", "(0, 0, 0, 0)"},
+                         {"angularVelocityRange", "(0, 0)"},
+                         {"maxSpawns", "2"},
+                         {"playSoundOnUse", ""},
+                         {"spawnOnSpineEvent", spawnEvent},
+                         {"playAnimationOnUse", "open"},
+                         {"playAnimationOnEnterActiveRange", "highlight"},
+                         {"playAnimationOnLeaveActiveRange", "idle"},
+                         {"useTimeout", "0.5"},
+                         {"startInUse", "false"}}}},
+                      {0.0f, 0.0f});
+  }
   std::vector<GameObject*> Spawned(const std::string& type) {
     core.Frame();  // the new objects join the list
     std::vector<GameObject*> found;
@@ -174,24 +194,7 @@ TEST_F(Loot, AChestOpensOnItsAnimationEventAndStaysClosedWhenSpent) {
 }
 
 TEST_F(Loot, AChestWithTwoOpeningsIsUsableAgainAfterItsTimeout) {
-  GameObject* chest =
-      core.Spawn("chest",
-                 {{"@SoundObjectComponent", test::fixtures::SoundObject()},
-                  {"@SpineGraphicsComponent", test::fixtures::SpineGraphics("chest", "idle")},
-                  {"@ChestSpawnLootComponent",
-                   {{"lootSlots", "<{1, gem}>"},
-                    {"spawnOffset", "(0, 0)"},
-                    {"linearKickRange", "(0, 0, 0, 0)"},
-                    {"angularVelocityRange", "(0, 0)"},
-                    {"maxSpawns", "2"},
-                    {"playSoundOnUse", ""},
-                    {"spawnOnSpineEvent", "spawn_loot"},
-                    {"playAnimationOnUse", "open"},
-                    {"playAnimationOnEnterActiveRange", "highlight"},
-                    {"playAnimationOnLeaveActiveRange", "idle"},
-                    {"useTimeout", "0.5"},
-                    {"startInUse", "false"}}}},
-                 {0.0f, 0.0f});
+  GameObject* chest = Chest("spawn_loot");
   EventRecorder<SetObjectUsableState> usable(chest);
   EventRecorder<SetAnimationEvent> animations(chest);
   BeginContactEvent reach;
@@ -209,6 +212,31 @@ TEST_F(Loot, AChestWithTwoOpeningsIsUsableAgainAfterItsTimeout) {
   std::vector<std::string> seen;
   for (const auto& a : animations.events) seen.push_back(a.animation);
   EXPECT_EQ(seen, (std::vector<std::string>{"highlight", "open", "highlight", "open"}));
+}
+
+// The loot event may come before the chest's first update, while its clock
+// is still 0: that spawn still waits out its timeout and the chest, with an
+// opening left, is usable again (a spawn time of 0 is no sign of "none").
+TEST_F(Loot, ALootEventBeforeTheChestsFirstUpdateStillReopensItAfterItsTimeout) {
+  GameObject* chest = Chest("spawn_now");  // an event the skeleton never fires
+  const auto* component = chest->GetComponent<ChestSpawnLootComponent>();
+  EventRecorder<SetObjectUsableState> usable(chest);
+  chest->PostEvent(ExecuteObjectUseEvent(nullptr));
+  ASSERT_EQ(component->clock, 0.0f);
+  spine::EventData data;
+  data.name = "spawn_now";
+  spine::Event fired;
+  fired.data = &data;
+  SpineTimelineEvent timeline;
+  timeline.type = spine::EventType::kEvent;
+  timeline.event = &fired;
+  chest->PostEvent(timeline);
+  EXPECT_EQ(component->spawnTime, 0.0f);
+  core.Frames(60);
+  EXPECT_EQ(Spawned("Gem").size(), 1u);
+  std::vector<bool> states;
+  for (const auto& s : usable.events) states.push_back(s.usable);
+  EXPECT_EQ(states, (std::vector<bool>{false, true}));
 }
 
 class Bandit : public test::Gameplay {

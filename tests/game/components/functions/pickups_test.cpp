@@ -116,6 +116,9 @@ TEST_F(Pickups, EachKindReachesItsPlaceAndSaysWhatCame) {
       {"", 0, "", 0.5f, {"+0 ammo pack"}},
       {"", 0, "", 1.0f, {"+1 ammo pack"}},
       {"", 0, "", 2.0f, {"+2 ammo packs"}},
+      // A count beyond 32 bits, or no number, shows no number it cannot hold.
+      {"", 0, "", 3e9f, {"+0 ammo packs"}},
+      {"", 0, "", std::numeric_limits<float>::quiet_NaN(), {"+0 ammo pack"}},
       {"shells", 4, "shells", 0.5f, {"+4 shells ammo", "+0.5 shells ammo pack"}},
       {"", -2, "", 0.0f, {"-2 all ammo"}},
   };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "common/log/log.h"
@@ -132,6 +133,21 @@ TEST_F(Images, AZeroLengthTransitionReplacesThePictureAtTheNextUpdate) {
   const rendering::TextureAtlasFrame blue =
       TextureAtlas::GetFrame(Atlas().pages.at(0), "bg_blue.png");
   EXPECT_EQ(background->layers[0].node->vertices[0].uv, blue.uvs[0]);
+}
+
+// Only a fade of 0 shows the new picture at once. A negative one, or one that
+// is no number, starts unseen and never becomes whole (the share of its time
+// is below 0 or no number), so the picture under it stays.
+TEST_F(Images, ATransitionWithANegativeOrNoNumberFadeStaysUnseen) {
+  GameObject* sky = Background();
+  auto* background = sky->GetComponent<BgImageComponent>();
+  for (const float fade : {-1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    Transition("bg_blue.png", fade);
+    EXPECT_EQ(Alphas(*background).back(), 0.0f) << fade;
+    core->Frames(4, 0.25f);
+    EXPECT_EQ(Alphas(*background).back(), 0.0f) << fade;
+  }
+  EXPECT_EQ(Alphas(*background), (std::vector<float>{1.0f, 0.0f, 0.0f}));
 }
 
 TEST_F(Images, OnlyOneBackgroundAtATime) {

@@ -214,5 +214,17 @@ TEST_F(HomingMissile, ABodySteersByVelocityAndSlowsToZeroAtMost) {
   EXPECT_TRUE(log.Contains("only actor targeting is currently implemented"));
 }
 
+// The speed is taken only when it is above 0: one that is no number (an
+// acceleration that is none) counts as 0, and the missile stays where it is.
+TEST_F(HomingMissile, ASpeedThatIsNoNumberCountsAsZero) {
+  PropertyMap odd = Homing();
+  odd["acceleration"] = "nan";
+  GameObject* missile = core.Spawn("missile", {{"@HomingComponent", odd}}, {0, 0});
+  auto* homing = missile->GetComponent<HomingComponent>();
+  homing->Update(0.5f);
+  EXPECT_EQ(homing->speed, 0.0f);
+  EXPECT_EQ(missile->GetTransform()->GetPosition(), glm::vec2(0.0f, 0.0f));
+}
+
 }  // namespace
 }  // namespace vantorq
