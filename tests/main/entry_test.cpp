@@ -111,8 +111,8 @@ TEST_F(EntryTest, ANormalRunLogsItsStartUpAndShutdownInOrder) {
   std::size_t at = 0;
   for (const char* line :
        {"INFO [log4c] Log4cplus Initialized (", "DEBUG [main] Executing in: '",
-        "DEBUG [main] Args: ", "DEBUG [main] Version: vantorq ", "DEBUG [main] Starting Game",
-        "INFO [glfw] Window Created", "INFO [core] startup complete",
+        "DEBUG [main] Args: ", "DEBUG [main] Version: vantorq ", "DEBUG [telemetry] disabled",
+        "DEBUG [main] Starting Game", "INFO [glfw] Window Created", "INFO [core] startup complete",
         "INFO [gamestate] game states started", "DEBUG [main] shutting down logging system"}) {
     auto next = log.find(line, at);
     EXPECT_NE(next, std::string::npos) << line << "\n" << log;
