@@ -1,5 +1,7 @@
 #include "game/effects/statmodifiers.h"
 
+#include <utility>
+
 #include "common/platform/runtimeerror.h"
 #include "game/components/fight/damagerouter.h"
 #include "game/gameobject/gameobject.h"
@@ -54,26 +56,34 @@ constexpr const char* kDamageReduction = "game.cvar.progress.defense.damage.mult
 constexpr const char* kAttackSpeed = "game.cvar.progress.attack.speed";
 }  // namespace upgrade
 
-// The bought upgrades as additions to the records.
-StatModifiersData UpgradeValues() {
+// The bought upgrades as additions to the records, each record's own read
+// when that record is recomputed.
+statsystem::AttackStats UpgradeAttack() {
   using progress::GetValue;
-  StatModifiersData values;
-  values.attack.armorPenetration = GetValue(upgrade::kArmorPenetration);
-  values.attack.armorReduction = GetValue(upgrade::kArmorReduction);
-  values.attack.piercing = GetValue(upgrade::kPiercing);
-  values.attack.critChance = GetValue(upgrade::kCritChance);
-  values.attack.critDamageMultiplier = GetValue(upgrade::kCritMultiplier);
-  values.attack.damageMultiplier = GetValue(upgrade::kDamageMultiplier);
-  values.attack.additionalDamage = GetValue(upgrade::kDamageBonus);
-  values.defense.armor = GetValue(upgrade::kArmor);
-  values.defense.armorMultiplier = GetValue(upgrade::kArmorMultiplier);
-  values.defense.piercingReduction = GetValue(upgrade::kPiercingReduction);
-  values.defense.critChanceReduction = GetValue(upgrade::kCritChanceReduction);
-  values.defense.critDamageReduction = GetValue(upgrade::kCritDamageReduction);
-  values.defense.damageReduction = GetValue(upgrade::kDamageReduction);
-  values.attackSpeed = GetValue(upgrade::kAttackSpeed);
+  statsystem::AttackStats values{0, 0, 0, 0, 0, 0, 0, false, false};
+  values.armorPenetration = GetValue(upgrade::kArmorPenetration);
+  values.armorReduction = GetValue(upgrade::kArmorReduction);
+  values.piercing = GetValue(upgrade::kPiercing);
+  values.critChance = GetValue(upgrade::kCritChance);
+  values.critDamageMultiplier = GetValue(upgrade::kCritMultiplier);
+  values.damageMultiplier = GetValue(upgrade::kDamageMultiplier);
+  values.additionalDamage = GetValue(upgrade::kDamageBonus);
   return values;
 }
+
+statsystem::DefenseStats UpgradeDefense() {
+  using progress::GetValue;
+  statsystem::DefenseStats values{0, 0, 0, 0, 0, 0};
+  values.armor = GetValue(upgrade::kArmor);
+  values.armorMultiplier = GetValue(upgrade::kArmorMultiplier);
+  values.piercingReduction = GetValue(upgrade::kPiercingReduction);
+  values.critChanceReduction = GetValue(upgrade::kCritChanceReduction);
+  values.critDamageReduction = GetValue(upgrade::kCritDamageReduction);
+  values.damageReduction = GetValue(upgrade::kDamageReduction);
+  return values;
+}
+
+float UpgradeAttackSpeed() { return progress::GetValue(upgrade::kAttackSpeed); }
 
 }  // namespace
 
@@ -103,6 +113,23 @@ void StatRecordModifiers::Add(const std::function<StatModifiersData()>& values) 
   });
 }
 
+void StatRecordModifiers::Add(std::function<statsystem::AttackStats()> attack,
+                              std::function<statsystem::DefenseStats()> defense,
+                              std::function<float()> attackSpeed) {
+  using statsystem::StatJoin;
+  attack_.Update([attack = std::move(attack)](statsystem::AttackStats s) {
+    return statsystem::CombineStats(s, attack(), StatJoin::Bonuses);
+  });
+  defense_.Update([defense = std::move(defense)](statsystem::DefenseStats s) {
+    return statsystem::CombineStats(s, defense(), StatJoin::Bonuses);
+  });
+  common_.Update([attackSpeed = std::move(attackSpeed)](statsystem::CommonStats s) {
+    s.attackSpeed += attackSpeed();
+    return s;
+  });
+  movement_.Update([](statsystem::CommonMovementStats s) { return s; });
+}
+
 StatModifiers::StatModifiers(EffectList& list, EffectContext& context,
                              const EffectCreationData& data)
     : EffectBase(list, context, data),
@@ -128,26 +155,27 @@ StatProgress::StatProgress(EffectList& list, EffectContext& context, const Effec
 
 void StatProgress::OnProgressUpdate(const NotifyProgressUpdate&) {
   // The values are read at every recompute, so later purchases count too.
-  modifiers_.Add(UpgradeValues);
+  modifiers_.Add(UpgradeAttack, UpgradeDefense, UpgradeAttackSpeed);
 }
 
 void StatProgress::BuildParams(EffectQuery::Info& info) const {
-  const StatModifiersData values = UpgradeValues();
-  info.params["atk.armorPenetration"] = values.attack.armorPenetration;
-  info.params["atk.armorReduction"] = values.attack.armorReduction;
-  info.params["atk.piercing"] = values.attack.piercing;
-  info.params["atk.critChance"] = values.attack.critChance;
-  info.params["atk.critDamageMultiplier"] = values.attack.critDamageMultiplier;
-  info.params["atk.damageMultiplier"] = values.attack.damageMultiplier;
-  info.params["atk.additionalDamage"] = values.attack.additionalDamage;
-  info.params["def.armor"] = values.defense.armor;
-  info.params["def.armorMultiplier"] = values.defense.armorMultiplier;
-  info.params["def.piercingReduction"] = values.defense.piercingReduction;
-  info.params["def.critChanceReduction"] = values.defense.critChanceReduction;
-  info.params["def.critDamageReduction"] = values.defense.critDamageReduction;
-  info.params["def.damageReduction"] = values.defense.damageReduction;
+  const statsystem::AttackStats attack = UpgradeAttack();
+  const statsystem::DefenseStats defense = UpgradeDefense();
+  info.params["atk.armorPenetration"] = attack.armorPenetration;
+  info.params["atk.armorReduction"] = attack.armorReduction;
+  info.params["atk.piercing"] = attack.piercing;
+  info.params["atk.critChance"] = attack.critChance;
+  info.params["atk.critDamageMultiplier"] = attack.critDamageMultiplier;
+  info.params["atk.damageMultiplier"] = attack.damageMultiplier;
+  info.params["atk.additionalDamage"] = attack.additionalDamage;
+  info.params["def.armor"] = defense.armor;
+  info.params["def.armorMultiplier"] = defense.armorMultiplier;
+  info.params["def.piercingReduction"] = defense.piercingReduction;
+  info.params["def.critChanceReduction"] = defense.critChanceReduction;
+  info.params["def.critDamageReduction"] = defense.critDamageReduction;
+  info.params["def.damageReduction"] = defense.damageReduction;
   // Reported under this key in the inventory view.
-  info.params["def.attackSpeedModifier"] = values.attackSpeed;
+  info.params["def.attackSpeedModifier"] = UpgradeAttackSpeed();
 }
 
 }  // namespace vantorq::effectsystem

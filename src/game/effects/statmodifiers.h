@@ -33,6 +33,10 @@ class StatRecordModifiers {
   StatRecordModifiers(EffectContext& context, const char* effectClass);
   // Every recompute of a record from now on adds what `values` gives then.
   void Add(const std::function<StatModifiersData()>& values);
+  // The same with one source per record, each asked only when its own record
+  // is recomputed; the movement record is passed on unchanged.
+  void Add(std::function<statsystem::AttackStats()> attack,
+           std::function<statsystem::DefenseStats()> defense, std::function<float()> attackSpeed);
 
  private:
   statsystem::ScopedModifier<statsystem::AttackStats> attack_;

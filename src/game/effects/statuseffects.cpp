@@ -83,7 +83,9 @@ void MovementSlow::ApplyModifier_() {
 }
 
 void MovementSlow::SetStacks(std::int32_t count) {
-  current.speedFactor = std::pow(base.speedFactor, static_cast<float>(std::max(count, 1)));
+  // A negative count would turn the slow into a haste, or a factor of 0 into
+  // an infinite one: it counts as no stack.
+  current.speedFactor = std::pow(base.speedFactor, static_cast<float>(std::max(count, 0)));
   ApplyModifier_();
 }
 

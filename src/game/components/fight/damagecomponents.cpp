@@ -152,7 +152,13 @@ void BaseDamageComponent::OnSetReceiver(const SetAttackResultReceiverObject& eve
 }
 
 float BaseDamageComponent::DrawDamage() const {
-  return random::Range<float>(minDamage, maxDamage)(random::GetThreadEngine());
+  // Reversed bounds are a data fault: reported, and the draw still lies
+  // between them.
+  const float min = minDamage;
+  const float max = maxDamage;
+  VANTORQ_ASSERT(min <= max, "invalid random, min > max");
+  const float r = random::UnitDraw(random::GetThreadEngine());
+  return r * (max - min) + min;
 }
 
 glm::vec2 BaseDamageComponent::WorldPosition() const {

@@ -424,6 +424,27 @@ TEST_F(CombatItems, AnApplierShowsTheAppliedValuesAllOrNone) {
   EXPECT_TRUE(log.Contains("invalid slow effect to generate property list"));
 }
 
+// The inventory view asks every held item for its values when it opens: a
+// value of the applied definition that is no number is shown as missing,
+// with the warning, instead of throwing out of the view's opening.
+TEST_F(CombatItems, AnAppliedValueThatIsNoNumberIsShownAsMissing) {
+  core.Workdir().WriteFile("assets/config/effects.toml",
+                           core.Workdir().ReadFile("assets/config/effects.toml") +
+                               "\n[WordyStun]\neffectType = \"EntityStun\"\n"
+                               "stunDuration = \"long\"\nvisualEffect = \"fx.stun\"\n"
+                               "effectBone = \"head\"\n"
+                               "\n[WordyLady]\neffectType = \"FatLady\"\ntriggerChance = 1\n"
+                               "applyEffect = \"WordyStun\"\nvisualEffect = \"fx.lady\"\n"
+                               "effectBone = \"root\"\n");
+  effectsystem::EffectFactory::Instance().ResetForTests();
+  test::LogCapture log;
+  EffectSystemComponent* owner = MakeOwner(false);
+  owner->AddEffect("WordyLady", false, nullptr);
+  EXPECT_FLOAT_EQ(Param(owner, "triggerChance"), 1.0f);
+  EXPECT_FALSE(HasParam(owner, "stunDuration"));
+  EXPECT_TRUE(log.Contains("invalid stun effect to generate property list"));
+}
+
 TEST_F(CombatItems, DoomWatchStunsEverythingOnScreenOnceAfterAMarkedHit) {
   EffectSystemComponent* owner = MakeOwner(false);
   owner->AddEffect("Doom", false, nullptr);
@@ -957,6 +978,14 @@ TEST_F(SkeletonItems, ScrapCloverPinFollowsShotsWithFreeUnannouncedOnes) {
   object->PostEvent(WeaponTriggerRelease{});
   owner->Update(1.0f);
   EXPECT_EQ(shots.size(), 4u);
+
+  // A holder taken away while a shot waits: the shot is dropped, nothing is
+  // read through the holder that went.
+  object->PostEvent(WeaponTriggerRelease{});
+  object->RemoveComponent(&holder);
+  owner->Update(1.0f);
+  EXPECT_EQ(shots.size(), 4u);
+  EXPECT_EQ(feedback.events.size(), 4u);
 }
 
 TEST_F(CombatItems, ScrapCloverPinLeavesAnOwnerWithoutWeapons) {

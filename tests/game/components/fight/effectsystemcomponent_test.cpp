@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/log/log.h"
@@ -203,6 +204,37 @@ TEST_F(EffectOwner, SlowsScaleTheSpeedWithinZeroAndTen) {
     owner->Update(1.0f);  // the duration is over
     EXPECT_FLOAT_EQ(recorder->speeds.back(), 1.0f);
     EXPECT_EQ(mover->GetMovementStats().ModifierCount(), 0u);
+    object->RemoveComponent(owner);
+  }
+}
+
+// A slow built with a stack count and an amount from the request: the factor
+// is raised to the count (none for 0 stacks); a negative count counts as 0,
+// and an amount that is no number slows nothing.
+TEST_F(EffectOwner, ASlowsStartingStacksAndAmountsThatAreNoNumbers) {
+  struct Row {
+    const char* label;
+    std::string amount;
+    std::int32_t stacks;
+    float speed;
+  };
+  const Row rows[] = {{"two stacks", "0.5", 2, 0.25f},
+                      {"no stack", "0.5", 0, 1.0f},
+                      {"a stop without a stack", "1", 0, 1.0f},
+                      {"negative stacks", "0.5", -2, 1.0f},
+                      {"a stop with negative stacks", "1", -2, 1.0f},
+                      {"an amount that is no number", "nan", 1, 1.0f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EffectSystemComponent* owner = MakeOwner(false);
+    AddEffectDetailEvent detail;
+    detail.name = "slow";
+    detail.overwrite.properties =
+        std::unordered_map<std::string, std::string>{{"slowAmount", row.amount}};
+    detail.overwrite.stacks = row.stacks;
+    object->PostEvent(detail);
+    ASSERT_NE(owner->effects.FindEffect("slow"), nullptr);
+    EXPECT_FLOAT_EQ(Speed(), row.speed);
     object->RemoveComponent(owner);
   }
 }

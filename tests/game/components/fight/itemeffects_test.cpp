@@ -533,5 +533,36 @@ TEST_F(ItemEffects, StatProgressAddsTheUpgradesFromTheNextProgressChange) {
   GlobalProgress::ResetForTests();
 }
 
+// Each record reads only its own upgrades, when it is recomputed: with the
+// upgrades missing from progress.toml, one progress change warns once for
+// each of them.
+TEST_F(ItemEffects, StatProgressAsksForEachUpgradeOncePerChange) {
+  const std::string crit = "game.cvar.progress.attack.crit.chance";
+  config::GetValue(crit) = DataValue(1);
+  core.Workdir().WriteFile("assets/config/progress.toml",
+                           "[\"" + crit + "\"]\nmaxLevel = 5\n[[\"" + crit +
+                               "\".tier]]\nvalue = 0.25\nprice = 10\nfromLevel = 0\n");
+  GlobalProgress::ResetForTests();
+  EffectSystemComponent* owner = MakeOwner(false);
+  auto& attack = object->GetComponent<DamageRouterComponent>()->attackStats;
+  const float critChance = attack.Get().critChance;
+  owner->AddEffect("Progress", false, nullptr);
+  {
+    test::LogCapture log;
+    eventsystem::QueueGlobalEvent(NotifyProgressUpdate{});
+    core.DispatchGlobalEvents();
+    for (const char* missing :
+         {"game.cvar.progress.attack.piercing", "game.cvar.progress.defense.armor.flat_bonus",
+          "game.cvar.progress.attack.speed"}) {
+      EXPECT_EQ(log.Count(std::string("invalid upgrade id '") + missing + "'"), 1u) << missing;
+    }
+    EXPECT_EQ(log.Count("invalid upgrade id '" + crit + "'"), 0u);
+  }
+  EXPECT_FLOAT_EQ(attack.Get().critChance, critChance + 0.25f);
+  owner->effects.RemoveEffect("Progress");
+  config::GetValue(crit) = DataValue(0);
+  GlobalProgress::ResetForTests();
+}
+
 }  // namespace
 }  // namespace vantorq

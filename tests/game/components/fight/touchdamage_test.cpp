@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -260,6 +261,46 @@ TEST(TouchDamage, HitAsksItsRouterAndMayEndTheHazard) {
   EXPECT_EQ(shutdowns.events.size(), 1u);
   core.Frames(2, kDt);
   EXPECT_FALSE(watch) << "removeOnDamage: gone after its first hit";
+}
+
+// The damage is drawn between the two bounds at every hit; bounds written the
+// wrong way round are reported and the draw still lies between them.
+TEST(TouchDamage, EachHitDrawsItsDamageBetweenTheBounds) {
+  struct Row {
+    const char* name;
+    float min;
+    float max;
+    std::size_t errorsPerHit;
+  };
+  const Row rows[] = {{"in order", 5.0f, 10.0f, 0}, {"reversed", 10.0f, 5.0f, 1}};
+  constexpr int kHits = 20;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestCore core;
+    GameObject* hazard = Hazard(core, TouchProperties(0.5f, "<ACTOR>",
+                                                      {{"minDamage", std::to_string(row.min)},
+                                                       {"maxDamage", std::to_string(row.max)}}));
+    GameObject* toucher = Toucher(core, "toucher", kOutside);
+    Recorder<RequestAttackEvent> requests(hazard);
+    test::LogCapture log;
+    for (int i = 0; i < kHits; ++i) Touch(hazard)->HitTarget(toucher);
+    ASSERT_EQ(requests.events.size(), static_cast<std::size_t>(kHits));
+    float lowest = requests.events[0].damage;
+    float highest = lowest;
+    for (const auto& request : requests.events) {
+      lowest = std::min(lowest, request.damage);
+      highest = std::max(highest, request.damage);
+    }
+    EXPECT_GE(lowest, 5.0f);
+    EXPECT_LE(highest, 10.0f);
+    EXPECT_LT(lowest, highest) << "a draw per hit, not one bound";
+    const auto errors = log.MessagesAtLevel(logging::kError);
+    ASSERT_EQ(errors.size(), kHits * row.errorsPerHit);
+    for (const auto& error : errors) {
+      EXPECT_NE(error.find("Assertion 'min <= max' failed in "), std::string::npos);
+      EXPECT_NE(error.find(": invalid random, min > max"), std::string::npos);
+    }
+  }
 }
 
 // --- throw-back -----------------------------------------------------------------------
