@@ -13,6 +13,7 @@
 #include "browsertestsupport.h"
 #include "eventsystem/eventqueue.h"
 #include "fakecore.h"
+#include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
 #include "logcapture.h"
 
@@ -358,6 +359,40 @@ TEST(Frames, OutlinesFollowWhatChangedAndGiveTheirPixelsBack) {
   instance.EraseUpdateOutline();
   std::vector<std::uint32_t> image = instance.pixelBuffer;
   EXPECT_EQ(image, page);
+}
+
+// Each start deletes what stands at the browser log's path, as the file
+// system allows; what cannot be deleted stays.
+TEST(BrowserLog, TheStartDeletesWhatStandsAtItsPath) {
+  namespace fs = std::filesystem;
+  test::TempWorkdir workdir;
+  const fs::path log = cef::GetBrowserLogPath();
+
+  workdir.WriteFile(log, "the previous run\n");
+  cef::DeletePreviousBrowserLog();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log)));
+
+  fs::create_directories(log);
+  cef::DeletePreviousBrowserLog();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log))) << "an empty folder goes";
+
+  workdir.WriteFile(log / "kept.txt", "kept\n");
+  cef::DeletePreviousBrowserLog();
+  EXPECT_EQ(workdir.ReadFile(log / "kept.txt"), "kept\n") << "a folder with content stays";
+  fs::remove_all(log);
+
+  workdir.WriteFile("elsewhere.txt", "kept\n");
+  fs::create_symlink(fs::absolute("elsewhere.txt"), log);
+  cef::DeletePreviousBrowserLog();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log))) << "the link goes";
+  EXPECT_EQ(workdir.ReadFile("elsewhere.txt"), "kept\n") << "what it points to stays";
+
+  fs::create_symlink("nowhere.txt", log);
+  cef::DeletePreviousBrowserLog();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log))) << "a dangling link goes";
+
+  cef::DeletePreviousBrowserLog();  // nothing there: nothing happens
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log)));
 }
 
 // ---------------------------------------------------------------- console
