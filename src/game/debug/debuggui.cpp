@@ -314,21 +314,14 @@ void DebugGuiComponent::BuildImguiUI() {
   textNode->visible = textEnabled;
   if (!showWindow || !ImGuiFrameOpen()) return;
   DebugWindowState& w = window;
+  // Each widget takes its setting once, when it is first built (a header's
+  // widgets when the header is first open), and keeps its own value after.
   if (!w.initialised) {
     w.initialised = true;
     w.box2dOverlay = config::GetValue("debug.box2d.overlay").as<bool>();
     w.box2dColorize = config::GetValue("debug.box2d.overlay.colorize").as<bool>();
     w.soundEvents = config::GetValue("debug.sound.events.enabled").as<bool>();
     w.windowMode = static_cast<int>(config::GetValue("window.mode").as<WindowMode>());
-    w.masterVolume = config::GetValue("game.cvar.volume.master").as<float>();
-    w.sfxVolume = config::GetValue("game.cvar.volume.sfx").as<float>();
-    w.musicVolume = config::GetValue("game.cvar.volume.music").as<float>();
-    w.aabbVisibility = config::GetValue("debug.rendering.aabb.visibility").as<int>();
-    w.updateRects = config::GetValue("debug.cef.show_update_rects").as<bool>();
-    const std::string item = config::GetValue("debug.gui.spawn.last_item").GetText();
-    item.copy(w.spawnFilter.InputBuf, sizeof(w.spawnFilter.InputBuf) - 1);
-    w.spawnFilter.Build();
-    w.lockCursor = config::GetValue("game.cvar.lock_cursor").as<bool>();
   }
   config::GlobalGamedata& gamedata = config::globalGamedata;
 
@@ -365,6 +358,12 @@ void DebugGuiComponent::BuildImguiUI() {
   }
 
   if (ImGui::CollapsingHeader("Volume")) {
+    if (!w.volumesRead) {
+      w.volumesRead = true;
+      w.masterVolume = config::GetValue("game.cvar.volume.master").as<float>();
+      w.sfxVolume = config::GetValue("game.cvar.volume.sfx").as<float>();
+      w.musicVolume = config::GetValue("game.cvar.volume.music").as<float>();
+    }
     WWiseSound& sound = core->GetSound();
     if (ImGui::SliderFloat("Master", &w.masterVolume, 0.0f, 1.0f, "%.3f")) {
       WriteConfig("game.cvar.volume.master", DataValue(w.masterVolume));
@@ -381,6 +380,10 @@ void DebugGuiComponent::BuildImguiUI() {
   }
 
   if (ImGui::CollapsingHeader("Gameobject Debug")) {
+    if (!w.aabbVisibilityRead) {
+      w.aabbVisibilityRead = true;
+      w.aabbVisibility = config::GetValue("debug.rendering.aabb.visibility").as<int>();
+    }
     if (ImGui::Checkbox("Enable AABB drawing", &gamedata.drawAabb)) {
       WriteConfig("debug.rendering.aabb", DataValue(gamedata.drawAabb));
     }
@@ -398,6 +401,10 @@ void DebugGuiComponent::BuildImguiUI() {
   }
 
   if (ImGui::CollapsingHeader("gui")) {
+    if (!w.updateRectsRead) {
+      w.updateRectsRead = true;
+      w.updateRects = config::GetValue("debug.cef.show_update_rects").as<bool>();
+    }
     if (ImGui::Checkbox("Show GUI update rects", &w.updateRects)) {
       WriteConfig("debug.cef.show_update_rects", DataValue(w.updateRects));
       core->GetGui().SetShowUpdateRects(w.updateRects);
@@ -409,6 +416,12 @@ void DebugGuiComponent::BuildImguiUI() {
 
   if (ImGui::CollapsingHeader("Spawn GameObject")) {
     ImGuiTextFilter& filter = w.spawnFilter;
+    if (!w.spawnFilterRead) {
+      w.spawnFilterRead = true;
+      const std::string item = config::GetValue("debug.gui.spawn.last_item").GetText();
+      item.copy(filter.InputBuf, sizeof(filter.InputBuf) - 1);
+      filter.Build();
+    }
     ImGui::Text("Press F3 to create the object (at mouse pos)");
     Combo("Draw Layer", &spawnLayerIndex, LayerNames());
     ImGui::InputInt("Amount", &spawnAmount, 1, 100);
@@ -490,6 +503,10 @@ void DebugGuiComponent::BuildImguiUI() {
   }
 
   if (ImGui::CollapsingHeader("Misc")) {
+    if (!w.lockCursorRead) {
+      w.lockCursorRead = true;
+      w.lockCursor = config::GetValue("game.cvar.lock_cursor").as<bool>();
+    }
     if (ImGui::Checkbox("Lock Cursor (Fullscreen only)", &w.lockCursor)) {
       WriteConfig("game.cvar.lock_cursor", DataValue(w.lockCursor));
     }

@@ -63,10 +63,17 @@ class CountWindow {
   std::vector<Entry> entries_;
 };
 
-// The values the window's widgets edit, read once from the configuration when
-// the window is first built.
+// The values the window's widgets edit, each read once from the configuration
+// when its widget is first built.
 struct DebugWindowState {
+  // Whether the widgets have read their settings: those at the window's top
+  // at its first build, those under a header when it is first open.
   bool initialised = false;
+  bool volumesRead = false;
+  bool aabbVisibilityRead = false;
+  bool updateRectsRead = false;
+  bool spawnFilterRead = false;
+  bool lockCursorRead = false;
   bool box2dOverlay = false;
   bool box2dColorize = false;
   bool soundEvents = true;

@@ -58,14 +58,19 @@ void WriteBrowserLog(const std::string& line) {
   out << stamp << ' ' << BrowserLogLine(line) << '\n';
 }
 
-void InitCef() {
-  // Each run starts a fresh browser log. Only a file (or a link) is removed:
-  // a folder of that name is left alone, and so is a failure to delete.
+void DeletePreviousBrowserLog() {
+  // Whatever stands there goes as the file system allows (a link itself, not
+  // what it points to; a folder only when it is empty); what cannot be
+  // deleted is left in place.
   std::error_code error;
-  const auto status = std::filesystem::symlink_status(GetBrowserLogPath(), error);
-  if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
+  if (std::filesystem::exists(std::filesystem::symlink_status(GetBrowserLogPath(), error))) {
     std::filesystem::remove(GetBrowserLogPath(), error);
   }
+}
+
+void InitCef() {
+  // Each run starts a fresh browser log.
+  DeletePreviousBrowserLog();
 
   browser::LibrarySettings settings;
   settings.remoteDebuggingPort = config::GetValue("debug.cef.debug_port").as<int>();

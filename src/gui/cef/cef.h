@@ -8,6 +8,9 @@ namespace vantorq::cef {
 // Throws RuntimeError "[cef] unable to initialize cef" when it refuses (the
 // library has logged why).
 void InitCef();
+// The first step of InitCef: removes what is at the browser log's path;
+// failures are ignored.
+void DeletePreviousBrowserLog();
 // One non-blocking pass of the browser's message loop; every browser callback
 // runs inside it, on the calling thread.
 void DoMessageLoopWork();

@@ -171,46 +171,31 @@ void BrowserInstance::OnFrame(const browser::Frame& frame) {
   const bool sameSize = frame.width == viewWidth && frame.height == viewHeight;
   const std::size_t count = static_cast<std::size_t>(std::max(viewWidth, 0)) *
                             static_cast<std::size_t>(std::max(viewHeight, 0));
-  if (!showUpdateRects) {
-    EraseUpdateOutline();
-    cleanImage_.clear();
-  } else if (cleanImage_.size() != count) {
-    // Outlines just switched on, or a new size: the image holds none yet.
-    outline_.reset();
-    cleanImage_ = pixelBuffer;
-  }
-  // With outlines on the pixel buffer holds them: what changed is measured
-  // against the page's own last frame, or the box would keep every outline.
-  const std::vector<std::uint32_t>& reference = showUpdateRects ? cleanImage_ : pixelBuffer;
+  // An outline stays in the image until the page paints over it, also after
+  // the outlines are switched off. While one may be there, what changed is
+  // measured against the page's own last frame: against the image, every
+  // outline would count as a change and be painted over at once.
+  const bool outlinesMayShow = showUpdateRects || !cleanImage_.empty();
+  if (outlinesMayShow && cleanImage_.size() != count) cleanImage_ = pixelBuffer;
+  const std::vector<std::uint32_t>& reference = outlinesMayShow ? cleanImage_ : pixelBuffer;
   std::optional<BufferRect> rect = BufferRect{0, 0, frame.width, frame.height};
   // Whole frames arrive; only the box around what changed is passed on, so
   // that only it travels to the texture.
   if (paintSynced && sameSize) rect = ChangedBox(frame, reference);
-  if (showUpdateRects) {
-    if (sameSize) {
-      for (std::int32_t y = 0; y < frame.height; ++y) {
-        std::memcpy(cleanImage_.data() + static_cast<std::size_t>(y) * frame.width,
-                    frame.pixels + static_cast<std::size_t>(y) * frame.bytesPerRow,
-                    static_cast<std::size_t>(frame.width) * 4);
-      }
+  if (outlinesMayShow && sameSize) {
+    for (std::int32_t y = 0; y < frame.height; ++y) {
+      std::memcpy(cleanImage_.data() + static_cast<std::size_t>(y) * frame.width,
+                  frame.pixels + static_cast<std::size_t>(y) * frame.bytesPerRow,
+                  static_cast<std::size_t>(frame.width) * 4);
     }
-    EraseUpdateOutline();
   }
   if (!rect) return;
   OnPaint(PaintElement::View, {*rect}, frame.pixels, frame.width, frame.height, frame.bytesPerRow);
-  if (showUpdateRects && paintSynced && sameSize) outline_ = *rect;
-}
-
-void BrowserInstance::EraseUpdateOutline() {
-  if (!outline_) return;
-  const BufferRect rect = *outline_;
-  outline_.reset();
-  const std::size_t count = static_cast<std::size_t>(std::max(viewWidth, 0)) *
-                            static_cast<std::size_t>(std::max(viewHeight, 0));
-  if (cleanImage_.size() != count || pixelBuffer.size() != count) return;
-  BlitBuffer(BufferView::Of(cleanImage_.data(), viewWidth, viewHeight), rect,
-             BufferView::Of(pixelBuffer.data(), viewWidth, viewHeight), rect);
-  if (paintListener != nullptr) paintListener->AddDirtyRect(rect, pixelBuffer);
+  // A whole view painted without outlines leaves none behind.
+  if (!showUpdateRects && paintSynced && sameSize && rect->w == viewWidth &&
+      rect->h == viewHeight) {
+    cleanImage_.clear();
+  }
 }
 
 void BrowserInstance::OnConsoleMessage(const std::string& message, const std::string& source,
@@ -279,7 +264,6 @@ void BrowserInstance::OnWebProcessTerminated(const std::string& reason) {
   // The last image would stay up frozen: clear it until the page is back.
   std::fill(pixelBuffer.begin(), pixelBuffer.end(), 0u);
   std::fill(cleanImage_.begin(), cleanImage_.end(), 0u);
-  outline_.reset();
   if (paintListener != nullptr && viewWidth > 0 && viewHeight > 0) {
     paintListener->AddDirtyRect({0, 0, viewWidth, viewHeight}, pixelBuffer);
   }

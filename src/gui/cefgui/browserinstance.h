@@ -100,10 +100,6 @@ class BrowserInstance final : public browser::ViewClient {
   void OnPageMessagesDropped(std::uint64_t queries, std::uint64_t consoleLines) override;
   void OnResponsivenessChanged(bool responsive) override;
 
-  // Puts the page's own pixels back where the last update outline was drawn
-  // (the outlines were switched off, or a new frame came).
-  void EraseUpdateOutline();
-
   // Set directly by the browser GUI.
   std::int32_t viewWidth = 0;
   std::int32_t viewHeight = 0;
@@ -121,10 +117,9 @@ class BrowserInstance final : public browser::ViewClient {
   std::unique_ptr<PageMessageHandler> handler_;
   std::function<void()> loadFinished_;
   std::function<void()> closed_;
-  // With outlines on, the last frame as the page painted it (the pixel
-  // buffer holds the outline), and where the outline is.
+  // While outlines may be in the image, the last frame as the page painted
+  // it; empty otherwise.
   std::vector<std::uint32_t> cleanImage_;
-  std::optional<BufferRect> outline_;
   std::deque<std::chrono::steady_clock::time_point> recentCrashes_;
   ThrottledLog consoleLines_{logging::kWarn, "[cef] ", "console lines of the page", 100,
                              std::chrono::seconds(1)};

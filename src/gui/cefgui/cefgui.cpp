@@ -136,7 +136,6 @@ void CefGui::SetPaintListener(GuiTextureUpdateHandler* listener) {
 void CefGui::SetShowUpdateRects(bool on) {
   showUpdateRects_ = on;
   instance_->showUpdateRects = on;
-  if (!on) instance_->EraseUpdateOutline();
 }
 
 bool CefGui::IsOpaqueAt(std::uint32_t x, std::uint32_t y) const {

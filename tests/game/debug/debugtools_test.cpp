@@ -475,6 +475,45 @@ TEST_F(DebugTools, TheWindowIsBuiltInsideAnImGuiFrameWhileShown) {
   gui.LateUpdate(kFrameTime);
 }
 
+// A widget under a header takes its setting when the header is first open,
+// not when the window is first built, and keeps its own value after.
+TEST_F(DebugTools, AWidgetReadsItsSettingWhenItIsFirstBuilt) {
+  auto& gui = SystemComponent<DebugGuiComponent>("<debug_gui>");
+  SetConfig("game.cvar.volume.master", DataValue(0.25f));
+  SetConfig("game.cvar.lock_cursor", DataValue(false));
+  SetConfig("debug.rendering.aabb.visibility", DataValue(8));
+  SetConfig("debug.gui.spawn.last_item", DataValue(std::string("first")));
+  gui.showWindow = true;
+  ImGuiFrame imgui;
+  auto frame = [&] {
+    imgui.Begin();
+    gui.LateUpdate(kFrameTime);
+    imgui.End();
+  };
+  frame();  // every header closed
+  ASSERT_TRUE(gui.window.initialised);
+
+  SetConfig("game.cvar.volume.master", DataValue(0.75f));
+  SetConfig("game.cvar.lock_cursor", DataValue(true));
+  SetConfig("debug.rendering.aabb.visibility", DataValue(99));
+  SetConfig("debug.gui.spawn.last_item", DataValue(std::string("second")));
+  ImGuiWindow* window = ImGui::FindWindowByName("Debug Window");
+  ASSERT_NE(window, nullptr);
+  for (const char* header : {"Volume", "Gameobject Debug", "Spawn GameObject", "Misc"}) {
+    window->StateStorage.SetInt(window->GetID(header), 1);  // as a click opens it
+  }
+  frame();
+  EXPECT_EQ(gui.window.masterVolume, 0.75f);
+  EXPECT_TRUE(gui.window.lockCursor);
+  EXPECT_EQ(gui.window.aabbVisibility, 99);
+  EXPECT_EQ(gui.lastItem, "second");
+
+  // Read once: a later change of the setting is not shown.
+  SetConfig("game.cvar.volume.master", DataValue(0.5f));
+  frame();
+  EXPECT_EQ(gui.window.masterVolume, 0.75f);
+}
+
 // The spawn header lists, as bullet lines, every blueprint whose name passes
 // the filter, buildable in this world or not, and nothing about the others.
 TEST_F(DebugTools, TheSpawnHeaderListsEveryBlueprintThatPassesTheFilter) {

@@ -13,6 +13,7 @@
 #include "browsertestsupport.h"
 #include "eventsystem/eventqueue.h"
 #include "fakecore.h"
+#include "gui/cef/cef.h"
 #include "gui/cefgui/cefgui.h"
 #include "logcapture.h"
 
@@ -315,9 +316,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Paint,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Whole frames of the browser: only the box around what changed is passed
-// on; with outlines on, the outline marks that box alone and the last one
-// gives its pixels back, so it shrinks again when less changes.
-TEST(Frames, OutlinesFollowWhatChangedAndGiveTheirPixelsBack) {
+// on and outlined. An outline stays in the image until the page paints over
+// it, also once the outlines are switched off, as with any copied rectangle.
+TEST(Frames, OutlinesStayUntilThePagePaintsOverThem) {
   constexpr int kW = 8, kH = 6;
   BrowserInstance instance(std::make_unique<DefaultMessageRouter>(), {}, {}, kW, kH);
   test::RecordingPaintListener listener;
@@ -329,7 +330,7 @@ TEST(Frames, OutlinesFollowWhatChangedAndGiveTheirPixelsBack) {
     instance.OnFrame({reinterpret_cast<const std::uint8_t*>(page.data()), kW, kH, kW * 4});
   };
   auto at = [&](int x, int y) { return instance.pixelBuffer[y * kW + x]; };
-  constexpr std::uint32_t kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u;
+  constexpr std::uint32_t kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u, kRed = 0xFFFF0000u;
 
   for (int y = 1; y <= 4; ++y)
     for (int x = 1; x <= 5; ++x) page[y * kW + x] = kBlue;
@@ -338,26 +339,73 @@ TEST(Frames, OutlinesFollowWhatChangedAndGiveTheirPixelsBack) {
   EXPECT_EQ(at(1, 1), kMagenta);
   EXPECT_EQ(at(3, 2), kBlue);
 
-  // One pixel changes: the box is that pixel, the old outline is the page again.
+  // One pixel changes: it is copied and outlined; the first outline stays.
   page[2 * kW + 3] = kGreen;
   show();
-  EXPECT_EQ(listener.rects, (std::vector<BufferRect>{{1, 1, 5, 4}, {3, 2, 1, 1}}));
-  EXPECT_EQ(at(1, 1), kBlue);
-  EXPECT_EQ(at(5, 4), kBlue);
+  EXPECT_EQ(listener.rects, (std::vector<BufferRect>{{3, 2, 1, 1}}));
+  EXPECT_EQ(at(3, 2), kMagenta);
+  EXPECT_EQ(at(1, 1), kMagenta);
+  EXPECT_EQ(at(5, 4), kMagenta);
+
+  // Nothing changes: nothing is copied, the outlines stay.
+  show();
+  EXPECT_TRUE(listener.rects.empty());
   EXPECT_EQ(at(3, 2), kMagenta);
 
-  // Nothing changes: the outline goes.
-  show();
-  EXPECT_EQ(listener.rects, (std::vector<BufferRect>{{3, 2, 1, 1}}));
-  EXPECT_EQ(at(3, 2), kGreen);
-
-  // Without outlines the image is the page's own.
-  page[0] = kGreen;
-  show();
+  // Outlines off: a change is copied without one; the old outlines stay
+  // where the page has not painted.
   instance.showUpdateRects = false;
-  instance.EraseUpdateOutline();
-  std::vector<std::uint32_t> image = instance.pixelBuffer;
-  EXPECT_EQ(image, page);
+  page[4 * kW + 5] = kGreen;
+  show();
+  EXPECT_EQ(listener.rects, (std::vector<BufferRect>{{5, 4, 1, 1}}));
+  EXPECT_EQ(at(5, 4), kGreen);
+  EXPECT_EQ(at(1, 1), kMagenta);
+  EXPECT_EQ(at(3, 2), kMagenta);
+
+  // The page paints the whole view: the image is the page's own again.
+  page[0] = kRed;
+  page[kW * kH - 1] = kRed;
+  show();
+  EXPECT_EQ(listener.rects, (std::vector<BufferRect>{{0, 0, kW, kH}}));
+  EXPECT_EQ(instance.pixelBuffer, page);
+  page[kW + 1] = kGreen;
+  show();
+  EXPECT_EQ(listener.rects, (std::vector<BufferRect>{{1, 1, 1, 1}}));
+  EXPECT_EQ(instance.pixelBuffer, page);
+}
+
+// Each start deletes what stands at the browser log's path, as the file
+// system allows; what cannot be deleted stays.
+TEST(BrowserLog, TheStartDeletesWhatStandsAtItsPath) {
+  namespace fs = std::filesystem;
+  test::TempWorkdir workdir;
+  const fs::path log = cef::GetBrowserLogPath();
+
+  workdir.WriteFile(log, "the previous run\n");
+  cef::DeletePreviousBrowserLog();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log)));
+
+  fs::create_directories(log);
+  cef::DeletePreviousBrowserLog();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log))) << "an empty folder goes";
+
+  workdir.WriteFile(log / "kept.txt", "kept\n");
+  cef::DeletePreviousBrowserLog();
+  EXPECT_EQ(workdir.ReadFile(log / "kept.txt"), "kept\n") << "a folder with content stays";
+  fs::remove_all(log);
+
+  workdir.WriteFile("elsewhere.txt", "kept\n");
+  fs::create_symlink(fs::absolute("elsewhere.txt"), log);
+  cef::DeletePreviousBrowserLog();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log))) << "the link goes";
+  EXPECT_EQ(workdir.ReadFile("elsewhere.txt"), "kept\n") << "what it points to stays";
+
+  fs::create_symlink("nowhere.txt", log);
+  cef::DeletePreviousBrowserLog();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log))) << "a dangling link goes";
+
+  cef::DeletePreviousBrowserLog();  // nothing there: nothing happens
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log)));
 }
 
 // ---------------------------------------------------------------- console
