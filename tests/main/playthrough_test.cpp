@@ -362,17 +362,15 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   // Over the rest of the start into the gate to the arenas (the hall's doors
   // are open yet), then right, jumping now and then and shooting ahead all
   // the while, into the hall, until the robot passes the trigger that wakes
-  // the boss.
+  // the boss: the boss shuts both doors of its hall as it wakes, in the
+  // same frame.
   // No hop: the robot may be at the start's stall or, where a jump carried it
   // over the stall, at the merchant by the gate, and a hop from there lands
   // past that trigger, which only a body moving through it enters.
-  const std::size_t woken = WalkJumpAndShoot(player, "[trigger] 'arena_league_wakeup' entered", at,
+  const std::size_t woken = WalkJumpAndShoot(player, "[door] 'league_door' closing", at,
                                              kWalkToTheHall, [](int) { return kRobotX + 600; });
   ASSERT_NE(woken, std::string::npos) << Report();
-  // The boss shuts both doors of its hall.
-  at = WaitFor("[door] 'league_door' closing", woken, 10s);
-  ASSERT_NE(at, std::string::npos) << Report();
-  EXPECT_NE(WaitFor("[door] 'league_door' closing", at + 1, 10s), std::string::npos) << Report();
+  EXPECT_NE(WaitFor("[door] 'league_door' closing", woken + 1, 10s), std::string::npos) << Report();
 
   // The fight. The boss stands facing left and fires that way: the robot
   // goes on right, jumping, shooting ahead, over the boss to the closed door
@@ -405,11 +403,10 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   EXPECT_NE(opening.find("[door] 'league_door' opening", 1), std::string::npos) << fight;
   at = killed;
 
-  // On right, through the open door, to the level's goal and the win view.
-  const std::size_t won = WalkJumpAndShoot(player, "[trigger] 'level_goal' entered", at, 120s,
-                                           [](int) { return kRobotX + 600; });
-  ASSERT_NE(won, std::string::npos) << Report();
-  at = WaitFor("[gamestate] view 'WIN'", won, 30s);
+  // On right, through the open door, to the level's goal, whose trigger
+  // wins the run at once.
+  at = WalkJumpAndShoot(player, "[gamestate] view 'WIN'", at, 120s,
+                        [](int) { return kRobotX + 600; });
   ASSERT_NE(at, std::string::npos) << Report();
   at = WaitFor(") view WIN", at, 30s);
   ASSERT_NE(at, std::string::npos) << Report();

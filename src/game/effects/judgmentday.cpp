@@ -99,16 +99,23 @@ void JudgmentDay::Trigger() {
     aura.Watch(spawned);
   }
   const float interval = 1.0f / current.knockbackTickRate;
-  const float repeats = current.duration / interval - 1.0f;
-  // A judgment shorter than two blasts would have no repetition left to end
-  // it: the aura would stay for good and no kill could start another. It
-  // runs at least one repetition, lasting one blast interval.
-  const int count = static_cast<int>(std::clamp(repeats, 1.0f, kMaxRepeats));
+  const int count = BlastRepetitions(current.duration, interval);
   SpawnBlast_();
   timer.AddCallback(EventAction::FromSimpleCallbacks(
       interval, [this] { SpawnBlast_(); }, count, [this] { End_(); }));
   owner->PostEvent(VisualFeedbackEvent(current.visualEffect, {0.0f, 0.0f}, 0.0f, current.effectBone,
                                        true, true, nullptr));
+}
+
+int JudgmentDay::BlastRepetitions(float duration, float interval) {
+  const float repeats = duration / interval - 1.0f;
+  // A judgment shorter than two blasts would have no repetition left to end
+  // it: the aura would stay for good and no kill could start another. It
+  // runs at least one repetition, lasting one blast interval; so does a
+  // duration that is not a number.
+  if (!(repeats >= 1.0f)) return 1;
+  // Beyond an int the conversion would be undefined.
+  return static_cast<int>(std::min(repeats, kMaxRepeats));
 }
 
 void JudgmentDay::SpawnBlast_() {

@@ -47,6 +47,9 @@ class JudgmentDay : public EffectBase,
   void OnStatsChanged(const StatsChangedEvent& event);
   // Starts a judgment unless one runs.
   void Trigger();
+  // The timer's repetitions after the first blast: duration / interval - 1,
+  // at least 1 and at most a million.
+  static int BlastRepetitions(float duration, float interval);
 
   EventTimer timer;
   bool active = false;

@@ -162,16 +162,10 @@ std::unique_ptr<GameObject> EntityFactory::BuildGameObject(const EntityCreationD
     }
     // The last component's key stays for the callbacks and the set-up: the
     // error names it.
-    // A copy: a callback may add or remove callbacks.
+    // A copy: a callback may add or remove callbacks. An empty one throws
+    // std::bad_function_call, which passes out of the creation.
     const auto callbacks = creationCallbacks;
-    for (const auto& [id, callback] : callbacks) {
-      if (!callback) {
-        VANTORQ_LOG_WARN("empty creation callback skipped [id: " << id << ", entity: '" << data.type
-                                                                 << "']");
-        continue;
-      }
-      callback(object.get());
-    }
+    for (const auto& entry : callbacks) entry.second(object.get());
     object->OnComponentsCreated();
     return object;
   } catch (const RuntimeError&) {

@@ -134,8 +134,9 @@ class EntityFactory {
   // or InUpdateRange without one.
   static GameObjectUpdateGroup GetBlueprintUpdateGroup(const EntityBlueprint& blueprint);
 
-  // Called on every object CreateGameObject builds, in the order added. The
-  // id stays valid until the callback is removed, whatever else is removed.
+  // Called on every object CreateGameObject builds, in the order added; an
+  // empty one throws std::bad_function_call out of the creation. The id
+  // stays valid until the callback is removed, whatever else is removed.
   CallbackId AddCreationCallback(CreationCallback callback);
   void RemoveCreationCallback(CallbackId id);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,20 +313,20 @@ TEST_F(Factory, IntermediatesWarnAndMayFailForWantOfDefaults) {
                     "'Walker']"));
 }
 
-TEST_F(Factory, CallbacksRunInOrderAndSurviveRemovalsAndEmptyOnes) {
+TEST_F(Factory, CallbacksRunInOrderAndSurviveRemovals) {
   std::vector<std::string> calls;
   const auto first = factory().AddCreationCallback([&](GameObject*) { calls.push_back("first"); });
-  factory().AddCreationCallback(nullptr);
+  const auto second =
+      factory().AddCreationCallback([&](GameObject*) { calls.push_back("second"); });
   const auto third = factory().AddCreationCallback(
       [&](GameObject* object) { calls.push_back("third " + object->GetName()); });
-  factory().RemoveCreationCallback(first);
-  log_.Clear();
+  factory().RemoveCreationCallback(second);
   EXPECT_NE(factory().CreateGameObject(Record("Marker")), nullptr);
-  EXPECT_EQ(calls, std::vector<std::string>{"third Marker"});
-  EXPECT_TRUE(log_.Contains("empty creation callback skipped"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third Marker"}));
+  factory().RemoveCreationCallback(first);
   factory().RemoveCreationCallback(third);
   EXPECT_NE(factory().CreateGameObject(Record("Marker")), nullptr);
-  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls.size(), 2u);
   // A callback that takes itself out, and one that adds another, during the
   // walk: the walk goes on over the callbacks it started with.
   calls.clear();
@@ -343,6 +344,33 @@ TEST_F(Factory, CallbacksRunInOrderAndSurviveRemovalsAndEmptyOnes) {
   calls.clear();
   EXPECT_NE(factory().CreateGameObject(Record("Marker")), nullptr);
   EXPECT_EQ(calls, (std::vector<std::string>{"adder", "added"}));
+}
+
+// An empty callback is called like the others: std::bad_function_call
+// passes out of the creation (it is no error of the entity's making, so
+// nothing is logged), after the callbacks before it ran and before those
+// after it; the object built so far is destroyed.
+TEST_F(Factory, AnEmptyCallbackThrowsBadFunctionCall) {
+  std::vector<std::string> calls;
+  factory().AddCreationCallback([&](GameObject*) { calls.push_back("before"); });
+  const auto empty = factory().AddCreationCallback(nullptr);
+  factory().AddCreationCallback([&](GameObject*) { calls.push_back("after"); });
+  log_.Clear();
+  EXPECT_THROW(factory().CreateGameObject(Record("Marker")), std::bad_function_call);
+  EXPECT_EQ(calls, std::vector<std::string>{"before"});
+  EXPECT_EQ(probesAlive, 0);
+  EXPECT_TRUE(log_.AtLevel(logging::kError).empty());
+  EXPECT_TRUE(log_.AtLevel(logging::kWarn).empty());
+  EXPECT_EQ(core_.GetGameObjectList().GetQueuedCount(), 0u);
+  EXPECT_THROW(factory().CreateAndAddGameObject(Record("Marker")), std::bad_function_call);
+  EXPECT_EQ(core_.GetGameObjectList().GetQueuedCount(), 0u);
+  factory().RemoveCreationCallback(empty);
+  calls.clear();
+  auto object = factory().CreateGameObject(Record("Marker"));
+  ASSERT_NE(object, nullptr);
+  // The failed creations took their ids.
+  EXPECT_EQ(object->GetObjectId(), 2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"before", "after"}));
 }
 
 TEST_F(Factory, AccessorsForBlueprintsAndInterfaces) {

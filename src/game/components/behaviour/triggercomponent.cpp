@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/log/log.h"
 #include "game/components/functions/objectusecomponents.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/entityfactory/propertyget.h"
@@ -130,10 +129,6 @@ void TriggerComponent::Execute(GameObject* user, bool enteredNow) {
   // target's hearer may set this trigger off again, or change the lists the
   // targets come from, before the notifications are done.
   const std::vector<GameObject*> targets = Targets_(user);
-  VANTORQ_LOG_DEBUG("[trigger] '" << gameObject->GetName() << "' "
-                                  << (enteredNow ? "entered" : "left") << " by '"
-                                  << (user != nullptr ? user->GetName() : std::string()) << "', "
-                                  << targets.size() << " target(s)");
   for (GameObject* target : targets) NotifyTarget(target, user, enteredNow);
 }
 

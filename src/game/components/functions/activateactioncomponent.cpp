@@ -82,6 +82,9 @@ ActivateActionComponent::ActivateActionComponent(const ComponentCreationData& da
 
   const auto pushTarget = PropertyGet::as<std::string>(data, "cameraPushTargetName");
   if (!pushTarget.empty()) {
+    // Like every step, the push reads all its properties before it acts: a
+    // missing delay fails even when the target is not there.
+    const auto followDelay = PropertyGet::as<float>(data, "cameraPuchFollowDelay");
     GameObject* target = gameObjectList->FindGameObjectByName(pushTarget);
     if (target == nullptr) {
       VANTORQ_LOG_WARN("invalid camera push target");
@@ -89,7 +92,7 @@ ActivateActionComponent::ActivateActionComponent(const ComponentCreationData& da
     }
     PushCameraTargetEvent event;
     event.target = target;
-    event.followDelay = PropertyGet::as<float>(data, "cameraPuchFollowDelay");
+    event.followDelay = followDelay;
     if (GameObject* robot = player()) robot->PostEvent(event);
   }
 

@@ -64,8 +64,8 @@ spine::TrackEntry* SpineAnimationInstanceData::SetAnimationOnTrack(std::string n
   const spine::TrackEntry* current = state->GetCurrent(track);
   if (mix != -1.0f) {
     entry->mixDuration = mix;
-  } else if (current != nullptr && mixDurationCallback) {
-    // Without a callback the state's default mix stands.
+  } else if (current != nullptr) {
+    // An empty callback throws std::bad_function_call.
     entry->mixDuration = mixDurationCallback(current->animation->name.c_str(), name.c_str());
   }
   if (timeScale != 1.0f) entry->timeScale = timeScale;

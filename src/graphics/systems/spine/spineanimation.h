@@ -66,9 +66,10 @@ class SpineAnimationInstanceData {
 
   // Sets (queue false; the delay is ignored) or queues the animation. A mix
   // other than -1 becomes the entry's mix duration; -1 asks the mix-duration
-  // callback for (the animation current on the track before the call, this
-  // one), and keeps the runtime's mix on an empty track or without a
-  // callback. Null and a warning for an unknown name.
+  // callback for (the animation current on the track after the change, this
+  // one), and keeps the runtime's mix when the track has no current entry;
+  // an empty callback then throws std::bad_function_call. Null and a warning
+  // for an unknown name.
   spine::TrackEntry* SetAnimationOnTrack(std::string name, SpineAnimationTrack track, bool loop,
                                          float delay, bool queue, float mix, float timeScale);
   bool HasAnimation(const std::string& name) const;

@@ -15,6 +15,7 @@
 #include "game/events/userinputevents.h"
 #include "game/gameobject/gameobjectlist.h"
 #include "input/mapping/gameactions.h"
+#include "logcapture.h"
 #include "testcore.h"
 
 namespace vantorq {
@@ -345,6 +346,19 @@ TEST_F(Triggers, BothEventNamesEmptySendTriggerEventsOnly) {
   Heard door(doorA);
   for (const std::string& stimulus : kContactTwice) Do(stimulus);
   EXPECT_EQ(door.Text(), "+player -player +player -player");
+}
+
+// An execution sends its events and writes nothing to the log.
+TEST_F(Triggers, ExecutionsWriteNoLogLine) {
+  Trigger(TriggerProperties("Global", "Contact", -1, "door_a"));
+  Heard door(doorA);
+  test::LogCapture capture;
+  for (const std::string& stimulus : kContactTwice) Do(stimulus);
+  component->Execute(nullptr, true);
+  EXPECT_EQ(door.Text(), kTwice + " +null open_door(in)");
+  for (const test::CapturedRecord& record : capture.Records()) {
+    EXPECT_EQ(record.file.find("triggercomponent"), std::string::npos) << record.message;
+  }
 }
 
 TEST_F(Triggers, AFixtureNotAllowedNeitherExecutesNorChangesTheEnteredFlag) {

@@ -182,6 +182,43 @@ TEST_F(ItemEffects, JudgmentDayRefusesARateThatNeverBlastsAgain) {
   EXPECT_TRUE(log.Contains("invalid knockbackTickRate '0', it must be above 0"));
 }
 
+// The repetitions are held between one and a million: a huge duration, or
+// one that is not a number, must not reach an int unbounded (undefined).
+TEST_F(ItemEffects, JudgmentDayHoldsItsRepetitionsToTheirBounds) {
+  struct Row {
+    float duration;
+    float interval;
+    int repetitions;
+  };
+  const Row rows[] = {
+      {3.0f, 0.5f, 5},  {5.0f, 0.5f, 9},          {0.5f, 0.5f, 1},           {0.0f, 0.5f, 1},
+      {-4.0f, 0.5f, 1}, {1.0e12f, 0.5f, 1000000}, {INFINITY, 0.5f, 1000000}, {NAN, 0.5f, 1},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(JudgmentDay::BlastRepetitions(row.duration, row.interval), row.repetitions)
+        << row.duration;
+  }
+
+  // A judgment of 1e12 seconds starts like any other and keeps blasting.
+  EffectSystemComponent* victimEffects = MakeOwner(false);
+  victimEffects->AddEffect("stun", false, nullptr);
+  GameObject* stunned = object;
+  EffectSystemComponent* owner = MakeOwner(false, "<>", true, false, {100.0f, 0.0f});
+  EffectOverwriteData overwrite;
+  overwrite.properties = {{{"duration", "1e12"}}};
+  owner->AddEffect("Judgment", false, &overwrite);
+  auto* judgment = Effect<JudgmentDay>(owner, "Judgment");
+  ASSERT_NE(judgment, nullptr);
+  EntityKilled kill;
+  kill.killed = stunned;
+  object->PostEvent(kill);
+  EXPECT_TRUE(judgment->active);
+  EXPECT_EQ(judgment->timer.PendingCount(), 1u);
+  for (int i = 0; i < 4; ++i) owner->Update(0.5f);
+  EXPECT_EQ(Of("Blast").size(), 5u);
+  EXPECT_TRUE(judgment->active);
+}
+
 TEST_F(ItemEffects, MembershipCardThresholdsCountsAndDamageFollowTheStacks) {
   struct Row {
     int stacks;

@@ -279,6 +279,20 @@ TEST_F(ScriptedMoments, AMissingPushTargetEndsTheMomentAfterTheBackground) {
             std::vector<std::string>{"invalid camera push target"});
 }
 
+// The push reads its delay before it looks for the target: without the
+// delay a push to nobody fails on the missing property, with no warning.
+TEST_F(ScriptedMoments, APushReadsItsDelayBeforeLookingForTheTarget) {
+  Player();
+  test::LogCapture capture;
+  PropertyMap properties = With({{"cameraPushTargetName", "\"nobody\""}});
+  const std::vector<std::string> chain = test::ErrorChainOf([&] { Act(properties); });
+  ASSERT_FALSE(chain.empty());
+  EXPECT_NE(chain.back().find("missing property for component"), std::string::npos) << chain.back();
+  EXPECT_NE(chain.back().find("property: 'cameraPuchFollowDelay'"), std::string::npos)
+      << chain.back();
+  EXPECT_TRUE(capture.MessagesAtLevel(logging::kWarn).empty());
+}
+
 // The player's input hears control changes on the player's own queue.
 TEST_F(ScriptedMoments, ControlsAreGivenAndTakenOnThePlayersQueue) {
   GameObject* player = Player();
