@@ -333,6 +333,13 @@ void UpgradeMerchantComponent::HandleObjectUse(const ExecuteObjectUseEvent&) {
   BuildUpgradeEntries();
   OpenShop<GamestateInitializeUpgradeMerchant>(core, gameObject,
                                                GameStateActionId::OpenUpgradeMerchant, entries_);
+  if (GameObject* actor = GlobalObjectRegistry::Get().player.Get()) {
+    // Held inputs let go, as at the merchant: the shop keeps their release
+    // from the robot, which would otherwise take the use (or a walk) up again
+    // when its controls next come on, and open the shop once more.
+    actor->PostEvent(EnableUserControls(false, true));
+    actor->PostEvent(EnableUserControls(true, false));
+  }
 }
 
 void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBuyItem& event) {

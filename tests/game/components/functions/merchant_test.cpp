@@ -24,13 +24,18 @@
 #include "game/components/fight/damagerouter.h"
 #include "game/components/fight/effectsystemcomponent.h"
 #include "game/components/fight/spineweaponcomponent.h"
+#include "game/components/physics/physicsbodycomponent.h"
 #include "game/events/guievents.h"
 #include "game/events/pickupevents.h"
 #include "game/events/soundevents.h"
+#include "game/mechanics/actor/userinputcomponent.h"
 #include "gameplaytest.h"
 #include "gamestate/globalgamestate.h"
 #include "gamestate/states/merchantviewactions.h"
+#include "gamestate/states/sessionscreens.h"
 #include "gamestatetestcore.h"
+#include "input/keynames.h"
+#include "input/mapping/usercontrolsmapping.h"
 #include "logcapture.h"
 #include "util/random/easyrandom.h"
 
@@ -39,8 +44,9 @@ namespace {
 
 using merchant::MerchantEntry;
 
-// The bottom of the list in place of the play screen: it opens the shops as
-// the play screen does and writes down every id it is offered.
+// The bottom of the list in place of the play screen: it opens the shops and
+// the in-game menu as the play screen does and writes down every id it is
+// offered.
 class ShopFloor : public DefaultGameStateAction<ShopFloor>, public MainMenuScreen {
  public:
   ShopFloor(GameStateList* list, GameStateData* data, std::vector<int>* ids)
@@ -52,6 +58,8 @@ class ShopFloor : public DefaultGameStateAction<ShopFloor>, public MainMenuScree
       list->PushBack(std::make_unique<MerchantViewAction>(list, GetSharedData()));
     } else if (id == static_cast<int>(GameStateActionId::OpenUpgradeMerchant)) {
       list->PushBack(std::make_unique<UpgradeMerchantViewAction>(list, GetSharedData()));
+    } else {
+      OpenSessionScreen(id, *list, GetSharedData());
     }
     return true;
   }
@@ -578,6 +586,70 @@ TEST_F(Merchants, TheUpgradeMerchantSellsLevelsThatOutlastTheRun) {
   EXPECT_EQ(notes[0].upgradeId, id);
   EXPECT_EQ(notes[0].value, 1);
   EXPECT_EQ(notes[1].value, 5);
+}
+
+// The play-tester's keys at the shipped upgrade terminal, through the default
+// bindings: E (with the walk key held) opens the shop, both are let go while
+// it is open, Escape closes it, Escape opens the in-game menu and the page's
+// Resume closes that. The game goes on without the shop, the robot standing.
+TEST_F(Merchants, ResumingFromTheMenuAfterTheUpgradeShopDoesNotOpenItAgain) {
+  core.GetSystemEventQueue().AddTransformer(
+      std::make_unique<UserControlsMapping>(&core.GetSystemEventQueue()));
+  auto key = [this](const char* name, InputAction action) {
+    SystemEvent event(SystemEventType::Key);
+    event.key = KeyNameMap().at(name);
+    event.keyAction = static_cast<std::int32_t>(action);
+    core.GetSystemEventQueue().PostSystemEvent(event);
+  };
+  auto tap = [&](const char* name) {
+    key(name, InputAction::Press);
+    key(name, InputAction::Release);
+  };
+  // The list and the world run on, as the game's frames run them.
+  auto frames = [this](int count) {
+    for (int i = 0; i < count; ++i) {
+      core.state->GetActionList().Update(1.0f / 60.0f);
+      core.Frame();
+    }
+  };
+  const auto upgradeShops = [this] {
+    return std::count(ids.begin(), ids.end(),
+                      static_cast<int>(GameStateActionId::OpenUpgradeMerchant));
+  };
+  GameObject* terminal = Create("UpgradeMerchant", robot->GetTransform()->GetPosition());
+  ASSERT_NE(terminal, nullptr);
+  frames(10);  // the robot touches the terminal
+
+  key("GLFW_KEY_D", InputAction::Press);
+  key("GLFW_KEY_E", InputAction::Press);
+  frames(3);
+  ASSERT_EQ(Top(), (std::vector<std::string>{"ShopFloor", "UpgradeMerchantViewAction"}));
+  key("GLFW_KEY_E", InputAction::Release);
+  key("GLFW_KEY_D", InputAction::Release);
+  frames(3);
+  tap("GLFW_KEY_ESCAPE");
+  frames(3);
+  ASSERT_EQ(Top(), (std::vector<std::string>{"ShopFloor"}));
+  tap("GLFW_KEY_ESCAPE");
+  frames(3);
+  ASSERT_EQ(Top(), (std::vector<std::string>{"ShopFloor", "IngameViewAction"}));
+  key("GLFW_KEY_ENTER", InputAction::Press);
+  core.state->HandleBrowserMessage(0, R"({"messageId":"game.menu.back"})");
+  key("GLFW_KEY_ENTER", InputAction::Release);
+  frames(10);
+
+  EXPECT_EQ(Top(), (std::vector<std::string>{"ShopFloor"}));
+  EXPECT_EQ(upgradeShops(), 1);
+  const auto* input = robot->GetComponent<UserInputComponent>();
+  EXPECT_FALSE(input->IsActionActive(HeldAction::Use));
+  EXPECT_FALSE(input->IsActionActive(HeldAction::MoveRight));
+  EXPECT_NEAR(robot->GetComponent<PhysicsBodyComponent>()->body->GetLinearVelocity().x, 0.0f,
+              0.01f);
+  // The next press opens it as ever.
+  key("GLFW_KEY_E", InputAction::Press);
+  frames(3);
+  EXPECT_EQ(Top(), (std::vector<std::string>{"ShopFloor", "UpgradeMerchantViewAction"}));
+  EXPECT_EQ(upgradeShops(), 2);
 }
 
 }  // namespace
