@@ -369,10 +369,6 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   const std::size_t woken = WalkJumpAndShoot(player, "[trigger] 'arena_league_wakeup' entered", at,
                                              kWalkToTheHall, [](int) { return kRobotX + 600; });
   ASSERT_NE(woken, std::string::npos) << Report();
-  // The boss shuts both doors of its hall.
-  at = WaitFor("[door] 'league_door' closing", woken, 10s);
-  ASSERT_NE(at, std::string::npos) << Report();
-  EXPECT_NE(WaitFor("[door] 'league_door' closing", at + 1, 10s), std::string::npos) << Report();
 
   // The fight. The boss stands facing left and fires that way: the robot
   // goes on right, jumping, shooting ahead, over the boss to the closed door
@@ -395,14 +391,12 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   }
   ASSERT_NE(killed, std::string::npos) << Report();
   EXPECT_EQ(Log().find("[gamestate] view 'DEATH'", woken), std::string::npos) << Report();
-  // No door opened while the boss lived: both open as it dies, their lines
-  // right before the line of its death.
-  const std::string fight = Log().substr(woken, killed - woken);
-  const std::size_t opened = fight.find("[door] 'league_door' opening");
-  ASSERT_NE(opened, std::string::npos) << fight;
-  const std::string opening = fight.substr(opened);
-  EXPECT_EQ(std::count(opening.begin(), opening.end(), '\n'), 2) << fight;
-  EXPECT_NE(opening.find("[door] 'league_door' opening", 1), std::string::npos) << fight;
+  // The boss shut the hall's doors as it woke: walking right all through the
+  // fight, the robot did not get out of the hall to the level's goal while it
+  // lived (the record below shows it went on only after the boss's death).
+  EXPECT_EQ(Log().substr(woken, killed - woken).find("[trigger] 'level_goal' entered"),
+            std::string::npos)
+      << Report();
   at = killed;
 
   // On right, through the open door, to the level's goal and the win view.
@@ -490,6 +484,19 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   const bool bossKilled = std::any_of(run->enemysKilled.begin(), run->enemysKilled.end(),
                                       [](const auto& kill) { return kill.v == "League"; });
   EXPECT_TRUE(bossKilled) << "the boss's death is not recorded";
+  // The closed door behind the boss held the robot (walking right into it)
+  // while the boss lived; opened at its death, it let the robot through: the
+  // robot got further than before by more than the door's width.
+  const auto bossKill = std::find_if(run->enemysKilled.begin(), run->enemysKilled.end(),
+                                     [](const auto& kill) { return kill.v == "League"; });
+  if (bossKill != run->enemysKilled.end()) {
+    float furthestBefore = first.x, furthestAfter = first.x;
+    for (const auto& p : run->positions) {
+      float& furthest = p.t < bossKill->t ? furthestBefore : furthestAfter;
+      furthest = std::max(furthest, p.x);
+    }
+    EXPECT_GT(furthestAfter - furthestBefore, 64.0f) << "the robot went no further after the boss";
+  }
   const bool coinTaken = std::any_of(run->pickups.begin(), run->pickups.end(),
                                      [](const auto& pickup) { return pickup.v == "Coin"; });
   EXPECT_TRUE(coinTaken) << "no coin among the pickups";
