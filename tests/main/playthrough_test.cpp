@@ -361,16 +361,19 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
 
   // Over the rest of the start into the gate to the arenas (the hall's doors
   // are open yet), then right, jumping now and then and shooting ahead all
-  // the while, into the hall, until the robot passes the trigger that wakes
-  // the boss: the boss shuts both doors of its hall as it wakes, in the
-  // same frame.
+  // the while, into the hall: past the view gate at its left door and the one
+  // a step before the trigger that wakes the boss (a gate's sensor contact
+  // logs its warning); the boss shuts both doors of its hall as it wakes.
   // No hop: the robot may be at the start's stall or, where a jump carried it
   // over the stall, at the merchant by the gate, and a hop from there lands
   // past that trigger, which only a body moving through it enters.
-  const std::size_t woken = WalkJumpAndShoot(player, "[door] 'league_door' closing", at,
-                                             kWalkToTheHall, [](int) { return kRobotX + 600; });
+  const std::string viewGate = "for 'HallViewGate'";
+  const std::size_t entered =
+      WalkJumpAndShoot(player, viewGate, at, kWalkToTheHall, [](int) { return kRobotX + 600; });
+  ASSERT_NE(entered, std::string::npos) << Report();
+  const std::size_t woken = WalkJumpAndShoot(player, viewGate, entered + 1, kWalkToTheHall,
+                                             [](int) { return kRobotX + 600; });
   ASSERT_NE(woken, std::string::npos) << Report();
-  EXPECT_NE(WaitFor("[door] 'league_door' closing", woken + 1, 10s), std::string::npos) << Report();
 
   // The fight. The boss stands facing left and fires that way: the robot
   // goes on right, jumping, shooting ahead, over the boss to the closed door
@@ -393,14 +396,11 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   }
   ASSERT_NE(killed, std::string::npos) << Report();
   EXPECT_EQ(Log().find("[gamestate] view 'DEATH'", woken), std::string::npos) << Report();
-  // No door opened while the boss lived: both open as it dies, their lines
-  // right before the line of its death.
-  const std::string fight = Log().substr(woken, killed - woken);
-  const std::size_t opened = fight.find("[door] 'league_door' opening");
-  ASSERT_NE(opened, std::string::npos) << fight;
-  const std::string opening = fight.substr(opened);
-  EXPECT_EQ(std::count(opening.begin(), opening.end(), '\n'), 2) << fight;
-  EXPECT_NE(opening.find("[door] 'league_door' opening", 1), std::string::npos) << fight;
+  // The boss shut the hall's doors as it woke: walking right all through the
+  // fight, the robot did not get out of the hall to the level's goal while it
+  // lived (the record below shows it went on only after the boss's death).
+  EXPECT_EQ(Log().substr(woken, killed - woken).find("[gamestate] view 'WIN'"), std::string::npos)
+      << Report();
   at = killed;
 
   // On right, through the open door, to the level's goal, whose trigger
@@ -487,6 +487,19 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   const bool bossKilled = std::any_of(run->enemysKilled.begin(), run->enemysKilled.end(),
                                       [](const auto& kill) { return kill.v == "League"; });
   EXPECT_TRUE(bossKilled) << "the boss's death is not recorded";
+  // The closed door behind the boss held the robot (walking right into it)
+  // while the boss lived; opened at its death, it let the robot through: the
+  // robot got further than before by more than the door's width.
+  const auto bossKill = std::find_if(run->enemysKilled.begin(), run->enemysKilled.end(),
+                                     [](const auto& kill) { return kill.v == "League"; });
+  if (bossKill != run->enemysKilled.end()) {
+    float furthestBefore = first.x, furthestAfter = first.x;
+    for (const auto& p : run->positions) {
+      float& furthest = p.t < bossKill->t ? furthestBefore : furthestAfter;
+      furthest = std::max(furthest, p.x);
+    }
+    EXPECT_GT(furthestAfter - furthestBefore, 64.0f) << "the robot went no further after the boss";
+  }
   const bool coinTaken = std::any_of(run->pickups.begin(), run->pickups.end(),
                                      [](const auto& pickup) { return pickup.v == "Coin"; });
   EXPECT_TRUE(coinTaken) << "no coin among the pickups";

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/log/log.h"
+#include "common/platform/plainerror.h"
 #include "common/platform/runtimeerror.h"
 #include "coreinterface/coreinterface.h"
 #include "game/components/fight/damagerouter.h"
@@ -83,10 +84,10 @@ bool Equip(GameObject* object, const ComponentSettings& settings, const char* cl
   try {
     object->AddComponent<T>(data);
     return true;
-  } catch (const std::exception&) {
+  } catch (const RuntimeError&) {
     VANTORQ_LOG_ERROR("unable to add '" << className << "' to entity '" << object->GetName()
                                         << "', of type: '" << object->GetType() << "']");
-    VANTORQ_LOG_ERROR("<because> " << ExceptionToString(std::current_exception()));
+    VANTORQ_LOG_ERROR("<because> " << ExceptionMessages(std::current_exception()));
     return false;
   }
 }

@@ -233,10 +233,7 @@ void BrowserInstance::OnBeforeClose() {
 }
 
 void BrowserInstance::RouteQuery(std::int64_t queryId, const std::string& request) {
-  if (handler_ == nullptr) {
-    VANTORQ_LOG_DEBUG("[cef] page query without a handler dropped");
-    return;
-  }
+  if (handler_ == nullptr) return;
   handler_->OnQuery(queryId, request);
 }
 

@@ -4,8 +4,9 @@
 // has its own engine; never hand one to another thread.
 //
 // A precondition that fails (bad data) is reported and the draw still returns a
-// defined value: Chance clamps, RandomIndex of an empty sequence gives 0, a Range
-// with min > max gives min.
+// defined value: Chance clamps, RandomIndex of an empty sequence gives 0, an
+// integer Range with min > max gives min (its span would wrap around) and a float
+// Range with min > max draws between the two bounds all the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,10 +50,10 @@ class Range {
   }
 
   T operator()(Engine& engine) const {
-    if (!(min <= max)) return min;
     if constexpr (std::is_floating_point_v<T>) {
       return static_cast<T>(min + UnitDraw(engine) * (max - min));
     } else {
+      if (!(min <= max)) return min;
       using Wide = std::conditional_t<(sizeof(T) > 4), std::uint64_t, std::uint32_t>;
       const Wide span = static_cast<Wide>(static_cast<Wide>(max) - static_cast<Wide>(min));
       Wide offset;

@@ -186,11 +186,19 @@ TEST_F(Browser, QueriesReachTheCurrentHandlerAndNoneAfterItsRemoval) {
   test::LogCapture log;
   gui_->Reload(false);
   ASSERT_TRUE(test::PumpUntil([&] { return loads_ == 2; }));
-  // The reloaded page's query arrives and is dropped: nothing else may follow.
-  ASSERT_TRUE(
-      test::PumpUntil([&] { return log.Contains("[cef] page query without a handler dropped"); }));
+  // The reloaded page's query, and one more, are dropped: the console line
+  // the page writes after that query arrives after both.
+  gui_->ExecuteJavaScript(
+      R"js(cefQuery({ request: "unheard" }); console.log("query sent without a handler");)js");
+  ASSERT_TRUE(test::PumpUntil([&] { return log.Contains("query sent without a handler"); }));
   EXPECT_EQ(requests_.size(), before);
   EXPECT_FALSE(log.Contains("canceling request"));
+  // A handler put in place later hears only the queries made after it.
+  Record();
+  gui_->ExecuteJavaScript(R"js(GameState.injectMessage("echo", { v: 4 });)js");
+  ASSERT_TRUE(test::PumpUntil([&] { return requests_.size() > before; }));
+  EXPECT_EQ(std::vector<std::string>(requests_.begin() + before, requests_.end()),
+            (std::vector<std::string>{R"js({"messageId":"echo","data":{"v":4}})js"}));
 }
 
 TEST_F(Browser, InjectedMessageChangesThePixels) {

@@ -78,7 +78,7 @@ TEST(RandomTest, RandomIndexCoversTheSequence) {
   EXPECT_EQ(seen, (std::set<std::size_t>{0, 1, 2}));
 }
 
-// Bad data is reported and still gives a defined, in-range answer.
+// Bad data is reported and still gives a defined answer between the bounds.
 TEST(RandomTest, FailedPreconditionsAreReportedAndGiveDefinedValues) {
   Engine& engine = GetThreadEngine();
   struct Case {
@@ -93,7 +93,21 @@ TEST(RandomTest, FailedPreconditionsAreReportedAndGiveDefinedValues) {
          Range<unsigned> range(7, 2);
          for (int i = 0; i < 100; ++i) EXPECT_EQ(range(engine), 7u);
        }},
-      {"invalid random, min > max", [&] { EXPECT_EQ(Range<float>(1.0f, -1.0f)(engine), 1.0f); }},
+      {"invalid random, min > max",
+       [&] {
+         // Reversed float bounds still draw: min + u * (max - min) lies between them.
+         Range<float> range(1.0f, -1.0f);
+         float low = 10, high = -10;
+         for (int i = 0; i < kDraws; ++i) {
+           const float v = range(engine);
+           low = std::min(low, v);
+           high = std::max(high, v);
+         }
+         EXPECT_GE(low, -1.0f);
+         EXPECT_LE(high, 1.0f);
+         EXPECT_LT(low, -0.5f);
+         EXPECT_GT(high, 0.5f);
+       }},
       {"invalid probability value", [&] { EXPECT_TRUE(Chance(1.5f, engine)); }},
       {"invalid probability value", [&] { EXPECT_FALSE(Chance(-0.5f, engine)); }},
   };

@@ -1,6 +1,5 @@
 #include "game/components/graphics/doorcomponent.h"
 
-#include "common/log/log.h"
 #include "game/entityfactory/propertyget.h"
 #include "game/gameobject/gameobject.h"
 
@@ -27,8 +26,6 @@ void DoorComponent::Move_(bool open) {
   const DoorState looping = open ? DoorState::OpenLooping : DoorState::ClosedLooping;
   if (!forceDoorEvents && (state == moving || state == there || state == looping)) return;
   state = moving;
-  // A boss hall's doors shut and open with the fight: the log tells when.
-  VANTORQ_LOG_DEBUG("[door] '" << gameObject->GetName() << "' " << (open ? "opening" : "closing"));
   gameObject->PostEvent(SetAnimationEvent(open ? openAnimation : closeAnimation, false));
   const std::string& loop = open ? openLoop : closeLoop;
   if (loop.empty()) return;

@@ -175,10 +175,6 @@ void GameGuiComponent::OnInterfaceLoaded() {
     state.ShowView(std::string(state.GetCurrentView()));
   }
   for (const auto& [key, script] : hudState_) Send(script);
-  if (!hudState_.empty()) {
-    VANTORQ_LOG_DEBUG("[cef] HUD state sent to the page again (" << hudState_.size()
-                                                                 << " messages)");
-  }
   VANTORQ_LOG_INFO("[cef] app initialized");
   loaded_ = true;
   blocker_.Release();

@@ -764,8 +764,15 @@ TEST_F(CombatItems, OldMoneyLogsAComponentThatRefusesItsSettings) {
   ASSERT_NE(crate, nullptr);
   EXPECT_NE(crate->GetComponent<DamageRouterComponent>(), nullptr);  // added before the failure
   EXPECT_EQ(crate->GetComponent<TouchDamageComponent>(), nullptr);
-  EXPECT_TRUE(log.Contains("unable to add 'TouchDamageComponent' to entity '"));
-  EXPECT_TRUE(log.Contains("', of type: 'Crate']"));
+  // The failure and then the messages of its chain, without source places;
+  // once for each time the type is listed (twice).
+  const std::string failure = "unable to add 'TouchDamageComponent' to entity '" +
+                              crate->GetName() + "', of type: 'Crate']";
+  const std::string because =
+      "<because> invalid property convertion [property: 'affectedFixtureIds', value: 'NOT A "
+      "LIST']";
+  EXPECT_EQ(log.MessagesAtLevel(logging::kError),
+            (std::vector<std::string>{failure, because, failure, because}));
 }
 
 // --- stat boosts ------------------------------------------------------------------------

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <log4cplus/loglevel.h>
-
+#include "../physics/recorder.h"
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "game/components/graphics/cloudcomponent.h"
@@ -19,6 +18,7 @@
 #include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/entityfactory/entityfactory.h"
 #include "game/events/sceneryevents.h"
+#include "game/events/spineevents.h"
 #include "game/events/triggerevents.h"
 #include "game/events/useevents.h"
 #include "game/gameobject/gameobjectlist.h"
@@ -562,26 +562,32 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"open_door", "Opening open"}, {"blink", "Opening open"}, {"wait", "Open open"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A door's moves are logged, once each: a boss hall's doors shut and open with
-// its fight, and the log is where that shows.
-using DoorLog = Doors;
+// Each move sends its animations once, as it starts: the transition at once and
+// its loop queued behind it; a request the door refuses sends nothing.
+using DoorAnimations = Doors;
 
-TEST_F(DoorLog, EachMoveIsLoggedOnceByTheDoorsName) {
-  test::LogCapture log;
+TEST_F(DoorAnimations, EachMoveSendsItsAnimationAndQueuedLoopOnce) {
   GameObject* door = Door({"", false, true, false, false, {}});
-  const std::string name = "'" + door->GetName() + "'";
+  test::EventRecorder<SetAnimationEvent> sent(door);
   door->PostEvent(CustomUserEvent("open_door", ""));
   door->PostEvent(CustomUserEvent("open_door", ""));  // already on its way
   core.Frames(36);
   door->PostEvent(CustomUserEvent("open_door", ""));  // open already
   door->PostEvent(CustomUserEvent("close_door", ""));
   core.Frames(36);
-  std::vector<std::string> moves;
-  for (const std::string& message : log.MessagesAtLevel(log4cplus::DEBUG_LOG_LEVEL)) {
-    if (message.rfind("[door] ", 0) == 0) moves.push_back(message);
+  std::vector<std::string> animations;
+  for (const SetAnimationEvent& event : sent.events) {
+    EXPECT_EQ(event.track, 0);
+    EXPECT_FALSE(event.clearWhenComplete);
+    EXPECT_FALSE(event.clearTrack);
+    EXPECT_EQ(event.mix, -1.0f);
+    EXPECT_EQ(event.timeScale, 1.0f);
+    animations.push_back(event.animation + (event.loop ? " looped" : "") +
+                         (event.queue ? " queued" : ""));
   }
-  EXPECT_EQ(moves, (std::vector<std::string>{"[door] " + name + " opening",
-                                             "[door] " + name + " closing"}));
+  EXPECT_EQ(animations, (std::vector<std::string>{"open", "opened looped queued", "close",
+                                                  "closed looped queued"}));
+  EXPECT_EQ(door->GetComponent<DoorComponent>()->state, DoorState::ClosedLooping);
 }
 
 }  // namespace
