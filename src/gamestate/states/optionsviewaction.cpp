@@ -274,6 +274,9 @@ void OptionsViewAction::OnActivated() {
     eventsystem::QueueGlobalEvent(WWisePlayEvent(kIngameMenuOpenSound));
     slowDown_.SetEnabled(true);
   }
+  // Opened from the in-game menu, the options take the game actions, releases
+  // among them, away from the robot.
+  LetGoOfHeldPlayerInputs();
   ShowMenuView("OPTIONS");
   SendOptions();
 }

@@ -114,6 +114,9 @@ InventoryViewAction::InventoryViewAction(GameStateList* owner, GameStateData* da
 void InventoryViewAction::OnActivated() {
   GameObject* player = GlobalObjectRegistry::Get().player.Get();
   if (player == nullptr) return;
+  // The robot's game actions, releases among them, stop here while the
+  // inventory is up.
+  LetGoOfHeldPlayerInputs();
   const auto* effects = player->GetComponent<EffectSystemComponent>();
   if (effects == nullptr) return;
   slowDown_.SetEnabled(true);

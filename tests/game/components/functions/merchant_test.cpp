@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -651,6 +652,123 @@ TEST_F(Merchants, ResumingFromTheMenuAfterTheUpgradeShopDoesNotOpenItAgain) {
   EXPECT_EQ(Top(), (std::vector<std::string>{"ShopFloor", "UpgradeMerchantViewAction"}));
   EXPECT_EQ(upgradeShops(), 2);
 }
+
+// Every screen that the robot's game actions do not reach while it is up, as
+// the user opens and closes it: a walk key held when it opens and let go
+// inside must not leave the robot walking once it is gone.
+struct ScreenCase {
+  const char* name;
+  const char* usable;  // the entity used with E to open it, or none
+  std::vector<const char*> openKeys;
+  const char* openMessage;  // a page message after the keys, or none
+  std::vector<std::string> open;
+  const char* closeKey;
+  const char* closeMessage;  // a page message in place of the key, or none
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
+class ScreensOverTheRobot : public Merchants, public ::testing::WithParamInterface<ScreenCase> {
+ protected:
+  void Key(const char* name, InputAction action) {
+    SystemEvent event(SystemEventType::Key);
+    event.key = KeyNameMap().at(name);
+    event.keyAction = static_cast<std::int32_t>(action);
+    core.GetSystemEventQueue().PostSystemEvent(event);
+  }
+  void Tap(const char* name) {
+    Key(name, InputAction::Press);
+    Key(name, InputAction::Release);
+  }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      core.state->GetActionList().Update(1.0f / 60.0f);
+      core.Frame();
+    }
+  }
+  float Vx() { return robot->GetComponent<PhysicsBodyComponent>()->body->GetLinearVelocity().x; }
+};
+
+TEST_P(ScreensOverTheRobot, AWalkKeyLetGoWhileTheScreenIsUpDoesNotWalkTheRobotOn) {
+  const ScreenCase& c = GetParam();
+  core.GetSystemEventQueue().AddTransformer(
+      std::make_unique<UserControlsMapping>(&core.GetSystemEventQueue()));
+  if (c.usable != nullptr) {
+    ASSERT_NE(Create(c.usable, robot->GetTransform()->GetPosition()), nullptr);
+  }
+  Frames(10);  // the robot stands, touching what it may use
+
+  Key("GLFW_KEY_D", InputAction::Press);
+  Frames(10);
+  ASSERT_GT(Vx(), 1.0f);  // it walks
+  if (c.usable != nullptr) Key("GLFW_KEY_E", InputAction::Press);
+  for (const char* key : c.openKeys) Tap(key);
+  Frames(3);
+  if (c.openMessage != nullptr) {
+    core.state->HandleBrowserMessage(0, std::string(R"({"messageId":")") + c.openMessage + "\"}");
+    Frames(3);
+  }
+  ASSERT_EQ(Top(), c.open);
+  if (c.usable != nullptr) Key("GLFW_KEY_E", InputAction::Release);
+  Key("GLFW_KEY_D", InputAction::Release);
+  Frames(3);
+  if (c.closeMessage != nullptr) {
+    core.state->HandleBrowserMessage(0, std::string(R"({"messageId":")") + c.closeMessage + "\"}");
+  } else {
+    Tap(c.closeKey);
+  }
+  Frames(30);
+
+  EXPECT_EQ(Top(), (std::vector<std::string>{"ShopFloor"}));
+  const auto* input = robot->GetComponent<UserInputComponent>();
+  EXPECT_FALSE(input->IsActionActive(HeldAction::MoveRight));
+  EXPECT_FALSE(input->IsActionActive(HeldAction::Use));
+  EXPECT_NEAR(Vx(), 0.0f, 0.01f);
+  // A new press walks it as ever.
+  Key("GLFW_KEY_D", InputAction::Press);
+  Frames(10);
+  EXPECT_GT(Vx(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreensOverTheRobot,
+                         ::testing::Values(ScreenCase{"Inventory",
+                                                      nullptr,
+                                                      {"GLFW_KEY_I"},
+                                                      nullptr,
+                                                      {"ShopFloor", "InventoryViewAction"},
+                                                      "GLFW_KEY_I",
+                                                      nullptr},
+                                           ScreenCase{"Merchant",
+                                                      "Merchant",
+                                                      {},
+                                                      nullptr,
+                                                      {"ShopFloor", "MerchantViewAction"},
+                                                      "GLFW_KEY_ESCAPE",
+                                                      nullptr},
+                                           ScreenCase{"UpgradeShop",
+                                                      "UpgradeMerchant",
+                                                      {},
+                                                      nullptr,
+                                                      {"ShopFloor", "UpgradeMerchantViewAction"},
+                                                      "GLFW_KEY_ESCAPE",
+                                                      nullptr},
+                                           ScreenCase{"IngameMenu",
+                                                      nullptr,
+                                                      {"GLFW_KEY_ESCAPE"},
+                                                      nullptr,
+                                                      {"ShopFloor", "IngameViewAction"},
+                                                      nullptr,
+                                                      "game.menu.back"},
+                                           ScreenCase{"OptionsFromTheIngameMenu",
+                                                      nullptr,
+                                                      {"GLFW_KEY_ESCAPE"},
+                                                      "game.menu.options",
+                                                      {"ShopFloor", "OptionsViewAction"},
+                                                      "GLFW_KEY_ESCAPE",
+                                                      nullptr}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vantorq
