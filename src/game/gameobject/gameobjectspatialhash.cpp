@@ -14,16 +14,6 @@ namespace vantorq {
 
 namespace {
 
-// A failed check, reported with the condition as the grid's own fields name it.
-void Check(bool condition, const char* expression, const char* message, int line) {
-  if (condition) return;
-  std::stringstream text;
-  text << "Assertion '" << expression << "' failed in " << __FILE__ << " line " << line << ": "
-       << message;
-  platform::detail::internal_assert(text);
-  platform::detail::BreakIfDebuggerAttached();
-}
-
 bool HasNaN(const AABB& box) {
   return std::isnan(box.min.x) || std::isnan(box.min.y) || std::isnan(box.max.x) ||
          std::isnan(box.max.y);
@@ -67,10 +57,10 @@ void GameObjectSpatialHash::Add(GameObject* object) { Add_(object, object->GetAA
 
 void GameObjectSpatialHash::Add_(GameObject* object, const AABB& aabb) {
   VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::Add", 0xFF9E9E9E);
-  Check(!aabb.IsEmpty(), "!aabb.isNull()", "unable to hash empty aabb", __LINE__);
+  VANTORQ_ASSERT_AS(!aabb.IsEmpty(), "!aabb.isNull()", "unable to hash empty aabb");
   // A box the grid cannot take is reported once, as that and not as empty.
   if (!aabb.IsEmpty()) {
-    Check(CanHash(aabb), "CanHash(aabb)", "unable to hash unbounded aabb", __LINE__);
+    VANTORQ_ASSERT_AS(CanHash(aabb), "CanHash(aabb)", "unable to hash unbounded aabb");
   }
   if (!CanHash(aabb)) return;
   bbLookup_[object] = aabb;
@@ -105,8 +95,8 @@ void GameObjectSpatialHash::Remove_(GameObject* object) {
 
 void GameObjectSpatialHash::Remove(GameObject* object) {
   VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::Remove", 0xFF9E9E9E);
-  Check(bbLookup_.find(object) != bbLookup_.end(), "bbLookup.find(object) != bbLookup.end()",
-        "object not in grid", __LINE__);
+  VANTORQ_ASSERT_AS(bbLookup_.find(object) != bbLookup_.end(),
+                    "bbLookup.find(object) != bbLookup.end()", "object not in grid");
   if (bbLookup_.find(object) == bbLookup_.end()) return;
   Remove_(object);
 }
@@ -117,8 +107,8 @@ void GameObjectSpatialHash::ObjectChanged(GameObject* object) {
 
 void GameObjectSpatialHash::ObjectChanged(GameObject* object, const AABB& bounds) {
   VANTORQ_PROFILE_BLOCK("vantorq::GameObjectSpatialHash::ObjectChanged", 0xFF9E9E9E);
-  Check(bbLookup_.find(object) != bbLookup_.end(), "bbLookup.find(object) != bbLookup.end()",
-        "object not in grid", __LINE__);
+  VANTORQ_ASSERT_AS(bbLookup_.find(object) != bbLookup_.end(),
+                    "bbLookup.find(object) != bbLookup.end()", "object not in grid");
   if (bbLookup_.find(object) == bbLookup_.end()) return;
   Remove_(object);
   Add_(object, bounds);

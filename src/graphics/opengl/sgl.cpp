@@ -42,18 +42,6 @@ std::string GetGLEnumName(std::uint32_t type) {
   return it == ShaderTypeNames.end() ? "unknown opengl mapping" : it->second;
 }
 
-namespace {
-// An assertion reported with the expression in the callers' terms.
-void Check(bool condition, const char* expression, const char* message, int line) {
-  if (condition) return;
-  std::stringstream text;
-  text << "Assertion '" << expression << "' failed in " << __FILE__ << " line " << line << ": "
-       << message;
-  platform::detail::internal_assert(text);
-  platform::detail::BreakIfDebuggerAttached();
-}
-}  // namespace
-
 glow::Shader CompileShader(const std::string& source, std::uint32_t type) {
   glow::Shader shader(glCreateShader(type));
   const char* text = source.c_str();
@@ -128,15 +116,17 @@ void CopyRectToTexture(glow::Texture& tex, glm::ivec2 dstOffset, glm::ivec2 srcO
                        std::uint32_t format) {
   // Compared as unsigned 32-bit numbers, as the callers' sizes are.
   const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
-  Check(tex.Handle() != 0, "tex.Handle() != 0", "invalid texture handle", __LINE__);
-  Check(u(dstOffset.x) + u(copyRect.x) <= u(tex.size.x), "dstOffset.x + copyRect.x <= tex.size.x",
-        "unable to copy rect, dest too small", __LINE__);
-  Check(u(dstOffset.y) + u(copyRect.y) <= u(tex.size.y), "dstOffset.y + copyRect.y <= tex.size.y",
-        "unable to copy rect, dest too small", __LINE__);
-  Check(u(srcOffset.x) + u(copyRect.x) <= u(srcSize.x), "srcOffset.x + copyRect.x <= srcSize.x",
-        "unable to copy rect, src too small", __LINE__);
-  Check(u(srcOffset.y) + u(copyRect.y) <= u(srcSize.y), "srcOffset.y + copyRect.y <= srcSize.y",
-        "unable to copy rect, src too small", __LINE__);
+  VANTORQ_ASSERT_AS(tex.Handle() != 0, "tex.Handle() != 0", "invalid texture handle");
+  VANTORQ_ASSERT_AS(u(dstOffset.x) + u(copyRect.x) <= u(tex.size.x),
+                    "dstOffset.x + copyRect.x <= tex.size.x",
+                    "unable to copy rect, dest too small");
+  VANTORQ_ASSERT_AS(u(dstOffset.y) + u(copyRect.y) <= u(tex.size.y),
+                    "dstOffset.y + copyRect.y <= tex.size.y",
+                    "unable to copy rect, dest too small");
+  VANTORQ_ASSERT_AS(u(srcOffset.x) + u(copyRect.x) <= u(srcSize.x),
+                    "srcOffset.x + copyRect.x <= srcSize.x", "unable to copy rect, src too small");
+  VANTORQ_ASSERT_AS(u(srcOffset.y) + u(copyRect.y) <= u(srcSize.y),
+                    "srcOffset.y + copyRect.y <= srcSize.y", "unable to copy rect, src too small");
   // Unsigned sums wrap: a negative value would pass the checks above and
   // make GL read outside the source.
   const bool negative = glm::any(glm::lessThan(dstOffset, glm::ivec2(0))) ||
