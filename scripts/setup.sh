@@ -8,7 +8,9 @@
 # xdg-utils gives the system opener (xdg-open) that opens the menu's links.
 # With --tests it also installs clang and its sanitizer and libFuzzer runtimes,
 # which the test command's sanitized builds and the fuzz targets need
-# (scripts/test.sh, scripts/fuzz.sh).
+# (scripts/test.sh, scripts/fuzz.sh), and llvm for llvm-symbolizer: the leak
+# checker names the frames of a leak with it, to match its suppressions and to
+# print a report, and without it warns on standard error at every exit.
 set -euo pipefail
 
 PACKAGES=(
@@ -29,7 +31,7 @@ PACKAGES=(
   xdg-utils
 )
 if [ "${1:-}" = "--tests" ]; then
-  PACKAGES+=(clang libclang-rt-14-dev)
+  PACKAGES+=(clang libclang-rt-14-dev llvm)
 fi
 
 missing=()
