@@ -95,27 +95,10 @@ StatRecordModifiers::StatRecordModifiers(EffectContext& context, const char* eff
       movement_(
           RequireStatHost(context.GetMovementModifiers(), effectClass, "GetMovementModifiers")) {}
 
-void StatRecordModifiers::Add(const std::function<StatModifiersData()>& values) {
-  using statsystem::StatJoin;
-  attack_.Update([values](statsystem::AttackStats s) {
-    return statsystem::CombineStats(s, values().attack, StatJoin::Bonuses);
-  });
-  defense_.Update([values](statsystem::DefenseStats s) {
-    return statsystem::CombineStats(s, values().defense, StatJoin::Bonuses);
-  });
-  common_.Update([values](statsystem::CommonStats s) {
-    s.attackSpeed += values().attackSpeed;
-    return s;
-  });
-  movement_.Update([values](statsystem::CommonMovementStats s) {
-    s.speedModifier += values().speedModifier;
-    return s;
-  });
-}
-
 void StatRecordModifiers::Add(std::function<statsystem::AttackStats()> attack,
                               std::function<statsystem::DefenseStats()> defense,
-                              std::function<float()> attackSpeed) {
+                              std::function<float()> attackSpeed,
+                              std::function<float()> speedModifier) {
   using statsystem::StatJoin;
   attack_.Update([attack = std::move(attack)](statsystem::AttackStats s) {
     return statsystem::CombineStats(s, attack(), StatJoin::Bonuses);
@@ -127,7 +110,10 @@ void StatRecordModifiers::Add(std::function<statsystem::AttackStats()> attack,
     s.attackSpeed += attackSpeed();
     return s;
   });
-  movement_.Update([](statsystem::CommonMovementStats s) { return s; });
+  movement_.Update([speedModifier = std::move(speedModifier)](statsystem::CommonMovementStats s) {
+    s.speedModifier += speedModifier();
+    return s;
+  });
 }
 
 StatModifiers::StatModifiers(EffectList& list, EffectContext& context,
@@ -139,7 +125,8 @@ StatModifiers::StatModifiers(EffectList& list, EffectContext& context,
   if (stats == nullptr) VANTORQ_THROW("'StatModifiers' effect needs 'EntityStatsComponent'");
 
   const StatModifiersData add = current;
-  modifiers_.Add([add] { return add; });
+  modifiers_.Add([add] { return add.attack; }, [add] { return add.defense; },
+                 [add] { return add.attackSpeed; }, [add] { return add.speedModifier; });
   // A one-time raise of the base, kept when the effect goes.
   stats->baseHp = (stats->baseHp + add.additionalHealth) * add.healthMultiplier;
   stats->ApplyScale();
@@ -155,7 +142,8 @@ StatProgress::StatProgress(EffectList& list, EffectContext& context, const Effec
 
 void StatProgress::OnProgressUpdate(const NotifyProgressUpdate&) {
   // The values are read at every recompute, so later purchases count too.
-  modifiers_.Add(UpgradeAttack, UpgradeDefense, UpgradeAttackSpeed);
+  // No upgrade changes the speed.
+  modifiers_.Add(UpgradeAttack, UpgradeDefense, UpgradeAttackSpeed, [] { return 0.0f; });
 }
 
 void StatProgress::BuildParams(EffectQuery::Info& info) const {

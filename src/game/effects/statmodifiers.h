@@ -23,20 +23,18 @@ struct StatModifiersData {
   float speedModifier = 0.0f;
 };
 
-// An effect's modifiers of the four stat records of its owner, which add the
-// attack and defence values, the attack speed and the speed modifier of a
-// StatModifiersData. Destroyed in reverse order: movement, common, defence,
-// attack.
+// An effect's modifiers of the four stat records of its owner, which add
+// attack and defence values, an attack speed and a speed modifier. Destroyed in
+// reverse order: movement, common, defence, attack.
 class StatRecordModifiers {
  public:
   // Refuses an owner without one of the records, naming the effect.
   StatRecordModifiers(EffectContext& context, const char* effectClass);
-  // Every recompute of a record from now on adds what `values` gives then.
-  void Add(const std::function<StatModifiersData()>& values);
-  // The same with one source per record, each asked only when its own record
-  // is recomputed; the movement record is passed on unchanged.
+  // Every recompute of a record from now on adds what its source gives then;
+  // each source is asked only when its own record is recomputed.
   void Add(std::function<statsystem::AttackStats()> attack,
-           std::function<statsystem::DefenseStats()> defense, std::function<float()> attackSpeed);
+           std::function<statsystem::DefenseStats()> defense, std::function<float()> attackSpeed,
+           std::function<float()> speedModifier);
 
  private:
   statsystem::ScopedModifier<statsystem::AttackStats> attack_;
