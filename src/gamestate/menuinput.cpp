@@ -3,9 +3,6 @@
 #include <fmt/format.h>
 
 #include "coreinterface/coreinterface.h"
-#include "game/events/userinputevents.h"
-#include "game/gameobject/gameobject.h"
-#include "game/gameobject/globalobjectregistry.h"
 #include "gui/cefgui/cefgui.h"
 #include "input/mapping/gameactions.h"
 
@@ -41,13 +38,6 @@ void MenuScreenSystemEventFilter(SystemEvent& event, CoreInterface& core,
 
 void GameplayInputBlocker(SystemEvent& event) {
   if (event.Is(SystemEventType::GameActionInput)) event.stop = true;
-}
-
-void LetGoOfHeldPlayerInputs() {
-  if (GameObject* player = GlobalObjectRegistry::Get().player.Get()) {
-    player->PostEvent(EnableUserControls(false, true));
-    player->PostEvent(EnableUserControls(true, false));
-  }
 }
 
 }  // namespace vantorq

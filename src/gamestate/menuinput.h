@@ -30,10 +30,4 @@ void MenuScreenSystemEventFilter(SystemEvent& event, CoreInterface& core,
 // actions are stopped; menu keys pass on to the game state.
 void GameplayInputBlocker(SystemEvent& event);
 
-// MenuScreenSystemEventFilter keeps the releases of held keys from the player
-// as well: a screen that uses it over a running session lets go of the
-// player's held inputs when it opens (the controls stay on), so that no key
-// let go inside it stays held once it is gone. Nothing without a player.
-void LetGoOfHeldPlayerInputs();
-
 }  // namespace vantorq

@@ -54,4 +54,10 @@ struct EnableUserControls : eventsystem::Event<EnableUserControls> {
   bool forgetHeldActions = false;
 };
 
+// Lets go of every action the player holds, its controls staying on: a shop or
+// screen that keeps game actions from the player (their releases among them)
+// calls it as it opens, so that no key let go inside it stays held once it is
+// gone. Nothing without a player.
+void LetGoOfHeldPlayerInputs();
+
 }  // namespace vantorq

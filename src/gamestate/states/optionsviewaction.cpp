@@ -19,6 +19,7 @@
 #include "game/components/graphics/screenhandlers.h"
 #include "game/events/guievents.h"
 #include "game/events/soundevents.h"
+#include "game/events/userinputevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "gamestate/jsondatahelper.h"

@@ -205,11 +205,7 @@ void MerchantComponent::UpgradeStore() {
 void MerchantComponent::HandleObjectUse(const ExecuteObjectUseEvent&) {
   PrepareStore();
   OpenShop<GamestateInitializeMerchant>(core, gameObject, GameStateActionId::OpenMerchant, store_);
-  if (GameObject* actor = GlobalObjectRegistry::Get().player.Get()) {
-    // Held inputs let go; the controls stay on.
-    actor->PostEvent(EnableUserControls(false, true));
-    actor->PostEvent(EnableUserControls(true, false));
-  }
+  LetGoOfHeldPlayerInputs();
 }
 
 void MerchantComponent::HandleItemBought(const GamestateMerchantBoughtItem& event) {
@@ -333,13 +329,10 @@ void UpgradeMerchantComponent::HandleObjectUse(const ExecuteObjectUseEvent&) {
   BuildUpgradeEntries();
   OpenShop<GamestateInitializeUpgradeMerchant>(core, gameObject,
                                                GameStateActionId::OpenUpgradeMerchant, entries_);
-  if (GameObject* actor = GlobalObjectRegistry::Get().player.Get()) {
-    // Held inputs let go, as at the merchant: the shop keeps their release
-    // from the robot, which would otherwise take the use (or a walk) up again
-    // when its controls next come on, and open the shop once more.
-    actor->PostEvent(EnableUserControls(false, true));
-    actor->PostEvent(EnableUserControls(true, false));
-  }
+  // As at the merchant: the shop keeps a release from the robot, which would
+  // otherwise take the use up again when its controls next come on, and open
+  // the shop once more.
+  LetGoOfHeldPlayerInputs();
 }
 
 void UpgradeMerchantComponent::HandleItemBought(const GamestateUpgradeMerchantBuyItem& event) {
