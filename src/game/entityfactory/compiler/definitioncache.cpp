@@ -7,7 +7,6 @@
 #include <cereal/types/unordered_set.hpp>
 #include <cereal/types/vector.hpp>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,9 @@
 #include <sstream>
 #include <string_view>
 #include <type_traits>
+
+#include "common/filesystem/file.h"
+#include "common/platform/runtimeerror.h"
 
 namespace vantorq {
 
@@ -238,14 +240,18 @@ void WriteCache(const std::filesystem::path& path, const std::string& bytes) {
 // The whole file in one buffer of the thread, kept for the next file: a
 // start reads some forty caches one after another. A read that returns less
 // than asked for has met the end of the (regular) file, so a cache smaller
-// than the buffer takes one read. A file that cannot be opened or read reads
-// as empty.
+// than the buffer takes one read. A file that cannot be opened (opened as
+// every file is, only when it is a regular one) or read reads as empty.
 std::string_view ReadBytes(const std::filesystem::path& path) {
   constexpr std::size_t kFirstCapacity = 256 * 1024;
   thread_local std::unique_ptr<char[]> buffer;
   thread_local std::size_t capacity = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  int fd = -1;
+  try {
+    fd = file::OpenRegularFile(path);
+  } catch (const RuntimeError&) {
+    return {};
+  }
   if (capacity == 0) {
     buffer = std::make_unique_for_overwrite<char[]>(kFirstCapacity);
     capacity = kFirstCapacity;

@@ -1,6 +1,7 @@
 #include "game/entityfactory/compiler/definitioncache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <fstream>
@@ -230,11 +231,16 @@ TEST(DefinitionCache, TheCheckFailsWhereTheReaderFailsWithTheSameError) {
   dir.WriteFile("x.pce", whole);
   EXPECT_EQ(DeserializeDefinitions(CheckDefinitionCache("x.pce")), definitions);
   EXPECT_EQ(outcome(CheckDefinitionCache), outcome(ReadDefinitionCache));
-  try {
-    CheckDefinitionCache("missing.pce");
-    ADD_FAILURE() << "a missing file passed";
-  } catch (const CacheError& error) {
-    EXPECT_STREQ(error.what(), "Failed to read 8 bytes from input stream! Read 0");
+  // Neither a missing file nor a named pipe in a cache's place (which no
+  // writer ever opens) is waited for: both read as empty.
+  ASSERT_EQ(::mkfifo("pipe.pce", 0600), 0);
+  for (const char* name : {"missing.pce", "pipe.pce"}) {
+    try {
+      CheckDefinitionCache(name);
+      ADD_FAILURE() << name << " passed";
+    } catch (const CacheError& error) {
+      EXPECT_STREQ(error.what(), "Failed to read 8 bytes from input stream! Read 0") << name;
+    }
   }
 }
 
