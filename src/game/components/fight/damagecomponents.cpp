@@ -152,13 +152,9 @@ void BaseDamageComponent::OnSetReceiver(const SetAttackResultReceiverObject& eve
 }
 
 float BaseDamageComponent::DrawDamage() const {
-  // Reversed bounds are a data fault: reported, and the draw still lies
-  // between them.
-  const float min = minDamage;
-  const float max = maxDamage;
-  VANTORQ_ASSERT(min <= max, "invalid random, min > max");
-  const float r = random::UnitDraw(random::GetThreadEngine());
-  return r * (max - min) + min;
+  // Reversed bounds are a data fault: the range reports them, and its draw
+  // still lies between them.
+  return random::Range<float>(minDamage, maxDamage)(random::GetThreadEngine());
 }
 
 glm::vec2 BaseDamageComponent::WorldPosition() const {
