@@ -189,10 +189,12 @@ class PlayThrough : public ::testing::Test {
   }
 
   // Walks right a step at a time, jumping at every third step (out of a
-  // hollow, up a ledge), and taps the key after each, until the text comes
-  // after the place or the time is up. Its place, or npos. A jump step is
-  // held longer: on a loaded machine a short press covers too few frames to
-  // climb out of a pit two tiles deep.
+  // hollow, up a ledge), and taps the key all through each step and after
+  // it, until the text comes after the place or the time is up. Its place,
+  // or npos. A jump step is held longer: on a loaded machine a short press
+  // covers too few frames to climb out of a pit two tiles deep. The taps
+  // come every tenth of a second: a jump step carries the robot further
+  // than a stall is wide, and one tap per step could miss the stall.
   std::size_t WalkRightUntil(Player& player, const char* key, const std::string& text,
                              std::size_t after, std::chrono::seconds limit) {
     Note(std::string("walk right, tapping ") + key + ", until \"" + text + "\"");
@@ -201,7 +203,13 @@ class PlayThrough : public ::testing::Test {
       const bool jump = step % 3 == 2;
       player.Key("d", true);
       if (jump) player.Key("space", true);
-      std::this_thread::sleep_for(jump ? 450ms : 200ms);
+      const auto stepEnd = Clock::now() + (jump ? 450ms : 200ms);
+      while (Clock::now() < stepEnd) {
+        player.Key(key, true);
+        std::this_thread::sleep_for(50ms);
+        player.Key(key, false);
+        std::this_thread::sleep_for(50ms);
+      }
       if (jump) player.Key("space", false);
       player.Key("d", false);
       player.Tap(key);
