@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/log/log.h"
@@ -16,6 +17,18 @@ namespace vantorq::random {
 namespace {
 
 constexpr int kDraws = 4000;
+
+// The lowest and the highest of kDraws draws of the range.
+std::pair<float, float> DrawnExtent(const Range<float>& range, Engine& engine) {
+  float low = std::numeric_limits<float>::max();
+  float high = std::numeric_limits<float>::lowest();
+  for (int i = 0; i < kDraws; ++i) {
+    const float v = range(engine);
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  return {low, high};
+}
 
 TEST(RandomTest, ChanceBounds) {
   Engine& engine = GetThreadEngine();
@@ -56,13 +69,7 @@ TEST(RandomTest, RangeDrawsStayWithinInclusiveBounds) {
   for (int i = 0; i < kDraws; ++i) seen.insert(negative(engine));
   EXPECT_EQ(seen, (std::set<int>{-2, -1, 0, 1, 2}));
 
-  Range<float> floats(-1.5f, 2.5f);
-  float low = 10, high = -10;
-  for (int i = 0; i < kDraws; ++i) {
-    const float v = floats(engine);
-    low = std::min(low, v);
-    high = std::max(high, v);
-  }
+  const auto [low, high] = DrawnExtent(Range<float>(-1.5f, 2.5f), engine);
   EXPECT_GE(low, -1.5f);
   EXPECT_LE(high, 2.5f);
   EXPECT_LT(low, -1.0f);
@@ -96,13 +103,7 @@ TEST(RandomTest, FailedPreconditionsAreReportedAndGiveDefinedValues) {
       {"invalid random, min > max",
        [&] {
          // Reversed float bounds still draw: min + u * (max - min) lies between them.
-         Range<float> range(1.0f, -1.0f);
-         float low = 10, high = -10;
-         for (int i = 0; i < kDraws; ++i) {
-           const float v = range(engine);
-           low = std::min(low, v);
-           high = std::max(high, v);
-         }
+         const auto [low, high] = DrawnExtent(Range<float>(1.0f, -1.0f), engine);
          EXPECT_GE(low, -1.0f);
          EXPECT_LE(high, 1.0f);
          EXPECT_LT(low, -0.5f);

@@ -52,13 +52,17 @@ class SpineAnimationRendererTest : public test::DrawNodeTest {
     workdir->WriteFile("s.json", skeletonText);
     return LoadSpineAnimation("s.json", "s.atlas", textures);
   }
+  // The two-bone skeleton of the data folder, with its page.
+  std::unique_ptr<SpineAnimationLoadData> LoadTwoBones() {
+    textures.Load(DataDir() + "/twobones.png", DataDir() + "/twobones.png");
+    return LoadSpineAnimation(DataDir() + "/twobones.json", DataDir() + "/twobones.atlas",
+                              textures);
+  }
   Textures textures;
 };
 
 TEST_F(SpineAnimationRendererTest, DrawsRegionsWithTheirPageTexture) {
-  textures.Load(DataDir() + "/twobones.png", DataDir() + "/twobones.png");
-  auto data =
-      LoadSpineAnimation(DataDir() + "/twobones.json", DataDir() + "/twobones.atlas", textures);
+  auto data = LoadTwoBones();
   SpineAnimationInstanceData instance(*data);
   Transform transform({20, 20});
   SpineAnimationRenderer node(&transform, &instance, DrawLayer::Actor);
@@ -80,9 +84,7 @@ TEST_F(SpineAnimationRendererTest, DrawsRegionsWithTheirPageTexture) {
 // A colour keyed beyond 1 or below 0 gives the nearest byte, not one that
 // wrapped round.
 TEST_F(SpineAnimationRendererTest, ColourProductsOutsideZeroToOneGiveTheNearestByte) {
-  textures.Load(DataDir() + "/twobones.png", DataDir() + "/twobones.png");
-  auto data =
-      LoadSpineAnimation(DataDir() + "/twobones.json", DataDir() + "/twobones.atlas", textures);
+  auto data = LoadTwoBones();
   SpineAnimationInstanceData instance(*data);
   Transform transform({20, 20});
   SpineAnimationRenderer node(&transform, &instance, DrawLayer::Actor);
