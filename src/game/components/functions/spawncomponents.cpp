@@ -39,9 +39,10 @@ void SpawnInheritance::OnSetBaseStats(const SetBaseStatsEvent& event) {
   baseStats = event.As<statsystem::AttackStats>();
 }
 
+// A null receiver is reported by the reference and changes nothing: the
+// receiver before it stays.
 void SpawnInheritance::OnSetAttackResultReceiver(const SetAttackResultReceiverObject& event) {
-  receiver.Reset();
-  if (event.object != nullptr) receiver.Watch(event.object);
+  receiver.Watch(event.object);
 }
 
 void SpawnInheritance::PassOn(GameObject* object) const {

@@ -118,7 +118,10 @@ TeleportTargetComponent::TeleportTargetComponent(const ComponentCreationData& da
 void TeleportTargetComponent::OnTeleportCompleted(const TeleportCompletedEvent& event) {
   GameObject* arrived = event.object;
   if (arrived == nullptr) {
+    // Nobody arrived: no animation, no controls; the user is replaced by
+    // none, which the reference reports.
     user.Reset();
+    user.Watch(nullptr);
     return;
   }
   if (!teleportUserAnimation.empty()) PushAnimation(arrived, teleportUserAnimation);

@@ -54,9 +54,8 @@ void UseIndicatorComponent::CreatePrompt_() {
                                     animationObjectOffset, 0.0f, {1.0f, 1.0f}, animationObject,
                                     gameObject->GetTransform(), {}, {});
   prompt.Reset();
-  if (GameObject* created = core->GetEntityFactory().CreateAndAddGameObject(creation)) {
-    prompt.Watch(created);
-  }
+  // A prompt that cannot be made leaves the reference empty (it says so).
+  prompt.Watch(core->GetEntityFactory().CreateAndAddGameObject(creation));
 }
 
 void UseIndicatorComponent::ShutDownPrompt_() {

@@ -195,9 +195,9 @@ void GameFeedbackComponent::HandleBeginContactEvent(const BeginContactEvent& eve
 void GameFeedbackComponent::HandleHitpointsChangeEvent(const HitpointsChangeEvent& event) {
   const float ratio = event.hp / event.maxHp;
   if (!lowHealthEffect.empty() && !lowHealth && lowHealthTreshold > ratio) {
-    if (GameObject* effect =
-            CreateEffect(lowHealthEffect, {0.0f, 0.0f}, 0.0f, gameObject->GetTransform()))
-      lowHealth.Watch(effect);
+    // A failed creation leaves the reference empty (it says so); the next
+    // change below the threshold tries again.
+    lowHealth.Watch(CreateEffect(lowHealthEffect, {0.0f, 0.0f}, 0.0f, gameObject->GetTransform()));
     return;
   }
   if (lowHealth && ratio >= lowHealthTreshold) {

@@ -443,6 +443,11 @@ TEST_F(Spawners, SpawnPointPassesOnTargetStatsAndReceiverAndRollsTables) {
   SetAttackResultReceiverObject receiver;
   receiver.object = boss;
   spawner->PostEvent(receiver);
+  // A receiver of none is reported by the reference and keeps the boss.
+  test::LogCapture log;
+  spawner->PostEvent(SetAttackResultReceiverObject{});
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn),
+            std::vector<std::string>{"invalid GameObject (null) for SafeGameObjectPtr"});
   core.Frames(2, 1.0f);
   // Two steps of three imps each use up the amount of 2.
   ASSERT_EQ(made.entries.size(), 6u);

@@ -139,6 +139,27 @@ TEST_F(Teleports, AWholeTeleportMovesAtTheEventAndGivesTheControlsBackAtTheArriv
   EXPECT_TRUE(Arrived());
 }
 
+// A completion without an object plays nothing and changes no controls; the
+// user it replaces is forgotten (the reference reports the null object), so
+// the arrival's event later gives nobody the controls back.
+TEST_F(Teleports, ACompletionWithoutAnObjectForgetsTheUser) {
+  GameObject* pad = Pad(Teleporter());
+  const PropertyMap target = Target();
+  GameObject* ledge = Ledge(&target);
+  Start(pad);
+  RunTo(0.6f);
+  ASSERT_TRUE(Arrived());
+  ASSERT_EQ(Controls(), "off");
+  EventRecorder<PushAnimationEvent> pushed(ledge);
+  test::LogCapture log;
+  ledge->PostEvent(TeleportCompletedEvent{});
+  EXPECT_EQ(log.MessagesAtLevel(logging::kWarn),
+            std::vector<std::string>{"invalid GameObject (null) for SafeGameObjectPtr"});
+  RunTo(1.5f);
+  EXPECT_EQ(Controls(), "off");
+  EXPECT_TRUE(pushed.events.empty());
+}
+
 // A teleporter's animation without the named event moves the player at its end.
 TEST_F(Teleports, WithoutItsEventTheTeleporterMovesWhenItsAnimationEnds) {
   GameObject* pad = Pad(Teleporter("teleport", "no_such_event"));

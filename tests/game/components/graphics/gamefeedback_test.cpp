@@ -69,6 +69,23 @@ const char* const kDefinitions = R"(
     overlayTextTheme = "nobody"
     damageNumberRandomDist = (30, 10)
 
+// A low-health effect the factory cannot make: its own feedback lacks the
+// sound object it needs.
+[Faint] (layer=Mobs, updateGroup=Always)
+@SoundObjectComponent
+@GameFeedbackComponent
+    lowHealthEffect = [Broken]
+    lowHealthTreshold = 0.25
+[Broken] (layer=Effects, updateGroup=Always)
+@GameFeedbackComponent
+
+// The skeleton after the visualisation, which finds its graphics when it is
+// made.
+[LateSkeleton] (layer=Mobs, updateGroup=Always)
+@TakeDamageVisualizationComponent
+@SpineGraphicsComponent
+    resourceId = "skeleton.test"
+
 [SkeletonAfter] (layer=Mobs, updateGroup=Always)
 @SoundObjectComponent
 @GameFeedbackComponent
@@ -374,6 +391,20 @@ TEST_F(Feedback, OneLowHealthEffectBelowTheThresholdEndedAtIt) {
   EXPECT_EQ(glow->GetTransform()->GetParent(), nullptr);
   owner->PostEvent(Hitpoints(5, 25, 100));
   EXPECT_EQ(created.size(), 2u) << "and starts again below it";
+}
+
+// A low-health effect the factory cannot make leaves the reference empty,
+// which reports the null object; the next change below the threshold tries
+// again.
+TEST_F(Feedback, AFailedLowHealthEffectIsReportedAndTriedAgain) {
+  GameObject* owner = Owner("Faint");
+  test::LogCapture log;
+  owner->PostEvent(Hitpoints(20, 100, 100));
+  EXPECT_EQ(FeedbackOf(owner)->GetLowHealthEffect(), nullptr);
+  EXPECT_EQ(log.Count("invalid GameObject (null) for SafeGameObjectPtr"), 1u);
+  owner->PostEvent(Hitpoints(10, 20, 100));
+  EXPECT_EQ(log.Count("invalid GameObject (null) for SafeGameObjectPtr"), 2u);
+  EXPECT_TRUE(created.empty());
 }
 
 // The owner goes while its low-health and attached effects live: they are

@@ -13,6 +13,7 @@
 #include "game/gameobject/safegameobjectptr.h"
 #include "graphics/scenegraph/nodes/defaultverticerenderer.h"
 #include "graphics/scenegraph/transform.h"
+#include "logcapture.h"
 #include "shippedskeleton.h"
 #include "testcore.h"
 
@@ -26,10 +27,10 @@ class UseIndicator : public ::testing::Test {
     core.GetEntityFactory().LoadDefinitions("assets/config/entity/main.vscm",
                                             "assets/config/entity/interfaces.vscm");
   }
-  GameObject* Usable(const char* layer = "INVALID") {
+  GameObject* Usable(const char* layer = "INVALID", const char* prompt = "[UsePrompt]") {
     GameObject* object = core.Spawn("chest",
                                     {{"@UseIndicatorComponent",
-                                      {{"animationObject", "[UsePrompt]"},
+                                      {{"animationObject", prompt},
                                        {"animationObjectOffset", "(0, 80)"},
                                        {"size", "70"},
                                        {"indicatorLayer", layer},
@@ -108,6 +109,21 @@ TEST_F(UseIndicator, AContactBegunWhileUnusableShowsNothingLater) {
   EXPECT_FALSE(indicator->touching);
   chest->PostEvent(SetObjectUsableState(true));
   EXPECT_FALSE(indicator->prompt);
+}
+
+// A prompt of a type nobody defines: none stands, and each try leaves the
+// reference empty, which reports the null object.
+TEST_F(UseIndicator, APromptThatCannotBeMadeIsReportedAtEachTry) {
+  GameObject* chest = Usable("INVALID", "[NoSuchPrompt]");
+  test::LogCapture log;
+  Contact(chest, true);
+  EXPECT_FALSE(indicator->prompt);
+  EXPECT_TRUE(indicator->touching);
+  EXPECT_EQ(log.Count("invalid GameObject (null) for SafeGameObjectPtr"), 1u);
+  chest->PostEvent(SetObjectUsableState(false));
+  chest->PostEvent(SetObjectUsableState(true));
+  EXPECT_FALSE(indicator->prompt);
+  EXPECT_EQ(log.Count("invalid GameObject (null) for SafeGameObjectPtr"), 2u);
 }
 
 TEST_F(UseIndicator, TheOutlineClosesWithTheProgressOnItsLayer) {
