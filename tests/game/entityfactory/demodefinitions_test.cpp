@@ -649,6 +649,22 @@ TEST_F(ShippedNames, EnemiesFindTheirEffectsAnimationsAndWeapons) {
   GlobalWeapons::ResetForTests();
 }
 
+// The damage visualisation finds the graphics it blinks when it is made:
+// every shipped entity with one lists its skeleton or picture before it.
+TEST_F(ShippedNames, EveryEntityThatBlinksListsItsGraphicsFirst) {
+  std::size_t checked = 0;
+  for (const auto& [entity, blueprint] : factory.GetBlueprints()) {
+    const std::vector<std::string>& order = blueprint.componentOrder;
+    const auto blink = std::find(order.begin(), order.end(), "@TakeDamageVisualizationComponent");
+    if (blink == order.end() || IsIntermediate(blueprint.tags)) continue;
+    ++checked;
+    EXPECT_TRUE(std::any_of(order.begin(), blink, [](const std::string& key) {
+      return key == "@SpineGraphicsComponent" || key == "@AtlasImageComponent";
+    })) << entity;
+  }
+  EXPECT_GE(checked, 8u);
+}
+
 // The guardian's skeleton has every animation, timeline event and bone its
 // behaviour, its aim and its weapons name; the objects it creates are
 // entities, its weapons shipped ones with their shots; its intro stun is an

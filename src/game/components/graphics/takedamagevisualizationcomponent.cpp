@@ -49,6 +49,10 @@ TakeDamageVisualizationComponent::TakeDamageVisualizationComponent(
     theme = &found->second;
   else
     VANTORQ_LOG_WARN("invalid overlay text theme '" << themeName << "'");
+  // Found once: graphics listed after this component in the definition are
+  // not blinked.
+  skeleton = gameObject->GetComponent<SpineGraphicsComponent>();
+  picture = gameObject->GetComponent<AtlasImageComponent>();
   eventsystem::EventQueue& queue = gameObject->GetEventQueue();
   connections.push_back(
       queue.Connect(this, &TakeDamageVisualizationComponent::HandleHitpointsChange));
@@ -60,16 +64,11 @@ TakeDamageVisualizationComponent::TakeDamageVisualizationComponent(
 void TakeDamageVisualizationComponent::Update(float dt) { timer.Update(dt); }
 
 std::vector<rendering::BaseNode*> TakeDamageVisualizationComponent::GraphicsNodes() const {
-  // Looked up when needed: the graphics may come after this component in the
-  // object's definition. Only their own nodes: the object's node would pass
-  // the blink on to everything under it (a shadow, effects at bones).
+  // Only the graphics' own nodes: the object's node would pass the blink on
+  // to everything under it (a shadow, effects at bones).
   std::vector<rendering::BaseNode*> nodes;
-  if (const auto* spine = gameObject->GetComponent<SpineGraphicsComponent>();
-      spine != nullptr && spine->renderer != nullptr)
-    nodes.push_back(spine->renderer);
-  if (const auto* picture = gameObject->GetComponent<AtlasImageComponent>();
-      picture != nullptr && picture->node != nullptr)
-    nodes.push_back(picture->node);
+  if (skeleton != nullptr && skeleton->renderer != nullptr) nodes.push_back(skeleton->renderer);
+  if (picture != nullptr && picture->node != nullptr) nodes.push_back(picture->node);
   return nodes;
 }
 

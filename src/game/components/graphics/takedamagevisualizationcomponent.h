@@ -1,10 +1,11 @@
 #pragma once
 // Shows what happens to its object's hit points: the object's skeleton and
-// picture blink in a colour when it loses hit points, a damage number pops up
-// at it for every hit and a "+" text for every heal, and, where
-// postDamageOverlayMessage is set (the player), the damage overlay shows and
-// the screen shakes by the share of hit points lost. The requests go out on
-// the global queue; number styles come from the overlay-text theme.
+// picture (those made before it) blink in a colour when it loses hit points,
+// a damage number pops up at it for every hit and a "+" text for every heal,
+// and, where postDamageOverlayMessage is set (the player), the damage
+// overlay shows and the screen shakes by the share of hit points lost. The
+// requests go out on the global queue; number styles come from the
+// overlay-text theme.
 
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ namespace vantorq {
 namespace rendering {
 class BaseNode;
 }
+class AtlasImageComponent;
+class SpineGraphicsComponent;
 
 class TakeDamageVisualizationComponent : public GameComponent<TakeDamageVisualizationComponent> {
  public:
@@ -52,6 +55,10 @@ class TakeDamageVisualizationComponent : public GameComponent<TakeDamageVisualiz
   float shakeDuration = 0.0f;
 
   const OverlayTextTheme* theme = nullptr;
+  // The object's skeleton and first picture, those made before this
+  // component; they live as long as the object.
+  SpineGraphicsComponent* skeleton = nullptr;
+  AtlasImageComponent* picture = nullptr;
   // The nodes a running blink coloured, with what they showed before it.
   struct Blinked {
     rendering::BaseNode* node = nullptr;

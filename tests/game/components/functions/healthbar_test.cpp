@@ -25,6 +25,7 @@
 #include "game/events/targetevents.h"
 #include "gameplaytest.h"
 #include "graphics/systems/spine/engine/skeletal.h"
+#include "graphics/systems/spine/spineanimationrenderer.h"
 #include "logcapture.h"
 #include "shortnumber.h"
 #include "util/random/easyrandom.h"
@@ -280,6 +281,20 @@ TEST_F(ShippedChampion, ItsBarWithItsEffectsComesWhenItNoticesTheRobotAndGoesWhe
             (Lines{"state " + std::to_string(GlobalHealthbarHandlerComponent::kDefaultSoundState),
                    "hide []"}));
   EXPECT_EQ(CountOf("Spawn_Champion"), 0u);
+}
+
+// A hit blinks the champion's skeleton in its definition's colour, unlit: the
+// skeleton is made before the damage visualisation, which finds it then.
+TEST_F(ShippedChampion, AHitBlinksItsSkeleton) {
+  GameObject* champion = Create("Spawn_Champion", {300.0f, 0.0f});
+  ASSERT_NE(champion, nullptr);
+  const rendering::BaseNode* node = champion->GetComponent<SpineGraphicsComponent>()->renderer;
+  ASSERT_NE(node, nullptr);
+  AttackMessage hit;
+  hit.damage = 20.0f;
+  champion->PostEvent(hit);
+  EXPECT_EQ(node->overlayColor, glm::vec4(1.0f, 1.0f, 1.0f, 200.0f / 255.0f));
+  EXPECT_EQ(node->lightInfluence, 0.0f);
 }
 
 // A stun shows its stars at the champion's head for as long as it lasts,

@@ -502,20 +502,27 @@ TEST_F(Feedback, PlayerDamageShowsTheOverlayAndShakesByTheShareLost) {
   EXPECT_FLOAT_EQ(shakes.events[0].strength, 2.0f) << "25 of 100 lost, times 8";
   EXPECT_EQ(shakes.events[0].duration, 0.5f);
   EXPECT_EQ(shakes.events[0].position, glm::vec2(100, 200));
+  // Without a maximum the share lost is no number: the overlay, no shake.
+  owner->PostEvent(Damage(25, 100, 75, 0));
+  core.DispatchGlobalEvents();
+  EXPECT_EQ(overlays.events.size(), 2u);
+  EXPECT_EQ(shakes.events.size(), 1u);
 }
 
 TEST_F(Feedback, HealsShowAPlusTextOfAtLeastOne) {
   GameObject* owner = Owner();
   GlobalEventRecorder<AddDamageOverlayText> texts;
-  for (float amount : {0.2f, 7.6f}) {
+  // A heal past 2^31 shows the largest number below it, not a negative one.
+  for (float amount : {0.2f, 7.6f, 3.0e9f}) {
     ReceivedHealEvent heal;
     heal.amount = amount;
     owner->PostEvent(heal);
   }
   core.DispatchGlobalEvents();
-  ASSERT_EQ(texts.events.size(), 2u);
+  ASSERT_EQ(texts.events.size(), 3u);
   EXPECT_EQ(texts.events[0].text, "+1");
   EXPECT_EQ(texts.events[1].text, "+8");
+  EXPECT_EQ(texts.events[2].text, "+2147483520");
   EXPECT_EQ(texts.events[0].color, glm::vec4(31, 238, 68, 255));
   EXPECT_EQ(texts.events[0].travel, glm::vec2(0, 100));
 }
@@ -547,6 +554,15 @@ TEST_F(Feedback, ABlinkShowsTheColourUnlitAndHoldsOffTheNextOne) {
   EXPECT_FALSE(visual->IsBlinking()) << "no change does not blink";
   owner->PostEvent(Hitpoints(50, 60, 100));
   EXPECT_TRUE(visual->IsBlinking());
+}
+
+TEST_F(Feedback, OnlyGraphicsMadeBeforeItBlink) {
+  GameObject* late = Owner("LateSkeleton");
+  late->PostEvent(Hitpoints(90, 100, 100));
+  EXPECT_TRUE(late->GetComponent<TakeDamageVisualizationComponent>()->IsBlinking());
+  const rendering::BaseNode* node = late->GetComponent<SpineGraphicsComponent>()->renderer;
+  EXPECT_EQ(node->overlayColor, glm::vec4(0, 0, 0, 0));
+  EXPECT_EQ(node->lightInfluence, 1.0f);
 }
 
 TEST_F(Feedback, UnknownThemeStillBlinksButShowsNoNumbers) {
