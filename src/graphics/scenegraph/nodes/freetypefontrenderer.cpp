@@ -94,8 +94,13 @@ void FreetypeFontRenderer::AddGlyphQuad(FreetypeText& text, const FontGlyph& g, 
 
 void FreetypeFontRenderer::Render(RenderInterface* renderInterface, RenderData data) {
   for (auto& [id, text] : texts) {
-    // A text that is empty or only line breaks has no glyph to draw.
-    if (text.vertices.empty()) continue;
+    // A text that is empty or only line breaks has no glyph: its view fails
+    // the check. Once is enough: in every frame the text stays, the log
+    // would grow without end.
+    if (text.vertices.empty()) {
+      if (reportedEmpty_.insert(id).second) (void)VerticeView(text.vertices);
+      continue;
+    }
     RenderCommand command = CreateDefaultRenderCommand(drawLayer);
     command.space = VerticeSpace::World;
     command.texture = font->GetAtlas().GetTexture();
@@ -110,6 +115,11 @@ void FreetypeFontRenderer::Render(RenderInterface* renderInterface, RenderData d
     command.lightInfluence = 1.0f;
     renderInterface->AddCommand(command);
   }
+  // Texts removed since, or given glyphs, are forgotten.
+  std::erase_if(reportedEmpty_, [this](std::uint64_t id) {
+    const auto found = texts.find(id);
+    return found == texts.end() || !found->second.vertices.empty();
+  });
 }
 
 }  // namespace vantorq::rendering

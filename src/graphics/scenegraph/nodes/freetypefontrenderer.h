@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -33,7 +34,9 @@ class FreetypeFontRenderer : public RenderNode {
   // Rebuilds the text's vertices from its renderText.
   void BuildTextVertices(FreetypeText& text);
 
-  // One command per text that has glyphs.
+  // One command per text that has glyphs. A text without one fails the
+  // vertex view's check: reported the first time it is drawn, then skipped
+  // without a word while it stays without glyphs.
   void Render(RenderInterface* renderInterface, RenderData data) override;
   AABB GetLocalBounds() override { return AABB{}; }
   AABB GetWorldBounds() override { return AABB{}; }
@@ -46,6 +49,10 @@ class FreetypeFontRenderer : public RenderNode {
   void LayoutLine(FreetypeText& text, std::size_t begin, std::size_t end, glm::vec2& pen,
                   std::int32_t& lineHeight);
   void AddGlyphQuad(FreetypeText& text, const FontGlyph& glyph, float x, float y);
+
+  // Ids of stored texts without glyphs whose failed check has been reported;
+  // only texts still stored and still without glyphs stay in it.
+  std::unordered_set<std::uint64_t> reportedEmpty_;
 };
 
 }  // namespace vantorq::rendering

@@ -358,9 +358,10 @@ TEST_F(NodeDrawTest, FreetypeTextLinesAndIds) {
   node.texts.erase(0);
   EXPECT_EQ(node.AddText(Text("3")), 2u);
 
-  // Texts without glyphs draw nothing (and trip no check).
-  node.AddText(Text(""));
-  node.AddText(Text("\n\r\n"));
+  // Texts without glyphs draw nothing; each fails the view's check, which
+  // is reported the first time it is drawn and not again while it stays.
+  const std::uint64_t empty = node.AddText(Text(""));
+  const std::uint64_t breaks = node.AddText(Text("\n\r\n"));
   test::LogCapture log;
   test::RecordingRenderInterface list;
   RenderData data;
@@ -370,7 +371,34 @@ TEST_F(NodeDrawTest, FreetypeTextLinesAndIds) {
   node.texts.at(1).position = {7, 9};
   node.Render(&list, data);
   EXPECT_EQ(list.commands.size(), 2u);
-  EXPECT_TRUE(log.Records().empty());
+  const auto failedCheck = [&log] {
+    std::size_t count = 0;
+    for (const std::string& message : log.MessagesAtLevel(logging::kError)) {
+      count += message.find("range must move forward") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(log.Records().size(), count) << "nothing else is said";
+    return count;
+  };
+  EXPECT_EQ(failedCheck(), 2u);
+  for (int frame = 0; frame < 3; ++frame) {
+    test::RecordingRenderInterface again;
+    node.Render(&again, data);
+    EXPECT_EQ(again.commands.size(), 2u);
+  }
+  EXPECT_EQ(failedCheck(), 2u);
+  // Given a glyph, the text draws; emptied again, it is reported again.
+  node.texts.at(empty).renderText = RenderText("1", 20, FreetypeRenderMode::Normal);
+  node.BuildTextVertices(node.texts.at(empty));
+  test::RecordingRenderInterface withGlyph;
+  node.Render(&withGlyph, data);
+  EXPECT_EQ(withGlyph.commands.size(), 3u);
+  node.texts.at(empty).renderText = RenderText("", 20, FreetypeRenderMode::Normal);
+  node.BuildTextVertices(node.texts.at(empty));
+  node.texts.erase(breaks);
+  test::RecordingRenderInterface emptied;
+  node.Render(&emptied, data);
+  EXPECT_EQ(emptied.commands.size(), 2u);
+  EXPECT_EQ(failedCheck(), 3u);
   for (const RenderCommand& c : list.commands) {
     EXPECT_EQ(c.texture, font.GetAtlas().GetTexture());
     EXPECT_EQ(c.sampler, GetSampler(GL_LINEAR));

@@ -146,6 +146,23 @@ TEST_F(FreetypeFontTest, MeasuresTheInkOfATextLine) {
   EXPECT_EQ(lines.h, single.h + a.lineHeight);
 }
 
+// Kerning is taken at the text's own size, whatever size the face last
+// rendered a glyph at: texts of two sizes mix on one font (the pair '-' 'Y'
+// is kerned by -243/2048 em in the shipped font).
+TEST_F(FreetypeFontTest, KerningIsTakenAtTheTextsOwnSize) {
+  const std::int32_t small = font_.GetKerning('-', 'Y', 10);
+  const std::int32_t large = font_.GetKerning('-', 'Y', 60);
+  EXPECT_LT(small, 0);
+  EXPECT_LT(large, small);
+  const auto measured = font_.MeasureString(RenderText("-Y", 10, FreetypeRenderMode::Normal));
+  FontRasterizer& rasterizer = font_.GetRasterizer();
+  rasterizer.GetGlyph('W', 60, FreetypeRenderMode::Normal, FreetypeOutlineMode::None);
+  EXPECT_EQ(font_.GetKerning('-', 'Y', 10), small);
+  EXPECT_EQ(font_.MeasureString(RenderText("-Y", 10, FreetypeRenderMode::Normal)), measured);
+  rasterizer.GetGlyph('W', 10, FreetypeRenderMode::Normal, FreetypeOutlineMode::None);
+  EXPECT_EQ(font_.GetKerning('-', 'Y', 60), large);
+}
+
 TEST_F(FreetypeFontTest, EmptyAndMalformedTexts) {
   test::LogCapture log;
   const auto empty = font_.MeasureString(RenderText("", 30, FreetypeRenderMode::Normal));
