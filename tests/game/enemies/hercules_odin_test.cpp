@@ -219,9 +219,10 @@ TEST(Hercules, ChargesDashesEightHundredPixelsStopsDeadAndIsDazedThenChasesAgain
   EXPECT_THAT(lines, Contains("anim:chase loop")) << "the chase starts again after the daze";
 }
 
-// A player on the hercules's very spot gives no side (0 / 0): the charge faces
-// neither way and the dash goes nowhere; its 0.1 s timer ends it.
-TEST(Hercules, APlayerOnItsVerySpotGivesADashThatGoesNowhere) {
+// A player on the hercules's very spot: the way there is 0 / 0, NaN, which
+// faces Right. The charge faces right and the dash runs its 800 pixels to
+// the right; no NaN reaches a velocity.
+TEST(Hercules, APlayerOnItsVerySpotIsChargedAndDashedAtToTheRight) {
   EnemyTestWorld world;
   world.AddFloor();
   GameObject* player = world.SpawnPlayer({0, 400}, 1000.0f, 0.0f);
@@ -235,19 +236,26 @@ TEST(Hercules, APlayerOnItsVerySpotGivesADashThatGoesNowhere) {
   hercules->PostEvent(SetTargetEvent(player));
   const float startX = enemy::WorldPosition(hercules).x;
   std::vector<std::string> phases;
+  float furthest = startX;
   for (int i = 0; i < 40; ++i) {
     world.PlaceOn(player, hercules);
     world.Frame(kDt);
+    const b2Vec2 velocity = BodyOf(hercules)->GetLinearVelocity();
+    ASSERT_TRUE(std::isfinite(velocity.x) && std::isfinite(velocity.y)) << "frame " << i;
     const std::string top = Hercules(hercules).back();
     if (phases.empty() || phases.back() != top) phases.push_back(top);
     if (top == "Dash") {
       auto& list = hercules->GetComponent<HerculesBehaviourComponent>()->GetActionList();
-      EXPECT_FLOAT_EQ(dynamic_cast<enemy::hercules::DashAction*>(list.Back())->GetEndX(), startX);
+      EXPECT_FLOAT_EQ(dynamic_cast<enemy::hercules::DashAction*>(list.Back())->GetEndX(),
+                      startX + 800.0f);
     }
-    EXPECT_NEAR(enemy::WorldPosition(hercules).x, startX, 1.0f) << "frame " << i;
+    furthest = std::max(furthest, enemy::WorldPosition(hercules).x);
   }
   EXPECT_THAT(phases, ::testing::IsSupersetOf({"Charge", "Dash", "Dazed"}));
-  EXPECT_THAT(probe.Take(), Not(Contains("dir:1")));
+  EXPECT_GT(furthest, startX + 750.0f) << "the dash ran to the right";
+  const std::vector<std::string> sent = probe.Take();
+  EXPECT_THAT(sent, Contains("dir:1"));
+  EXPECT_THAT(sent, Not(Contains("dir:-1")));
 }
 
 TEST(Hercules, AStunRemovesTheChargeAndTheDashAndDazeBehindIt) {

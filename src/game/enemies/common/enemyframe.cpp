@@ -84,9 +84,9 @@ void Jump(const BaseContext& context, JumpStore& store) {
 
 void ChaseStep(const BaseContext& context, JumpStore& store, glm::vec2 toTarget, float dt) {
   const float distance = std::hypot(toTarget.x, toTarget.y);
-  // On the target's very spot 0 / 0 would be NaN, which reads as Right: the
-  // enemy would run off to one side. There is no way to go: it stands.
-  const float dx = distance > 0.0f ? toTarget.x / distance : 0.0f;
+  // On the target's very spot this is 0 / 0, NaN, which faces Right: only
+  // the facing goes on, never the NaN itself.
+  const float dx = toTarget.x / distance;
   const ObjectDirection facing = SignWithDeadZone(dx);
   const bool grounded = context.wallSensor->HasContact(BoxBodySensorSides::Bottom);
   const float rampTime = grounded ? 0.2f : 0.4f;

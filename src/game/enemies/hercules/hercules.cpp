@@ -42,12 +42,8 @@ void Brake(const ContextData& context, float dt) {
   physics::DecelerateHorizontally(context.body, 0.2f, 5.0f, dt);
 }
 // The x of the unit vector towards the target. On the target's very spot
-// 0 / 0 would be NaN, which reads as Right: a charge facing away and a dash of
-// 800 pixels off to one side. There is no side: 0, which faces neither way.
-float UnitX(glm::vec2 v) {
-  const float length = std::hypot(v.x, v.y);
-  return length > 0.0f ? v.x / length : 0.0f;
-}
+// this is 0 / 0, NaN, which faces Right; only the facing is used.
+float UnitX(glm::vec2 v) { return v.x / std::hypot(v.x, v.y); }
 }  // namespace
 
 void RemoveDashSequence(List& list) {
