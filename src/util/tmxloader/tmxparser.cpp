@@ -4,10 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -39,6 +41,20 @@ std::int32_t Int(const XMLElement& element, const char* name) {
   if (!text) return 0;
   const long long parsed = std::strtoll(text, nullptr, 10);
   return static_cast<std::int32_t>(std::clamp<long long>(parsed, kInt32Min, kInt32Max));
+}
+
+// The leading decimal integer of the text, as std::stoi reads it (white
+// space and a sign before it, anything after it ignored); none when the text
+// does not begin with one or it lies beyond 32 bits.
+std::optional<std::int32_t> LeadingInt(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long parsed = std::strtoll(begin, &end, 10);
+  if (end == begin || errno == ERANGE || parsed < kInt32Min || parsed > kInt32Max) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(parsed);
 }
 
 bool Visible(const XMLElement& element) {
@@ -252,8 +268,9 @@ void TMXParser::ParseLayer(const XMLElement& element) {
                   << compression << "', map: '" << path << "']");
   }
   // The buffer is sized from the file: refused before anything is allocated.
+  // A side of 0 is an empty layer, read as such.
   const std::int64_t cells = std::int64_t{layer.width} * std::int64_t{layer.height};
-  if (layer.width <= 0 || layer.height <= 0 || cells > kTMXMaxLayerCells) {
+  if (layer.width < 0 || layer.height < 0 || cells > kTMXMaxLayerCells) {
     VANTORQ_THROW("invalid tile layer size [map: '"
                   << path << "', layer: '" << layer.name << "', width: '" << layer.width
                   << "', height: '" << layer.height << "', most cells: '" << kTMXMaxLayerCells
@@ -346,13 +363,14 @@ void TMXParser::ParseObject(const XMLElement& element, TMXObjectGroup& group) {
         const std::vector<std::string> parts = SplitAtChar(piece, ',', false);
         if (parts.empty()) continue;  // doubled blanks hold no point
         if (parts.size() < 2) fail("invalid point list", ", point: '" + piece + "'");
-        // std::stoi takes the leading integer; a part that is no number or
-        // lies beyond 32 bits ends the parse with the library's own error.
-        const int x = std::stoi(parts[0]);
-        const int y = std::stoi(parts[1]);
+        // Each part's leading integer. One that is no number or lies beyond
+        // 32 bits is refused naming the point: the library's own error
+        // would say "stoi" and nothing else.
+        const std::optional<std::int32_t> x = LeadingInt(parts[0]);
+        const std::optional<std::int32_t> y = LeadingInt(parts[1]);
         // y is turned upwards; the lowest 32-bit value has no negative.
-        if (y == kInt32Min) fail("invalid point list", ", point: '" + piece + "'");
-        object.points.emplace_back(x, -y);
+        if (!x || !y || *y == kInt32Min) fail("invalid point list", ", point: '" + piece + "'");
+        object.points.emplace_back(*x, -*y);
       }
     }
     if (object.points.empty()) {

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <tinyxml2.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -352,9 +351,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "tile layer data shorter than the layer [map: 'map.tmx', layer: 'l', bytes: "
                  "'12', expected: '16']"},
         ErrorRow{"NoData", Layer("width=\"1\" height=\"1\"", ""), "tile layer without data " + kAt},
-        ErrorRow{"ZeroWidth", Layer("width=\"0\" height=\"4\"", Data({})),
-                 "invalid tile layer size [map: 'map.tmx', layer: 'l', width: '0', height: '4', "
-                 "most cells: '4194304']"},
+        // An empty layer whose data inflates to more than nothing.
+        ErrorRow{"ZeroWidthWithCells", Layer("width=\"0\" height=\"4\"", Data({1})),
+                 "can't deflate layer data: -3"},
         ErrorRow{"NegativeHeight", Layer("width=\"2\" height=\"-2\"", Data({})),
                  "invalid tile layer size [map: 'map.tmx', layer: 'l', width: '2', height: "
                  "'-2', most cells: '4194304']"},
@@ -368,6 +367,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid point list " + kObject + ", point: '5']"},
         ErrorRow{"PointWithoutUpwardValue", Polygon("0,-2147483648"),
                  "invalid point list " + kObject + ", point: '0,-2147483648']"},
+        // A coordinate that is no number or lies beyond 32 bits names its point.
+        ErrorRow{"PointXNoNumber", Polygon("0,0 a,1 2,2"),
+                 "invalid point list " + kObject + ", point: 'a,1']"},
+        ErrorRow{"PointYNoNumber", Polygon("0,0 1,b"),
+                 "invalid point list " + kObject + ", point: '1,b']"},
+        ErrorRow{"PointYWithoutLeadingDigit", Polygon("0,0 1,.5"),
+                 "invalid point list " + kObject + ", point: '1,.5']"},
+        ErrorRow{"PointXBeyond32Bits", Polygon("0,0 2147483648,1"),
+                 "invalid point list " + kObject + ", point: '2147483648,1']"},
+        ErrorRow{"PointYBelow32Bits", Polygon("0,-2147483649"),
+                 "invalid point list " + kObject + ", point: '0,-2147483649']"},
+        ErrorRow{"PointFarBeyond32Bits", Polygon("0,0 99999999999,1"),
+                 "invalid point list " + kObject + ", point: '99999999999,1']"},
+        ErrorRow{"PolylinePointNoNumber",
+                 Map("<objectgroup name=\"g\"><object name=\"o\"><polyline points=\"0,0 "
+                     "x,y\"/></object></objectgroup>"),
+                 "invalid point list " + kObject + ", point: 'x,y']"},
         ErrorRow{"RotationNotANumber",
                  Map("<objectgroup name=\"g\"><object name=\"o\" rotation=\"nan\"/></objectgroup>"),
                  "invalid object rotation " + kObject + "]"},
@@ -380,19 +396,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "image layer position out of range " + kAt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A coordinate that is no number or lies beyond 32 bits ends the parse with
-// the standard library's own error.
-TEST_F(TMXParserTest, ABadPointCoordinateEndsTheParseWithTheLibrarysError) {
-  for (const char* points : {"0,0 a,1 2,2", "0,0 1,b", "0,0 1,.5"}) {
-    SCOPED_TRACE(points);
-    dir.WriteFile("map.tmx", Polygon(points));
-    EXPECT_THROW(TMXParser("map.tmx"), std::invalid_argument);
-  }
-  for (const char* points : {"0,0 2147483648,1", "0,-2147483649", "0,0 99999999999,1"}) {
-    SCOPED_TRACE(points);
-    dir.WriteFile("map.tmx", Polygon(points));
-    EXPECT_THROW(TMXParser("map.tmx"), std::out_of_range);
-  }
+// A side of 0 is an empty layer: its data inflates to nothing and it holds
+// no tile; the layers around it are read as usual.
+TEST_F(TMXParserTest, ALayerWithASideOfZeroIsReadEmpty) {
+  const TMXMap map =
+      Parse(Map("<layer name=\"wide\" width=\"0\" height=\"4\">" + Data({}) +
+                "</layer><layer name=\"flat\" width=\"3\" height=\"0\">" + Data({}) +
+                "</layer><layer name=\"one\" width=\"1\" height=\"1\">" + Data({7}) + "</layer>"));
+  ASSERT_EQ(map.tileLayers.size(), 3u);
+  EXPECT_EQ(map.tileLayers[0].width, 0);
+  EXPECT_EQ(map.tileLayers[0].height, 4);
+  EXPECT_TRUE(map.tileLayers[0].tiles.empty());
+  EXPECT_EQ(map.tileLayers[1].width, 3);
+  EXPECT_EQ(map.tileLayers[1].height, 0);
+  EXPECT_TRUE(map.tileLayers[1].tiles.empty());
+  EXPECT_EQ(map.tileLayers[2].tiles, std::vector<std::uint32_t>{7});
+  EXPECT_EQ(map.tileLayers[2].index, 2);
 }
 
 TEST_F(TMXParserTest, RefusesWhatIsNoReadableFileWithoutWaiting) {

@@ -184,6 +184,11 @@ TEST_F(TilesetStoreTest, SharedImagesShareOneRangeOfIndices) {
   TMXTileLayer other{"back", 2, 1, {5, 12 | kTMXFlipDiagonal}};
   EXPECT_EQ(store.BuildTileLayer(b, other).tiles,
             (std::vector<std::uint32_t>{1, 8 | kTMXFlipDiagonal}));
+  // A layer with a side of 0 (as the map reader reads it) holds no tile.
+  const TileLayerData empty = store.BuildTileLayer(a, TMXTileLayer{"empty", 0, 4, {}});
+  EXPECT_EQ(empty.width, 0);
+  EXPECT_EQ(empty.height, 4);
+  EXPECT_TRUE(empty.tiles.empty());
 }
 
 TEST_F(TilesetStoreTest, RejectsCellsNoTilesetHolds) {
@@ -288,6 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {32, 16},
                  {true, 0, 0, 4, 3}},
         RangeRow{"ZeroTileSize", {0, 0}, {0, 0}, {64, 32}, {10, 10}, {0, 16}, {false}},
+        RangeRow{"NoColumns", {0, 0}, {0, 0}, {64, 32}, {0, 10}, {32, 16}, {false}},
+        RangeRow{"NoRows", {0, 0}, {0, 0}, {64, 32}, {10, 0}, {32, 16}, {false}},
         RangeRow{"NotANumber", {0, 0}, {NAN, 0}, {64, 32}, {10, 10}, {32, 16}, {false}},
         RangeRow{"FarAway",
                  {0, 0},
