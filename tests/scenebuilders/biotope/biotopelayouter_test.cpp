@@ -542,10 +542,10 @@ seed = 1
   EXPECT_TRUE(store.GetMaps().empty());
 }
 
-// However many maps the file names, all are laid out; a world whose merchant
-// walk would take too many draws is refused before anything is built:
-// merchants are placed one drawn distance at a time.
-TEST_F(Layout, EveryMapIsLaidOutAndAMerchantWalkBeyondBoundsIsRefusedByItsKey) {
+// However many maps the file names, all are laid out; the merchant distances
+// are handed on as written, however short they are against the world's
+// length (a walk of one draw per pixel ends all the same).
+TEST_F(Layout, EveryMapIsLaidOutAndAnyMerchantDistanceIsHandedOn) {
   Map("m/a.tmx", 1);
   Map("m/long.tmx", 1000, 1, 10000);  // 10,000,000 px
   std::string toml;
@@ -573,18 +573,13 @@ TEST_F(Layout, EveryMapIsLaidOutAndAMerchantWalkBeyondBoundsIsRefusedByItsKey) {
   EXPECT_EQ(many.maps.size(), 5000u);
   EXPECT_EQ(many.maps.back().offset.x, 4999 * 100);
   EXPECT_EQ(many.length, 5000 * 100);
-  EXPECT_EQ(test::ErrorChainOf([&] { Build(Definition("w1")); }),
-            std::vector<std::string>{
-                "merchant distance too short for the world's length [world: 'w1', key: "
-                "'merchantMinDist', value: 1, length: 10000000, at least: 10]"});
-  // 10 px takes 1,000,000 draws: still within bounds.
-  EXPECT_EQ(Build(Definition("w10")).length, 10000000);
-  // A least distance of 0 moves on by half the largest on average.
-  EXPECT_EQ(test::ErrorChainOf([&] { Build(Definition("w0_1")); }),
-            std::vector<std::string>{
-                "merchant distance too short for the world's length [world: 'w0_1', key: "
-                "'merchantMaxDist', value: 1, length: 10000000, at least: 20]"});
-  EXPECT_EQ(Build(Definition("w0_100")).length, 10000000);
+  for (const auto& [name, least, largest] :
+       {std::tuple{"w1", 1u, 100u}, {"w10", 10u, 100u}, {"w0_1", 0u, 1u}, {"w0_100", 0u, 100u}}) {
+    const World world = Build(Definition(name));
+    EXPECT_EQ(world.length, 10000000) << name;
+    EXPECT_EQ(world.merchantMinDist, least) << name;
+    EXPECT_EQ(world.merchantMaxDist, largest) << name;
+  }
 }
 
 TEST_F(Layout, AReferenceToAnUndefinedBiotopeIsRefused) {

@@ -421,6 +421,10 @@ TEST(MerchantPlacement, TheClosestToEachDistanceOnce) {
       {"none to place", {}, 1000, 1000, 3500, {}},
       {"a negative length", {900}, 1000, 1000, -5, {}},
       {"the walk ends at the length", {100, 5000}, 1000, 1000, 1000, {}},
+      // Ten million steps of one pixel: long, but it ends.
+      {"one pixel at a time", {5000000, 9999999}, 1, 1, 10000000, {0, 1}},
+      // The largest step passes the longest world at once; the sum does not wrap.
+      {"the largest step", {100}, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFF, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(biotope::ChooseMerchantPlacements(AtX(c.xs), 9, c.min, c.max, c.length), c.chosen)

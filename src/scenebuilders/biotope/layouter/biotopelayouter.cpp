@@ -18,9 +18,6 @@ using parser::BiotopeFlags;
 namespace {
 
 constexpr std::int64_t kMaxExtent = std::numeric_limits<std::int32_t>::max();
-// Merchants are placed one drawn distance after the other along the world:
-// at most this many draws.
-constexpr std::int64_t kMaxMerchantDraws = std::int64_t{1} << 20;
 
 std::int64_t Distance(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
 
@@ -224,20 +221,6 @@ void BiotopeLayouter::BuildWorldMapList(const std::vector<MapListMap>& list, Wor
   }
   world.length = static_cast<std::int32_t>(x);
   world.height = static_cast<std::int32_t>(height);
-  // Each draw moves on by the least distance, or by half the largest on
-  // average when the least is 0.
-  if (world.merchantMaxDist != 0) {
-    const bool byLeast = world.merchantMinDist != 0;
-    const std::int64_t draws = byLeast ? x / world.merchantMinDist : 2 * x / world.merchantMaxDist;
-    if (draws > kMaxMerchantDraws) {
-      VANTORQ_THROW("merchant distance too short for the world's length [world: '"
-                    << world_.name << "', key: '"
-                    << (byLeast ? "merchantMinDist" : "merchantMaxDist")
-                    << "', value: " << (byLeast ? world.merchantMinDist : world.merchantMaxDist)
-                    << ", length: " << x
-                    << ", at least: " << (byLeast ? x : 2 * x) / kMaxMerchantDraws + 1 << "]");
-    }
-  }
 }
 
 void BiotopeLayouter::EnsureMap(const std::string& path) {

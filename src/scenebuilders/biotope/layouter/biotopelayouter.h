@@ -49,9 +49,7 @@ class BiotopeLayouter {
 
   // Parses every map the layout can use into the store, then lays the world
   // out. Throws RuntimeError (and what the store throws for a broken map),
-  // also for a world beyond what one can hold: more than 4096 maps, a length
-  // beyond 32 bits of pixels, or a merchant distance that takes more than
-  // 2^20 draws to cross it.
+  // also for a world whose length or height goes beyond 32 bits of pixels.
   World BuildWorld();
 
  private:
