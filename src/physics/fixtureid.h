@@ -46,8 +46,8 @@ enum class FixtureID : std::int32_t {
 // Name to fixture role.
 const std::map<std::string, FixtureID>& FixtureIDNameMap();
 
-// The role named by the text; a text that names none gives WALL, as data
-// files expect, and a debug record naming the text so that a typo can be found.
+// The role named by the text; a text that names none gives WALL (0) without
+// a word, as data files expect.
 FixtureID FixtureIDFromText(const std::string& text);
 
 }  // namespace vantorq

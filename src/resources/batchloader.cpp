@@ -55,11 +55,12 @@ void BatchLoader::Start() {
     return;
   }
   started_ = true;
-  // Every id is waited for before the first item starts: an item reported
-  // during Start cannot complete the batch early. An item whose start throws
-  // (its file cannot be parsed) goes out to the caller with those after it
-  // not started; they stay waited for, so that the batch never reports
-  // success without them.
+  // The ids of this start are what completes it: the items of an earlier
+  // completion start again and report again, and their ids must not end the
+  // batch before (or after) this start's own reports. An item whose start
+  // throws (its file cannot be parsed) goes out to the caller with those
+  // after it not started; they stay waited for, so the batch never completes
+  // without them.
   waitingIds_.clear();
   for (const auto& item : items_) waitingIds_.insert(item->id);
   for (const auto& item : items_) {

@@ -55,8 +55,9 @@ class SpineWeaponComponent : public GameComponent<SpineWeaponComponent> {
 
   void Update(float dt) override;
 
-  // The definition `name` at `level` becomes the current weapon. When the
-  // weapon cannot be made the current one stays.
+  // The definition `name` at `level` becomes the current weapon. An unknown
+  // name, or a level not held or not defined, changes nothing; a weapon that
+  // cannot be made leaves the holder without one, the previous one gone too.
   void SetWeapon(const std::string& name, std::int32_t level);
   // Gives the holder `name` at `level`; selects it when the holder has no
   // weapon, or when it sits in the current weapon's slot at a higher level
