@@ -3,6 +3,10 @@
 #include <glad/gl.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "engine/particletestfiles.h"
@@ -255,6 +259,27 @@ TEST_F(MagicParticlesStoreTest, UndecodableAtlasImageIsSkippedWithAnError) {
   ASSERT_EQ(store.Emitters().count("//cut"), 1u);
   EXPECT_TRUE(log.Contains("unable to decode atlas image [file: 'cut.png']"));
   ASSERT_EQ(ParticleAtlasTextures().size(), 1u);  // the page is there, only the image is missing
+}
+
+// Pages the store does not hold (its page list emptied under it): a clean or
+// a delete of one is skipped without a word; a load into one is refused with
+// its error.
+TEST_F(MagicParticlesStoreTest, ChangesToPagesNotHeldAreSkippedAndOnlyLoadsSayIt) {
+  particles::test::WritePng(work.Path() / "r.png", 2, 2);
+  auto first =
+      std::make_unique<MagicParticlesStore>(Write("a.ptc", "emitter one\n image p.png\nend\n"));
+  auto second =
+      std::make_unique<MagicParticlesStore>(Write("b.ptc", "emitter two\n image r.png\nend\n"));
+  first->RebuildAtlas(false);
+  second->RebuildAtlas(false);
+  ASSERT_EQ(ParticleAtlasTextures().size(), 1u) << "both images on one page";
+  ParticleAtlasTextures().clear();
+  vantorq::test::LogCapture log;
+  first.reset();   // the page lost an image: cleaned, the other loaded again
+  second.reset();  // the page goes
+  EXPECT_EQ(log.MessagesAtLevel(logging::kError),
+            std::vector<std::string>{"atlas change outside the atlases [file: 'r.png', atlas: 0]"});
+  EXPECT_TRUE(ParticleAtlasTextures().empty());
 }
 
 TEST_F(MagicParticlesStoreTest, ShippedEffectsLoadAndDraw) {
