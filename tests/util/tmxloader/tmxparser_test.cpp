@@ -295,6 +295,11 @@ std::string Opened(int depth) {
 }
 const std::string kAt = "[map: 'map.tmx', layer: 'l']";
 const std::string kObject = "[map: 'map.tmx', object group: 'g', object: 'o'";
+// A polygon of these points refused at the piece given.
+ErrorRow BadPoint(const char* name, const std::string& points, const std::string& piece) {
+  return ErrorRow{name, Polygon(points),
+                  "invalid point list " + kObject + ", point: '" + piece + "']"};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ReadErrors,
@@ -363,23 +368,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"OneCellBeyondTheBound", Layer("width=\"4194305\" height=\"1\"", Data({})),
                  "invalid tile layer size [map: 'map.tmx', layer: 'l', width: '4194305', "
                  "height: '1', most cells: '4194304']"},
-        ErrorRow{"PointWithoutComma", Polygon("0,0 5 2,2"),
-                 "invalid point list " + kObject + ", point: '5']"},
-        ErrorRow{"PointWithoutUpwardValue", Polygon("0,-2147483648"),
-                 "invalid point list " + kObject + ", point: '0,-2147483648']"},
+        BadPoint("PointWithoutComma", "0,0 5 2,2", "5"),
+        BadPoint("PointWithoutUpwardValue", "0,-2147483648", "0,-2147483648"),
         // A coordinate that is no number or lies beyond 32 bits names its point.
-        ErrorRow{"PointXNoNumber", Polygon("0,0 a,1 2,2"),
-                 "invalid point list " + kObject + ", point: 'a,1']"},
-        ErrorRow{"PointYNoNumber", Polygon("0,0 1,b"),
-                 "invalid point list " + kObject + ", point: '1,b']"},
-        ErrorRow{"PointYWithoutLeadingDigit", Polygon("0,0 1,.5"),
-                 "invalid point list " + kObject + ", point: '1,.5']"},
-        ErrorRow{"PointXBeyond32Bits", Polygon("0,0 2147483648,1"),
-                 "invalid point list " + kObject + ", point: '2147483648,1']"},
-        ErrorRow{"PointYBelow32Bits", Polygon("0,-2147483649"),
-                 "invalid point list " + kObject + ", point: '0,-2147483649']"},
-        ErrorRow{"PointFarBeyond32Bits", Polygon("0,0 99999999999,1"),
-                 "invalid point list " + kObject + ", point: '99999999999,1']"},
+        BadPoint("PointXNoNumber", "0,0 a,1 2,2", "a,1"),
+        BadPoint("PointYNoNumber", "0,0 1,b", "1,b"),
+        BadPoint("PointYWithoutLeadingDigit", "0,0 1,.5", "1,.5"),
+        BadPoint("PointXBeyond32Bits", "0,0 2147483648,1", "2147483648,1"),
+        BadPoint("PointYBelow32Bits", "0,-2147483649", "0,-2147483649"),
+        BadPoint("PointFarBeyond32Bits", "0,0 99999999999,1", "99999999999,1"),
         ErrorRow{"PolylinePointNoNumber",
                  Map("<objectgroup name=\"g\"><object name=\"o\"><polyline points=\"0,0 "
                      "x,y\"/></object></objectgroup>"),
