@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     map = TMXParser(path);
   } catch (const RuntimeError&) {
     return 0;  // the reader's refusal is its own target's matter
+  } catch (const std::invalid_argument&) {
+    return 0;  // a point list coordinate that is no number
+  } catch (const std::out_of_range&) {
+    return 0;  // a point list coordinate beyond 32 bits
   }
 
   physics::PhysicsWorld world(0.0f, -10.0f);

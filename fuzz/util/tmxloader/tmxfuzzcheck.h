@@ -1,13 +1,15 @@
 #pragma once
 // What both map reader targets share: the input becomes a map file of its own
 // (the reader opens files by path), and whatever it holds the reader answers
-// with a whole map or a RuntimeError. Any other exception ends the run.
+// with a whole map, a RuntimeError, or the standard library's error for a bad
+// point list. Any other exception ends the run.
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string_view>
 
 #include "common/platform/runtimeerror.h"
@@ -48,6 +50,10 @@ inline void ParseAsMapFile(std::string_view text) {
     }
   } catch (const RuntimeError&) {
     // A map the reader refuses, with its reason.
+  } catch (const std::invalid_argument&) {
+    // A point list coordinate that is no number.
+  } catch (const std::out_of_range&) {
+    // A point list coordinate beyond 32 bits.
   }
 }
 

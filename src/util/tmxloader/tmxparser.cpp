@@ -9,9 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/log/log.h"
@@ -43,18 +44,21 @@ std::int32_t Int(const XMLElement& element, const char* name) {
   return static_cast<std::int32_t>(std::clamp<long long>(parsed, kInt32Min, kInt32Max));
 }
 
-// The leading decimal integer of the text, as std::stoi reads it (white
-// space and a sign before it, anything after it ignored); none when the text
-// does not begin with one or it lies beyond 32 bits.
-std::optional<std::int32_t> LeadingInt(const std::string& text) {
+// What the leading decimal integer of a point coordinate holds, read as
+// std::stoi reads it (white space and a sign before it, anything after it
+// ignored).
+enum class LeadingIntStatus { kNumber, kNoNumber, kBeyond32Bits };
+LeadingIntStatus LeadingInt(const std::string& text, std::int32_t& value) {
   const char* begin = text.c_str();
   char* end = nullptr;
   errno = 0;
   const long long parsed = std::strtoll(begin, &end, 10);
-  if (end == begin || errno == ERANGE || parsed < kInt32Min || parsed > kInt32Max) {
-    return std::nullopt;
+  if (end == begin) return LeadingIntStatus::kNoNumber;
+  if (errno == ERANGE || parsed < kInt32Min || parsed > kInt32Max) {
+    return LeadingIntStatus::kBeyond32Bits;
   }
-  return static_cast<std::int32_t>(parsed);
+  value = static_cast<std::int32_t>(parsed);
+  return LeadingIntStatus::kNumber;
 }
 
 bool Visible(const XMLElement& element) {
@@ -364,13 +368,22 @@ void TMXParser::ParseObject(const XMLElement& element, TMXObjectGroup& group) {
         if (parts.empty()) continue;  // doubled blanks hold no point
         if (parts.size() < 2) fail("invalid point list", ", point: '" + piece + "'");
         // Each part's leading integer. One that is no number or lies beyond
-        // 32 bits is refused naming the point: the library's own error
-        // would say "stoi" and nothing else.
-        const std::optional<std::int32_t> x = LeadingInt(parts[0]);
-        const std::optional<std::int32_t> y = LeadingInt(parts[1]);
+        // 32 bits ends the parse with the standard library's invalid-argument
+        // or out-of-range error, whose reason names the point (std::stoi's
+        // own would say "stoi" and nothing else).
+        std::int32_t x = 0, y = 0;
+        for (const auto& [part, value] : {std::pair{&parts[0], &x}, std::pair{&parts[1], &y}}) {
+          const LeadingIntStatus status = LeadingInt(*part, *value);
+          if (status == LeadingIntStatus::kNumber) continue;
+          const std::string reason = "invalid point list [map: '" + path + "', object group: '" +
+                                     group.name + "', object: '" + object.name + "', point: '" +
+                                     piece + "']";
+          if (status == LeadingIntStatus::kNoNumber) throw std::invalid_argument(reason);
+          throw std::out_of_range(reason);
+        }
         // y is turned upwards; the lowest 32-bit value has no negative.
-        if (!x || !y || *y == kInt32Min) fail("invalid point list", ", point: '" + piece + "'");
-        object.points.emplace_back(*x, -*y);
+        if (y == kInt32Min) fail("invalid point list", ", point: '" + piece + "'");
+        object.points.emplace_back(x, -y);
       }
     }
     if (object.points.empty()) {

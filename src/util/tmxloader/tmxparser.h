@@ -3,7 +3,10 @@
 // maps with embedded tilesets and base64 + zlib tile data are read; every
 // element and attribute not used by the game is passed over. Integer
 // attributes read their leading decimal number (missing or not a number: 0).
-// Every failure is a RuntimeError naming the map and what it found there; no
+// Every failure is a RuntimeError naming the map and what it found there, but
+// for a point list whose coordinates are no numbers or lie beyond 32 bits:
+// that ends the parse with the standard library's std::invalid_argument or
+// std::out_of_range, whose reason names the map, the object and the point. No
 // partial map survives a failure.
 
 #include <cstdint>

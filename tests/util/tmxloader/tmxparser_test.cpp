@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <tinyxml2.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,21 @@ INSTANTIATE_TEST_SUITE_P(
                  Map("<imagelayer name=\"l\" y=\"-2147483648\"/>", "height=\"2\" tileheight=\"2\""),
                  "image layer position out of range " + kAt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A coordinate that is no number or lies beyond 32 bits ends the parse with
+// the standard library's own error (the rows above give its reason).
+TEST_F(TMXParserTest, ABadPointCoordinateEndsTheParseWithTheLibrarysError) {
+  for (const char* points : {"0,0 a,1 2,2", "0,0 1,b", "0,0 1,.5"}) {
+    SCOPED_TRACE(points);
+    dir.WriteFile("map.tmx", Polygon(points));
+    EXPECT_THROW(TMXParser("map.tmx"), std::invalid_argument);
+  }
+  for (const char* points : {"0,0 2147483648,1", "0,-2147483649", "0,0 99999999999,1"}) {
+    SCOPED_TRACE(points);
+    dir.WriteFile("map.tmx", Polygon(points));
+    EXPECT_THROW(TMXParser("map.tmx"), std::out_of_range);
+  }
+}
 
 // A side of 0 is an empty layer: its data inflates to nothing and it holds
 // no tile; the layers around it are read as usual.
