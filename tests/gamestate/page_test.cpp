@@ -239,6 +239,51 @@ TEST_F(Page, TheDifficultyStaysWithinTheAvailableLevels) {
             std::vector<std::string>{Request("mainMenu.difficultyChanged", R"({"level":2})")});
 }
 
+// Wins open levels without end, and the stored number comes as it is: up to
+// a row's worth the row has a pip per level; past it, the row keeps its size
+// around the chosen level and a line says where that stands, and a step
+// still answers at once.
+TEST_F(Page, AnyNumberOfOpenLevelsKeepsTheDifficultyRowSmallAndAnswering) {
+  const std::string row = R"js([document.querySelectorAll("#difficulty-pips .pip").length,
+      document.querySelectorAll("#difficulty-pips .pip.open").length,
+      Array.prototype.findIndex.call(document.querySelectorAll("#difficulty-pips .pip"),
+                                     function (pip) { return pip.classList.contains("chosen"); }),
+      document.getElementById("difficulty-name").textContent,
+      document.getElementById("difficulty-where").hidden ? "" :
+          document.getElementById("difficulty-where").textContent])js";
+  const struct {
+    int selected;
+    int available;
+    const char* step;  // then one step of the difficulty
+    std::string sent;  // the level that step sends
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {1, 2, "MENU_RIGHT", "2", R"([7,3,1,"Standard",""])", R"([7,3,2,"Hardened",""])"},
+      {11, 11, "MENU_LEFT", "10", R"([12,12,11,"Level 11",""])", R"([12,12,10,"Level 10",""])"},
+      {12, 12, "MENU_LEFT", "11", R"([12,12,11,"Level 12","level 12 of 12"])",
+       R"([12,12,10,"Level 11","level 11 of 12"])"},
+      {0, 2147483647, "MENU_RIGHT", "1", R"([12,12,0,"Scrap","level 0 of 2147483647"])",
+       R"([12,12,1,"Standard","level 1 of 2147483647"])"},
+      {1000, 2147483647, "MENU_RIGHT", "1001",
+       R"([12,12,6,"Level 1000","level 1000 of 2147483647"])",
+       R"([12,12,6,"Level 1001","level 1001 of 2147483647"])"},
+      {2147483647, 2147483647, "MENU_LEFT", "2147483646",
+       R"([12,12,11,"Level 2147483647","level 2147483647 of 2147483647"])",
+       R"([12,12,10,"Level 2147483646","level 2147483646 of 2147483647"])"},
+      {1, 2, "MENU_LEFT", "0", R"([7,3,1,"Standard",""])", R"([7,3,0,"Scrap",""])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.selected) + " of " + std::to_string(c.available));
+    MainMenu(c.selected, c.available);
+    EXPECT_EQ(Ask(row), c.before);
+    Navigate(c.step);
+    EXPECT_EQ(Settle(1), std::vector<std::string>{
+                             Request("mainMenu.difficultyChanged", R"({"level":)" + c.sent + "}")});
+    EXPECT_EQ(Ask(row), c.after);
+  }
+}
+
 TEST_F(Page, MenuItemsAnswerTheMouse) {
   MainMenu();
   // Each item's place, found by the page itself.

@@ -3,14 +3,17 @@
 #include <cpuid.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL_error.h>
 #include <SDL_messagebox.h>
 #include <utf8.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -131,6 +134,110 @@ std::string ReadCpuBrand() {
 
 const std::string CpuBrand = ReadCpuBrand();
 
+namespace {
+// The process that shows a message box, for the termination handler to end;
+// 0 while there is none.
+std::atomic<pid_t> messageBoxProcess{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "used by a signal handler");
+// The request to end, set by the handler before it looks for a box.
+std::atomic<int> terminationRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used by a signal handler");
+
+// In the box's process: its own pid, which every child it starts watches.
+pid_t messageBoxOwner = 0;
+
+// Ends the calling process together with its parent. A parent that ended
+// before the request was made has no way to take it along: end now.
+void EndWithParent(pid_t parent) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
+}
+extern "C" void EndBoxHelperWithOwner() { EndWithParent(messageBoxOwner); }
+
+// The body of the box's process; does not return.
+[[noreturn]] void RunMessageBoxProcess(pid_t game, int errorPipe, const std::string& text,
+                                       const std::string& caption) {
+  // The game's own answers to an end request are not this process's: the
+  // request ends it.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigset_t ends;
+  sigemptyset(&ends);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGALRM}) {
+    ::sigaction(signal, &fallback, nullptr);
+    sigaddset(&ends, signal);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &ends, nullptr);
+  EndWithParent(game);
+  // SDL shows the box from a process it starts itself (and a helper program
+  // where there is no X server): each of those ends with this one.
+  messageBoxOwner = ::getpid();
+  ::pthread_atfork(nullptr, nullptr, &EndBoxHelperWithOwner);
+  int status = 0;
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0) {
+    WriteAll(errorPipe, SDL_GetError());
+    status = 1;
+  }
+  // No exit handlers or static destructors: they are the game's.
+  ::_exit(status);
+}
+
+// Shows the box in a process of our own and waits until it ends. The box
+// ends with the game: an end request closes it at once, and a game that dies
+// takes it along, so no box waits for a click on a game that is gone while it
+// holds the game's window and the browser's connections open. One box at a
+// time, so that the handler always knows the box that is up. False when no
+// process could be started; failure gets SDL's reason when the box could not
+// be shown.
+bool ShowMessageBoxInOwnProcess(const std::string& text, const std::string& caption,
+                                std::string& failure) {
+  static std::mutex oneBox;
+  std::lock_guard lock(oneBox);
+  int errorPipe[2];
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return false;
+  const pid_t game = ::getpid();
+  // The handler may not see the box's pid yet: after it is stored, a request
+  // that came before is looked for once more.
+  sigset_t ends, previous;
+  sigemptyset(&ends);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ends, signal);
+  ::pthread_sigmask(SIG_BLOCK, &ends, &previous);
+  const pid_t box = ::fork();
+  if (box == 0) {
+    ::close(errorPipe[0]);
+    RunMessageBoxProcess(game, errorPipe[1], text, caption);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::close(errorPipe[1]);
+  if (box < 0) {
+    ::close(errorPipe[0]);
+    return false;
+  }
+  messageBoxProcess.store(box);
+  if (terminationRequested.load() != 0) ::kill(box, SIGKILL);
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(errorPipe[0], buffer, sizeof buffer);
+    if (n > 0) {
+      failure.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(errorPipe[0]);
+  // The pid stays the box's until it is collected: only then may the handler
+  // no longer use it.
+  siginfo_t ended{};
+  while (::waitid(P_PID, static_cast<id_t>(box), &ended, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
+  }
+  messageBoxProcess.store(0);
+  while (::waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+}  // namespace
+
 int ShowErrorMessageBox(const std::string& text, const std::string& caption) {
   // Validate as the UTF-16 conversion would; throws for invalid input.
   std::u16string wideText, wideCaption;
@@ -146,9 +253,15 @@ int ShowErrorMessageBox(const std::string& text, const std::string& caption) {
     return value != nullptr && *value != '\0';
   };
   if ((set("DISPLAY") || set("WAYLAND_DISPLAY")) && !set("VANTORQ_NO_DIALOGS") && !set("CI")) {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) !=
-        0) {
-      VANTORQ_LOG_DEBUG("[platform] unable to show the message box: " << SDL_GetError());
+    std::string failure;
+    if (!ShowMessageBoxInOwnProcess(text, caption, failure)) {
+      if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) !=
+          0) {
+        failure = SDL_GetError();
+      }
+    }
+    if (!failure.empty()) {
+      VANTORQ_LOG_DEBUG("[platform] unable to show the message box: " << failure);
     }
   }
   return 0;
@@ -191,7 +304,6 @@ bool IsDebuggerAttached() {
 }
 
 namespace {
-volatile std::sig_atomic_t terminationRequested = 0;
 volatile std::sig_atomic_t terminationSignal = 0;
 unsigned terminationGraceSeconds = kTerminationGraceSeconds;
 
@@ -204,9 +316,10 @@ extern "C" void OnTerminationGraceOver(int) {
 }
 
 extern "C" void OnTerminationSignal(int signo) {
-  if (terminationRequested != 0) return;
-  terminationRequested = 1;
+  if (terminationRequested.exchange(1) != 0) return;
   terminationSignal = signo;
+  // A box up ends now, so the game goes on to end in order.
+  if (const pid_t box = messageBoxProcess.load(); box > 0) ::kill(box, SIGKILL);
   // The orderly end may wait for ever on a thread blocked in the kernel (a
   // loader reading a file that never answers): it gets a bound.
   struct sigaction action {};
@@ -228,7 +341,7 @@ void InstallTerminationHandler(unsigned graceSeconds) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-bool TerminationRequested() { return terminationRequested != 0; }
+bool TerminationRequested() { return terminationRequested.load() != 0; }
 
 std::string GetUserRuntimeDirectory() {
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {

@@ -61,8 +61,10 @@ inline constexpr const char* kStartErrorCaption = "Unable to start Vantorq - Mor
 
 // Writes caption and text to standard error and the log and, where a display
 // is available (DISPLAY or WAYLAND_DISPLAY) outside tests and CI
-// (VANTORQ_NO_DIALOGS, CI), shows a message box until the player closes it.
-// Throws utf8::exception for invalid UTF-8. Returns the pressed button (0 = OK).
+// (VANTORQ_NO_DIALOGS, CI), shows a message box until the player closes it or
+// the game is asked to end (see InstallTerminationHandler); the box never
+// outlives the game. Throws utf8::exception for invalid UTF-8. Returns the
+// pressed button (0 = OK).
 int ShowErrorMessageBox(const std::string& text, const std::string& caption);
 
 // GLFW key code to the Windows virtual-key code the embedded browser expects.
@@ -86,10 +88,11 @@ inline constexpr unsigned kTerminationGraceSeconds = 30;
 
 // SIGTERM, SIGINT and SIGHUP ask the game to end: the frame loop sees the
 // request and the game shuts down in order instead of dying mid-frame. A call
-// that waits is interrupted rather than restarted. When the process has not
-// ended graceSeconds after the first request (a thread blocked in the kernel
-// keeps the shutdown waiting), it writes a line to standard error and ends
-// with the exit status 128 + the signal's number.
+// that waits is interrupted rather than restarted, and an error message box
+// that is up closes. When the process has not ended graceSeconds after the
+// first request (a thread blocked in the kernel keeps the shutdown waiting),
+// it writes a line to standard error and ends with the exit status 128 + the
+// signal's number.
 void InstallTerminationHandler(unsigned graceSeconds = kTerminationGraceSeconds);
 bool TerminationRequested();
 

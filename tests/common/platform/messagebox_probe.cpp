@@ -1,5 +1,6 @@
 // Shows the game's error message box with the caption and text it is given
-// and says when the box has returned (with SDL's last error, if any).
+// and says when the box has returned (with SDL's last error, if any). Like the
+// game, it takes SIGTERM, SIGINT and SIGHUP as a request to end.
 
 #include <SDL_error.h>
 
@@ -36,6 +37,7 @@ void WaitUntilOtherThreadsSleep() {
 
 int main(int argc, char* argv[]) {
   if (argc != 3) return 2;
+  vantorq::platform::InstallTerminationHandler();
   VANTORQ_LOG_DEBUG("[probe] starting");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   WaitUntilOtherThreadsSleep();

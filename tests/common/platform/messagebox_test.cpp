@@ -1,12 +1,23 @@
 // The error message box: a real box where a display can show it, closed by
-// the player; standard error and the log alone without a display or in tests.
+// the player or with its program; standard error and the log alone without a
+// display or in tests.
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "childprocess.h"
 
@@ -84,6 +95,89 @@ test::ChildProcess Probe() {
   return test::ChildProcess(VANTORQ_MESSAGEBOX_PROBE_PATH, {kCaption, kText});
 }
 
+// Polls until the condition holds; false when the limit passed first.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// The probe's box once it is up, or None.
+Window WaitForBox(Display* display) {
+  Window box = None;
+  WaitUntil([&] { return (box = FindWindowNamed(display, DefaultRootWindow(display), kCaption)); },
+            30s);
+  return box;
+}
+
+// A process as /proc tells it; its start time tells a reused pid apart.
+struct ProcessEntry {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  char state = '?';
+  unsigned long long start = 0;
+  std::string name;
+};
+
+std::vector<ProcessEntry> AllProcesses() {
+  std::vector<ProcessEntry> all;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    ProcessEntry process;
+    process.pid = static_cast<pid_t>(std::atoi(text.c_str()));
+    process.name = text.substr(open + 1, close - open - 1);
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    fields >> process.state >> process.parent;
+    for (int field = 5; field < 22; ++field) fields >> skip;  // the start is field 22
+    fields >> process.start;
+    if (fields) all.push_back(process);
+  }
+  return all;
+}
+
+// Every process below root: children, their children and so on.
+std::vector<ProcessEntry> Descendants(pid_t root) {
+  const std::vector<ProcessEntry> all = AllProcesses();
+  std::vector<ProcessEntry> found;
+  std::vector<pid_t> parents{root};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    for (const ProcessEntry& process : all) {
+      if (process.parent != parent) continue;
+      found.push_back(process);
+      parents.push_back(process.pid);
+    }
+  }
+  return found;
+}
+
+// The names of those still running (a zombie has ended; a process with
+// another start time is another one).
+std::string StillRunning(const std::vector<ProcessEntry>& processes) {
+  const std::vector<ProcessEntry> all = AllProcesses();
+  std::string names;
+  for (const ProcessEntry& was : processes) {
+    for (const ProcessEntry& now : all) {
+      if (now.pid == was.pid && now.start == was.start && now.state != 'Z') {
+        names += now.name + " (" + std::to_string(now.pid) + ", parent " +
+                 std::to_string(now.parent) + "); ";
+      }
+    }
+  }
+  return names;
+}
+
 TEST(MessageBoxTest, WithoutADisplayOrInTestsOnlyStandardErrorTellsAndNothingWaits) {
   const char* display = std::getenv("DISPLAY");
   struct Case {
@@ -122,12 +216,7 @@ TEST(MessageBoxTest, WithADisplayARealBoxWaitsUntilThePlayerClosesIt) {
   auto probe = Probe();
   probe.Env("VANTORQ_NO_DIALOGS", "").Env("CI", "").Env("WAYLAND_DISPLAY", "");
   probe.Start();
-  Window box = None;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (box == None && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-    box = FindWindowNamed(display, DefaultRootWindow(display), kCaption);
-  }
+  const Window box = WaitForBox(display);
   if (box == None) {
     const std::string names = TopLevelNames(display);
     probe.Terminate();
@@ -150,6 +239,54 @@ TEST(MessageBoxTest, WithADisplayARealBoxWaitsUntilThePlayerClosesIt) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, "returned\n");
   EXPECT_NE(result.err.find(kText), std::string::npos);
+}
+
+// The box ends with the program that shows it. An end request closes it at
+// once: the probe goes on and ends in order (not with 143 at the end of its
+// grace period). A program killed outright takes it along. Either way no
+// process of the box's and no box is left waiting for a click on a program
+// that has gone.
+TEST(MessageBoxTest, TheBoxEndsWithItsProgramAndLeavesNothingBehind) {
+  const char* name = std::getenv("DISPLAY");
+  ASSERT_NE(name, nullptr) << "no X display: run the tests under xvfb-run -a";
+  const std::unique_ptr<Display, int (*)(Display*)> open(XOpenDisplay(name), &XCloseDisplay);
+  Display* display = open.get();
+  ASSERT_NE(display, nullptr);
+  XSetErrorHandler(&IgnoreXError);
+  for (int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    auto probe = Probe();
+    probe.Env("VANTORQ_NO_DIALOGS", "").Env("CI", "").Env("WAYLAND_DISPLAY", "");
+    probe.Start();
+    if (WaitForBox(display) == None) {
+      probe.Terminate();
+      FAIL() << "no box appeared; stderr:\n" << probe.Wait(40s).err;
+    }
+    const std::vector<ProcessEntry> started = Descendants(probe.Pid());
+    EXPECT_FALSE(started.empty()) << "the box is shown by a process of its own";
+
+    ::kill(probe.Pid(), signal);
+    auto result = probe.Wait(60s);
+    // A process left behind holds the probe's output open as well.
+    EXPECT_FALSE(result.timedOut) << "still running: " << StillRunning(started);
+    if (signal == SIGTERM) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_EQ(result.out, "returned\n");
+      EXPECT_EQ(result.err.find("did not end in time"), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find(kText), std::string::npos) << "standard error still tells";
+    } else {
+      EXPECT_EQ(result.signal, SIGKILL);
+    }
+
+    // An ended process may wait a moment for whoever collects it.
+    std::string left;
+    WaitUntil([&] { return (left = StillRunning(started)).empty(); }, 20s);
+    EXPECT_EQ(left, "");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return FindWindowNamed(display, DefaultRootWindow(display), kCaption) == None; },
+        20s))
+        << "the box is still up";
+  }
 }
 
 }  // namespace

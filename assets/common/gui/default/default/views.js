@@ -7,6 +7,7 @@ var GameViews = (function () {
   var LOGO_FADE_MS = 600, LOGO_HOLD_MS = 1600;
   var DIFFICULTY_NAMES = ["Scrap", "Standard", "Hardened", "Veteran", "Elite", "Overclocked",
                           "Meltdown"];
+  var MAX_PIPS = 12;  // as many as the panel's width holds
 
   var current = "";
   var retrySent = false;  // one restart per death view
@@ -87,15 +88,27 @@ var GameViews = (function () {
     byId("difficulty-name").textContent = name;
     byId("difficulty-down").classList.toggle("off", difficulty.selected <= 0);
     byId("difficulty-up").classList.toggle("off", difficulty.selected >= difficulty.available);
+    // Wins open levels without end: past a row's worth, the row shows the
+    // levels around the chosen one and a line says where it stands.
     var pips = byId("difficulty-pips");
     pips.textContent = "";
     var count = Math.max(DIFFICULTY_NAMES.length, difficulty.available + 1);
-    for (var level = 0; level < count; ++level) {
+    var windowed = count > MAX_PIPS;
+    var first = 0;
+    if (windowed) {
+      first = Math.max(0, Math.min(difficulty.selected - Math.floor(MAX_PIPS / 2),
+                                   difficulty.available + 1 - MAX_PIPS));
+      count = MAX_PIPS;
+    }
+    for (var level = first; level < first + count; ++level) {
       var pip = document.createElement("div");
       pip.className = "pip" + (level <= difficulty.available ? " open" : "") +
                       (level === difficulty.selected ? " chosen" : "");
       pips.appendChild(pip);
     }
+    var where = byId("difficulty-where");
+    where.textContent = windowed ? "level " + difficulty.selected + " of " + difficulty.available : "";
+    where.hidden = !windowed;
   }
 
   function changeDifficulty(step) {
