@@ -2,7 +2,8 @@
 // of its own and driven by real key and button presses through the X
 // server's test extension:
 // - how long it takes from the process start to the main menu shown, and from
-//   the main menu's "Play" to the first frame of play;
+//   the loading view that the main menu's "Play" brings to the first frame of
+//   play;
 // - the resident memory of the game and every process it started (the
 //   browser's web process above all) over minutes of play in the "default"
 //   world, where the robot walks, jumps and shoots, and starts a new run
@@ -193,17 +194,15 @@ struct Session {
 };
 
 // From the main menu (its place in the log) to a run's first frame: presses
-// "Play", then waits for the loading view to give way to the plain game. The
-// places of the start message and of that frame, npos when one did not come.
+// "Play" until the page shows the loading view, then waits for it to give way
+// to the plain game. The places of the loading view and of that frame, npos
+// when one did not come.
 std::pair<std::size_t, std::size_t> PlayFromMenu(const GameLog& log, Player& player,
                                                  std::size_t menu) {
   player.FocusGameWindow();
-  const std::size_t start =
-      log.PressUntil(player, "Return", "[gamestate] page message 'session.start'", menu);
-  if (start == npos) return {npos, npos};
-  const std::size_t loading = log.WaitFor("[gamestate] view 'LOADING'", start, 60s);
-  if (loading == npos) return {start, npos};
-  return {start, log.WaitFor(") view NONE", loading, 180s, 10ms)};
+  const std::size_t loading = log.PressUntil(player, "Return", ") view LOADING", menu);
+  if (loading == npos) return {npos, npos};
+  return {loading, log.WaitFor(") view NONE", loading, 180s, 10ms)};
 }
 
 void StartToMainMenuAndPlay(benchmark::State& state) {

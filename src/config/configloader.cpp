@@ -130,23 +130,10 @@ DataStore GetStaleEntries(const DataStore& store) {
   return stale;
 }
 
-logging::LogSettings ReadLogSettings() {
-  logging::LogSettings settings;
-  settings.selfDebug = GetValue("debug.log.self_debug").as<bool>();
-  auto output = [](const std::string& name) {
-    logging::OutputSettings out;
-    out.enabled = GetValue("log." + name + ".enabled").as<bool>();
-    out.level = GetValue("log." + name + ".level").GetText();
-    return out;
-  };
-  settings.console = output("console");
-  settings.file = output("file");
-  settings.pipe = output("pipe");
-  settings.network = output("network");
-  settings.pipeName = GetValue("log.pipe.name").GetText();
-  settings.networkHost = GetValue("log.network.host").GetText();
-  settings.networkPort = GetValue("log.network.port").as<unsigned short>();
-  return settings;
+logging::LogValueReader LiveLogValues() {
+  return {[](const std::string& key) { return GetValue(key).as<bool>(); },
+          [](const std::string& key) { return GetValue(key).GetText(); },
+          [](const std::string& key) { return GetValue(key).as<unsigned short>(); }};
 }
 
 bool ReadWaitForKeyAtStartup() { return GetValue("debug.startup.wait_for_key").as<bool>(); }

@@ -40,8 +40,8 @@ DataStore GetChangedEntries();
 // Live entries that the given store holds with another text.
 DataStore GetStaleEntries(const DataStore& store);
 
-// The logging outputs as the `log.*` keys and `debug.log.self_debug` set them.
-logging::LogSettings ReadLogSettings();
+// Reads the logging set-up's keys from the live store at each call.
+logging::LogValueReader LiveLogValues();
 // `debug.startup.wait_for_key`.
 bool ReadWaitForKeyAtStartup();
 

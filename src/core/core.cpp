@@ -135,20 +135,9 @@ eventsystem::GlobalEventQueue& Core::GetEventQueue() {
 void Core::LoadCoreResources() {
   coreBatchLoader_->SetFinishedCallback([this](bool) { StartCore(); });
   coreBatchLoader_->SetErrorCallback(
-      [](const std::string& id, const PathList& paths, const std::string& error) {
-        // The load's own error under it: it names the file that failed (the
-        // atlas's image, say), which the resource's first path may not be.
-        try {
-          VANTORQ_THROW(error);
-        } catch (const RuntimeError&) {
-          VANTORQ_THROW_NESTED("[core] missing core resource '" << id << "' at '"
-                                                                << paths.Get(0).string() << "'");
-        }
-      });
-  coreBatchLoader_->SetProgressCallback(
-      [](const std::string&, const PathList& paths, float fraction) {
-        VANTORQ_LOG_INFO("[core] loaded: " << static_cast<int>(fraction * 100.0f) << "% ("
-                                           << paths.Get(0).string() << ")");
+      [](const std::string& id, const PathList& paths, const std::string&) {
+        VANTORQ_THROW("[core] missing core resource '" << id << "' at '" << paths.Get(0).string()
+                                                       << "'");
       });
   coreBatchLoader_->Add(std::make_unique<LoadItem<FreetypeFont>>(
       "font.vector.damagenumbers", PathList(GetFontPath("vector/cubicfive10.ttf"))));

@@ -176,7 +176,6 @@ void GlobalGameState::Start() {
     return;
   }
   ++startCount_;
-  VANTORQ_LOG_INFO("[gamestate] game states started");
   MainMenuScreen* menu =
       screens_.pushMainMenu ? screens_.pushMainMenu(actions_, &sharedData_) : nullptr;
   const bool skipLogos = config::GetCommandLineSwitch(config::option::kSkipLogos);
@@ -251,7 +250,6 @@ void GlobalGameState::EnableHud(bool enable) {
 
 void GlobalGameState::ShowView(const std::string& view) {
   currentView_ = view;
-  VANTORQ_LOG_DEBUG("[gamestate] view '" << view << "'");
   core_.GetGui().ExecuteJavaScript(FormatShowViewScript(view));
 }
 
@@ -283,8 +281,6 @@ void GlobalGameState::HandleBrowserMessage(std::uint64_t, const std::string& jso
     return;
   }
   const std::string id(messageId->GetString(), messageId->GetStringLength());
-  VANTORQ_LOG_THROTTLED(pageTrace_,
-                        "[gamestate] page message '" << logging::OutsideText(id) << "'");
   try {
     // The screens that ran in the latest update, top first: with one lane
     // for all of them, that is the top screen.

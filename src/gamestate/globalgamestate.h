@@ -131,11 +131,9 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   PageMessageHandler* router_ = nullptr;  // owned by the browser instance
   std::function<void(const std::string&)> linkOpener_;
   std::unordered_map<std::string, std::chrono::steady_clock::time_point> linkOpened_;
-  // The log lines that the page's messages cause: warnings, and the trace of
-  // the messages themselves.
+  // The warnings that the page's messages cause.
   ThrottledLog pageWarnings_{logging::kWarn, "[gamestate] ", "warnings about the page's messages",
                              20};
-  ThrottledLog pageTrace_{logging::kDebug, "[gamestate] ", "page messages", 20};
   int startCount_ = 0;
 };
 

@@ -47,7 +47,7 @@ std::string ProcessCommandLine() {
 namespace bootstrap {
 
 void StartCustomLogging() {
-  logging::ConfigureLogging(config::ReadLogSettings());
+  logging::ConfigureLogging(config::LiveLogValues());
   VANTORQ_LOG_INFO("[log4c] Log4cplus Initialized (" << logging::LibraryVersion() << ")");
 }
 

@@ -247,30 +247,31 @@ TEST_F(ConfigLoaderTest, FailedSaveLeavesTheUserFileWhole) {
   EXPECT_EQ(dir.ReadFile(kUser), before);
 }
 
-TEST_F(ConfigLoaderTest, LogSettingsFollowTheLogKeys) {
+// The logging set-up's reader goes to the live store at each read, so each
+// value is read when the set-up comes to it.
+TEST_F(ConfigLoaderTest, LogValuesAreReadFromTheLiveStoreAtEachRead) {
   LoadGameConfig();
-  auto defaults = ReadLogSettings();
-  EXPECT_FALSE(defaults.console.enabled);
-  EXPECT_TRUE(defaults.file.enabled);
-  EXPECT_EQ(defaults.networkHost, "localhost");
-  EXPECT_EQ(defaults.networkPort, 11000);
+  const logging::LogValueReader read = LiveLogValues();
+  EXPECT_FALSE(read.flag("log.console.enabled"));
+  EXPECT_TRUE(read.flag("log.file.enabled"));
+  EXPECT_EQ(read.text("log.network.host"), "localhost");
+  EXPECT_EQ(read.port("log.network.port"), 11000);
   EXPECT_FALSE(ReadWaitForKeyAtStartup());
 
   GetValue("log.console.enabled") = DataValue(true);
   GetValue("log.console.level") = DataValue("info");
-  GetValue("log.file.enabled") = DataValue(false);
   GetValue("log.pipe.name") = DataValue("p");
   GetValue("log.network.port") = DataValue(12345);
-  GetValue("debug.log.self_debug") = DataValue(true);
   GetValue("debug.startup.wait_for_key") = DataValue(true);
-  auto settings = ReadLogSettings();
-  EXPECT_TRUE(settings.console.enabled);
-  EXPECT_EQ(settings.console.level, "info");
-  EXPECT_FALSE(settings.file.enabled);
-  EXPECT_EQ(settings.pipeName, "p");
-  EXPECT_EQ(settings.networkPort, 12345);
-  EXPECT_TRUE(settings.selfDebug);
+  EXPECT_TRUE(read.flag("log.console.enabled"));
+  EXPECT_EQ(read.text("log.console.level"), "info");
+  EXPECT_EQ(read.text("log.pipe.name"), "p");
+  EXPECT_EQ(read.port("log.network.port"), 12345);
   EXPECT_TRUE(ReadWaitForKeyAtStartup());
+
+  // A missing key is read as the empty text: a switch is then off.
+  EXPECT_FALSE(read.flag("log.nowhere.enabled"));
+  EXPECT_TRUE(LiveConfig.Find("log.nowhere.enabled") != nullptr);
 }
 
 TEST_F(ConfigLoaderTest, AStartRemovesTheTemporaryFilesOfASaveKilledBeforeItsRename) {

@@ -64,22 +64,25 @@ TEST_F(GameConfigTest, LoadsTheShippedConfigurationAndWritesTheUserFile) {
 }
 
 TEST_F(GameConfigTest, LogOutputsFollowTheConfiguration) {
+  // A pipe switch that is no bool warns to the outputs attached before it.
   struct Case {
-    std::string consoleEnabled, consoleLevel, fileEnabled, fileLevel;
-    bool debugOnConsole, infoOnConsole, debugInFile;
+    std::string consoleEnabled, consoleLevel, fileEnabled, fileLevel, pipeEnabled;
+    bool debugOnConsole, infoOnConsole, debugInFile, pipeWarningInFile;
   };
   const Case cases[] = {
-      {"true", "debug", "false", "trace", true, true, false},
-      {"true", "info", "true", "trace", false, true, true},
-      {"false", "trace", "true", "info", false, false, false},
+      {"true", "debug", "false", "trace", "false", true, true, false, false},
+      {"true", "info", "true", "trace", "false", false, true, true, false},
+      {"false", "trace", "true", "info", "maybe", false, false, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.consoleEnabled + " " + c.consoleLevel + " " + c.fileEnabled + " " + c.fileLevel);
+    SCOPED_TRACE(c.consoleEnabled + " " + c.consoleLevel + " " + c.fileEnabled + " " + c.fileLevel +
+                 " " + c.pipeEnabled);
     std::filesystem::remove_all(dir.Path() / "logs");
     const std::string user = "[\n  {\"log.console.enabled\": \"" + c.consoleEnabled + "\"},\n" +
                              "  {\"log.console.level\": \"" + c.consoleLevel + "\"},\n" +
                              "  {\"log.file.enabled\": \"" + c.fileEnabled + "\"},\n" +
-                             "  {\"log.file.level\": \"" + c.fileLevel + "\"}\n]";
+                             "  {\"log.file.level\": \"" + c.fileLevel + "\"},\n" +
+                             "  {\"log.pipe.enabled\": \"" + c.pipeEnabled + "\"}\n]";
     dir.WriteFile("assets/config/userconfig.json", user);
     GameRun run = RunGame(dir);
     ASSERT_EQ(run.result.exitCode, 0) << run.result.err;
@@ -88,6 +91,8 @@ TEST_F(GameConfigTest, LogOutputsFollowTheConfiguration) {
     EXPECT_EQ(run.result.out.find("[log4c] Log4cplus Initialized") != std::string::npos,
               c.infoOnConsole);
     EXPECT_EQ(run.logFile.find("[main] Starting Game") != std::string::npos, c.debugInFile);
+    EXPECT_EQ(run.logFile.find("unable to parse datastore value 'maybe'") != std::string::npos,
+              c.pipeWarningInFile);
     // The user's settings survive the save at exit; the run adds the player's
     // new telemetry id.
     const std::regex withId(

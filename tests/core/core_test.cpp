@@ -361,25 +361,19 @@ TEST_F(CoreUpdate, AMissingCoreAtlasFileEndsTheStartNamingTheFile) {
       << chain[0];
 }
 
-// A broken image under the core atlas: the error names the image, and its
-// decoder's reason, whose quote the image reader leaves open.
-TEST_F(CoreUpdate, ABrokenCoreAtlasImageNamesTheImage) {
+// A broken image under the core atlas: the start ends with the core's own
+// message; the decoder's reason, naming the image, is in the log.
+TEST_F(CoreUpdate, ABrokenCoreAtlasImageEndsTheStartWithTheCoreMessage) {
   {
     std::ofstream png("assets/textures/atlantes/common.png", std::ios::binary | std::ios::trunc);
     png << "\x89PNG\r\n\x1a\n broken";
   }
+  test::LogCapture log;
   const std::vector<std::string> chain = test::ErrorChainOf([this] { StartCore(); });
-  ASSERT_EQ(chain.size(), 2u);
-  EXPECT_EQ(chain[0],
-            "[core] missing core resource 'texture.atlas.common' at "
-            "'assets/textures/atlantes/common.atlas'");
-  EXPECT_EQ(chain[1].rfind("can't load image [path: 'assets/textures/atlantes/common.png', "
-                           "reason: '",
-                           0),
-            0u)
-      << chain[1];
-  EXPECT_EQ(chain[1].back(), ']') << chain[1];
-  EXPECT_NE(chain[1].substr(chain[1].size() - 2), "']") << chain[1];
+  EXPECT_EQ(chain, std::vector<std::string>{"[core] missing core resource 'texture.atlas.common' "
+                                            "at 'assets/textures/atlantes/common.atlas'"});
+  EXPECT_EQ(log.Count("can't load image [path: 'assets/textures/atlantes/common.png', reason: '"),
+            1u);
 }
 
 TEST_F(CoreUpdate, CoreResourcesAreInTheirLists) {
@@ -398,9 +392,12 @@ TEST_F(CoreUpdate, CoreResourcesAreInTheirLists) {
   EXPECT_EQ(TextureAtlas::GetFrame(atlas.pages[0], "key_sheet_ingame.png").size,
             glm::ivec2(256, 144));
   EXPECT_EQ(lists.ActiveRunnerCount(), 0u);
-  // Progress of the two items in the log, the last one at 100 %.
-  EXPECT_EQ(log.Count("[core] loaded: 50% ("), 1u);
-  EXPECT_EQ(log.Count("[core] loaded: 100% ("), 1u);
+  // The batch reports only its end: the core's one record is its start.
+  std::vector<std::string> coreRecords;
+  for (const auto& record : log.Records()) {
+    if (fs::path(record.file).filename() == "core.cpp") coreRecords.push_back(record.message);
+  }
+  EXPECT_EQ(coreRecords, std::vector<std::string>{"[core] startup complete"});
 }
 
 TEST_F(CoreUpdate, AResizeReachesCameraAndInterfaceBeforeAnyHandler) {

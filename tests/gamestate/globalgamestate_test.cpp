@@ -82,7 +82,11 @@ TEST_F(GameStateTest, StartPutsTheFirstScreensByTheSwitches) {
     for (const char* name : c.switches) config::commandLineSwitches[name] = true;
     config::GetValue("game.options.firstrun") = DataValue(false);
     caseCore.CreateGameState(caseScreens.Make());
-    caseCore.GetGlobalGameState().Start();
+    {
+      test::LogCapture log;
+      caseCore.GetGlobalGameState().Start();
+      EXPECT_TRUE(log.Records().empty()) << c.switches.size();  // a start says nothing
+    }
     caseCore.Frame();
     EXPECT_EQ(caseCore.ScreenNames(), c.list) << c.switches.size();
     EXPECT_EQ(caseScreens.Take(), c.log) << c.switches.size();
@@ -391,16 +395,11 @@ TEST_F(GameStateTest, PageLinesAreBoundedInNumber) {
     EXPECT_LT(bytes(log), 2000u);
   }
   {
-    // Long ids: a few excerpts with their size.
+    // Long ids that nothing knows: not a line.
     test::LogCapture log;
     const std::string longId(64 * 1024, 'i');
     for (int i = 0; i < 100; ++i) core.PageMessage(Message(longId));
-    const auto traces = log.MessagesAtLevel(log4cplus::DEBUG_LOG_LEVEL);
-    ASSERT_FALSE(traces.empty());
-    EXPECT_LE(traces.size(), 21u);
-    EXPECT_EQ(traces[0],
-              "[gamestate] page message '" + std::string(200, 'i') + "... (65536 bytes)'");
-    EXPECT_LT(bytes(log), 10000u);
+    EXPECT_TRUE(log.Records().empty());
   }
 }
 
@@ -444,7 +443,8 @@ TEST_F(GameStateTest, PageTextCannotStartALogLineOfItsOwn) {
       (std::vector<std::string>{
           "invalid urlid '" + escaped + "'",
           R"(invalid data for message 'sound.play' json: '{"messageId":"sound.play",\r"x":"\u2028\u0085"}')"}));
-  EXPECT_TRUE(log.Contains("[gamestate] page message '" + escaped + "'"));
+  // The message of the forged id itself says nothing.
+  EXPECT_EQ(log.Records().size(), 2u);
   for (const auto& record : log.Records()) {
     for (const char* bad : {"\r", "\v", "\x1b", "\xe2\x80\xa8", "\xc2\x85", "\xe2\x80\xae"}) {
       EXPECT_EQ(record.message.find(bad), std::string::npos) << record.message;
@@ -527,7 +527,7 @@ TEST_F(GameStateTest, UnknownMessagesAreIgnoredQuietly) {
   TakeLog();
   test::LogCapture log;
   core.PageMessage(R"({"messageId":"mainMenu.somethingElse","data":{"x":1},"extra":true})");
-  EXPECT_TRUE(Warnings(log).empty());
+  EXPECT_TRUE(log.Records().empty());
   EXPECT_EQ(TakeLog(), ScreenLog{"menu:message mainMenu.somethingElse"});
 }
 
@@ -563,9 +563,11 @@ TEST_F(GameStateTest, MenuKeysReachTheScreensThroughTheMenuTable) {
 TEST_F(GameStateTest, ViewAndHudScripts) {
   StartWith({config::option::kSkipLogos});
   core.TakeScripts();
+  test::LogCapture log;
   GameState().ShowView("DEATH");
   GameState().EnableHud(false);
   GameState().EnableHud(true);
+  EXPECT_TRUE(log.Records().empty());  // the page shows it; the log is not told
   EXPECT_EQ(GameState().GetCurrentView(), "DEATH");
   EXPECT_EQ(core.TakeScripts(),
             (Scripts{R"(GameState.injectMessage("interface.showView", { view: "DEATH" });)",
@@ -642,9 +644,9 @@ TEST_F(GameStateTest, NoPageQueryReachesAGameStateThatIsGone) {
   EXPECT_NE(core.Gui().instance.GetMessageHandler(), nullptr);
   core.CreateGameState(screens.Make());  // the old one goes first
   EXPECT_NE(core.Gui().instance.GetMessageHandler(), nullptr);
-  test::LogCapture log;
-  core.PageMessage(Message("game.exit"));
-  EXPECT_TRUE(log.Contains("[gamestate] page message 'game.exit'"));
+  // The page's data reaches the live game state's settings.
+  core.PageMessage(R"({"messageId":"interface.userdata.save","data":{"by":"the new one"}})");
+  EXPECT_EQ(config::GetValue("game.interface.user_data").GetText(), R"({"by":"the new one"})");
 }
 
 }  // namespace

@@ -34,12 +34,10 @@ TEST(LogosInTheGame, ThePageShowsTheLogosAndEndsThemIntoTheMainMenu) {
   test::ChildProcess game(VANTORQ_GAME, {"--disable-telemetry"});
   game.WorkingDirectory(dir.Path()).Env("XDG_RUNTIME_DIR", dir.Path().string());
   game.Start();
+  // The page's own lines of the views the game sends it.
   const std::vector<std::string> steps = {
-      "[gamestate] view 'LOGOS'",                   // the game asks for the logos
-      ") view LOGOS",                               // the page shows them
-      "[gamestate] page message 'game.menu.back'",  // the page ends them
-      "[gamestate] view 'MAIN_MENU'",               // the main menu runs
-      ") view MAIN_MENU",
+      ") view LOGOS",      // the page shows the logos
+      ") view MAIN_MENU",  // once it ended them, the main menu runs
   };
   const bool reached = test::WaitForGameLog(game, dir.Path(), 240s, steps);
   game.Terminate();
@@ -56,7 +54,7 @@ TEST(LogosInTheGame, ThePageShowsTheLogosAndEndsThemIntoTheMainMenu) {
   }
   // The logos stay up for the page's whole sequence of cards.
   const double shown = SecondsOf(log, ") view LOGOS");
-  const double ended = SecondsOf(log, "[gamestate] page message 'game.menu.back'");
+  const double ended = SecondsOf(log, ") view MAIN_MENU");
   ASSERT_GE(shown, 0.0) << log;
   EXPECT_GT(ended - shown, 4.0) << log;
   EXPECT_EQ(log.find("invalid browser message"), std::string::npos);

@@ -101,10 +101,10 @@ TEST_F(EntryTest, ANormalRunLogsItsStartUpAndShutdownInOrder) {
   std::filesystem::copy(test::SourceDir() / "assets", dir_.Path() / "assets",
                         std::filesystem::copy_options::recursive);
   auto game = Program(VANTORQ_GAME, {"--skip-logos", "--disable-telemetry"});
-  // Told to end only once the game runs: the frame loop then ends and the
-  // shutdown runs in order.
-  auto result = test::RunGameUntilStarted(game, dir_.Path(), std::chrono::seconds(120),
-                                          "[gamestate] game states started");
+  // Told to end only once the game runs (its page shows the main menu): the
+  // frame loop then ends and the shutdown runs in order.
+  auto result =
+      test::RunGameUntilStarted(game, dir_.Path(), std::chrono::seconds(120), ") view MAIN_MENU");
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.signal, 0);
   auto log = LogText();
@@ -113,7 +113,7 @@ TEST_F(EntryTest, ANormalRunLogsItsStartUpAndShutdownInOrder) {
        {"INFO [log4c] Log4cplus Initialized (", "DEBUG [main] Executing in: '",
         "DEBUG [main] Args: ", "DEBUG [main] Version: vantorq ", "DEBUG [telemetry] disabled",
         "DEBUG [main] Starting Game", "INFO [glfw] Window Created", "INFO [core] startup complete",
-        "INFO [gamestate] game states started", "DEBUG [main] shutting down logging system"}) {
+        ") view MAIN_MENU", "DEBUG [main] shutting down logging system"}) {
     auto next = log.find(line, at);
     EXPECT_NE(next, std::string::npos) << line << "\n" << log;
     if (next != std::string::npos) at = next;

@@ -31,9 +31,9 @@ TEST(GameRun, StartsRunsFramesAndEndsCleanlyWhenAsked) {
   test::ChildProcess game(test::BinaryDir() / "bin" / "vantorq", {"--disable-crash-report"});
   game.WorkingDirectory(dir.Path()).Env("XDG_RUNTIME_DIR", (dir.Path() / "run").string());
   game.Start();
-  // The interface has loaded and released the start: the game runs.
-  const bool started =
-      test::WaitForGameLog(game, dir.Path(), 240s, {"[gamestate] game states started"});
+  // The interface has loaded and released the start: the game runs, and its
+  // page shows the logos.
+  const bool started = test::WaitForGameLog(game, dir.Path(), 240s, {") view LOGOS"});
   if (started) std::this_thread::sleep_for(3s);  // frames, with every thread at work
   game.Terminate();
   const test::ChildResult result = game.Wait(120s);

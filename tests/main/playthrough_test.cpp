@@ -19,21 +19,25 @@
 // the chosen object there: what a dying enemy leaves is left to chance, so a
 // coin is dropped beside the robot.
 //
-// The steps are read from the game's log (the game's side and the page's
-// console lines), the robot's way and the run's tallies from its telemetry
-// record, which the game keeps in its file of unsent records when no server is
-// set.
+// The steps are read from what the game shows, as the game's log carries it:
+// the page's console lines of the views the game sends it, and the lines that
+// the test's copy of the page adds for the HUD's coin count, kill count and
+// boss bars; the gates of the hall by the warning of their sensor contacts.
+// The robot's way and the run's tallies come from its telemetry record, which
+// the game keeps in its file of unsent records when no server is set.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "childprocess.h"
@@ -79,8 +83,70 @@ constexpr std::chrono::seconds kWalkPastTheBoss{20};
 constexpr std::chrono::seconds kWalkToTheHall{300};
 // How much of the game's log's end a failed step prints.
 constexpr int kReportedLogLines = 60;
-// The end of the game's line for an enemy the robot killed.
-constexpr const char* kKilledByRobot = "' killed by 'player_start'";
+// The longest the game may take from the win view's "Continue" to the main
+// menu (the run's world is torn down in between) on a loaded machine: a
+// second press before then would start a new run.
+constexpr std::chrono::seconds kLeaveTheRun{60};
+
+// Added to the test's copy of the interface page: a console line for each
+// change of the HUD that the script follows, after the page has shown it.
+// The page's console reaches the game's log.
+constexpr const char* kHudLines = R"(<script>
+(function () {
+  var inject = GameState.injectMessage;
+  GameState.injectMessage = function (id, p) {
+    inject(id, p);
+    p = p || {};
+    if (id === "money.changed") console.info("hud money " + p.type + " " + p.amount + " ");
+    if (id === "combo.changed") console.info("hud kills " + p.kills + " ");
+    if (id === "boss.show") {
+      console.info("hud boss " + p.uuid + (p.show ? " shown " + p.bossid : " gone"));
+    }
+  };
+})();
+</script>
+)";
+// The page's line of a view it shows.
+std::string View(const std::string& name) { return ") view " + name; }
+
+// The numbers of the HUD's lines that begin with the text, after the place,
+// each with its place.
+std::vector<std::pair<std::size_t, long>> HudNumbers(const std::string& log,
+                                                     const std::string& text, std::size_t after) {
+  std::vector<std::pair<std::size_t, long>> numbers;
+  for (std::size_t at = log.find(text, after); at != std::string::npos;
+       at = log.find(text, at + 1)) {
+    numbers.emplace_back(at, std::strtol(log.c_str() + at + text.size(), nullptr, 10));
+  }
+  return numbers;
+}
+
+// The robot's kills after the place, by the HUD's kill count: each rise is a
+// kill (two at once, a rise of two); it falls back to 0 when the streak ends.
+int KillsAfter(const std::string& log, std::size_t after) {
+  int kills = 0;
+  long shown = 0;
+  for (const auto& [at, count] : HudNumbers(log, "hud kills ", after)) {
+    if (count > shown) kills += static_cast<int>(count - shown);
+    shown = count;
+  }
+  return kills;
+}
+
+// Where the boss bar of the named boss, shown after the place, went from the
+// HUD, or npos. Shut in its hall with the robot, the boss stays in play: only
+// its death takes the bar away (the run's record confirms the kill).
+std::size_t BossBarGone(const std::string& log, const std::string& boss, std::size_t after) {
+  const std::string shown = " shown " + boss + "\n";
+  std::size_t gone = std::string::npos;
+  for (std::size_t at = log.find(shown, after); at != std::string::npos;
+       at = log.find(shown, at + 1)) {
+    const std::size_t begin = log.rfind("hud boss ", at);
+    const std::string bar = log.substr(begin, at - begin);
+    gone = std::min(gone, log.find(bar + " gone\n", at));
+  }
+  return gone;
+}
 
 // Warnings the test accepts, each with its reason; any other warning or error
 // fails. The first three come from the test machine.
@@ -115,6 +181,11 @@ class PlayThrough : public ::testing::Test {
     const std::size_t defaultWorld = world.find("\n[default]\n");
     EXPECT_NE(defaultWorld, std::string::npos) << "no default world in " << worldFile;
     std::ofstream(worldFile) << world.substr(0, defaultWorld + 1) << kShortWorld;
+    const fs::path page = dir.Path() / "assets/common/gui/default/default/index.html";
+    const std::string html = test::ReadWholeFile(page);
+    const std::size_t end = html.rfind("</body>");
+    EXPECT_NE(end, std::string::npos) << "no end of the body in " << page;
+    std::ofstream(page) << html.substr(0, end) << kHudLines << html.substr(end);
     // This player also kept coins enough for any offer (a merchant draws its
     // offers and their prices anew each run), bought every upgrade of health,
     // attack and defence the upgrade terminal sells, plays at the easier
@@ -170,9 +241,21 @@ class PlayThrough : public ::testing::Test {
   }
 
   std::size_t PressUntil(Player& player, const char* key, const std::string& text,
-                         std::size_t after) {
+                         std::size_t after, std::chrono::milliseconds wait = 4s) {
     Note(std::string("press ") + key + " until \"" + text + "\"");
-    return gameLog.PressUntil(player, key, text, after);
+    return gameLog.PressUntil(player, key, text, after, wait);
+  }
+
+  // Waits until the finder finds a place in the log, looking every twentieth
+  // of a second; its place, or npos when the limit passed first.
+  template <typename Find>
+  std::size_t WaitUntil(Find find, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (true) {
+      const std::size_t at = find(Log());
+      if (at != std::string::npos || Clock::now() > end) return at;
+      std::this_thread::sleep_for(50ms);
+    }
   }
 
   // Puts the robot the distance right of where it stands (at most half the
@@ -225,12 +308,12 @@ class PlayThrough : public ::testing::Test {
 
   // Walks right in steps of a fifth of a second, with a jump held over every
   // other two and a shot each at the pointer's place of the step, until the
-  // text comes after the place, the robot dies or the time is up; lets go of
-  // every key then. Its place, or npos.
-  template <typename AimX>
-  std::size_t WalkJumpAndShoot(Player& player, const std::string& text, std::size_t after,
-                               std::chrono::seconds limit, AimX aimX) {
-    Note("walk, jump and shoot until \"" + text + "\"");
+  // finder finds a place in the log, the robot dies or the time is up; lets
+  // go of every key then. Its place, or npos.
+  template <typename Find, typename AimX>
+  std::size_t WalkJumpAndShoot(Player& player, const std::string& what, Find find,
+                               std::size_t after, std::chrono::seconds limit, AimX aimX) {
+    Note("walk, jump and shoot until " + what);
     const auto end = Clock::now() + limit;
     std::size_t found = std::string::npos;
     int step = 0;
@@ -246,9 +329,9 @@ class PlayThrough : public ::testing::Test {
       player.Button(1, false);
       std::this_thread::sleep_for(90ms);
       const std::string log = Log();
-      found = log.find(text, after);
+      found = find(log);
       // A dead robot walks no further.
-      if (log.find("[gamestate] view 'DEATH'", after) != std::string::npos) {
+      if (log.find(View("DEATH"), after) != std::string::npos) {
         Note("the robot died");
         break;
       }
@@ -278,25 +361,22 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   ASSERT_TRUE(player.Connected());
 
   // Boot, the logos (ended by the page), the main menu on the page.
-  std::size_t at = WaitFor("[gamestate] view 'LOGOS'", 0, 120s);
+  std::size_t at = WaitFor(View("LOGOS"), 0, 120s);
   ASSERT_NE(at, std::string::npos) << Report();
-  at = WaitFor("[gamestate] page message 'game.menu.back'", at, 60s);
-  ASSERT_NE(at, std::string::npos) << Report();
-  at = WaitFor(") view MAIN_MENU", at, 60s);
-  ASSERT_NE(at, std::string::npos) << Report();
+  const std::size_t menu = WaitFor(View("MAIN_MENU"), at, 120s);
+  ASSERT_NE(menu, std::string::npos) << Report();
   ASSERT_TRUE(player.FocusGameWindow());
 
   // "Play" is the item the main menu starts on. The page may still be taking
-  // the view when the first press comes: press until the run starts.
-  at = PressUntil(player, "Return", "[gamestate] page message 'session.start'", at);
+  // the view when the first press comes: press until the run loads.
+  at = PressUntil(player, "Return", View("LOADING"), menu);
   ASSERT_NE(at, std::string::npos) << Report();
-  at = WaitFor("[gamestate] view 'LOADING'", at, 30s);
-  ASSERT_NE(at, std::string::npos) << Report();
+  // The world is laid out beside the loading view.
   const std::size_t seeded =
-      WaitFor("generating world 'default' with seed: " + std::to_string(kSeed), at, 60s);
+      WaitFor("generating world 'default' with seed: " + std::to_string(kSeed), menu, 60s);
   ASSERT_NE(seeded, std::string::npos) << Report();
   // The run's first frames: the loading view gives way to the plain game.
-  at = WaitFor(") view NONE", at, 120s);
+  at = WaitFor(View("NONE"), at, 120s);
   ASSERT_NE(at, std::string::npos) << Report();
   std::this_thread::sleep_for(2s);  // the robot lands at the start
 
@@ -308,15 +388,7 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   // The robot stands higher than they do: it aims a little down, low and
   // high by turns. Two kills clear the way (one of the start's enemies may
   // not be there at all).
-  auto kills = [&] {
-    const std::string log = Log();
-    int count = 0;
-    for (std::size_t at = log.find(kKilledByRobot, playing); at != std::string::npos;
-         at = log.find(kKilledByRobot, at + 1)) {
-      ++count;
-    }
-    return count;
-  };
+  auto kills = [&] { return KillsAfter(Log(), playing); };
   // Each shot's button is held over a few frames: a press let go within one
   // frame of a slow machine would not fire.
   Note("shoot the start's enemies");
@@ -327,44 +399,52 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
     player.Button(1, false);
     std::this_thread::sleep_for(100ms);
   }
+  Note("kills on the HUD: " + std::to_string(kills()));
   ASSERT_GE(kills(), 1) << Report();
 
   // Over the pit and on to the merchant's stall, trying its use key at each
-  // step; the robot buys the first offer.
+  // step; the robot buys the first offer, which the HUD's coins show.
   Hop(player, 900);
   // On a loaded machine a step's press covers fewer frames, and the physics
   // step has a ceiling: the walk may take many more steps than on a quiet one.
-  at = WalkRightUntil(player, "e", "[gamestate] view 'MERCHANT'", at, 120s);
-  ASSERT_NE(at, std::string::npos) << Report();
-  at = WaitFor(") view MERCHANT", at, 30s);
+  at = WalkRightUntil(player, "e", View("MERCHANT"), at, 120s);
   ASSERT_NE(at, std::string::npos) << Report();
   std::this_thread::sleep_for(500ms);  // the offers reach the page
-  at = PressUntil(player, "Return", "[gamestate] page message 'merchant.item.buy'", at);
+  at = PressUntil(player, "Return", "hud money 0 ", at);
   ASSERT_NE(at, std::string::npos) << Report();
   // The shop closes itself when nothing left is affordable; else the robot
   // leaves it.
   const std::size_t bought = at;
-  at = WaitFor("[gamestate] view 'NONE'", bought, 1s);
-  if (at == std::string::npos) at = PressUntil(player, "Escape", "[gamestate] view 'NONE'", bought);
+  at = WaitFor(View("NONE"), bought, 1s);
+  if (at == std::string::npos) at = PressUntil(player, "Escape", View("NONE"), bought);
   ASSERT_NE(at, std::string::npos) << Report();
 
-  // A coin dropped on the robot is taken at once.
+  // A coin dropped on the robot is taken at once: the HUD's coins go up.
   Note("drop a coin on the robot");
+  const auto coinsAfter = [](const std::string& log, std::size_t after) {
+    const auto counts = HudNumbers(log, "hud money 0 ", after);
+    return counts.empty() ? -1L : counts.back().second;
+  };
+  const long coinsBefore = coinsAfter(Log(), 0);
+  const auto moreCoins = [&](const std::string& log) {
+    for (const auto& [place, coins] : HudNumbers(log, "hud money 0 ", at)) {
+      if (coins > coinsBefore) return place;
+    }
+    return std::string::npos;
+  };
   std::size_t collected = std::string::npos;
   for (int i = 0; i < 5 && collected == std::string::npos; ++i) {
     player.MovePointer(kRobotX, kRobotY - 40);
     std::this_thread::sleep_for(100ms);
     player.Tap("F3");
-    collected = WaitFor("[pickup] 'Coin' collected by", at, 3s);
+    collected = WaitUntil(moreCoins, 3s);
   }
   ASSERT_NE(collected, std::string::npos) << Report();
 
   // The in-game menu: its first item goes back to the run.
-  at = PressUntil(player, "Escape", "[gamestate] view 'INGAME_MENU'", collected);
+  at = PressUntil(player, "Escape", View("INGAME_MENU"), collected);
   ASSERT_NE(at, std::string::npos) << Report();
-  at = WaitFor(") view INGAME_MENU", at, 30s);
-  ASSERT_NE(at, std::string::npos) << Report();
-  at = PressUntil(player, "Return", "[gamestate] view 'NONE'", at);
+  at = PressUntil(player, "Return", View("NONE"), at);
   ASSERT_NE(at, std::string::npos) << Report();
 
   // Over the rest of the start into the gate to the arenas (the hall's doors
@@ -376,20 +456,29 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   // over the stall, at the merchant by the gate, and a hop from there lands
   // past that trigger, which only a body moving through it enters.
   const std::string viewGate = "for 'HallViewGate'";
-  const std::size_t entered =
-      WalkJumpAndShoot(player, viewGate, at, kWalkToTheHall, [](int) { return kRobotX + 600; });
+  const auto ahead = [](int) { return kRobotX + 600; };
+  const std::size_t inMenu = at;
+  const std::size_t entered = WalkJumpAndShoot(
+      player, "the hall's first gate",
+      [&](const std::string& log) { return log.find(viewGate, inMenu); }, at, kWalkToTheHall,
+      ahead);
   ASSERT_NE(entered, std::string::npos) << Report();
-  const std::size_t woken = WalkJumpAndShoot(player, viewGate, entered + 1, kWalkToTheHall,
-                                             [](int) { return kRobotX + 600; });
+  const std::size_t woken = WalkJumpAndShoot(
+      player, "the hall's second gate",
+      [&](const std::string& log) { return log.find(viewGate, entered + 1); }, entered + 1,
+      kWalkToTheHall, ahead);
   ASSERT_NE(woken, std::string::npos) << Report();
 
   // The fight. The boss stands facing left and fires that way: the robot
   // goes on right, jumping, shooting ahead, over the boss to the closed door
   // behind it, and from there shoots back at it, standing (now and then
-  // ahead still, in case it has not got past).
-  const std::string bossDeath = "[fight] 'League' killed by 'player_start'";
-  std::size_t killed = WalkJumpAndShoot(player, bossDeath, woken, kWalkPastTheBoss,
-                                        [](int) { return kRobotX + 600; });
+  // ahead still, in case it has not got past). The boss's bar leaves the
+  // HUD when it dies.
+  const auto bossDeath = [&](const std::string& log) {
+    return BossBarGone(log, "league", entered);
+  };
+  std::size_t killed =
+      WalkJumpAndShoot(player, "the boss's bar is gone", bossDeath, woken, kWalkPastTheBoss, ahead);
   if (killed == std::string::npos) Note("stand and shoot back at the boss");
   const auto fightEnd = Clock::now() + 150s;
   for (int shot = 0; Clock::now() < fightEnd && killed == std::string::npos; ++shot) {
@@ -399,31 +488,27 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
     player.Button(1, false);
     std::this_thread::sleep_for(60ms);
     const std::string log = Log();
-    killed = log.find(bossDeath, woken);
-    if (log.find("[gamestate] view 'DEATH'", woken) != std::string::npos) break;
+    killed = bossDeath(log);
+    if (log.find(View("DEATH"), woken) != std::string::npos) break;
   }
   ASSERT_NE(killed, std::string::npos) << Report();
-  EXPECT_EQ(Log().find("[gamestate] view 'DEATH'", woken), std::string::npos) << Report();
+  EXPECT_EQ(Log().find(View("DEATH"), woken), std::string::npos) << Report();
   // The boss shut the hall's doors as it woke: walking right all through the
   // fight, the robot did not get out of the hall to the level's goal while it
   // lived (the record below shows it went on only after the boss's death).
-  EXPECT_EQ(Log().substr(woken, killed - woken).find("[gamestate] view 'WIN'"), std::string::npos)
-      << Report();
+  EXPECT_EQ(Log().substr(woken, killed - woken).find(View("WIN")), std::string::npos) << Report();
   at = killed;
 
   // On right, through the open door, to the level's goal, whose trigger
   // wins the run at once.
-  at = WalkJumpAndShoot(player, "[gamestate] view 'WIN'", at, 120s,
-                        [](int) { return kRobotX + 600; });
-  ASSERT_NE(at, std::string::npos) << Report();
-  at = WaitFor(") view WIN", at, 30s);
+  at = WalkJumpAndShoot(
+      player, "the win view", [&](const std::string& log) { return log.find(View("WIN"), killed); },
+      at, 120s, ahead);
   ASSERT_NE(at, std::string::npos) << Report();
 
   // "Continue", the win view's one item, leaves the run for the main menu.
   std::this_thread::sleep_for(500ms);
-  at = PressUntil(player, "Return", "[gamestate] page message 'session.leaveSession'", at);
-  ASSERT_NE(at, std::string::npos) << Report();
-  at = WaitFor(") view MAIN_MENU", at, 60s);
+  at = PressUntil(player, "Return", View("MAIN_MENU"), at, kLeaveTheRun);
   ASSERT_NE(at, std::string::npos) << Report();
 
   // "Play" is still the main menu's item: three down is "exit".
@@ -431,8 +516,6 @@ TEST_F(PlayThrough, BootMenuRunMenuAndQuitOnRealInput) {
   Note("choose \"exit\" in the main menu");
   for (int i = 0; i < 3; ++i) player.Tap("Down");
   player.Tap("Return");
-  at = WaitFor("[gamestate] page message 'game.exit'", at, 30s);
-  EXPECT_NE(at, std::string::npos) << Report();
 
   const test::ChildResult result = game.Wait(120s);
   EXPECT_FALSE(result.timedOut);

@@ -53,10 +53,10 @@ std::size_t GameLog::WaitFor(const std::string& text, std::size_t after,
 }
 
 std::size_t GameLog::PressUntil(Player& player, const char* key, const std::string& text,
-                                std::size_t after) const {
+                                std::size_t after, std::chrono::milliseconds wait) const {
   for (int i = 0; i < 10; ++i) {
     player.Tap(key);
-    const std::size_t at = WaitFor(text, after, 4s);
+    const std::size_t at = WaitFor(text, after, wait);
     if (at != std::string::npos) return at;
   }
   return std::string::npos;

@@ -33,11 +33,13 @@ class GameLog {
   // place, or npos when the limit passed first.
   std::size_t WaitFor(const std::string& text, std::size_t after, std::chrono::milliseconds limit,
                       std::chrono::milliseconds poll = std::chrono::milliseconds(50)) const;
-  // Presses the key until the game logs the text after the place: a press
-  // that came before the game listened is made again, and the game's own line
-  // comes fast enough that no press it took is doubled. Its place, or npos.
+  // Presses the key until the game logs the text after the place, waiting
+  // for it after each press: a press that came before the game listened is
+  // made again. The wait must be longer than the game takes to answer a
+  // press, or a press it took is doubled. Its place, or npos.
   std::size_t PressUntil(Player& player, const char* key, const std::string& text,
-                         std::size_t after) const;
+                         std::size_t after,
+                         std::chrono::milliseconds wait = std::chrono::seconds(4)) const;
   // The log's own time (seconds since the game started logging) of the line
   // that holds the place; negative when the line has none.
   double TimeAt(std::size_t place) const;

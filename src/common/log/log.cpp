@@ -20,9 +20,10 @@ namespace {
 constexpr const char* kSilentOutputName = "none";
 log4cplus::Logger Root() { return log4cplus::Logger::getRoot(); }
 
-// Attaches the log file output, or reports on standard error and goes on
-// without one when the log folder or file cannot be made.
-void AttachFileOutput(int threshold, bool withThreshold) {
+// Attaches the log file output with the threshold given, none when there is
+// no threshold; or reports on standard error and goes on without one when the
+// log folder or file cannot be made.
+void AttachFileOutput(const std::function<int()>& threshold) {
   std::string path;
   try {
     path = config::GetLogFilePath().string();
@@ -33,7 +34,7 @@ void AttachFileOutput(int threshold, bool withThreshold) {
   log4cplus::SharedAppenderPtr file(new LogFileAppender(path));
   file->setLayout(std::make_unique<FileLogLayout>());
   file->setName("file");
-  if (withThreshold) file->setThreshold(threshold);
+  if (threshold) file->setThreshold(threshold());
   Root().addAppender(file);
 }
 }  // namespace
@@ -59,39 +60,38 @@ void InitializeDefaultLogging() {
   log4cplus::SharedAppenderPtr console(new log4cplus::ConsoleAppender(false, false));
   console->setName("console");
   Root().addAppender(console);
-  AttachFileOutput(kTrace, false);
+  AttachFileOutput({});
   Root().setLogLevel(log4cplus::TRACE_LOG_LEVEL);
 }
 
-void ConfigureLogging(const LogSettings& settings) {
+void ConfigureLogging(const LogValueReader& read) {
   EnsureLoggingLibraryInitialized();
   if (Root().getAppender(kSilentOutputName)) Root().removeAppender(kSilentOutputName);
-  log4cplus::helpers::LogLog::getLogLog()->setInternalDebugging(settings.selfDebug);
+  log4cplus::helpers::LogLog::getLogLog()->setInternalDebugging(read.flag("debug.log.self_debug"));
 
-  if (settings.console.enabled) {
-    int threshold = GetLevelForString(settings.console.level);
+  // One output at a time, each attached before the next switch is read.
+  if (read.flag("log.console.enabled")) {
     log4cplus::SharedAppenderPtr console(new ColoredConsoleAppender());
     console->setLayout(std::make_unique<DefaultLogLayout>());
-    console->setThreshold(threshold);
+    console->setThreshold(GetLevelForString(read.text("log.console.level")));
     console->setName("colored console");
     Root().addAppender(console);
   }
-  if (settings.file.enabled) {
-    AttachFileOutput(GetLevelForString(settings.file.level), true);
+  if (read.flag("log.file.enabled")) {
+    AttachFileOutput([&read] { return GetLevelForString(read.text("log.file.level")); });
   }
-  if (settings.pipe.enabled) {
-    int threshold = GetLevelForString(settings.pipe.level);
-    log4cplus::SharedAppenderPtr pipe(new PipeAppender(settings.pipeName));
+  if (read.flag("log.pipe.enabled")) {
+    log4cplus::SharedAppenderPtr pipe(new PipeAppender(read.text("log.pipe.name")));
     pipe->setLayout(std::make_unique<DefaultLogLayout>());
-    pipe->setThreshold(threshold);
+    pipe->setThreshold(GetLevelForString(read.text("log.pipe.level")));
     pipe->setName("pipe");
     Root().addAppender(pipe);
   }
-  if (settings.network.enabled) {
-    int threshold = GetLevelForString(settings.network.level);
-    log4cplus::SharedAppenderPtr network(
-        new NetworkAppender(settings.networkHost, settings.networkPort));
-    network->setThreshold(threshold);
+  if (read.flag("log.network.enabled")) {
+    const std::string host = read.text("log.network.host");
+    const std::uint16_t port = read.port("log.network.port");
+    log4cplus::SharedAppenderPtr network(new NetworkAppender(host, port));
+    network->setThreshold(GetLevelForString(read.text("log.network.level")));
     network->setName("network");
     Root().addAppender(network);
   }

@@ -5,6 +5,7 @@
 // Heavy logging headers stay out of here; see log.cpp.
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -22,27 +23,20 @@ enum Level : int {
 // "trace" ... "fatal" (case-sensitive); anything else warns and gives kTrace.
 int GetLevelForString(const std::string& name);
 
-// Settings of the full set-up, read from the configuration by its owner.
-struct OutputSettings {
-  bool enabled = false;
-  std::string level = "trace";
-};
-struct LogSettings {
-  bool selfDebug = false;
-  OutputSettings console{false, "trace"};
-  OutputSettings file{true, "trace"};
-  OutputSettings pipe{false, "trace"};
-  OutputSettings network{false, "trace"};
-  std::string pipeName = "dd1d8015-d723-4aca-ae56-663e2264b3e1";
-  std::string networkHost = "127.0.0.1";
-  std::uint16_t networkPort = 11000;
+// How the full set-up reads its values, each by its key at the moment it needs
+// it: a value that does not convert warns to the outputs attached before.
+struct LogValueReader {
+  std::function<bool(const std::string& key)> flag;
+  std::function<std::string(const std::string& key)> text;
+  std::function<std::uint16_t(const std::string& key)> port;
 };
 
 void EnsureLoggingLibraryInitialized();
 // Early set-up: plain console output and the log file, every level.
 void InitializeDefaultLogging();
-// Full set-up; the root logger is expected to have no outputs.
-void ConfigureLogging(const LogSettings& settings);
+// Full set-up from the `log.*` keys and `debug.log.self_debug`; the root
+// logger is expected to have no outputs.
+void ConfigureLogging(const LogValueReader& read);
 // Removes every output from the root logger.
 void RemoveAllOutputs();
 // Closes every output and releases the calling thread's logging data.

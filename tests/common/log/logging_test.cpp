@@ -13,6 +13,8 @@
 
 #include "common/log/log.h"
 #include "common/platform/paths.h"
+#include "config/configloader.h"
+#include "config/defaultconfig.h"
 #include "logcapture.h"
 
 namespace vantorq::logging {
@@ -26,11 +28,23 @@ std::vector<std::string> OutputNames() {
   return names;
 }
 
-// Every test starts and ends with a root logger without outputs.
+// Every test starts and ends with a root logger without outputs, and with the
+// default configuration in the live store, from which the full set-up reads.
 class LoggingSetupTest : public ::testing::Test {
  protected:
-  void SetUp() override { log4cplus::Logger::getRoot().removeAllAppenders(); }
-  void TearDown() override { log4cplus::Logger::getRoot().removeAllAppenders(); }
+  void SetUp() override {
+    log4cplus::Logger::getRoot().removeAllAppenders();
+    config::detail::ResetToDefaults(config::LiveConfig);
+  }
+  void TearDown() override {
+    log4cplus::Logger::getRoot().removeAllAppenders();
+    config::detail::ResetToDefaults(config::LiveConfig);
+  }
+  // The full set-up as the game runs it, after these keys are given these texts.
+  static void Configure(const std::vector<std::pair<std::string, std::string>>& values = {}) {
+    for (const auto& [key, text] : values) config::GetValue(key) = DataValue(text);
+    ConfigureLogging(config::LiveLogValues());
+  }
   test::TempWorkdir dir_;
 };
 
@@ -57,14 +71,14 @@ TEST_F(LoggingSetupTest, LevelNames) {
 }
 
 TEST_F(LoggingSetupTest, DefaultsAttachOnlyTheFileOutput) {
-  ConfigureLogging(LogSettings{});
+  Configure();
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"file"});
 }
 
 // The programs the game starts (the browser's processes, the link opener)
 // must not inherit the log file open for writing.
 TEST_F(LoggingSetupTest, TheLogFileIsOpenedCloseOnExecAndGetsEveryRecord) {
-  ConfigureLogging(LogSettings{});
+  Configure();
   VANTORQ_LOG_INFO("a record for the file");
   const auto logFile = std::filesystem::canonical(config::GetLogFilePath());
   int descriptors = 0;
@@ -80,19 +94,15 @@ TEST_F(LoggingSetupTest, TheLogFileIsOpenedCloseOnExecAndGetsEveryRecord) {
 }
 
 TEST_F(LoggingSetupTest, EverySwitchOffAttachesNothing) {
-  LogSettings settings;
-  settings.file.enabled = false;
-  ConfigureLogging(settings);
+  Configure({{"log.file.enabled", "false"}});
   EXPECT_TRUE(OutputNames().empty());
   VANTORQ_LOG_ERROR("dropped without an output");
 }
 
 TEST_F(LoggingSetupTest, ConsoleThresholdDropsLowerLevels) {
-  LogSettings settings;
-  settings.console = {true, "warn"};
   std::ostringstream captured;
   auto* old = std::cout.rdbuf(captured.rdbuf());
-  ConfigureLogging(settings);
+  Configure({{"log.console.enabled", "true"}, {"log.console.level", "warn"}});
   VANTORQ_LOG_INFO("quiet info");
   VANTORQ_LOG_WARN("loud warning");
   VANTORQ_LOG_FATAL("loud fatal");
@@ -119,7 +129,7 @@ TEST_F(LoggingSetupTest, EarlyAndFullSetUpShareOneFileAndRestartTheCounter) {
   VANTORQ_LOG_DEBUG("early two");
   RemoveAllOutputs();
   VANTORQ_LOG_DEBUG("between set-ups");
-  ConfigureLogging(LogSettings{});
+  Configure();
   VANTORQ_LOG_INFO("full one");
   log4cplus::Logger::getRoot().removeAllAppenders();
   std::cout.rdbuf(old);
@@ -139,17 +149,45 @@ TEST_F(LoggingSetupTest, EarlyAndFullSetUpShareOneFileAndRestartTheCounter) {
 }
 
 TEST_F(LoggingSetupTest, InvalidFileLevelWarnsAndTakesEverything) {
-  LogSettings settings;
-  settings.console = {true, "trace"};
-  settings.file = {true, "verbose"};
   std::ostringstream console;
   auto* old = std::cout.rdbuf(console.rdbuf());
-  ConfigureLogging(settings);
+  Configure({{"log.console.enabled", "true"}, {"log.file.level", "verbose"}});
   VANTORQ_LOG_DEBUG("low record");
   log4cplus::Logger::getRoot().removeAllAppenders();
   std::cout.rdbuf(old);
   EXPECT_NE(console.str().find("invalid log level [level: verbose]"), std::string::npos);
   EXPECT_NE(test::ReadWholeFile(config::GetLogFilePath()).find("low record"), std::string::npos);
+}
+
+// Each output is attached before the next switch is read: the warning of a
+// value that does not convert reaches the outputs attached before it, and
+// only those (the file output comes second).
+TEST_F(LoggingSetupTest, AValueThatDoesNotConvertWarnsToTheOutputsAttachedBeforeIt) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string badText;
+    bool inFile;
+  };
+  const Case cases[] = {
+      {{{"log.console.enabled", "maybe"}}, "maybe", false},
+      {{{"log.pipe.enabled", "perhaps"}}, "perhaps", true},
+      {{{"log.network.enabled", "sometimes"}}, "sometimes", true},
+      {{{"log.network.enabled", "true"},
+        {"log.network.host", "127.0.0.1"},
+        {"log.network.port", "none"}},
+       "none",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.badText);
+    config::detail::ResetToDefaults(config::LiveConfig);
+    Configure(c.values);
+    log4cplus::Logger::getRoot().removeAllAppenders();
+    const std::string file = test::ReadWholeFile(config::GetLogFilePath());
+    EXPECT_EQ(file.find("unable to parse datastore value '" + c.badText + "'") != std::string::npos,
+              c.inFile)
+        << file;
+  }
 }
 
 TEST_F(LoggingSetupTest, RecordsCarryFileLineAndSignature) {
@@ -176,12 +214,11 @@ TEST_F(LoggingSetupTest, NetworkOutputReachesALoopbackListener) {
   socklen_t length = sizeof address;
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
 
-  LogSettings settings;
-  settings.file.enabled = false;
-  settings.network = {true, "info"};
-  settings.networkHost = "127.0.0.1";
-  settings.networkPort = ntohs(address.sin_port);
-  ConfigureLogging(settings);
+  Configure({{"log.file.enabled", "false"},
+             {"log.network.enabled", "true"},
+             {"log.network.level", "info"},
+             {"log.network.host", "127.0.0.1"},
+             {"log.network.port", std::to_string(ntohs(address.sin_port))}});
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"network"});
 
   pollfd waiting{listener, POLLIN, 0};

@@ -141,15 +141,14 @@ TEST(LostLogStreamTest, TheGameLogsALostStreamAndRunsOn) {
     }
 
     // The loss is logged (not the pipe's), and the game goes on to run its
-    // game states.
+    // game states: its page shows the main menu.
     if (stream == "pipe") {
-      EXPECT_TRUE(test::WaitForGameLog(game, dir.Path(), 120s, {"[gamestate] game states started"}))
+      EXPECT_TRUE(test::WaitForGameLog(game, dir.Path(), 120s, {") view MAIN_MENU"}))
           << LogFileText(dir.Path());
       EXPECT_EQ(LogFileText(dir.Path()).find("log stream lost"), std::string::npos)
           << LogFileText(dir.Path());
     } else {
-      EXPECT_TRUE(
-          test::WaitForGameLog(game, dir.Path(), 120s, {lost, "[gamestate] game states started"}))
+      EXPECT_TRUE(test::WaitForGameLog(game, dir.Path(), 120s, {lost, ") view MAIN_MENU"}))
           << LogFileText(dir.Path());
     }
     game.Terminate();

@@ -9,6 +9,8 @@
 
 #include "common/ipcpipe/namedpipeserver.h"
 #include "common/log/log.h"
+#include "config/configloader.h"
+#include "config/defaultconfig.h"
 #include "logcapture.h"
 
 namespace vantorq::util {
@@ -55,11 +57,11 @@ class PipeTest : public ::testing::Test {
 };
 
 TEST_F(PipeTest, RecordsReachAReaderFramedByLevelAndTerminator) {
-  logging::LogSettings settings;
-  settings.file.enabled = false;
-  settings.pipe = {true, "trace"};
-  settings.pipeName = "records";
-  logging::ConfigureLogging(settings);
+  config::detail::ResetToDefaults(config::LiveConfig);
+  config::GetValue("log.file.enabled") = DataValue("false");
+  config::GetValue("log.pipe.enabled") = DataValue("true");
+  config::GetValue("log.pipe.name") = DataValue("records");
+  logging::ConfigureLogging(config::LiveLogValues());
   auto path = NamedPipeServer::PathForName("records");
   EXPECT_EQ(path, (dir_.Path() / "records").string());
 

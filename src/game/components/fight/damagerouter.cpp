@@ -201,8 +201,6 @@ bool EntityStatsComponent::Die(GameObject* killer) {
   died.keepAlive = &keepAlive;
   gameObject->PostEvent(died);
   if (GameObject* k = killerWatch.Get()) {
-    VANTORQ_LOG_DEBUG("[fight] '" << gameObject->GetType() << "' killed by '" << k->GetName()
-                                  << "'");
     EntityKilled killed;
     killed.killed = gameObject;
     k->PostEvent(killed);

@@ -74,8 +74,6 @@ void PickupGeneratorComponent::GivePickup() {
   GameObject* to = collector.Get();
   if (to == nullptr || given) return;
   given = true;
-  VANTORQ_LOG_DEBUG("[pickup] '" << gameObject->GetType() << "' collected by '" << to->GetName()
-                                 << "'");
   GameObject* source = gameObject;
   auto money = [&](std::int32_t amount, Currency currency) {
     MoneyPickupEvent event;
