@@ -24,8 +24,6 @@ class BossBehaviourComponent : public EnemyBehaviourComponent<Base, Context> {
   }
 
   void HandleEntityDied(const EntityDiedEvent&) {
-    if (dead) return;
-    dead = true;
     auto& list = this->behaviour->list;
     // The death's removal of every action is queued; its own push has to
     // come after it, also when the boss dies outside the list's update.
@@ -48,7 +46,6 @@ class BossBehaviourComponent : public EnemyBehaviourComponent<Base, Context> {
 
  private:
   bool updating = false;
-  bool dead = false;
   eventsystem::ScopedConnection diedConnection;
 };
 

@@ -108,8 +108,6 @@ void VoiceBehaviourComponent::OnWorldBuildComplete() {
 }
 
 void VoiceBehaviourComponent::HandleEntityDied(const EntityDiedEvent&) {
-  if (dead) return;
-  dead = true;
   auto& list = behaviour->list;
   // The death's removal of every action is queued; its own push has to come
   // after it, also when the boss dies outside the list's update.

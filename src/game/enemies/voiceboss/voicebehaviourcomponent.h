@@ -32,7 +32,6 @@ class VoiceBehaviourComponent
   std::string teleportTargetName;
   ObjectDirection initialDirection = ObjectDirection::Neutral;
   bool updating = false;
-  bool dead = false;
   eventsystem::ScopedConnection diedConnection;
 };
 

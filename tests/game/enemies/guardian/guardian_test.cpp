@@ -899,14 +899,16 @@ TEST_F(Arena, SummonsDropFromTheFixedHeightWhateverTheFloor) {
 
 // --- death and win -------------------------------------------------------------------
 
-// A second death (a kill that arrives again) changes nothing: one death
-// action, one death animation.
-TEST_F(Arena, ASecondDeathIsIgnored) {
+// Each death pushes a death action; a killed guardian dies once however
+// often it is shot after: one death action, one death animation.
+TEST_F(Arena, AKilledGuardianDiesOnceHoweverOftenItIsShot) {
   Wake();
   probe->Take();
-  guardian->PostEvent(EntityDiedEvent{});
+  Hit(100000.0f);
   Frame();
-  guardian->PostEvent(EntityDiedEvent{});
+  Hit(100000.0f);
+  Frame();
+  Hit(100000.0f);
   Frames(2);
   EXPECT_THAT(Names(), ElementsAre("Death"));
   EXPECT_EQ(probe->Count("anim:death"), 1);
