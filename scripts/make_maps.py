@@ -1213,6 +1213,12 @@ def between(name, left, right, left_ceiling, right_ceiling):
     return m
 
 
+# What the last shop before the bosses sells: repairs for what the way cost
+# (the small one cheap enough for the scrap of a few kills), ammunition and
+# armour.
+LAST_SHOP = ["healorb.small", "healorb.medium", "ammo.medium", "Lead Boots"]
+
+
 def arena_gate():
     """The last shop before the boss. Roofed from its first column: from the
     factory or the caverns their sky is up here, which must show over no open
@@ -1227,7 +1233,7 @@ def arena_gate():
     m.deco(m.back, gate + 6, GROUND + 3, BACK_A)
     m.deco(m.back, gate + 2, GROUND, BACK_B)
     m.deco(m.back, gate + 9, GROUND, BACK_B)
-    m.merchant(gate + 4)
+    m.merchant(gate + 4, offers=LAST_SHOP)
     m.sign("SignArena", 1)
     m.scenery_gate("arena", gate, 12)
     m.hanging(0, width, 12, every=2)
@@ -1251,12 +1257,23 @@ def hall(name, width, height):
     return m
 
 
+def keep_out(m):
+    """Closes the door openings at both ends of the hall `m` to the enemies:
+    an npc boundary from the floor to the wall over each, at the map's edge
+    outside the door. The robot passes; an enemy that chased it to the hall
+    stays outside and does not fight beside the boss, with the doors open
+    before the wake-up or after the boss's death."""
+    for x in (0, m.width * TILE - 16):
+        m.boundary(x, GROUND * TILE, h=4 * TILE)
+
+
 def arena():
     """The guardian's hall: doors on both sides, about 2000 px of air above the
     floor for its jumps and drops, and no platforms. While the guardian
     fights, the camera holds the whole hall in view (hall_view)."""
     width = HALL_VIEW_WIDTH
     m = hall("arena", width, WORLD_HEIGHT)
+    keep_out(m)
     top = WORLD_HEIGHT - 2
     for x in (6, width - 7):
         for row in range(GROUND, top):
@@ -1286,10 +1303,12 @@ def arena():
 def boss_hall(name, width, height, boss, door, platforms=None, wakeup=8):
     """A closed hall like the guardian's: walls on both sides with a door in
     each (open until its boss shuts them at its wake-up, and again when it
-    dies), a ceiling, platforms ([(x0, x1, row)], by default two five tiles
-    up) and the trigger that wakes the boss when the robot has come in (at
-    column `wakeup`)."""
+    dies; closed to the enemies all the while: keep_out), a ceiling,
+    platforms ([(x0, x1, row)], by default two five tiles up) and the
+    trigger that wakes the boss when the robot has come in (at column
+    `wakeup`)."""
     m = hall(name, width, height)
+    keep_out(m)
     top = height - 2
     for x0, x1, row in platforms or [(5, 9, GROUND + 5), (width - 9, width - 5, GROUND + 5)]:
         m.platform(x0, x1, row)

@@ -4,7 +4,8 @@
 // steady fire, at every difficulty; and the first game's guardian fought from
 // a fresh start (no upgrades, the pistol, the lowest difficulty) by a simple
 // scripted player on real Box2D with the real skeletons driving the attacks,
-// whose wreck then lies on the floor, as it does when it dies in the air.
+// whose wreck then lies on the floor, as it does when it dies in the air; and
+// the same fight played slower: late to see, off in its aim.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <set>
@@ -416,92 +419,172 @@ class FirstBossFight : public ShippedBosses {
     EXPECT_LE(lowest, kFloor + 6.0f) << "the wreck floats over the floor";
   }
 
+  // How the scripted player plays: it sees the fight `reaction` seconds late
+  // and aims each shot off by an angle drawn in [-aimError, aimError]
+  // (radians) from its own engine, seeded with `seed`.
+  struct Player {
+    float reaction = 0.0f;
+    float aimError = 0.0f;
+    std::uint32_t seed = 0;
+  };
+  struct Outcome {
+    float time = 0.0f;
+    bool robotAlive = false, bossDead = false;
+    float robotHp = 0.0f, robotMaxHp = 0.0f, lowestHp = 0.0f, bossHp = 0.0f;
+  };
+  static constexpr float kDegree = 0.017453292f;
+
+  // What the player goes by in a frame.
+  struct Sight {
+    glm::vec2 me{0.0f, 0.0f}, boss{0.0f, 0.0f};
+    bool threat = false;       // a shot flying at it, low enough to jump
+    bool landingNear = false;  // a marker of the guardian's landing near it
+    float landing = 0.0f;
+    bool standing = false;
+  };
+  Sight Look() {
+    static const std::set<std::string> shots = {"BulletGuardianPlasma", "HomingMissile",
+                                                "GuardianStormRocket"};
+    Sight sight;
+    sight.me = At(robot);
+    sight.boss = At(guardian);
+    sight.standing = std::fabs(Velocity(robot).y) < 0.05f;
+    for (const auto& object : core.GetGameObjectList().GetObjects()) {
+      const std::string& type = object->GetType();
+      const glm::vec2 p = At(object.get());
+      if (shots.count(type) != 0) {
+        const glm::vec2 v = Velocity(object.get());
+        const bool coming = (sight.me.x - p.x) * v.x > 0.0f || std::fabs(sight.me.x - p.x) < 48.0f;
+        if (coming && std::fabs(sight.me.x - p.x) < 260.0f && p.y > sight.me.y - 16.0f &&
+            p.y < sight.me.y + 150.0f)
+          sight.threat = true;
+      } else if (type == "GuardianJumpMarker" && std::fabs(p.x - sight.me.x) < 360.0f) {
+        sight.landingNear = true;
+        sight.landing = p.x;
+      }
+    }
+    return sight;
+  }
+
+  // The guardian woken and fought to the end (its death, the robot's, or
+  // three minutes): the player keeps its distance, jumps what it sees flying
+  // at it, runs from where the guardian will land, slips past it when
+  // cornered and fires all the time.
+  Outcome Fight(const Player& player) {
+    SafeGameObjectPtr hero(robot);
+    auto* bossStats = guardian->GetComponent<EntityStatsComponent>();
+    auto* robotStats = robot->GetComponent<EntityStatsComponent>();
+    const float bossHp = bossStats->maxHp;
+    EXPECT_FLOAT_EQ(robotStats->maxHp, 100.0f) << "no upgrades";
+    random::Engine aimEngine(player.seed);
+    const random::Range<float> aimDraw(-player.aimError, player.aimError);
+    float aimAngle = 0.0f;
+    const auto delay = static_cast<std::size_t>(std::lround(player.reaction / kDt));
+    std::deque<Sight> seen;
+    // The robot walks into the hall: the trigger at tile 6 wakes the guardian.
+    guardian->PostEvent(CustomUserEvent("wakeup", ""));
+    float time = 0.0f;
+    int jumpFrames = 0;
+    int jumps = 0;
+    float lowestHp = robotStats->hp;
+    for (; time < 180.0f && hero && !bossStats->dead; time += kDt) {
+      const auto frame = static_cast<int>(time / kDt);
+      seen.push_back(Look());
+      if (seen.size() > delay + 1) seen.pop_front();
+      const Sight& sight = seen.front();
+      const glm::vec2 me = sight.me;
+      const glm::vec2 boss = sight.boss;
+      // A shot a quarter of a second (the pistol's interval) goes off by its
+      // own angle, turned about the robot.
+      if (player.aimError > 0.0f && frame % 8 == 0) aimAngle = aimDraw(aimEngine);
+      glm::vec2 aim = boss + glm::vec2(0.0f, 115.0f);
+      if (aimAngle != 0.0f) {
+        const glm::vec2 d = aim - me;
+        const float c = std::cos(aimAngle), s = std::sin(aimAngle);
+        aim = me + glm::vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+      }
+      AimAt(aim);
+      // Fire all the time (a press made while the intro holds the controls is
+      // lost: press again now and then).
+      if (frame % 15 == 0) Press(GameAction::FIRE_PRIMARY_START);
+
+      bool threat = sight.threat;
+      const float away = me.x >= boss.x ? 1.0f : -1.0f;
+      const float distance = std::fabs(me.x - boss.x);
+      const bool cornered =
+          (away < 0.0f && me.x < kLeftWall + 220.0f) || (away > 0.0f && me.x > kRightWall - 220.0f);
+      int direction = 0;
+      if (sight.landingNear) {
+        direction = me.x >= sight.landing ? 1 : -1;
+        if ((direction < 0 && me.x < kLeftWall + 120.0f) ||
+            (direction > 0 && me.x > kRightWall - 120.0f))
+          direction = -direction;
+      } else if (distance < 450.0f) {
+        direction = cornered ? -static_cast<int>(away) : static_cast<int>(away);
+        threat = threat || (cornered && distance < 350.0f);  // over it
+      } else if (distance > 900.0f) {
+        direction = -static_cast<int>(away);
+      }
+      Move(direction);
+      if (jumpFrames > 0 && --jumpFrames == 0) Press(GameAction::JUMP_STOP);
+      if (threat && sight.standing && jumpFrames == 0) {
+        Press(GameAction::JUMP);
+        jumpFrames = 9;
+        ++jumps;
+      }
+      Frame(kDt);
+      if (hero) lowestHp = std::min(lowestHp, robotStats->hp);
+    }
+    Outcome outcome;
+    outcome.time = time;
+    outcome.robotAlive = hero && !robotStats->dead;
+    outcome.bossDead = bossStats->dead;
+    outcome.robotHp = hero ? robotStats->hp : 0.0f;
+    outcome.robotMaxHp = hero ? robotStats->maxHp : 100.0f;
+    outcome.lowestHp = hero ? lowestHp : 0.0f;
+    outcome.bossHp = bossStats->hp;
+    std::printf(
+        "guardian fight (reaction %.1f s, aim error %.0f deg, seed %u): %.1f s, boss %.0f of %.0f "
+        "hp left, robot %.0f hp left (lowest %.0f), %d jumps\n",
+        player.reaction, player.aimError / kDegree, player.seed, time, bossStats->hp, bossHp,
+        outcome.robotHp, outcome.lowestHp, jumps);
+    std::fflush(stdout);
+    if (hero) {
+      Move(0);
+      Press(GameAction::FIRE_PRIMARY_STOP);
+    }
+    return outcome;
+  }
+
   static constexpr float kFloor = 0.0f;  // the top of the gameplay floor
   GameObject* robot = nullptr;
   GameObject* guardian = nullptr;
   int moving = 0;
 };
 
-// The scripted player keeps its distance, jumps what it sees flying at it,
-// runs from where the guardian will land, slips past it when cornered and
-// fires all the time. It wins with hit points to spare.
+// The scripted player without delay or aim error wins with hit points to
+// spare.
 TEST_F(FirstBossFight, TheGuardianFallsToAFreshStartAtTheLowestDifficulty) {
-  const std::set<std::string> shots = {"BulletGuardianPlasma", "HomingMissile",
-                                       "GuardianStormRocket"};
-  SafeGameObjectPtr hero(robot);
-  auto* bossStats = guardian->GetComponent<EntityStatsComponent>();
-  auto* robotStats = robot->GetComponent<EntityStatsComponent>();
-  const float bossHp = bossStats->maxHp;
-  EXPECT_FLOAT_EQ(robotStats->maxHp, 100.0f) << "no upgrades";
-  // The robot walks into the hall: the trigger at tile 6 wakes the guardian.
-  guardian->PostEvent(CustomUserEvent("wakeup", ""));
-  float time = 0.0f;
-  int jumpFrames = 0;
-  int jumps = 0;
-  float lowestHp = robotStats->hp;
-  for (; time < 180.0f && hero && !bossStats->dead; time += kDt) {
-    const glm::vec2 me = At(robot);
-    const glm::vec2 boss = At(guardian);
-    AimAt(boss + glm::vec2(0.0f, 115.0f));
-    // Fire all the time (a press made while the intro holds the controls is
-    // lost: press again now and then).
-    if (static_cast<int>(time / kDt) % 15 == 0) Press(GameAction::FIRE_PRIMARY_START);
-
-    bool threat = false;
-    float landing = 0.0f;
-    bool landingNear = false;
-    for (const auto& object : core.GetGameObjectList().GetObjects()) {
-      const std::string& type = object->GetType();
-      const glm::vec2 p = At(object.get());
-      if (shots.count(type) != 0) {
-        const glm::vec2 v = Velocity(object.get());
-        const bool coming = (me.x - p.x) * v.x > 0.0f || std::fabs(me.x - p.x) < 48.0f;
-        if (coming && std::fabs(me.x - p.x) < 260.0f && p.y > me.y - 16.0f && p.y < me.y + 150.0f)
-          threat = true;
-      } else if (type == "GuardianJumpMarker" && std::fabs(p.x - me.x) < 360.0f) {
-        landingNear = true;
-        landing = p.x;
-      }
-    }
-    const float away = me.x >= boss.x ? 1.0f : -1.0f;
-    const float distance = std::fabs(me.x - boss.x);
-    const bool cornered =
-        (away < 0.0f && me.x < kLeftWall + 220.0f) || (away > 0.0f && me.x > kRightWall - 220.0f);
-    int direction = 0;
-    if (landingNear) {
-      direction = me.x >= landing ? 1 : -1;
-      if ((direction < 0 && me.x < kLeftWall + 120.0f) ||
-          (direction > 0 && me.x > kRightWall - 120.0f))
-        direction = -direction;
-    } else if (distance < 450.0f) {
-      direction = cornered ? -static_cast<int>(away) : static_cast<int>(away);
-      threat = threat || (cornered && distance < 350.0f);  // over it
-    } else if (distance > 900.0f) {
-      direction = -static_cast<int>(away);
-    }
-    Move(direction);
-    const bool standing = std::fabs(Velocity(robot).y) < 0.05f;
-    if (jumpFrames > 0 && --jumpFrames == 0) Press(GameAction::JUMP_STOP);
-    if (threat && standing && jumpFrames == 0) {
-      Press(GameAction::JUMP);
-      jumpFrames = 9;
-      ++jumps;
-    }
-    Frame(kDt);
-    if (hero) lowestHp = std::min(lowestHp, robotStats->hp);
-  }
-  std::printf(
-      "guardian fight: %.1f s, boss %.0f of %.0f hp left, robot %.0f hp left (lowest %.0f), %d "
-      "jumps\n",
-      time, bossStats->hp, bossHp, hero ? robotStats->hp : 0.0f, lowestHp, jumps);
-  std::fflush(stdout);
-  ASSERT_TRUE(hero) << "the robot died";
-  EXPECT_FALSE(robotStats->dead);
-  ASSERT_TRUE(bossStats->dead) << bossStats->hp << " of " << bossHp << " hp left after " << time
-                               << " s";
-  Move(0);
-  Press(GameAction::FIRE_PRIMARY_STOP);
+  const Outcome outcome = Fight(Player{});
+  ASSERT_TRUE(outcome.robotAlive) << "the robot died";
+  ASSERT_TRUE(outcome.bossDead) << outcome.bossHp << " hp left after " << outcome.time << " s";
   ExpectWreckOnTheFloor();
+}
+
+// A slower player: it sees the fight 300 ms late (it moves, jumps and aims by
+// what was where then) and each of its shots goes off by up to 15 degrees.
+// Whatever the seed of its errors and of the guardian's draws, the robot wins
+// with at least a third of its health left.
+class SlowerPlayer : public FirstBossFight, public ::testing::WithParamInterface<std::uint32_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SlowerPlayer, ::testing::Values(1u, 2u, 3u, 4u, 5u));
+
+TEST_P(SlowerPlayer, WinsAFreshStartAtTheLowestDifficultyWithAThirdOfItsHealthLeft) {
+  random::GetThreadEngine().seed(GetParam());
+  const Outcome outcome = Fight(Player{0.3f, 15.0f * kDegree, GetParam()});
+  ASSERT_TRUE(outcome.robotAlive) << "the robot died after " << outcome.time << " s";
+  EXPECT_TRUE(outcome.bossDead) << outcome.bossHp << " hp left after " << outcome.time << " s";
+  EXPECT_GE(outcome.robotHp, outcome.robotMaxHp / 3.0f);
 }
 
 // A guardian killed in the air (over its jump's landing point) falls, and its

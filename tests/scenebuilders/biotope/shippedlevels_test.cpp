@@ -344,6 +344,69 @@ TEST_F(ShippedGeometry, BossWakeUpTriggersReachFromTheFloorToTheCeiling) {
   EXPECT_EQ(triggers, 4) << "the halls of the guardian, the quarrow, the league boss and the voice";
 }
 
+// No enemy that chased the robot follows it into a boss's hall: in every
+// game world, outside each door of a hall an npc boundary (which the
+// enemies' bodies meet and the robot's passes) closes the opening from the
+// floor up to the wall over the door, at the edge of the hall's map or of
+// the map beside it.
+TEST_F(ShippedGeometry, NoEnemyCanFollowTheRobotIntoABossHall) {
+  LoadAll();
+  std::ifstream file("assets/config/world.toml");
+  const BiotopeWorldParser parser(file);
+  constexpr float kTile = 64.0f;
+  std::set<std::string> halls;
+  for (const auto& definition : parser.GetWorldDefinitions()) {
+    if (definition.name == "menu_world") continue;
+    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+      auto seeded = definition;
+      if (definition.seed == 0) seeded.seed = seed;
+      const biotope::layout::World world =
+          biotope::layout::BiotopeLayouter(parser, seeded, store).BuildWorld();
+      // The level's npc boundaries: left, right, bottom, top.
+      std::vector<glm::vec4> fences;
+      for (const auto& entry : world.maps) {
+        entry.map->ForEachObjectOfType(
+            "npc_boundary", [&, &entry = entry](const TMXObject* o, const TMXObjectGroup*) {
+              const float x = static_cast<float>(entry.offset.x) + o->x;
+              if (o->shape == TMXObjectShapeType::Rect)
+                fences.emplace_back(x, x + o->width, o->y, o->y + o->height);
+              return false;
+            });
+      }
+      for (const auto& entry : world.maps) {
+        bool hall = false;
+        entry.map->ForEachObjectOfType("Trigger", [&](const TMXObject* o, const TMXObjectGroup*) {
+          hall = hall || o->name.ends_with("_wakeup");
+          return hall;
+        });
+        if (!hall) continue;
+        halls.insert(entry.path);
+        const auto left = static_cast<float>(entry.offset.x);
+        const float right = left + static_cast<float>(biotope::layout::MapLength(*entry.map));
+        entry.map->ForEachObjectOfType(
+            "Door", [&, &entry = entry](const TMXObject* door, const TMXObjectGroup*) {
+              const float x0 = left + door->x, x1 = x0 + door->width;
+              const bool leftDoor = x0 - left < right - x1;
+              SCOPED_TRACE(testing::Message() << world.name << " seed " << world.seed << ": "
+                                              << entry.path << (leftDoor ? " left" : " right"));
+              EXPECT_TRUE(CollisionAt(
+                  *entry.map, {door->x + door->width / 2.0f, door->y + door->height + 4.0f}))
+                  << "no wall over the door";
+              // Outside the door, at most a tile beyond the hall's edge.
+              const float from = leftDoor ? left - kTile : x1, to = leftDoor ? x0 : right + kTile;
+              EXPECT_TRUE(std::any_of(fences.begin(), fences.end(), [&](const glm::vec4& f) {
+                return f.x >= from && f.y <= to && f.z <= door->y && f.w >= door->y + door->height;
+              })) << "the door's opening is open to the enemies";
+              return false;  // on to the next
+            });
+      }
+      if (definition.seed != 0) break;
+    }
+  }
+  EXPECT_EQ(halls.size(), 4u) << "the halls of the guardian, the quarrow, the league boss and "
+                                 "the voice";
+}
+
 // The guardian's summons drop from the fixed world height of 1500 px (maps
 // lie on the world's y axis as they are): in its hall that is above the
 // floor line its bounds stand on, below the ceiling and clear of every
@@ -697,6 +760,112 @@ float Setting(const std::string& key) {
   return 0.0f;
 }
 
+// The first game as the game lays it out, with the shipped entity
+// definitions: the merchants it places and what its enemies leave.
+class FirstGame : public ShippedLevels {
+ protected:
+  FirstGame() {
+    LoadAll();
+    factory.LoadDefinitions(test::SourceDir() / "assets/config/entity/main.vscm",
+                            test::SourceDir() / "assets/config/entity/interfaces.vscm");
+    std::ifstream file("assets/config/world.toml");
+    const BiotopeWorldParser parser(file);
+    const auto& worlds = parser.GetWorldDefinitions();
+    const auto firstrun = std::find_if(worlds.begin(), worlds.end(),
+                                       [](const auto& w) { return w.name == "firstrun"; });
+    EXPECT_NE(firstrun, worlds.end());
+    if (firstrun != worlds.end())
+      world = biotope::layout::BiotopeLayouter(parser, *firstrun, store).BuildWorld();
+  }
+
+  // The merchants the game places, from left to right.
+  std::vector<biotope::ObjectPlacement> Merchants() const {
+    std::vector<biotope::ObjectPlacement> placements;
+    for (const auto& entry : world.maps) {
+      for (const TMXObjectGroup& group : entry.map->objectGroups) {
+        for (const TMXObject& o : group.objects) {
+          if (o.type != "Merchant" || !o.visible) continue;
+          placements.push_back({&o, {entry.offset.x + o.x, o.y}, entry.offset});
+        }
+      }
+    }
+    std::stable_sort(placements.begin(), placements.end(),
+                     [](const auto& a, const auto& b) { return a.position.x < b.position.x; });
+    std::vector<std::size_t> chosen = biotope::ChooseMerchantPlacements(
+        placements, world.seed, world.merchantMinDist, world.merchantMaxDist, world.length);
+    std::sort(chosen.begin(), chosen.end());
+    std::vector<biotope::ObjectPlacement> placed;
+    for (const std::size_t i : chosen) placed.push_back(placements[i]);
+    return placed;
+  }
+
+  // A merchant's own offers; none when it draws them at random.
+  static std::vector<std::string> Offers(const biotope::ObjectPlacement& merchant) {
+    const auto own = merchant.object->properties.find("@MerchantComponent#initialItems");
+    if (own == merchant.object->properties.end()) return {};
+    return ValueConverter<std::vector<std::string>>::Convert(own->second);
+  }
+
+  // An offer at its dearest price: the price model's formula with its
+  // largest roll; what the robot holds nothing of yet is at level 0, a
+  // weapon at its next level, 1.
+  float DearestPrice(const std::string& offer) const {
+    auto dearest = [](float base, float level, const std::string& kind) {
+      const float factor = Setting("game.cvar.price." + kind + ".level_factor");
+      return ((level * base) * factor + base) *
+             (1.0f + Setting("game.cvar.price." + kind + ".deviance"));
+    };
+    const std::map<std::string, std::pair<const char*, float>> pickups = {
+        {"ammo.small", {"ammo", 0.0f}},     {"ammo.medium", {"ammo", 1.0f}},
+        {"ammo.large", {"ammo", 2.0f}},     {"healorb.small", {"heal", 0.0f}},
+        {"healorb.medium", {"heal", 1.0f}}, {"healorb.large", {"heal", 2.0f}}};
+    if (const auto pickup = pickups.find(offer); pickup != pickups.end()) {
+      return dearest(Setting("game.cvar.price." + std::string(pickup->second.first) + ".base"),
+                     pickup->second.second, pickup->second.first);
+    }
+    if (const auto item = effects->get_table(offer)) {
+      return dearest(static_cast<float>(*item->get_as<std::int64_t>("price")), 0.0f, "item");
+    }
+    if (const auto weapon = weapons->get_table(offer)) {
+      return dearest(static_cast<float>(*weapon->get_as<std::int64_t>("price")), 1.0f, "weapon");
+    }
+    ADD_FAILURE() << "'" << offer << "' is not sold";
+    return std::numeric_limits<float>::infinity();
+  }
+
+  // The least scrap the enemies that always stand left of x leave, and how
+  // many they are.
+  std::pair<float, int> SureScrapBefore(float x) const {
+    const Economy economy;
+    float coins = 0.0f;
+    int enemies = 0;
+    for (const auto& entry : world.maps) {
+      for (const TMXObjectGroup& group : entry.map->objectGroups) {
+        for (const TMXObject& o : group.objects) {
+          const EntityBlueprint* blueprint = factory.GetBlueprint(o.type);
+          const auto chance = o.properties.find("spawn_chance");
+          if (blueprint == nullptr || kBosses.count(o.type) != 0 || entry.offset.x + o.x >= x ||
+              (chance != o.properties.end() && std::stof(chance->second) < 1.0f))
+            continue;
+          const auto loot = blueprint->components.find("@SpawnLootComponent");
+          if (loot == blueprint->components.end()) continue;
+          coins += economy.Loot(loot->second).leastCoins;
+          ++enemies;
+        }
+      }
+    }
+    return {coins, enemies};
+  }
+
+  inline static const std::set<std::string> kBosses = {"Guardian", "Quarrow", "League", "Voice"};
+  EntityFactory factory;
+  biotope::layout::World world;
+  const std::shared_ptr<cpptoml::table> effects =
+      toml::ParseText(test::ReadWholeFile(test::SourceDir() / "assets/config/effects.toml"));
+  const std::shared_ptr<cpptoml::table> weapons =
+      toml::ParseText(test::ReadWholeFile(test::SourceDir() / "assets/config/weapons.toml"));
+};
+
 // The first game, counted from its data: the scrap and circuits its enemies,
 // chests and boss throw out (the drop tables and the placements do not change
 // with the difficulty, which changes only how hard the kills are), against
@@ -704,78 +873,19 @@ float Setting(const std::string& key) {
 // The robot that kills what stands before the first merchant can pay for the
 // cheapest of its offers at its dearest price, and a won first run brings
 // circuits enough for a first upgrade level within three runs.
-TEST_F(ShippedLevels, TheFirstGamesFirstMerchantAndUpgradesAreInReach) {
-  LoadAll();
-  EntityFactory factory;
-  factory.LoadDefinitions(test::SourceDir() / "assets/config/entity/main.vscm",
-                          test::SourceDir() / "assets/config/entity/interfaces.vscm");
-  std::ifstream file("assets/config/world.toml");
-  const BiotopeWorldParser parser(file);
-  const auto& worlds = parser.GetWorldDefinitions();
-  const auto firstrun = std::find_if(worlds.begin(), worlds.end(),
-                                     [](const auto& w) { return w.name == "firstrun"; });
-  ASSERT_NE(firstrun, worlds.end());
-  const biotope::layout::World world =
-      biotope::layout::BiotopeLayouter(parser, *firstrun, store).BuildWorld();
-
-  // The merchants the game places, and the first of them.
-  std::vector<biotope::ObjectPlacement> placements;
-  for (const auto& entry : world.maps) {
-    for (const TMXObjectGroup& group : entry.map->objectGroups) {
-      for (const TMXObject& o : group.objects) {
-        if (o.type != "Merchant" || !o.visible) continue;
-        placements.push_back({&o, {entry.offset.x + o.x, o.y}, entry.offset});
-      }
-    }
-  }
-  std::stable_sort(placements.begin(), placements.end(),
-                   [](const auto& a, const auto& b) { return a.position.x < b.position.x; });
-  const auto chosen = biotope::ChooseMerchantPlacements(
-      placements, world.seed, world.merchantMinDist, world.merchantMaxDist, world.length);
-  ASSERT_FALSE(chosen.empty());
-  const biotope::ObjectPlacement& first =
-      placements[*std::min_element(chosen.begin(), chosen.end())];
-  const auto own = first.object->properties.find("@MerchantComponent#initialItems");
-  ASSERT_NE(own, first.object->properties.end()) << "the first merchant draws its offers at random";
-  const auto offers = ValueConverter<std::vector<std::string>>::Convert(own->second);
-
-  // Each offer at its dearest price (the price model's formula with its
-  // largest roll; what the robot holds nothing of yet is at level 0, a
-  // weapon at its next level, 1).
-  const auto effects =
-      toml::ParseText(test::ReadWholeFile(test::SourceDir() / "assets/config/effects.toml"));
-  const auto weapons =
-      toml::ParseText(test::ReadWholeFile(test::SourceDir() / "assets/config/weapons.toml"));
-  auto dearest = [](float base, float level, const std::string& kind) {
-    const float factor = Setting("game.cvar.price." + kind + ".level_factor");
-    return ((level * base) * factor + base) *
-           (1.0f + Setting("game.cvar.price." + kind + ".deviance"));
-  };
+TEST_F(FirstGame, TheFirstGamesFirstMerchantAndUpgradesAreInReach) {
+  const std::vector<biotope::ObjectPlacement> merchants = Merchants();
+  ASSERT_FALSE(merchants.empty());
+  const biotope::ObjectPlacement& first = merchants.front();
+  const std::vector<std::string> offers = Offers(first);
+  ASSERT_FALSE(offers.empty()) << "the first merchant draws its offers at random";
   float cheapest = std::numeric_limits<float>::infinity();
-  for (const std::string& offer : offers) {
-    float price = std::numeric_limits<float>::infinity();
-    const std::map<std::string, std::pair<const char*, float>> pickups = {
-        {"ammo.small", {"ammo", 0.0f}},     {"ammo.medium", {"ammo", 1.0f}},
-        {"ammo.large", {"ammo", 2.0f}},     {"healorb.small", {"heal", 0.0f}},
-        {"healorb.medium", {"heal", 1.0f}}, {"healorb.large", {"heal", 2.0f}}};
-    if (const auto pickup = pickups.find(offer); pickup != pickups.end()) {
-      price = dearest(Setting("game.cvar.price." + std::string(pickup->second.first) + ".base"),
-                      pickup->second.second, pickup->second.first);
-    } else if (const auto item = effects->get_table(offer)) {
-      price = dearest(static_cast<float>(*item->get_as<std::int64_t>("price")), 0.0f, "item");
-    } else if (const auto weapon = weapons->get_table(offer)) {
-      price = dearest(static_cast<float>(*weapon->get_as<std::int64_t>("price")), 1.0f, "weapon");
-    } else {
-      ADD_FAILURE() << "the first merchant offers '" << offer << "', which is not sold";
-    }
-    cheapest = std::min(cheapest, price);
-  }
+  for (const std::string& offer : offers) cheapest = std::min(cheapest, DearestPrice(offer));
 
-  // What the level's enemies, chests and boss throw out, and what the
-  // enemies before the first merchant leave at least.
+  // What the level's enemies, chests and boss throw out.
   const Economy economy;
-  Haul run, beforeMerchant, boss;
-  int enemies = 0, before = 0;
+  Haul run, boss;
+  int enemies = 0;
   for (const auto& entry : world.maps) {
     for (const TMXObjectGroup& group : entry.map->objectGroups) {
       for (const TMXObject& o : group.objects) {
@@ -788,15 +898,10 @@ TEST_F(ShippedLevels, TheFirstGamesFirstMerchantAndUpgradesAreInReach) {
         if (const auto loot = blueprint->components.find("@SpawnLootComponent");
             loot != blueprint->components.end()) {
           haul = economy.Loot(loot->second);
-          const std::set<std::string> bosses = {"Guardian", "Quarrow", "League", "Voice"};
-          if (bosses.count(o.type) != 0) {
+          if (kBosses.count(o.type) != 0) {
             boss = haul;
           } else {
             ++enemies;
-            if (entry.offset.x + o.x < first.position.x && chance >= 1.0f) {
-              ++before;
-              beforeMerchant.leastCoins += haul.leastCoins;
-            }
           }
         } else if (const auto chest = blueprint->components.find("@ChestSpawnLootComponent");
                    chest != blueprint->components.end()) {
@@ -811,6 +916,7 @@ TEST_F(ShippedLevels, TheFirstGamesFirstMerchantAndUpgradesAreInReach) {
       }
     }
   }
+  const auto [beforeMerchant, before] = SureScrapBefore(static_cast<float>(first.position.x));
   float cheapestUpgrade = std::numeric_limits<float>::infinity();
   const auto upgrades =
       toml::ParseText(test::ReadWholeFile(test::SourceDir() / "assets/config/progress.toml"));
@@ -825,13 +931,41 @@ TEST_F(ShippedLevels, TheFirstGamesFirstMerchantAndUpgradesAreInReach) {
       "%.0f scrap and %.1f circuits with the boss's %.0f; at least %.0f scrap at the first "
       "merchant, whose cheapest offer costs at most %.0f; the cheapest upgrade level costs %.0f "
       "circuits\n",
-      enemies, before, first.position.x, run.coins, run.gems, boss.gems, beforeMerchant.leastCoins,
-      cheapest, cheapestUpgrade);
+      enemies, before, first.position.x, run.coins, run.gems, boss.gems, beforeMerchant, cheapest,
+      cheapestUpgrade);
   std::fflush(stdout);
   EXPECT_GE(before, 1) << "a fight before the first merchant";
-  EXPECT_LE(cheapest, beforeMerchant.leastCoins);
+  EXPECT_LE(cheapest, beforeMerchant);
   EXPECT_GT(boss.gems, 0.0f) << "the boss pays circuits";
   EXPECT_LE(cheapestUpgrade, 3.0f * (run.gems)) << "a first upgrade level within three won runs";
+}
+
+// Before the first game's boss hall the robot can repair what the way cost:
+// the last merchant before the hall sells repairs, and the cheapest at its
+// dearest price costs no more than the enemies that always stand before that
+// merchant leave.
+TEST_F(FirstGame, TheLastMerchantBeforeTheBossHallSellsARepairTheRobotCanPayFor) {
+  float hall = -1.0f;
+  for (const auto& entry : world.maps) {
+    if (entry.path == "assets/maps/arena.tmx") hall = static_cast<float>(entry.offset.x);
+  }
+  ASSERT_GE(hall, 0.0f) << "no guardian's hall in the first game";
+  const std::vector<biotope::ObjectPlacement> merchants = Merchants();
+  const auto last = std::find_if(merchants.rbegin(), merchants.rend(),
+                                 [&](const auto& m) { return m.position.x < hall; });
+  ASSERT_NE(last, merchants.rend()) << "no merchant before the hall";
+  float repair = std::numeric_limits<float>::infinity();
+  for (const std::string& offer : Offers(*last)) {
+    if (offer.rfind("healorb.", 0) == 0) repair = std::min(repair, DearestPrice(offer));
+  }
+  const auto [scrap, enemies] = SureScrapBefore(static_cast<float>(last->position.x));
+  std::printf(
+      "first game: the last merchant before the hall (at x %d of %.0f) repairs for at most "
+      "%.0f scrap; %d sure enemies before it leave at least %.0f\n",
+      last->position.x, hall, repair, enemies, scrap);
+  std::fflush(stdout);
+  EXPECT_LT(repair, std::numeric_limits<float>::infinity()) << "it sells no repair";
+  EXPECT_LE(repair, scrap);
 }
 
 // Any texture will do: only the records are looked at.
