@@ -1394,15 +1394,18 @@ def league_arena():
 
 def voice_arena():
     """The voice boss's hall before the guardian's: doors on both sides, a
-    floor with two low platforms (the robot walks under them), four spots it
-    teleports between (two on the floor, one over each platform) and a
-    trigger a few steps in. While it fights, the camera holds the whole hall
-    in view (hall_view)."""
+    bare floor, four spots it teleports between (two over the floor, two high
+    in the air) and a trigger a few steps in. While it fights, the camera
+    holds the whole hall in view (hall_view).
+
+    The hall has no platforms: the boss's shield ring goes with it onto the
+    robot wherever the robot stands, and a ring there would cut into a
+    platform over or beside the robot; its lasers glide on the floor under
+    the boss, which over a platform would be the platform's top, hanging in
+    the air beyond its ends."""
     width = HALL_VIEW_WIDTH
     m = hall("voice_arena", width, 26)
     top = 24
-    m.platform(4, 8, GROUND + 2)
-    m.platform(width - 8, width - 4, GROUND + 2)
     for x in (6, width - 7):
         for row in range(GROUND, top):
             m.deco(m.back, x, row, BACK_B)
@@ -1414,10 +1417,13 @@ def voice_arena():
     for column in (1, width - 2):
         m.entity("Door", column * TILE, floor, 64, 256, "voice_door",
                  {"@DoorComponent#isOpen": "true", "@SpineGraphicsComponent#animation": "opened"})
-    # It hovers half a tile over the floor and the platforms: its orbital
-    # lasers look for the floor below it.
-    for column, row in ((9, GROUND), (width - 9, GROUND), (6, GROUND + 3), (width - 6, GROUND + 3)):
-        m.entity("VoiceSpot", column * TILE, row * TILE + 32, 16, 16, "voice_spot")
+    # It hovers half a tile over the floor or three tiles higher; its
+    # orbital lasers look for the floor below it. At 1280 x 720 the view of
+    # the hall (hall_view) puts the HUD's panel over its left 412 px: every
+    # spot lies right of that by more than the boss's raised arms reach
+    # (168 px, the storm's) and its shield ring (124 px).
+    for column, row in ((9.5, GROUND), (width - 9, GROUND), (11, GROUND + 3), (width - 6, GROUND + 3)):
+        m.entity("VoiceSpot", int(column * TILE), row * TILE + 32, 16, 16, "voice_spot")
     # From the floor to the ceiling, as in the other halls.
     m.trigger(8 * TILE, 128, (top - GROUND) * TILE, "voice_wakeup", "voice", "wakeup",
               allowedFixtures="<ACTOR>")

@@ -23,6 +23,7 @@ skeleton test fixture's image. Only the standard library is used.
   tests/graphics/systems/spine/data/twobones.png
 """
 import json
+import math
 import os
 import sys
 
@@ -925,6 +926,33 @@ def voice():
         return {"grille": {"color": [{"time": t, "color": c} for t, c in colors]}}
 
     dim = grille([(0, "202020ff")])
+
+    def wreck():
+        """The column, which hovered 10 px over its place, topples over onto
+        its flank where it was, its lower corner on the ground as it turns:
+        it ends lying flat, centred on the object's place, its lower side on
+        that place (VoiceWreck's body, 160 x 96 px). The arms fold in onto
+        the column, the spike and the halo go, the grille dims."""
+        turn, steps = 0.6, 16
+        rotate, translate, front, back = [], [], [], []
+        for step in range(steps + 1):
+            t = round(turn * step / steps, 4)
+            share = (step / steps) ** 2  # falling faster and faster
+            a = math.radians(90.0 * share)
+            # The body bone over the lowest corner of the turned column
+            # (96 x 160 round the bone), which comes down from 10 px to 0.
+            height = 80.0 * math.cos(a) + 48.0 * math.sin(a) + 10.0 * (1.0 - share)
+            rotate.append({"time": t, "angle": round(-90.0 * share, 3)})
+            translate.append({"time": t, "x": 0, "y": round(height - 90.0, 3)})
+            front.append({"time": t, "x": round(-30.0 * step / steps, 3), "y": 0})
+            back.append({"time": t, "x": round(30.0 * step / steps, 3), "y": 0})
+        hidden = {"attachment": [{"time": 0, "name": None}]}
+        return anim({"body": {"rotate": rotate, "translate": translate},
+                     "shoulder_front": {"translate": front}, "shoulder_back": {"translate": back}},
+                    slots={"spike": hidden, "halo": hidden,
+                           "grille": {"color": [{"time": 0, "color": "78f0ffff"},
+                                                {"time": turn, "color": "202020ff"}]}})
+
     pulse = [(t / 10, "ffffffff" if t % 2 else "78f0ffff") for t in range(0, 21)]
     fire = [(0.3, "attack_start", "mouth"), (1.1, "attack_stop", "mouth")]
     animations = {
@@ -953,8 +981,12 @@ def voice():
                       slots=grille([(0, "78f0ffff"), (0.4, "ff50c8ff"), (3.6, "ff50c8ff"), (4.0, "78f0ffff")])),
         "win": anim(dict(scale("halo", [(0, 1), (0.5, 2.0), (2.0, 2.0)]),
                          **keys(shoulder_front=[(0, 0), (0.5, 170), (2.0, 170)]))),
-        "death": anim(dict(keys(body=[(0, 0), (1.2, -75), (1.5, -85)]),
-                           root={"translate": [{"time": 0, "y": 0}, {"time": 1.5, "y": -40}]}), slots=dim),
+        # The boss's own picture goes at once: its wreck (VoiceWreck, "wreck"
+        # below) takes its place and falls onto whatever is under it. The
+        # length stays, for what waits on the death's end.
+        "death": anim({"root": {"translate": [{"time": 0, "y": 0}, {"time": 1.5, "y": 0}]}},
+                      slots={slot["name"]: {"attachment": [{"time": 0, "name": None}]} for slot in slots}),
+        "wreck": wreck(),
         "empty": anim({"root": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": 0.05, "x": 0, "y": 0}]}}),
         # The weapons' own animations, on their tracks.
         "gun_select": anim(keys(shoulder_front=[(0, 0), (0.2, 0)])),
@@ -970,12 +1002,16 @@ def voice():
     skeleton = {"bones": bones, "slots": slots, "attachments": attachments,
                 "events": {event: {} for event in VOICE_EVENTS}, "animations": animations}
     write_skeleton(os.path.join(folder, "voice.anim"), skeleton)
-    # A shield orb, centred on its place, pulsing.
+    # A shield orb, centred on its place, pulsing ("idle"); and a sound orb
+    # of its gun ("shot"), drawn no larger than its 12 px body (which lies
+    # ahead of its place), so that it bursts where its picture meets a wall.
+    shot = scale("orb", [(0, 0.25), (0.25, 0.3), (0.5, 0.25)])
+    shot["orb"]["translate"] = [{"time": 0, "x": 6, "y": 0}]
     write_skeleton(os.path.join(folder, "voiceorb.anim"), {
         "bones": [{"name": "root"}, {"name": "orb", "parent": "root"}],
         "slots": [{"name": "orb", "bone": "orb", "attachment": "orb", "blend": "additive"}],
         "attachments": {"orb": {"orb": {}}},
-        "animations": {"idle": anim(scale("orb", [(0, 1), (0.5, 1.2), (1, 1)]))}})
+        "animations": {"idle": anim(scale("orb", [(0, 1), (0.5, 1.2), (1, 1)])), "shot": anim(shot)}})
     # An orbital laser: a beam from the sky onto a glowing spot at its place.
     write_skeleton(os.path.join(folder, "voicelaser.anim"), {
         "bones": [{"name": "root"}, {"name": "beam", "parent": "root", "y": 480},

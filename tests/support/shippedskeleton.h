@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "common/math/geometry.h"
+#include "game/components/graphics/spinegraphicscomponent.h"
+#include "game/gameobject/gameobject.h"
+#include "graphics/scenegraph/transform.h"
+#include "graphics/systems/spine/engine/skeletal.h"
+#include "graphics/systems/spine/spineanimationrenderer.h"
 #include "logcapture.h"
 #include "resources/batchloader.h"
 #include "resources/core/loaditem.h"
@@ -91,6 +97,26 @@ class ShippedSkeletonLoad {
   std::optional<bool> success_;
   std::map<std::string, std::string> errors_;
 };
+
+// The box around what an object's skeleton draws, in the world: all its
+// region attachments, or those of the slot named.
+inline AABB DrawnBox(GameObject* object, const std::string& slot = "") {
+  auto* graphics = object->GetComponent<SpineGraphicsComponent>();
+  const glm::mat4& model = graphics->renderer->transform->GetWorldMatrix();
+  AABB box;
+  for (const spine::Slot* drawn : graphics->GetAnimationInstance().skeleton->drawOrder) {
+    if (drawn->attachment == nullptr || drawn->attachment->type != spine::AttachmentType::kRegion)
+      continue;
+    if (!slot.empty() && drawn->data->name != slot) continue;
+    float corners[8];
+    spine::ComputeWorldVertices(static_cast<const spine::RegionAttachment&>(*drawn->attachment),
+                                *drawn->bone, corners);
+    for (int i = 0; i < 4; ++i) {
+      box.Extend(glm::vec2(model * glm::vec4(corners[2 * i], corners[2 * i + 1], 0, 1)));
+    }
+  }
+  return box;
+}
 
 // The skeletons of the shipped world objects: pickups, chest, slot machine, prompt.
 inline const std::vector<std::string>& WorldObjectSkeletonIds() {

@@ -108,6 +108,33 @@ class ShippedBosses : public test::Gameplay {
     return level.fireRate * static_cast<float>(bullets) * perBullet;
   }
 
+  // Wakes the boss, lets it fight for `awake` seconds and has the robot kill
+  // it with one shot, there or at `at`, where it is put just before.
+  void WakeAndKill(GameObject* boss, GameObject* robot, float awake,
+                   const glm::vec2* at = nullptr) {
+    Frame(1.0f / 30.0f);
+    boss->PostEvent(CustomUserEvent("wakeup", ""));
+    for (float t = 0.0f; t < awake; t += 1.0f / 30.0f) Frame(1.0f / 30.0f);
+    if (at != nullptr) {
+      SetObjecPositionEvent move;
+      move.position = *at;
+      boss->PostEvent(move);
+    }
+    RequestAttackEvent shot;
+    shot.target = boss;
+    shot.damage = 100000.0f;
+    robot->PostEvent(shot);
+    Frame(1.0f / 30.0f);
+  }
+  // The object's first track plays the animation and has played it out.
+  static void ExpectPlayedOut(GameObject* object, const std::string& animation) {
+    const spine::TrackEntry* playing =
+        object->GetComponent<SpineGraphicsComponent>()->GetAnimationInstance().state->GetCurrent(0);
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->animation->name, animation);
+    EXPECT_GE(playing->trackTime, playing->animation->duration) << animation << " played out";
+  }
+
   test::ShippedSkeletons bossSkeletons{
       core,
       {"guardian", "enemyfx", "hades", "quarrow", "league", "voice", "voiceorb", "voicelaser",
@@ -225,25 +252,7 @@ TEST_F(ShippedBosses, OrdinaryEnemiesAndTheirShotsTurnHarderWithEachLevel) {
   }
 }
 
-// The box around what an object's skeleton draws, in the world: all its
-// region attachments, or those of the slot named.
-AABB DrawnBox(GameObject* object, const std::string& slot = "") {
-  auto* graphics = object->GetComponent<SpineGraphicsComponent>();
-  const glm::mat4& model = graphics->renderer->transform->GetWorldMatrix();
-  AABB box;
-  for (const spine::Slot* drawn : graphics->GetAnimationInstance().skeleton->drawOrder) {
-    if (drawn->attachment == nullptr || drawn->attachment->type != spine::AttachmentType::kRegion)
-      continue;
-    if (!slot.empty() && drawn->data->name != slot) continue;
-    float corners[8];
-    spine::ComputeWorldVertices(static_cast<const spine::RegionAttachment&>(*drawn->attachment),
-                                *drawn->bone, corners);
-    for (int i = 0; i < 4; ++i) {
-      box.Extend(glm::vec2(model * glm::vec4(corners[2 * i], corners[2 * i + 1], 0, 1)));
-    }
-  }
-  return box;
-}
+using test::DrawnBox;
 
 // The league boss's wreck lies together: once its death has played out, its
 // turret has tipped onto its hull (its lowest corner at or below the hull's
@@ -253,21 +262,10 @@ TEST_F(ShippedBosses, TheLeagueBossWreckLiesTogetherOnTheFloor) {
   ASSERT_NE(robot, nullptr);
   GameObject* league = Create("League", {900.0f, 0.0f}, "league");
   ASSERT_NE(league, nullptr);
-  Frame(1.0f / 30.0f);
-  league->PostEvent(CustomUserEvent("wakeup", ""));
-  for (float t = 0.0f; t < 3.0f; t += 1.0f / 30.0f) Frame(1.0f / 30.0f);
-  RequestAttackEvent shot;
-  shot.target = league;
-  shot.damage = 100000.0f;
-  robot->PostEvent(shot);
-  Frame(1.0f / 30.0f);
+  WakeAndKill(league, robot, 3.0f);
   ASSERT_TRUE(league->GetComponent<EntityStatsComponent>()->dead);
   for (float t = 0.0f; t < 4.0f; t += 1.0f / 30.0f) Frame(1.0f / 30.0f);
-  const spine::TrackEntry* playing =
-      league->GetComponent<SpineGraphicsComponent>()->GetAnimationInstance().state->GetCurrent(0);
-  ASSERT_NE(playing, nullptr);
-  EXPECT_EQ(playing->animation->name, "death");
-  EXPECT_GE(playing->trackTime, playing->animation->duration) << "the death has played out";
+  ExpectPlayedOut(league, "death");
   const AABB hull = DrawnBox(league, "hull");
   const AABB turret = DrawnBox(league, "turret");
   std::printf("league wreck: hull %.1f to %.1f, turret %.1f to %.1f\n", hull.min.y, hull.max.y,
@@ -276,6 +274,101 @@ TEST_F(ShippedBosses, TheLeagueBossWreckLiesTogetherOnTheFloor) {
   EXPECT_LE(turret.min.y, hull.max.y + 1.0f) << "the turret floats over the hull";
   EXPECT_GT(turret.max.y, hull.max.y) << "the turret sank into the hull";
   EXPECT_NEAR(DrawnBox(league).min.y, 0.0f, 2.0f) << "the wreck stands on the floor";
+}
+
+// The voice boss hovers, and dies wherever it is hit last: over the floor at
+// a low spot, high up at an upper one, on the robot at the top of its double
+// jump, over the edge of something standing on the floor, or on the robot
+// pressed against it. Its own picture goes at once, and its wreck falls from
+// there, topples without sinking into what it lands on and lies flat on it,
+// nowhere inside the thing beside it.
+TEST_F(ShippedBosses, TheVoiceBossWreckFallsAndLiesFlatOnWhatIsUnderIt) {
+  GameObject* robot = Robot({-600.0f, 0.0f});
+  ASSERT_NE(robot, nullptr);
+  const AABB block{{1400.0f, 0.0f}, {1560.0f, 200.0f}};
+  core.AddWall(block);
+  const struct {
+    const char* where;
+    glm::vec2 at;   // where the boss dies
+    float surface;  // the top of what its wreck comes to lie on
+  } cases[] = {{"over the floor", {600.0f, 32.0f}, 0.0f},
+               {"high in the air", {600.0f, 224.0f}, 0.0f},
+               {"on the robot's double jump", {600.0f, 384.0f}, 0.0f},
+               {"half over the block's edge", {1560.0f, 232.0f}, 200.0f},
+               {"against the block's side", {1376.0f, 0.0f}, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    GameObject* voice = Create("Voice", {900.0f, 32.0f}, "voice");
+    ASSERT_NE(voice, nullptr);
+    WakeAndKill(voice, robot, 2.5f, &c.at);
+    ASSERT_TRUE(voice->GetComponent<EntityStatsComponent>()->dead);
+    GameObject* wreck = nullptr;
+    for (const auto& object : core.GetGameObjectList().GetObjects())
+      if (object->GetType() == "VoiceWreck") wreck = object.get();
+    ASSERT_NE(wreck, nullptr) << "no wreck";
+    EXPECT_LT(glm::length(wreck->GetTransform()->GetWorldPosition() - c.at), 1.0f)
+        << "made where the boss died";
+    float lowest = std::numeric_limits<float>::max();
+    for (float t = 0.0f; t < 4.0f; t += 1.0f / 30.0f) {
+      Frame(1.0f / 30.0f);
+      EXPECT_TRUE(DrawnBox(voice).IsEmpty()) << "the dead boss is still drawn at " << t << " s";
+      lowest = std::min(lowest, DrawnBox(wreck).min.y);
+    }
+    ExpectPlayedOut(wreck, "wreck");
+    const AABB drawn = DrawnBox(wreck);
+    const AABB column = DrawnBox(wreck, "column");
+    std::printf("voice wreck %s: lowest %.1f (while falling %.1f) over %.1f, column %.1f x %.1f\n",
+                c.where, drawn.min.y, lowest, c.surface, column.max.x - column.min.x,
+                column.max.y - column.min.y);
+    std::fflush(stdout);
+    EXPECT_GE(lowest, c.surface - 1.0f) << "the wreck sank into what it fell on";
+    EXPECT_LE(drawn.min.y, c.surface + 2.0f) << "the wreck floats";
+    // The column (96 x 160) on its flank: as wide as it was high.
+    EXPECT_NEAR(column.max.y - column.min.y, 96.0f, 1.0f) << "the column lies tilted";
+    EXPECT_NEAR(column.max.x - column.min.x, 160.0f, 1.0f) << "the column lies tilted";
+    EXPECT_NEAR(column.min.y, c.surface, 2.0f) << "the column lies on its flank";
+    EXPECT_TRUE(drawn.min.y >= block.max.y - 1.0f || drawn.max.x <= block.min.x + 1.0f ||
+                drawn.min.x >= block.max.x - 1.0f)
+        << "the wreck lies in the block: " << drawn.min.x << " to " << drawn.max.x;
+    core.Remove(wreck);
+    core.Remove(voice);
+    Frame(1.0f / 30.0f);
+  }
+}
+
+// The voice boss's sound orbs, fired as its gun fires them (at its bullet
+// speed, along the shot's angle), burst where they strike the floor: at no
+// angle is an orb's picture drawn reaching into the floor before it goes.
+TEST_F(ShippedBosses, TheVoiceBossSoundOrbsAreNeverDrawnInTheFloorTheyStrike) {
+  const WeaponLevelDefinition& gun =
+      GlobalWeapons::Instance().weapons.at("voice_orb_gun").levels.at(0);
+  const float speed = std::stof(gun.properties.at("bulletSpeed"));
+  for (const float degrees : {-90.0f, -60.0f, -35.0f, -15.0f, -5.0f}) {
+    SCOPED_TRACE(degrees);
+    const float angle = degrees * 0.017453292f;
+    EntityCreationData data;
+    data.core = &core;
+    data.type = gun.ammoType;
+    data.position = {0.0f, 150.0f};
+    data.angle = angle;
+    GameObject* orb = core.GetEntityFactory().CreateAndAddGameObject(data);
+    ASSERT_NE(orb, nullptr);
+    SetLinearVelocityEvent fire;
+    fire.velocity = {speed * std::cos(angle), speed * std::sin(angle)};
+    orb->PostEvent(fire);
+    SafeGameObjectPtr flying(orb);
+    float lowest = std::numeric_limits<float>::max();
+    int frames = 0;
+    for (; frames < 240 && flying; ++frames) {
+      lowest = std::min(lowest, DrawnBox(orb).min.y);
+      Frame(1.0f / 60.0f);
+    }
+    EXPECT_FALSE(flying) << "the orb never burst";
+    std::printf("voice sound orb at %.0f degrees: lowest drawn %.1f over the floor\n", degrees,
+                lowest);
+    std::fflush(stdout);
+    EXPECT_GE(lowest, -2.0f) << "drawn in the floor";
+  }
 }
 
 // --- blasts on bosses ---------------------------------------------------------------

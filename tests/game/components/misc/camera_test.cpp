@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/components/graphics/spinegraphicscomponent.h"
 #include "game/components/misc/cameracomponents.h"
 #include "game/components/misc/debugrendercomponent.h"
 #include "game/enemies/quarrow/quarrow.h"
@@ -22,6 +23,7 @@
 #include "game/entityfactory/entityfactory.h"
 #include "game/events/cameraevents.h"
 #include "game/events/physicsevents.h"
+#include "game/events/spineevents.h"
 #include "game/gameobject/gameobject.h"
 #include "game/gameobject/globalobjectregistry.h"
 #include "graphics/scenegraph/camera.h"
@@ -31,6 +33,7 @@
 #include "scenebuilders/biotope/helper/tmxstore.h"
 #include "scenebuilders/biotope/layouter/biotopelayouter.h"
 #include "scenebuilders/biotope/parser/biotopeworldparser.h"
+#include "shippedskeleton.h"
 #include "testcore.h"
 
 namespace vantorq {
@@ -834,22 +837,210 @@ TEST_P(HallViewFight, TheBossAndTheRobotAreInViewWhereverTheyAreInTheHall) {
   }
 }
 
-// The voice boss's shield ring turns round it at every spot it fights from
-// without an orb sinking into the floor or the platform under the spot.
-TEST_F(ShippedWorld, TheVoiceBossShieldOrbsStayOverTheSurfaceUnderEverySpot) {
-  const std::string hall = "assets/maps/voice_arena.tmx";
-  float size = 0.0f, x = 0.0f, y = 0.0f, radius = 0.0f;
-  size = std::stof(Definition("Voice", "@VoiceBehaviourComponent", "shieldCircleSize"));
-  const std::string offset = Definition("Voice", "@VoiceBehaviourComponent", "shieldCircleOffset");
-  ASSERT_EQ(std::sscanf(offset.c_str(), " ( %f , %f )", &x, &y), 2) << offset;
-  radius = std::stof(Definition("VoiceShieldOrb", "@PhysicsBodyComponent", "radius"));
-  const auto spots = OfType(hall, "VoiceSpot");
-  ASSERT_EQ(spots.size(), 4u);
-  for (const auto& [spot, left] : spots) {
-    const float at = static_cast<float>(spot->y);
-    // It hovers half a tile over what it stands on.
-    const float surface = at - 32.0f;
-    EXPECT_GE(at + y - size - radius, surface + 8.0f) << "at " << left + spot->x << ", " << at;
+// The voice boss's hall: where the boss can be (its spots, and on the robot
+// wherever the robot stands, for its stab teleports it onto the robot and
+// its shield ring goes with it), what its picture and its ring cover there,
+// measured on the shipped skeletons, and the hall's solid boxes.
+class VoiceHall : public ShippedWorld {
+ protected:
+  static constexpr const char* kHall = "assets/maps/voice_arena.tmx";
+
+  VoiceHall() {
+    const auto [map, left] = Map(kHall);
+    hallLeft = left;
+    hallRight = map != nullptr ? left + static_cast<float>(biotope::layout::MapLength(*map)) : left;
+    float x = 0.0f, y = 0.0f;
+    const std::string offset =
+        Definition("Voice", "@VoiceBehaviourComponent", "shieldCircleOffset");
+    EXPECT_EQ(std::sscanf(offset.c_str(), " ( %f , %f )", &x, &y), 2) << offset;
+    ringOffset = {x, y};
+    ringSize = std::stof(Definition("Voice", "@VoiceBehaviourComponent", "shieldCircleSize"));
+  }
+
+  std::vector<glm::vec2> Spots() const {
+    std::vector<glm::vec2> spots;
+    for (const auto& [spot, left] : OfType(kHall, "VoiceSpot"))
+      spots.emplace_back(left + static_cast<float>(spot->x), static_cast<float>(spot->y));
+    return spots;
+  }
+  // The solid boxes between the hall's side walls (whose faces an orb passes
+  // in front of): its floor and whatever stands in the hall.
+  std::vector<glm::vec4> Solids() const {
+    std::vector<glm::vec4> solids;
+    for (const glm::vec4& box : Boxes(kHall)) {
+      if (box.x + box.z > hallLeft + 128.0f && box.x < hallRight - 128.0f) solids.push_back(box);
+    }
+    return solids;
+  }
+  // Every 16 px of the tops of those boxes under the ceiling, where the
+  // robot (48 px wide) can stand between the walls.
+  std::vector<glm::vec2> StandingPlaces() const {
+    std::vector<glm::vec2> places;
+    const float ceiling = Ceiling(kHall, 256.0f);
+    for (const glm::vec4& box : Solids()) {
+      const float top = box.y + box.w;
+      if (top >= ceiling) continue;
+      const float from = std::max(box.x, hallLeft + 128.0f) + 24.0f;
+      const float to = std::min(box.x + box.z, hallRight - 128.0f) - 24.0f;
+      for (float x = from; x <= to; x += 16.0f) places.emplace_back(x, top);
+    }
+    return places;
+  }
+
+  // Half the size of a shipped shield orb's picture at its largest, as it
+  // pulses.
+  float OrbHalfSize() {
+    GameObject* orb = core.Create("VoiceShieldOrb", {0.0f, 0.0f});
+    EXPECT_NE(orb, nullptr);
+    if (orb == nullptr) return 0.0f;
+    float half = 0.0f;
+    for (int frame = 0; frame < 90; ++frame) {
+      core.Frame(1.0f / 60.0f);
+      const AABB box = test::DrawnBox(orb);
+      half = std::max({half, -box.min.x, box.max.x, -box.min.y, box.max.y});
+    }
+    core.Remove(orb);
+    return half;
+  }
+  // The box the boss's picture covers round its place, facing either way,
+  // through every animation it plays where it hovers (all but the stab,
+  // played on the robot, and its wreck's).
+  AABB BossPicture() {
+    GameObject* boss = core.Spawn("voice", {{"@SpineGraphicsComponent",
+                                             {{"resourceId", "voice"},
+                                              {"skin", "default"},
+                                              {"animation", "idle"},
+                                              {"loop", "true"},
+                                              {"color", "(255, 255, 255, 255)"},
+                                              {"lightInfluence", "1"},
+                                              {"drawBones", "false"},
+                                              {"skipMixList", "<>"},
+                                              {"defaultMix", "0"}}}});
+    auto* graphics = boss->GetComponent<SpineGraphicsComponent>();
+    AABB picture;
+    for (const auto& animation : graphics->GetAnimationInstance().skeleton->data.animations) {
+      if (animation->name == "stab" || animation->name == "wreck") continue;
+      SetAnimationEvent play(animation->name, false);
+      play.clearTrack = true;
+      play.mix = 0.0f;
+      boss->PostEvent(play);
+      for (float t = 0.0f; t <= animation->duration + 0.05f; t += 1.0f / 60.0f) {
+        core.Frame(1.0f / 60.0f);
+        const AABB box = test::DrawnBox(boss);
+        if (box.IsEmpty()) continue;
+        const float side = std::max(-box.min.x, box.max.x);
+        picture.Extend({-side, box.min.y});
+        picture.Extend({side, box.max.y});
+      }
+    }
+    core.Remove(boss);
+    return picture;
+  }
+
+  float hallLeft = 0.0f, hallRight = 0.0f;
+  glm::vec2 ringOffset{0.0f, 0.0f};
+  float ringSize = 0.0f;
+  test::ShippedSkeletons skeletons{core, {"voice", "voiceorb"}};
+};
+
+// The voice boss's shield ring turns round it wherever it hovers and
+// wherever its stab lands it on the robot: no orb's picture, at any turn of
+// the ring, reaches into the floor or into anything standing in the hall.
+TEST_F(VoiceHall, ItsShieldOrbsAreDrawnClearOfEverySurfaceWhereverItIs) {
+  const float half = OrbHalfSize();
+  EXPECT_GE(half, std::stof(Definition("VoiceShieldOrb", "@PhysicsBodyComponent", "radius")))
+      << "the picture is the orb's body at least";
+  std::vector<glm::vec2> places = Spots();
+  ASSERT_EQ(places.size(), 4u);
+  const std::vector<glm::vec2> standing = StandingPlaces();
+  ASSERT_FALSE(standing.empty());
+  places.insert(places.end(), standing.begin(), standing.end());
+  const std::vector<glm::vec4> solids = Solids();
+  float closest = 1.0e9f;
+  for (const glm::vec2 place : places) {
+    for (int degree = 0; degree < 360; degree += 2) {
+      const float turn = static_cast<float>(degree) * 0.017453292f;
+      const glm::vec2 orb =
+          place + ringOffset + ringSize * glm::vec2(std::cos(turn), std::sin(turn));
+      for (const glm::vec4& box : solids) {
+        // How far the orb's picture stands off the box (negative: inside).
+        const float gap = std::max({box.x - (orb.x + half), (orb.x - half) - (box.x + box.z),
+                                    box.y - (orb.y + half), (orb.y - half) - (box.y + box.w)});
+        closest = std::min(closest, gap);
+        EXPECT_GE(gap, 4.0f) << "the orb at " << orb.x - hallLeft << ", " << orb.y
+                             << " with the boss at " << place.x - hallLeft << ", " << place.y;
+        if (HasFailure()) return;
+      }
+    }
+  }
+  std::printf("voice shield orbs: %.1f px round, %zu places, closest %.1f px to a surface\n", half,
+              places.size(), closest);
+  std::fflush(stdout);
+}
+
+class VoiceHallView : public VoiceHall, public ::testing::WithParamInterface<glm::ivec2> {};
+
+INSTANTIATE_TEST_SUITE_P(Screens, VoiceHallView, kScreens, ScreenName);
+
+// While the voice boss fights, the camera holds the hall's view and the HUD's
+// panel covers the screen's top left corner: its width is set by the page's
+// style, its height grows with what the robot holds. On every spot the boss
+// teleports to, its picture in every animation it plays there and its shield
+// ring lie right of the panel, inside the view.
+TEST_P(VoiceHallView, TheBossAndItsRingStayRightOfTheHudPanelOnEverySpot) {
+  const glm::vec2 screen(GetParam());
+  core.Workdir().CopyFromSource("assets/common/gui/default/default/index.html");
+  std::ifstream page("assets/common/gui/default/default/index.html");
+  const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  const std::size_t from = text.find("#hud {");
+  ASSERT_NE(from, std::string::npos);
+  const std::string rule = text.substr(from, text.find('}', from) - from);
+  const auto pixels = [&rule](const std::string& key, int index = 0) {
+    std::size_t at = rule.find(key + ":");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return 0.0f;
+    at += key.size() + 1;
+    for (int i = 0; i < index; ++i) at = rule.find("px", at) + 2;
+    return std::stof(rule.substr(at));
+  };
+  // The panel's right edge on the screen: its left, its width, the padding
+  // (top and bottom, then left and right) and the border on both sides.
+  const float panelRight =
+      pixels("left") + pixels("width") + 2.0f * pixels("padding", 1) + 2.0f * pixels("border");
+  EXPECT_EQ(panelRight, 348.0f);
+
+  const AABB picture = BossPicture();
+  const float half = OrbHalfSize();
+  AABB covered = picture;
+  covered.Extend(ringOffset - glm::vec2(ringSize + half));
+  covered.Extend(ringOffset + glm::vec2(ringSize + half));
+  std::printf(
+      "voice boss: its picture %.0f to %.0f wide, %.0f to %.0f high; with its ring %.0f "
+      "to %.0f, %.0f to %.0f\n",
+      picture.min.x, picture.max.x, picture.min.y, picture.max.y, covered.min.x, covered.max.x,
+      covered.min.y, covered.max.y);
+
+  // The view the hall holds, as its gate hands the camera to it.
+  Player(Placed(kHall, "voice_wakeup"));
+  core.GetCamera().GetView().SetSize(screen);
+  const std::string name =
+      Definition("HallViewVoice", "@ActivateActionComponent", "cameraPushTargetName");
+  GameObject* held = core.Spawn("view", {}, Placed(kHall, name));
+  player->PostEvent(PushCameraTargetEvent(held, 1.0f));
+  follower->Update(kStep);
+  const glm::vec4 view = core.GetCamera().GetViewRect();
+  std::printf(
+      "%.0fx%.0f: the view of the hall from %.0f to %.0f, %.0f to %.0f; the panel's right "
+      "edge at %.0f\n",
+      screen.x, screen.y, view.x - hallLeft, view.x + view.z - hallLeft, view.y, view.y + view.w,
+      view.x + panelRight - hallLeft);
+  std::fflush(stdout);
+  for (const glm::vec2 spot : Spots()) {
+    const glm::vec2 low = spot + covered.min, high = spot + covered.max;
+    EXPECT_GE(low.x - view.x, panelRight + 8.0f) << "behind the panel at " << spot.x - hallLeft;
+    EXPECT_LE(high.x, view.x + view.z) << spot.x - hallLeft;
+    EXPECT_GE(low.y, view.y) << spot.x - hallLeft;
+    EXPECT_LE(high.y, view.y + view.w) << spot.x - hallLeft;
   }
 }
 
