@@ -72,7 +72,8 @@ ConnectionBase* EventQueue::ConnectDeferred(std::unique_ptr<ConnectionBase> conn
 
 ConnectionBase* EventQueue::ConnectInternal(std::unique_ptr<ConnectionBase> connection) {
   ConnectionBase* raw = connection.get();
-  connections_[raw->GetEventType()].push_back(std::move(connection));
+  raw->order = nextOrder_++;
+  connections_[raw->GetEventType()].slots.push_back({raw->order, std::move(connection)});
   return raw;
 }
 
@@ -97,12 +98,22 @@ void EventQueue::DisconnectInternal(ConnectionBase* connection) {
     VANTORQ_LOG_WARN("invalid disconnect, event type never registered");
     return;
   }
-  auto& list = it->second;
-  if (list.empty())
+  ConnectionList& list = it->second;
+  std::vector<ConnectionSlot>& slots = list.slots;
+  if (slots.size() == list.removed)
     VANTORQ_LOG_WARN("invalid disconnect, all events for type already disconnected");
-  const std::size_t before = list.size();
-  std::erase_if(list, [connection](const auto& owned) { return owned.get() == connection; });
-  if (list.size() == before) VANTORQ_LOG_WARN("invalid disconnect, event was not registered");
+  const auto slot = std::lower_bound(
+      slots.begin(), slots.end(), connection->order,
+      [](const ConnectionSlot& s, std::uint64_t order) { return s.order < order; });
+  if (slot == slots.end() || slot->connection.get() != connection) {
+    VANTORQ_LOG_WARN("invalid disconnect, event was not registered");
+    return;
+  }
+  slot->connection.reset();
+  if (++list.removed * 2 > slots.size()) {
+    std::erase_if(slots, [](const ConnectionSlot& s) { return s.connection == nullptr; });
+    list.removed = 0;
+  }
 }
 
 namespace {
@@ -120,10 +131,10 @@ struct DepthGuard {
 void EventQueue::Dispatch(const EventBase& event) {
   DepthGuard guard(depth_);
   if (auto it = connections_.find(event.GetType()); it != connections_.end()) {
-    auto& list = it->second;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      ConnectionBase* connection = list[i].get();
-      if (!connection->enabled) continue;
+    const std::vector<ConnectionSlot>& slots = it->second.slots;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      ConnectionBase* connection = slots[i].connection.get();
+      if (connection == nullptr || !connection->enabled) continue;
       // The connections whose handlers run (nested posts stack them).
       invoking_.push_back(connection);
       struct Done {
@@ -186,7 +197,7 @@ void EventQueue::ProcessPending() {
 
 std::size_t EventQueue::ConnectionCount(EventTypeKey key) const {
   auto it = connections_.find(key);
-  return it == connections_.end() ? 0 : it->second.size();
+  return it == connections_.end() ? 0 : it->second.slots.size() - it->second.removed;
 }
 
 // ---------------------------------------------------------------- GlobalEventQueue

@@ -17,6 +17,7 @@
 //   mutex; any thread may queue, connect and disconnect on it.
 // - A handle that outlives its queue does nothing when destroyed.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,9 @@ class ConnectionBase {
   virtual void Invoke(const EventBase& event) = 0;
 
   bool enabled = true;  // only enabled connections are invoked
+  // Its place among its queue's connections, set when it joins them: its
+  // removal finds it without a walk.
+  std::uint64_t order = 0;
 };
 
 template <typename R, typename E>
@@ -187,7 +191,20 @@ class EventQueue {
 
   EventPool* pool_;  // not owned
   int depth_ = 0;
-  std::unordered_map<EventTypeKey, std::vector<std::unique_ptr<ConnectionBase>>> connections_;
+  // The connections of one event type, in connection order. A removed one
+  // leaves an empty slot until half of them are empty: a world's release ends
+  // its connections oldest first, and closing each gap at once would move all
+  // the later ones every time.
+  struct ConnectionSlot {
+    std::uint64_t order;
+    std::unique_ptr<ConnectionBase> connection;  // null once removed
+  };
+  struct ConnectionList {
+    std::vector<ConnectionSlot> slots;
+    std::size_t removed = 0;
+  };
+  std::unordered_map<EventTypeKey, ConnectionList> connections_;
+  std::uint64_t nextOrder_ = 1;
   std::vector<std::unique_ptr<ConnectionBase>> pendingConnections_;
   std::vector<ConnectionBase*> pendingDisconnections_;
   std::vector<EventBase*> queued_;

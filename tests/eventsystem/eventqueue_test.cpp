@@ -246,6 +246,53 @@ TEST_F(EventQueueTest, InvalidDisconnectsWarnAndLeaveTheQueueUsable) {
   EXPECT_EQ(log, std::vector<std::string>{"r:ping5"});
 }
 
+// A removal leaves a gap that is closed later. Whatever the order of the
+// disconnects (oldest first, as when a world closes; newest first; from the
+// middle out; every other one), the others hear each post once, in connection
+// order, a connection made among the gaps comes after them, the count is
+// right and a stranger's disconnect still warns.
+TEST_F(EventQueueTest, DisconnectsInAnyOrderLeaveTheOthersInConnectionOrder) {
+  const std::vector<int> orders[] = {{0, 1, 2, 3, 4, 5, 6, 7},
+                                     {7, 6, 5, 4, 3, 2, 1, 0},
+                                     {3, 4, 2, 5, 1, 6, 0, 7},
+                                     {0, 2, 4, 6, 1, 3, 5, 7}};
+  TypedConnection<Listener, Ping> stranger(nullptr, &Listener::OnPing);
+  for (const auto& order : orders) {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    std::vector<Listener> listeners;
+    for (int i = 0; i < 8; ++i) listeners.push_back(MakeListener(std::to_string(i)));
+    Listener late = MakeListener("late");
+    std::vector<ScopedConnection> handles;
+    for (Listener& listener : listeners)
+      handles.push_back(queue.Connect(&listener, &Listener::OnPing));
+    ScopedConnection lateHandle;
+    std::vector<bool> live(8, true);
+    for (std::size_t step = 0; step < order.size(); ++step) {
+      handles[static_cast<std::size_t>(order[step])].Reset();
+      live[static_cast<std::size_t>(order[step])] = false;
+      if (step == 2) lateHandle = queue.Connect(&late, &Listener::OnPing);
+      if (step == 3) {
+        test::LogCapture capture;
+        queue.DisconnectInternal(&stranger);
+        EXPECT_EQ(capture.Count("invalid disconnect, event was not registered"), 1u);
+      }
+      log.clear();
+      queue.Post(Make<Ping>(static_cast<int>(step)));
+      std::vector<std::string> expected;
+      for (int i = 0; i < 8; ++i) {
+        if (live[static_cast<std::size_t>(i)]) {
+          expected.push_back(std::to_string(i) + ":ping" + std::to_string(step));
+        }
+      }
+      if (step >= 2) expected.push_back("late:ping" + std::to_string(step));
+      EXPECT_EQ(log, expected) << "after step " << step;
+      EXPECT_EQ(queue.ConnectionCount(TypeKeyOf<Ping>()), expected.size());
+    }
+    lateHandle.Reset();
+    EXPECT_EQ(queue.ConnectionCount(TypeKeyOf<Ping>()), 0u);
+  }
+}
+
 TEST_F(EventQueueTest, QueuedEventIsACopyOfTheCallersObject) {
   Listener r = MakeListener("r");
   auto c = queue.Connect(&r, &Listener::OnPing);

@@ -169,6 +169,54 @@ TEST_F(EntryTest, AQuitFromTheMainMenuSavesTheWindowAndLogsItsShutdownLast) {
   EXPECT_EQ(result.err.substr(returned + marker.size()), "");
 }
 
+// A termination request while a large world runs: the world's close and the
+// run's save must fit in the grace the game gives itself after the request.
+// The start biotope lists its map 2,500 times (a close that cost the square
+// of its objects took minutes here). The player had 1,000 coins and, with two
+// upgrades, keeps a fifth of them: the saved file holds the 200 and the
+// counted run, the log ends with the shutdown, and the game ends as asked,
+// not by its grace alarm (128 + SIGTERM).
+TEST_F(EntryTest, ATerminationWhileALargeWorldRunsSavesTheRunAndEndsInOrder) {
+  namespace fs = std::filesystem;
+  fs::copy(test::SourceDir() / "assets", dir_.Path() / "assets", fs::copy_options::recursive);
+  const std::string startMaps = "maps = [\"assets/maps/start.tmx\"]";
+  std::string world = dir_.ReadFile("assets/config/world.toml");
+  const std::size_t at = world.find(startMaps);
+  ASSERT_NE(at, std::string::npos) << "the start biotope's map list moved";
+  std::string maps = "maps = [";
+  for (int i = 0; i < 2500; ++i)
+    maps += std::string(i == 0 ? "" : ", ") + "\"assets/maps/start.tmx\"";
+  world.replace(at, startMaps.size(), maps + "]");
+  dir_.WriteFile("assets/config/world.toml", world);
+  // Its console log stays off: nobody reads the pipes before the end.
+  dir_.WriteFile("assets/config/userconfig.json",
+                 "[\n  {\"game.cvar.money.coins\": \"1000\"},\n"
+                 "  {\"game.cvar.progress.utility.money.keep\": \"2\"},\n"
+                 "  {\"log.console.enabled\": \"false\"}\n]");
+
+  auto game = Program(VANTORQ_GAME, {"--skip-logos", "--skip-main-menu", "--disable-telemetry",
+                                     "--disable-crash-report"});
+  game.Start();
+  const bool playing = test::WaitForGameLog(game, dir_.Path(), std::chrono::seconds(900),
+                                            {"[gamestate] view 'NONE'"});
+  game.Terminate();
+  const auto result = game.Wait(std::chrono::seconds(300));
+  ASSERT_TRUE(playing) << LogText();
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+
+  const std::string log = LogText();
+  std::string last = log.substr(0, log.find_last_not_of('\n') + 1);
+  last = last.substr(last.rfind('\n') + 1);
+  EXPECT_NE(last.find("DEBUG [main] shutting down logging system"), std::string::npos) << last;
+  const std::string user = dir_.ReadFile("assets/config/userconfig.json");
+  for (const char* entry :
+       {"{\"game.cvar.money.coins\": \"200\"}", "{\"telemetry.run.count\": \"1\"}"}) {
+    EXPECT_NE(user.find(entry), std::string::npos) << entry << "\n" << user;
+  }
+}
+
 // Without its interface page the window would stay black for ever: the run
 // ends by itself with the start-failure message and exit code 1.
 TEST_F(EntryTest, AMissingInterfacePageEndsTheRunAsAFailedStart) {

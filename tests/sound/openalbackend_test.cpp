@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,6 +67,30 @@ class OpenALBackendTest : public ::testing::Test {
     ASSERT_TRUE(backend->RegisterGameObj(kPlayer, "player", 1));
   }
 
+  // A step whose sound the object's Surface switch chooses: grass (440 Hz)
+  // or stone (880 Hz). Starts the engine, posts the step for the player after
+  // `first` and again after `second`, and checks the pitch of each.
+  void StepTwice(const std::function<void()>& first, const std::function<void()>& second,
+                 double firstHertz, double secondHertz) {
+    Tone("media/grass.wav", 440.0, 0.15);
+    Tone("media/stone.wav", 880.0, 0.15);
+    WriteBank("test.bnk",
+              "sound grass media/grass.wav\nsound stone media/stone.wav\n"
+              "event Play_Step\nplay grass bus=effects switch=Surface\nwhen Stone stone\n");
+    Start();
+    for (const auto* step : {&first, &second}) {
+      (*step)();
+      Post("Play_Step");
+      Pump(*backend, 0.35);
+    }
+    Rendered out = backend.Finish();
+    const double begin = out.FirstLoud();
+    const double end = out.LastLoud();
+    ASSERT_GE(begin, 0.0);
+    EXPECT_NEAR(out.Frequency(begin + 0.01, begin + 0.13), firstHertz, firstHertz * 0.0205);
+    EXPECT_NEAR(out.Frequency(end - 0.13, end - 0.01), secondHertz, secondHertz * 0.0205);
+  }
+
   PlayingId Post(const char* event, soundengine::GameObjectId object = kPlayer) {
     return backend->PostEvent(GetIDFromString(event), object);
   }
@@ -112,26 +137,34 @@ TEST_F(OpenALBackendTest, AToneComesOutAtItsFrequency) {
 
 // A switch is the object's own: it chooses the sound when the event starts.
 TEST_F(OpenALBackendTest, AnObjectsSwitchChoosesItsSound) {
-  Tone("media/grass.wav", 440.0, 0.15);
-  Tone("media/stone.wav", 880.0, 0.15);
-  WriteBank("test.bnk",
-            "sound grass media/grass.wav\nsound stone media/stone.wav\n"
-            "event Play_Step\nplay grass bus=effects switch=Surface\nwhen Stone stone\n");
-  Start();
-  ASSERT_TRUE(backend->RegisterGameObj(kPlayer + 1, "other", 1));
-  // Another object's switch does not count for the player.
-  backend->SetSwitch(GetIDFromString("Surface"), GetIDFromString("Stone"), kPlayer + 1);
-  Post("Play_Step");
-  Pump(*backend, 0.35);
-  backend->SetSwitch(GetIDFromString("Surface"), GetIDFromString("Stone"), kPlayer);
-  Post("Play_Step");
-  Pump(*backend, 0.35);
-  Rendered out = backend.Finish();
-  double begin = out.FirstLoud();
-  double end = out.LastLoud();
-  ASSERT_GE(begin, 0.0);
-  EXPECT_NEAR(out.Frequency(begin + 0.01, begin + 0.13), 440.0, 9.0);
-  EXPECT_NEAR(out.Frequency(end - 0.13, end - 0.01), 880.0, 18.0);
+  StepTwice(
+      [&] {
+        ASSERT_TRUE(backend->RegisterGameObj(kPlayer + 1, "other", 1));
+        // Another object's switch does not count for the player.
+        backend->SetSwitch(GetIDFromString("Surface"), GetIDFromString("Stone"), kPlayer + 1);
+      },
+      [&] { backend->SetSwitch(GetIDFromString("Surface"), GetIDFromString("Stone"), kPlayer); },
+      440.0, 880.0);
+}
+
+// A released object's switch goes with it, and only its: the neighbours'
+// releases leave the player's, and the player registered anew starts without.
+TEST_F(OpenALBackendTest, AReleasedObjectsSwitchGoesWithItAndOnlyIts) {
+  StepTwice(
+      [&] {
+        for (soundengine::GameObjectId object : {kPlayer - 1, kPlayer, kPlayer + 1}) {
+          if (object != kPlayer) ASSERT_TRUE(backend->RegisterGameObj(object, "neighbour", 1));
+          ASSERT_TRUE(
+              backend->SetSwitch(GetIDFromString("Surface"), GetIDFromString("Stone"), object));
+        }
+        ASSERT_TRUE(backend->UnregisterGameObj(kPlayer - 1));
+        ASSERT_TRUE(backend->UnregisterGameObj(kPlayer + 1));
+      },
+      [&] {
+        ASSERT_TRUE(backend->UnregisterGameObj(kPlayer));
+        ASSERT_TRUE(backend->RegisterGameObj(kPlayer, "player", 1));
+      },
+      880.0, 440.0);
 }
 
 TEST_F(OpenALBackendTest, AnObjectPansToItsSideAndFadesWithDistance) {

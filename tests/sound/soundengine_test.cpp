@@ -119,6 +119,35 @@ TEST_F(RecordingBackendTest, RecordsStatesSwitchesTriggersListenerAndRendering) 
   EXPECT_EQ(backend.RenderCount(), 1u);
 }
 
+// A released object's parameters and switches go with it, and only its own:
+// its neighbours' stay, and so do the global object's (whose id follows the
+// largest an object can have). Registered anew, it starts without them.
+TEST_F(RecordingBackendTest, ReleasingAnObjectDropsOnlyItsOwnParametersAndSwitches) {
+  StartAll();
+  const GameObjectId last = kGlobalGameObject - 1;
+  const GameObjectId objects[] = {6, 7, 8, last};
+  for (GameObjectId object : objects) {
+    ASSERT_TRUE(backend.RegisterGameObj(object, "object", 1));
+    ASSERT_TRUE(backend.SetRTPCValue(0x1, float(object % 100), object, 0, kCurveLinear, false));
+    ASSERT_TRUE(backend.SetSwitch(0x2, UniqueId(object % 100), object));
+  }
+  ASSERT_TRUE(backend.SetRTPCValue(0x1, 0.5f, kGlobalGameObject, 0, kCurveLinear, false));
+  ASSERT_TRUE(backend.UnregisterGameObj(7));
+  ASSERT_TRUE(backend.UnregisterGameObj(last));
+  for (GameObjectId gone : {GameObjectId{7}, last}) {
+    EXPECT_FALSE(backend.RTPCValue(0x1, gone).has_value()) << gone;
+    EXPECT_FALSE(backend.Switch(0x2, gone).has_value()) << gone;
+  }
+  for (GameObjectId kept : {GameObjectId{6}, GameObjectId{8}}) {
+    EXPECT_EQ(backend.RTPCValue(0x1, kept), float(kept)) << kept;
+    EXPECT_EQ(backend.Switch(0x2, kept), UniqueId(kept)) << kept;
+  }
+  EXPECT_EQ(backend.RTPCValue(0x1), 0.5f);
+  ASSERT_TRUE(backend.RegisterGameObj(7, "again", 1));
+  EXPECT_FALSE(backend.RTPCValue(0x1, 7).has_value());
+  EXPECT_FALSE(backend.Switch(0x2, 7).has_value());
+}
+
 TEST_F(RecordingBackendTest, StoppingTheSoundEngineDropsItsState) {
   StartAll();
   ASSERT_TRUE(backend.RegisterGameObj(7, "door", 1));

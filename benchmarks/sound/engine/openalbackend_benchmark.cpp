@@ -1,6 +1,11 @@
 // The main thread's share of sound per frame: 64 playing voices, 64 objects
 // moving, one RenderAudio. OpenAL's null output mixes the voices in real time
 // on its own thread meanwhile, as a sound card would.
+//
+// BM_ReleaseObjectsRatio: a world's close releases its sound objects one by
+// one; each release must cost what that object holds, not what all of them
+// hold. 2,000 and 20,000 objects are released in turn within one run; the
+// larger release may cost at most 12 times the smaller.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -12,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -29,6 +35,10 @@ constexpr int kVoices = 64;
 constexpr double kFrameBudgetSeconds = 0.0002;
 const auto kBudgetTarget =
     vantorq::bench::Target::AtMost("sound_frame_64_voices_budget_share", 1.0);
+constexpr int kFewObjects = 2000;
+constexpr int kManyObjects = 20000;
+const auto kReleaseTarget =
+    vantorq::bench::Target::AtMost("sound_release_20000_over_2000_objects", 12.0);
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -141,5 +151,72 @@ void BM_StartStreamedVoice(benchmark::State& state) {
 BENCHMARK(BM_StartStreamedVoice)
     ->Iterations(vantorq::bench::Iterations(50000))
     ->Unit(benchmark::kMicrosecond);
+
+// Writes a buffer larger than the processor's caches: a world's objects were
+// registered long before it closes, and by then the caches hold other things.
+// Without this the 2,000 objects just registered would still be in a cache
+// and the 20,000 not.
+void EvictCaches() {
+  static std::vector<char> buffer(64 << 20);
+  for (std::size_t i = 0; i < buffer.size(); i += 64) buffer[i] = static_cast<char>(buffer[i] + 1);
+  benchmark::ClobberMemory();
+}
+
+// Registers `count` objects, each with what a game object's sound sets (its
+// entity type switch and its two velocity parameters), then releases them in
+// the order they came, as the object list does when a world closes. The main
+// thread's CPU time of the releases, in seconds (other programs on the
+// machine do not count); none when a release failed.
+std::optional<double> ReleaseSeconds(OpenALBackend& backend, int count) {
+  // Clear of the objects the engine registered for its voices.
+  constexpr GameObjectId kFirst = 1000;
+  const UniqueId entityType = GetIDFromString("entity_type");
+  const UniqueId brawler = GetIDFromString("brawler");
+  const UniqueId velocityX = GetIDFromString("velocity_x");
+  const UniqueId velocityY = GetIDFromString("velocity_y");
+  for (GameObjectId id = kFirst; id < kFirst + GameObjectId(count); ++id) {
+    backend.RegisterGameObj(id, "object", 1);
+    backend.SetSwitch(entityType, brawler, id);
+    backend.SetRTPCValue(velocityX, 1.0f, id, 0, kCurveLinear, false);
+    backend.SetRTPCValue(velocityY, -1.0f, id, 0, kCurveLinear, false);
+  }
+  EvictCaches();
+  int released = 0;
+  const double start = ThreadCpuSeconds();
+  for (GameObjectId id = kFirst; id < kFirst + GameObjectId(count); ++id) {
+    released += backend.UnregisterGameObj(id) ? 1 : 0;
+  }
+  const double seconds = ThreadCpuSeconds() - start;
+  // The voice thread's share of the releases is done before the next timing.
+  backend.RenderAudio(true);
+  backend.Flush();
+  if (released != count) return std::nullopt;
+  return seconds;
+}
+
+// The best of each size over the iterations: the least disturbed by the
+// machine's other work.
+void BM_ReleaseObjectsRatio(benchmark::State& state) {
+  Engine engine;
+  auto& backend = engine.backend;
+  double few = 1e9, many = 1e9;
+  for (auto _ : state) {
+    const auto fewSeconds = ReleaseSeconds(backend, kFewObjects);
+    const auto manySeconds = ReleaseSeconds(backend, kManyObjects);
+    if (!fewSeconds || !manySeconds) {
+      state.SkipWithError("an object's release failed");
+      return;
+    }
+    few = std::min(few, *fewSeconds);
+    many = std::min(many, *manySeconds);
+  }
+  state.counters["us_per_object_2000"] = few / kFewObjects * 1e6;
+  state.counters["us_per_object_20000"] = many / kManyObjects * 1e6;
+  state.counters["ratio"] = many / few;
+  kReleaseTarget.Report(state, many / few);
+}
+BENCHMARK(BM_ReleaseObjectsRatio)
+    ->Iterations(vantorq::bench::Iterations(20))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -478,7 +478,7 @@ void DebugGuiComponent::BuildImguiUI() {
     ImGui::Combo(
         "GameObjects", &w.cameraObjectIndex,
         [](void* data, int index, const char** text) {
-          const auto& list = *static_cast<const std::vector<std::unique_ptr<GameObject>>*>(data);
+          const auto& list = *static_cast<const GameObjectList::Objects*>(data);
           *text = list[static_cast<std::size_t>(index)]->GetName().c_str();
           return true;
         },

@@ -106,7 +106,7 @@ void GameObjectList::Update(float dt) {
   {
     VANTORQ_PROFILE_BLOCK("build object update list", 0xFF2196F3);
     std::swap(activeObjects_, previousActiveObjects_);
-    activeObjects_ = alwaysUpdateList_;
+    activeObjects_.assign(alwaysUpdateList_.begin(), alwaysUpdateList_.end());
     for (GameObject* object : queryResult_) {
       switch (object->GetUpdateGroup()) {
         case GameObjectUpdateGroup::InUpdateRange:
@@ -149,7 +149,7 @@ void GameObjectList::Update(float dt) {
   {
     VANTORQ_PROFILE_BLOCK("late update objects", 0xFF2196F3);
     PostStage_(static_cast<int>(FrameStage::BeforeLateUpdate));
-    const std::vector<GameObject*> always = alwaysUpdateList_;
+    const std::vector<GameObject*> always(alwaysUpdateList_.begin(), alwaysUpdateList_.end());
     for (GameObject* object : always) UpdateObject(object, &GameObject::LateUpdate, dt);
     for (GameObject* object : queryResult_) {
       switch (object->GetUpdateGroup()) {

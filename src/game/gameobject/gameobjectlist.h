@@ -38,6 +38,11 @@ class GameObjectListInterface {
 
 class GameObjectList final : public GameObjectListInterface {
  public:
+  // A world's release takes its objects from the front one at a time: a
+  // vector would move all the others each time.
+  using Objects = std::deque<std::unique_ptr<GameObject>>;
+  using AlwaysUpdateList = std::deque<GameObject*>;
+
   explicit GameObjectList(CoreInterface* core);
   ~GameObjectList();
   GameObjectList(const GameObjectList&) = delete;
@@ -77,7 +82,7 @@ class GameObjectList final : public GameObjectListInterface {
   void InsertGameObject(std::unique_ptr<GameObject>& object);
   void UpdateObject(GameObject* object, void (GameObject::*update)(float), float dt);
 
-  const std::vector<std::unique_ptr<GameObject>>& GetObjects() const { return objects_; }
+  const Objects& GetObjects() const { return objects_; }
   const std::vector<GameObject*>& GetActiveObjects() const { return activeObjects_; }
   std::size_t GetQueuedCount() const { return pendingAdds_.size(); }
   std::uint64_t GetRangeUpdatedCount() const { return rangeUpdatedCount_; }
@@ -89,7 +94,7 @@ class GameObjectList final : public GameObjectListInterface {
   bool IsInAlwaysUpdateList(GameObject* object) const;
   // What the render pipeline walks: the hash and the objects kept outside it.
   GameObjectSpatialHash& GetSpatialHash() { return spatialHash_; }
-  const std::vector<GameObject*>& GetAlwaysUpdateList() const { return alwaysUpdateList_; }
+  const AlwaysUpdateList& GetAlwaysUpdateList() const { return alwaysUpdateList_; }
   // Sets `objects` to those whose bounds meet the view box and those kept
   // outside the hash (unordered; the latter whatever their place).
   void CollectInView(const AABB& view, std::vector<GameObject*>& objects);
@@ -117,10 +122,10 @@ class GameObjectList final : public GameObjectListInterface {
   void EraseAlwaysUpdate_(GameObject* object, const char* message);
 
   CoreInterface* core_;  // not owned
-  std::vector<std::unique_ptr<GameObject>> objects_;
+  Objects objects_;
   std::unordered_map<GameObject*, ObjectListEntry> objectInfo_;
   GameObjectSpatialHash spatialHash_{2048, 2048};
-  std::vector<GameObject*> alwaysUpdateList_;
+  AlwaysUpdateList alwaysUpdateList_;
   std::vector<GameObject*> queryResult_;
   std::vector<GameObject*> drawQuery_;
   std::vector<GameObject*> activeObjects_;

@@ -588,8 +588,7 @@ void OpenALBackend::CloseEngine() {
   objects_.clear();
   listener_.reset();
   states_.clear();
-  switches_.clear();
-  rtpcs_.clear();
+  globalRtpcs_.clear();
   playing_.clear();
 }
 
@@ -792,15 +791,18 @@ bool OpenALBackend::RegisterGameObj(GameObjectId object, const std::string&, std
 }
 
 bool OpenALBackend::UnregisterGameObj(GameObjectId object) {
-  if (!EngineRuns("UnregisterGameObj") || !ObjectKnown("UnregisterGameObj", object)) return false;
+  if (!EngineRuns("UnregisterGameObj")) return false;
+  const auto found = objects_.find(object);
+  if (found == objects_.end()) {
+    ObjectKnown("UnregisterGameObj", object);  // reports the unknown object
+    return false;
+  }
   // What the object plays goes on to its end; only control over it is lost.
   Command command;
   command.kind = Command::Kind::kReleaseObject;
   command.object = object;
   Send(std::move(command));
-  objects_.erase(object);
-  std::erase_if(rtpcs_, [&](const auto& entry) { return entry.first.second == object; });
-  std::erase_if(switches_, [&](const auto& entry) { return entry.first.second == object; });
+  objects_.erase(found);
   return true;
 }
 
@@ -842,8 +844,9 @@ PlayingId OpenALBackend::PostEvent(UniqueId event, GameObjectId object) {
       auto state = states_.find(play->group);
       if (state != states_.end()) value = state->second;
     } else if (play->selector == Selector::kSwitch) {
-      auto choice = switches_.find({play->group, object});
-      if (choice != switches_.end()) value = choice->second;
+      const auto& switches = objects_[object].switches;
+      auto choice = switches.find(play->group);
+      if (choice != switches.end()) value = choice->second;
     }
     const auto& choices = play->Choices(value);
     if (choices.empty()) continue;
@@ -880,22 +883,24 @@ bool OpenALBackend::SetState(UniqueId group, UniqueId state) {
 
 bool OpenALBackend::SetSwitch(UniqueId group, UniqueId switchState, GameObjectId object) {
   if (!EngineRuns("SetSwitch") || !ObjectKnown("SetSwitch", object)) return false;
-  switches_[{group, object}] = switchState;
+  objects_[object].switches[group] = switchState;
   return true;
 }
 
 bool OpenALBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectId object,
                                  int changeMilliseconds, int, bool) {
   if (!EngineRuns("SetRTPCValue")) return false;
-  if (object != kGlobalGameObject && !ObjectKnown("SetRTPCValue", object)) return false;
-  rtpcs_[{parameter, object}] = value;
-  if (object == kGlobalGameObject) {
-    bool drivesBus = std::any_of(buses_.begin(), buses_.end(), [&](const auto& bus) {
-      return bus.second.volumeParameter == parameter;
-    });
-    // Every curve is taken as linear.
-    if (drivesBus) SendBusGains(changeMilliseconds);
+  if (object != kGlobalGameObject) {
+    if (!ObjectKnown("SetRTPCValue", object)) return false;
+    objects_[object].rtpcs[parameter] = value;
+    return true;
   }
+  globalRtpcs_[parameter] = value;
+  bool drivesBus = std::any_of(buses_.begin(), buses_.end(), [&](const auto& bus) {
+    return bus.second.volumeParameter == parameter;
+  });
+  // Every curve is taken as linear.
+  if (drivesBus) SendBusGains(changeMilliseconds);
   return true;
 }
 
@@ -907,8 +912,8 @@ float OpenALBackend::BusGain(UniqueId bus) const {
     auto found = buses_.find(bus);
     if (found == buses_.end()) break;
     if (found->second.volumeParameter) {
-      auto value = rtpcs_.find({*found->second.volumeParameter, kGlobalGameObject});
-      if (value != rtpcs_.end()) {
+      auto value = globalRtpcs_.find(*found->second.volumeParameter);
+      if (value != globalRtpcs_.end()) {
         // NaN and negative volumes are silence; volumes above 1 are full.
         gain *= value->second > 0.0f ? std::min(value->second, 1.0f) : 0.0f;
       }

@@ -90,8 +90,12 @@ class OpenALBackend : public SoundBackend {
     std::vector<std::shared_ptr<const detail::PlayAction>> plays;
     std::vector<UniqueId> stops;
   };
+  // What the engine keeps of a registered object; its release drops it all
+  // at once.
   struct Object {
     std::optional<Vector3> position;
+    std::map<UniqueId, UniqueId> switches;  // group -> state
+    std::map<UniqueId, float> rtpcs;
   };
 
   void Monitor(const std::string& message) const { modules_.Monitor(message); }
@@ -121,8 +125,7 @@ class OpenALBackend : public SoundBackend {
   std::map<GameObjectId, Object> objects_;
   std::optional<Vector3> listener_;
   std::map<UniqueId, UniqueId> states_;
-  std::map<std::pair<UniqueId, GameObjectId>, UniqueId> switches_;
-  std::map<std::pair<UniqueId, GameObjectId>, float> rtpcs_;
+  std::map<UniqueId, float> globalRtpcs_;  // those of the global object
   // Playing id -> its object and event, until its voices end.
   std::map<PlayingId, std::pair<GameObjectId, UniqueId>> playing_;
   PlayingId nextPlaying_ = 1;

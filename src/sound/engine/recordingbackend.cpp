@@ -34,6 +34,14 @@ std::string Transform(const SoundTransform& t) {
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
+template <typename Value>
+void EraseObjectEntries(std::map<std::pair<GameObjectId, UniqueId>, Value>& entries,
+                        GameObjectId object) {
+  entries.erase(
+      entries.lower_bound({object, UniqueId{0}}),
+      object == kGlobalGameObject ? entries.end() : entries.lower_bound({object + 1, UniqueId{0}}));
+}
+
 }  // namespace
 
 RecordingBackend::RecordingBackend(bool record) : record_(record) {}
@@ -51,7 +59,7 @@ std::vector<std::string> RecordingBackend::CallTexts(std::string_view operation)
 }
 
 std::optional<float> RecordingBackend::RTPCValue(UniqueId parameter, GameObjectId object) const {
-  auto found = rtpcs_.find({parameter, object});
+  auto found = rtpcs_.find({object, parameter});
   if (found == rtpcs_.end()) return std::nullopt;
   return found->second;
 }
@@ -75,7 +83,7 @@ std::optional<UniqueId> RecordingBackend::State(UniqueId group) const {
 }
 
 std::optional<UniqueId> RecordingBackend::Switch(UniqueId group, GameObjectId object) const {
-  auto found = switches_.find({group, object});
+  auto found = switches_.find({object, group});
   if (found == switches_.end()) return std::nullopt;
   return found->second;
 }
@@ -210,8 +218,8 @@ bool RecordingBackend::UnregisterGameObj(GameObjectId object) {
     objects_.erase(object);
     positions_.erase(object);
     std::erase_if(playing_, [&](const auto& entry) { return entry.second == object; });
-    std::erase_if(rtpcs_, [&](const auto& entry) { return entry.first.second == object; });
-    std::erase_if(switches_, [&](const auto& entry) { return entry.first.second == object; });
+    EraseObjectEntries(rtpcs_, object);
+    EraseObjectEntries(switches_, object);
   }
   return Record("UnregisterGameObj", GameObjectName(object), ok);
 }
@@ -245,7 +253,7 @@ bool RecordingBackend::SetState(UniqueId group, UniqueId state) {
 
 bool RecordingBackend::SetSwitch(UniqueId group, UniqueId switchState, GameObjectId object) {
   bool ok = EngineRuns("SetSwitch") && ObjectKnown("SetSwitch", object);
-  if (ok) switches_[{group, object}] = switchState;
+  if (ok) switches_[{object, group}] = switchState;
   return Record("SetSwitch",
                 HexId(group) + ", " + HexId(switchState) + ", " + GameObjectName(object), ok);
 }
@@ -255,7 +263,7 @@ bool RecordingBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectI
                                     bool bypassInternalInterpolation) {
   bool ok = EngineRuns("SetRTPCValue") &&
             (object == kGlobalGameObject || ObjectKnown("SetRTPCValue", object));
-  if (ok) rtpcs_[{parameter, object}] = value;
+  if (ok) rtpcs_[{object, parameter}] = value;
   return Record("SetRTPCValue",
                 HexId(parameter) + ", " + Number(value) + ", " + GameObjectName(object) + ", " +
                     std::to_string(changeMilliseconds) + ", " + std::to_string(curve) + ", " +

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sound/engine/enginemodules.h"
@@ -90,11 +91,13 @@ class RecordingBackend : public SoundBackend {
   std::map<GameObjectId, std::string> objects_;
   std::map<PlayingId, GameObjectId> playing_;
   PlayingId nextPlaying_ = 1;
-  std::map<std::pair<UniqueId, GameObjectId>, float> rtpcs_;
+  // Values an object holds are keyed object first: its release finds its own
+  // entries together and touches no other.
+  std::map<std::pair<GameObjectId, UniqueId>, float> rtpcs_;
   std::map<GameObjectId, SoundTransform> positions_;
   std::map<int, SoundTransform> listeners_;
   std::map<UniqueId, UniqueId> states_;
-  std::map<std::pair<UniqueId, GameObjectId>, UniqueId> switches_;
+  std::map<std::pair<GameObjectId, UniqueId>, UniqueId> switches_;
   std::uint64_t renders_ = 0;
   std::vector<RecordedCall> calls_;
 };

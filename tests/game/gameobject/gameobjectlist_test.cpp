@@ -224,6 +224,38 @@ TEST(GameObjectList, ObjectListRows) {
          ASSERT_EQ(h.list().GetObjects().size(), 1u);
          EXPECT_EQ(h.list().GetAlwaysUpdateListSize(), 1u);
        }},
+      {"a release goes in list order around the persistent ones; each object is gone before the "
+       "next one's hooks run",
+       2,
+       [](Harness& h, int f) {
+         if (f == 0) {
+           h.Add("a", Group::Always, kInView);
+           h.Add("keep", Group::InUpdateRange, kInView, 1);
+           Probe* b = h.Add("b", Group::InUpdateRange, kInRangeOutOfView);
+           h.Add("c", Group::Always, kInView);
+           b->onRelease = [&h](Probe& self) {
+             EXPECT_EQ(h.list().FindGameObjectByName("a"), nullptr);
+             EXPECT_EQ(h.list().FindGameObjectByName("b"), self.GetGameObject());
+             EXPECT_EQ(h.list().FindGameObjectByName("c"), h.Object("c"));
+             EXPECT_EQ(h.list().FindGameObjectByName("keep"), h.Object("keep"));
+           };
+         }
+         if (f == 1) {
+           h.log.frame = 9;
+           h.list().ReleaseNonPersistentGameObjects();
+           h.log.frame = 1;
+         }
+       },
+       {"0 a OnActivate", "0 keep OnActivate", "0 b OnActivate", "0 c OnActivate", "9 a OnRelease",
+        "9 a ~", "9 b OnRelease", "9 b ~", "9 c OnRelease", "9 c ~", "1 keep Update",
+        "1 keep LateUpdate"},
+       {},
+       [](Harness& h) {
+         ASSERT_EQ(h.list().GetObjects().size(), 1u);
+         EXPECT_EQ(h.list().GetObjects().front().get(), h.Object("keep"));
+         EXPECT_EQ(h.list().GetAlwaysUpdateListSize(), 0u);
+         EXPECT_EQ(h.list().GetSpatialHashSize(), 1u);
+       }},
       {"a queued object is not found by name",
        1,
        [](Harness& h, int) {
