@@ -198,7 +198,7 @@ TEST_F(EntryTest, ATerminationWhileALargeWorldRunsSavesTheRunAndEndsInOrder) {
                                      "--disable-crash-report"});
   game.Start();
   const bool playing = test::WaitForGameLog(game, dir_.Path(), std::chrono::seconds(900),
-                                            {"[gamestate] view 'NONE'"});
+                                            {") view NONE"});
   game.Terminate();
   const auto result = game.Wait(std::chrono::seconds(300));
   ASSERT_TRUE(playing) << LogText();
