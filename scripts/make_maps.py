@@ -1234,6 +1234,10 @@ def arena_gate():
     m.deco(m.back, gate + 2, GROUND, BACK_B)
     m.deco(m.back, gate + 9, GROUND, BACK_B)
     m.merchant(gate + 4, offers=LAST_SHOP)
+    # Two repairs on the way to the hall, whatever the robot spent: a
+    # newcomer walks into the boss with the health it has room for.
+    for column in (gate + 7, gate + 8):
+        m.entity("HealOrbLarge", column * TILE, GROUND * TILE, 16, 16, "arena_gate_repair")
     m.sign("SignArena", 1)
     m.scenery_gate("arena", gate, 12)
     m.hanging(0, width, 12, every=2)

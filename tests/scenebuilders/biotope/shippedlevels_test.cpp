@@ -968,6 +968,36 @@ TEST_F(FirstGame, TheLastMerchantBeforeTheBossHallSellsARepairTheRobotCanPayFor)
   EXPECT_LE(repair, scrap);
 }
 
+// Whatever the robot bought, repairs lie on its way from the last merchant
+// to the guardian's hall: together at least half of its health.
+TEST_F(FirstGame, RepairsLieBetweenTheLastMerchantAndTheBossHall) {
+  float hall = -1.0f;
+  for (const auto& entry : world.maps) {
+    if (entry.path == "assets/maps/arena.tmx") hall = static_cast<float>(entry.offset.x);
+  }
+  ASSERT_GE(hall, 0.0f) << "no guardian's hall in the first game";
+  const std::vector<biotope::ObjectPlacement> merchants = Merchants();
+  const auto last = std::find_if(merchants.rbegin(), merchants.rend(),
+                                 [&](const auto& m) { return m.position.x < hall; });
+  ASSERT_NE(last, merchants.rend()) << "no merchant before the hall";
+  float share = 0.0f;
+  for (const auto& entry : world.maps) {
+    for (const TMXObjectGroup& group : entry.map->objectGroups) {
+      for (const TMXObject& o : group.objects) {
+        const float x = static_cast<float>(entry.offset.x + o.x);
+        if (!o.visible || x <= static_cast<float>(last->position.x) || x >= hall) continue;
+        const EntityBlueprint* blueprint = factory.GetBlueprint(o.type);
+        if (blueprint == nullptr) continue;
+        const auto pickup = blueprint->components.find("@PickupGeneratorComponent");
+        if (pickup == blueprint->components.end()) continue;
+        const auto heal = pickup->second.find("healthPickupNormalized");
+        if (heal != pickup->second.end()) share += std::stof(heal->second);
+      }
+    }
+  }
+  EXPECT_GE(share, 0.5f) << "repairs between the last merchant and the hall";
+}
+
 // Any texture will do: only the records are looked at.
 class AnyTexture : public rendering::TextureLookup {
  public:
