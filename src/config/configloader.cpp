@@ -70,19 +70,13 @@ void LoadUserFile() {
   }
 }
 
-// A save killed before its rename leaves its temporary file beside the real
-// one; the real one is whole, the leftover only misleads.
-void RemoveLeftoverSave(const std::filesystem::path& path) {
-  if (file::RemoveLeftoverReplacement(path)) {
-    VANTORQ_LOG_INFO("[config] removed the unfinished save '" << path.string() << ".tmp'");
-  }
-}
-
 }  // namespace
 
 void LoadGameConfig() {
-  RemoveLeftoverSave(ConfigFilePath());
-  RemoveLeftoverSave(UserConfigFilePath());
+  // A save killed before its rename leaves its temporary file beside the real
+  // one; the real one is whole, the leftover only misleads.
+  file::RemoveLeftoverReplacement(ConfigFilePath());
+  file::RemoveLeftoverReplacement(UserConfigFilePath());
   const DataStore defaults = detail::BuildDefaultConfig();
   LiveConfig = defaults;
   BaseConfig = defaults;

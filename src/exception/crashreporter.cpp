@@ -100,9 +100,8 @@ int InstallUnprepared(const InstallOptions& options) {
     }
   }
   // The report folder must be ours before a crash needs it.
-  std::filesystem::path root;
   try {
-    root = GetReportRootDirectory();
+    GetReportRootDirectory();
   } catch (const std::exception& e) {
     std::lock_guard lock(state.mutex);
     state.lastError = e.what();
@@ -115,7 +114,6 @@ int InstallUnprepared(const InstallOptions& options) {
   state.properties.clear();
   if (options.allowCrashDumps) state.allowCrashDumps = options.allowCrashDumps;
   state.lastError.clear();
-  VANTORQ_LOG_DEBUG("[crash] crash reporter installed, reports go to '" << root.string() << "'");
   return 0;
 }
 }  // namespace
@@ -325,7 +323,6 @@ int GenerateReport(const ExceptionRecord& record) {
     bool written = platform::WriteAll(fd, text) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) throw std::runtime_error("unable to write the report");
-    VANTORQ_LOG_DEBUG("[crash] crash report written to '" << folder.string() << "'");
     PruneReportFolders();
     return 0;
   } catch (const std::exception& e) {

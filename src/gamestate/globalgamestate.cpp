@@ -189,11 +189,8 @@ void GlobalGameState::Start() {
   std::unique_ptr<GameStateActionBase> load;
   if (screens_.makeWorldLoad)
     load = screens_.makeWorldLoad(actions_, &sharedData_, SelectStartWorld());
-  if (load == nullptr) {
-    VANTORQ_LOG_WARN("[gamestate] this build cannot load worlds yet; the main menu runs instead");
-    return;
-  }
-  actions_.PushBack(std::move(load));
+  // Screens that load no worlds leave the main menu running.
+  if (load != nullptr) actions_.PushBack(std::move(load));
 }
 
 GameStateActionBase* GlobalGameState::FindPlayScreen() const {

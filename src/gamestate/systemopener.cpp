@@ -94,7 +94,6 @@ bool OpenWithSystemOpener(const std::string& address) {
     return false;
   }
   ReapWhenEnded(pid);
-  VANTORQ_LOG_DEBUG("[gamestate] opening '" << shown << "'");
   return true;
 }
 

@@ -326,12 +326,9 @@ TelemetryCollector::TelemetryCollector(fs::path unsentFile) : state_(std::make_u
     auto records = ReadRecordsFile(state_->unsentFile);
     std::size_t dropped = BoundUnsentRecords(records);
     VANTORQ_LOG_DEBUG("[telemetry] loaded " << records.size() << " unsend items");
-    if (dropped > 0) {
-      VANTORQ_LOG_DEBUG("[telemetry] dropped the first " << dropped << " unsend items, more than "
-                                                         << kMaxUnsentRecords << " are not kept");
-      // The file no longer matches what is held.
-      state_->saved = false;
-    }
+    // Past the bound the first in the file give way: the file no longer
+    // matches what is held.
+    if (dropped > 0) state_->saved = false;
     state_->held = std::move(records);
   } catch (const std::exception&) {
     VANTORQ_LOG_WARN("[telemetry] unable to load unsend telemetry data");

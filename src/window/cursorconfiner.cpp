@@ -1,7 +1,5 @@
 #include "window/cursorconfiner.h"
 
-#include "common/log/log.h"
-
 // Last: the X11 headers define macros (None, Status, ...) that clash with others.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -40,9 +38,8 @@ void CursorConfiner::Apply_(bool confine, glm::ivec2 position, glm::ivec2 size) 
   if (confine) {
     // The grab confines the pointer to the window, which is the rectangle.
     const ::Window x11Window = glfwGetX11Window(window_);
-    const int result = XGrabPointer(display, x11Window, True, 0, GrabModeAsync, GrabModeAsync,
-                                    x11Window, None, CurrentTime);
-    if (result != GrabSuccess) VANTORQ_LOG_DEBUG("[glfw] pointer grab refused: " << result);
+    XGrabPointer(display, x11Window, True, 0, GrabModeAsync, GrabModeAsync, x11Window, None,
+                 CurrentTime);
   } else {
     XUngrabPointer(display, CurrentTime);
   }

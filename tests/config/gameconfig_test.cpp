@@ -59,7 +59,7 @@ TEST_F(GameConfigTest, LoadsTheShippedConfigurationAndWritesTheUserFile) {
   // colours when its output is not a terminal.
   EXPECT_NE(run.logFile.find("[main] Starting Game"), std::string::npos);
   EXPECT_NE(run.result.out.find("[main] Starting Game"), std::string::npos);
-  EXPECT_EQ(run.result.out.find("[profiler]"), std::string::npos);  // trace
+  EXPECT_EQ(run.result.out.find("[profiler]"), std::string::npos);  // no profiler here
   EXPECT_EQ(run.result.out.find('\x1b'), std::string::npos);
 }
 

@@ -101,7 +101,7 @@ TEST_F(GameStateTest, WithoutAWorldLoadSkippingTheMenuLeavesTheMenu) {
   test::LogCapture log;
   StartWith({config::option::kSkipMainMenu}, /*withLoad=*/false);
   EXPECT_EQ(core.ScreenNames(), std::vector<std::string>{"menu"});
-  EXPECT_TRUE(log.Contains("this build cannot load worlds yet; the main menu runs instead"));
+  EXPECT_TRUE(log.Records().empty()) << "a start says nothing";
 }
 
 TEST_F(GameStateTest, StartRunsOnce) {

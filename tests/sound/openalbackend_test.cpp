@@ -440,9 +440,10 @@ TEST_F(OpenALBackendTest, StreamedMusicPlaysOnWithoutGapsAndLoops) {
 }
 
 // The page may ask for any event, as often as it likes: with the engine's
-// monitor on, the first misses of a period are logged, the rest counted, and
-// the count comes when the engine stops.
-TEST_F(OpenALBackendTest, AFloodOfEventsInNoBankLogsItsFirstLinesThenACount) {
+// monitor on, each event in no bank plays nothing and the engine writes
+// nothing to the game's log, while it runs or as it stops (the wrapper warns
+// of unplayable events itself, within its bound).
+TEST_F(OpenALBackendTest, AFloodOfEventsInNoBankPlaysNothingAndLogsNothing) {
   Start({"Init.bnk"});
   backend->SetLocalOutput(soundengine::kMonitorAll);
   log.Clear();
@@ -450,12 +451,9 @@ TEST_F(OpenALBackendTest, AFloodOfEventsInNoBankLogsItsFirstLinesThenACount) {
   for (int i = 0; i < kFlood; ++i) {
     EXPECT_EQ(Post(("Play_Nothing_" + std::to_string(i)).c_str()), kInvalidPlayingId);
   }
-  const std::size_t lines = log.Count("is in no loaded bank");
-  EXPECT_GE(lines, 1u);
-  EXPECT_LE(lines, 20u);
+  EXPECT_EQ(backend->PlayingCount(), 0u);
   WWisePlatform::Term();
-  EXPECT_TRUE(log.Contains("[wwise] engine: " + std::to_string(kFlood - lines) +
-                           " more events in no loaded bank not logged"));
+  EXPECT_TRUE(log.Records().empty()) << log.Records()[0].message;
 }
 
 TEST_F(OpenALBackendTest, NoDeviceWarnsOnceAndRunsSilent) {

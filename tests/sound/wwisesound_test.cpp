@@ -73,7 +73,6 @@ struct BankCase {
   std::vector<std::string> loads;  // LoadBank calls in order
   std::vector<std::string> warnings;
   std::vector<std::pair<const char*, const char*>> loaded;  // stem, relative path
-  const char* alsoLogged;                                   // or null
 };
 
 void PrintTo(const BankCase& c, std::ostream* out) { *out << c.name; }
@@ -81,7 +80,8 @@ void PrintTo(const BankCase& c, std::ostream* out) { *out << c.name; }
 class WWiseSoundBankTest : public WWiseSoundTest, public ::testing::WithParamInterface<BankCase> {};
 
 // Init first, then every bank by its relative path; a bank that is missing or
-// refused is skipped with a warning and the others still load.
+// refused is skipped with a warning and the others still load. The log has
+// the wrapper's lines only: the engine's own reasons are not among them.
 TEST_P(WWiseSoundBankTest, LoadsInitFirstThenTheOthersSkippingFailures) {
   const BankCase& c = GetParam();
   for (const char* file : c.files) WriteBank(file);
@@ -93,9 +93,11 @@ TEST_P(WWiseSoundBankTest, LoadsInitFirstThenTheOthersSkippingFailures) {
   std::map<std::uint32_t, std::string> banks;
   for (auto [stem, path] : c.loaded) banks[GetIDFromString(stem)] = path;
   EXPECT_EQ(sound.GetLoadedBanks(), banks);
-  if (c.alsoLogged) {
-    EXPECT_TRUE(log.Contains(c.alsoLogged)) << c.alsoLogged;
-  }
+  std::vector<std::string> lines;
+  for (const auto& record : log.Records()) lines.push_back(record.message);
+  std::vector<std::string> expected{"[wwise] loading soundbanks"};
+  expected.insert(expected.end(), c.warnings.begin(), c.warnings.end());
+  EXPECT_EQ(lines, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,29 +111,25 @@ INSTANTIATE_TEST_SUITE_P(
             {"LoadBank(Init.bnk, -1)", "LoadBank(a.bnk, -1)", "LoadBank(sub/b.bnk, -1)",
              "LoadBank(sub/deeper/c.bnk, -1)"},
             {},
-            {{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"b", "sub/b.bnk"}, {"c", "sub/deeper/c.bnk"}},
-            nullptr},
+            {{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"b", "sub/b.bnk"}, {"c", "sub/deeper/c.bnk"}}},
         BankCase{"a missing Init bank",
                  {"a.bnk", "sub/b.bnk"},
                  {"LoadBank(Init.bnk, -1)", "LoadBank(a.bnk, -1)", "LoadBank(sub/b.bnk, -1)"},
                  {"[WWISE] unable to load sound bank 'Init.bnk'"},
-                 {{"a", "a.bnk"}, {"b", "sub/b.bnk"}},
-                 nullptr},
+                 {{"a", "a.bnk"}, {"b", "sub/b.bnk"}}},
         BankCase{"a missing bank folder",
                  {},
                  {"LoadBank(Init.bnk, -1)"},
                  {"[WWISE] unable to load sound bank 'Init.bnk'"},
-                 {},
-                 nullptr},
-        // sub/a.bnk has a.bnk's id: the engine refuses it and says why in the
-        // debug output.
+                 {}},
+        // sub/a.bnk has a.bnk's id: the engine refuses it, and the first
+        // stays loaded.
         BankCase{"a bank that does not load",
                  {"Init.bnk", "a.bnk", "sub/a.bnk", "z.bnk"},
                  {"LoadBank(Init.bnk, -1)", "LoadBank(a.bnk, -1)", "LoadBank(sub/a.bnk, -1)",
                   "LoadBank(z.bnk, -1)"},
                  {"[WWISE] unable to load sound bank 'sub/a.bnk'"},
-                 {{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"z", "z.bnk"}},
-                 "already loaded"}),
+                 {{"Init", "Init.bnk"}, {"a", "a.bnk"}, {"z", "z.bnk"}}}),
     // "a missing bank folder" becomes "AMissingBankFolder".
     [](const auto& info) {
       std::string name;

@@ -1,7 +1,6 @@
 #include "common/platform/platform.h"
 
 #include <cpuid.h>
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -10,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <SDL_error.h>
 #include <SDL_messagebox.h>
 #include <utf8.h>
 #include <atomic>
@@ -154,7 +152,7 @@ void EndWithParent(pid_t parent) {
 extern "C" void EndBoxHelperWithOwner() { EndWithParent(messageBoxOwner); }
 
 // The body of the box's process; does not return.
-[[noreturn]] void RunMessageBoxProcess(pid_t game, int errorPipe, const std::string& text,
+[[noreturn]] void RunMessageBoxProcess(pid_t game, const std::string& text,
                                        const std::string& caption) {
   // The game's own answers to an end request are not this process's: the
   // request ends it.
@@ -173,13 +171,10 @@ extern "C" void EndBoxHelperWithOwner() { EndWithParent(messageBoxOwner); }
   // where there is no X server): each of those ends with this one.
   messageBoxOwner = ::getpid();
   ::pthread_atfork(nullptr, nullptr, &EndBoxHelperWithOwner);
-  int status = 0;
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0) {
-    WriteAll(errorPipe, SDL_GetError());
-    status = 1;
-  }
+  const int status =
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
   // No exit handlers or static destructors: they are the game's.
-  ::_exit(status);
+  ::_exit(status == 0 ? 0 : 1);
 }
 
 // Shows the box in a process of our own and waits until it ends. The box
@@ -187,14 +182,10 @@ extern "C" void EndBoxHelperWithOwner() { EndWithParent(messageBoxOwner); }
 // takes it along, so no box waits for a click on a game that is gone while it
 // holds the game's window and the browser's connections open. One box at a
 // time, so that the handler always knows the box that is up. False when no
-// process could be started; failure gets SDL's reason when the box could not
-// be shown.
-bool ShowMessageBoxInOwnProcess(const std::string& text, const std::string& caption,
-                                std::string& failure) {
+// process could be started.
+bool ShowMessageBoxInOwnProcess(const std::string& text, const std::string& caption) {
   static std::mutex oneBox;
   std::lock_guard lock(oneBox);
-  int errorPipe[2];
-  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return false;
   const pid_t game = ::getpid();
   // The handler may not see the box's pid yet: after it is stored, a request
   // that came before is looked for once more.
@@ -203,28 +194,11 @@ bool ShowMessageBoxInOwnProcess(const std::string& text, const std::string& capt
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ends, signal);
   ::pthread_sigmask(SIG_BLOCK, &ends, &previous);
   const pid_t box = ::fork();
-  if (box == 0) {
-    ::close(errorPipe[0]);
-    RunMessageBoxProcess(game, errorPipe[1], text, caption);
-  }
+  if (box == 0) RunMessageBoxProcess(game, text, caption);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  ::close(errorPipe[1]);
-  if (box < 0) {
-    ::close(errorPipe[0]);
-    return false;
-  }
+  if (box < 0) return false;
   messageBoxProcess.store(box);
   if (terminationRequested.load() != 0) ::kill(box, SIGKILL);
-  char buffer[256];
-  for (;;) {
-    const ssize_t n = ::read(errorPipe[0], buffer, sizeof buffer);
-    if (n > 0) {
-      failure.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(errorPipe[0]);
   // The pid stays the box's until it is collected: only then may the handler
   // no longer use it.
   siginfo_t ended{};
@@ -253,15 +227,9 @@ int ShowErrorMessageBox(const std::string& text, const std::string& caption) {
     return value != nullptr && *value != '\0';
   };
   if ((set("DISPLAY") || set("WAYLAND_DISPLAY")) && !set("VANTORQ_NO_DIALOGS") && !set("CI")) {
-    std::string failure;
-    if (!ShowMessageBoxInOwnProcess(text, caption, failure)) {
-      if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) !=
-          0) {
-        failure = SDL_GetError();
-      }
-    }
-    if (!failure.empty()) {
-      VANTORQ_LOG_DEBUG("[platform] unable to show the message box: " << failure);
+    // A box that cannot be shown leaves the text where it already is.
+    if (!ShowMessageBoxInOwnProcess(text, caption)) {
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
     }
   }
   return 0;

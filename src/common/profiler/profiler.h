@@ -1,6 +1,6 @@
 #pragma once
 // Profiling blocks name the main steps of a frame. No profiler backend is
-// linked in: blocks compile to nothing and the listener only logs, so no
+// linked in: blocks compile to nothing and the listener does nothing, so no
 // network port is ever opened.
 
 #include <cstdint>

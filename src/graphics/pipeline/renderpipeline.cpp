@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "common/log/log.h"
 #include "common/math/geometry.h"
 #include "common/profiler/framesteps.h"
 #include "common/profiler/profiler.h"
@@ -62,10 +61,8 @@ RenderPipeline::RenderPipeline(CoreInterface* core)
       {5, {DrawLayer::Invisible, DrawLayer::Invisible}},
       {6, {DrawLayer::INVALID, DrawLayer::INVALID}},
   };
-  if (!gl) {
-    VANTORQ_LOG_INFO("no OpenGL context: frames are gathered but not drawn");
-    return;
-  }
+  // Without a context (headless runs) frames are gathered but not drawn.
+  if (!gl) return;
   sgl::SetTextureImage(*lightTexture_, targetSize_, nullptr, GL_RGBA16F);
   sgl::AttachColorTexture(*lightFramebuffer_, *lightTexture_);
   lightFramebufferComplete_ = sgl::CheckFramebufferComplete(*lightFramebuffer_, "light");

@@ -79,8 +79,9 @@ void InitCef() {
   const std::string version = browser::GetLibraryVersion();
   VANTORQ_LOG_INFO("[cef] Initialized (" << version << ")");
   WriteBrowserLog("browser started: " + version);
-  // Said only of a listener that is there: a number that is no port, or a
-  // port the inspector cannot bind, leaves remote debugging off.
+  // A number that is no port, or a port the inspector cannot bind, leaves
+  // remote debugging off. A listener that is there is said in the browser's
+  // own log, as its inspector tells where it listens.
   const int asked = settings.remoteDebuggingPort;
   if (asked < 0 || asked > 65535) {
     VANTORQ_LOG_WARN("[cef] remote debugging stays off: " << asked
@@ -89,7 +90,7 @@ void InitCef() {
     VANTORQ_LOG_WARN("[cef] remote debugging stays off: nothing could listen on 127.0.0.1:"
                      << asked << " (is the port taken?)");
   } else if (asked > 0) {
-    VANTORQ_LOG_INFO("[cef] remote debugging on 127.0.0.1:" << asked);
+    WriteBrowserLog("remote debugging on 127.0.0.1:" + std::to_string(asked));
   }
 }
 
@@ -102,7 +103,6 @@ void CefShutdown() {
   if (!browser::IsLibraryStarted()) return;
   browser::StopLibrary();
   WriteBrowserLog("browser stopped");
-  VANTORQ_LOG_DEBUG("[cef] browser shut down");
 }
 
 }  // namespace vantorq::cef

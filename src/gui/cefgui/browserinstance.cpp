@@ -285,7 +285,6 @@ void BrowserInstance::OnPageMessagesDropped(std::uint64_t queries, std::uint64_t
 
 void BrowserInstance::OnResponsivenessChanged(bool responsive) {
   if (responsive) {
-    VANTORQ_LOG_INFO("[cef] the page responds again");
     cef::WriteBrowserLog("page responds again");
     return;
   }

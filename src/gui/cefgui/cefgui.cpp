@@ -54,7 +54,7 @@ CefGui::CefGui(glm::ivec2 size, std::unique_ptr<PageMessageHandler> router)
     instance_->host = view_.get();
     instance_->OnAfterCreated();
   } else {
-    VANTORQ_LOG_INFO("[cef] no browser library in this process: pages are not shown");
+    // No browser library in this process: pages are not shown.
     pageLoaded_ = eventsystem::GlobalEventQueue::Connect(this, &CefGui::OnPageLoaded);
   }
 }

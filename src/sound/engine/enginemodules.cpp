@@ -2,22 +2,11 @@
 
 #include <cstdio>
 
-#include "common/log/log.h"
-
 namespace vantorq::soundengine {
-
-bool EngineModules::AlreadyRunning(Module module) const {
-  if (!IsRunning(module)) return false;
-  Monitor(std::string(ModuleName(module)) + " is already running");
-  return true;
-}
 
 bool EngineModules::PrerequisitesRun(Module module) const {
   for (Module needed : ModulePrerequisites(module)) {
-    if (!IsRunning(needed)) {
-      Monitor(std::string(ModuleName(module)) + " needs the " + ModuleName(needed));
-      return false;
-    }
+    if (!IsRunning(needed)) return false;
   }
   return true;
 }
@@ -42,31 +31,15 @@ bool EngineModules::Stop(Module module) {
 }
 
 bool EngineModules::SetLanguage(const std::string& language) {
-  if (!IsRunning(Module::kStreamManager)) {
-    Monitor("SetCurrentLanguage: the stream manager is not running");
-    return false;
-  }
+  if (!IsRunning(Module::kStreamManager)) return false;
   language_ = language;
   return true;
 }
 
 bool EngineModules::SetBankBasePath(const std::filesystem::path& folder) {
-  if (!IsRunning(Module::kStreamDevice)) {
-    Monitor("SetBankBasePath: the stream device is not running");
-    return false;
-  }
+  if (!IsRunning(Module::kStreamDevice)) return false;
   basePath_ = folder;
   return true;
-}
-
-void EngineModules::Monitor(const std::string& message) const {
-  if (localOutput_ != 0) VANTORQ_LOG_DEBUG("[wwise] engine: " << message);
-}
-
-bool EngineModules::EngineRuns(const char* operation) const {
-  if (IsRunning(Module::kSoundEngine)) return true;
-  Monitor(std::string(operation) + ": the sound engine is not initialized");
-  return false;
 }
 
 std::string HexId(UniqueId id) {

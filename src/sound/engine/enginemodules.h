@@ -1,7 +1,9 @@
 #pragma once
 // What every sound backend keeps the same way: which engine modules run, the
-// language and bank folder the stream modules hold, and the engine's monitor
-// messages. One place, so the recording and the audible backend agree.
+// language and bank folder the stream modules hold, and the monitor's level.
+// One place, so the recording and the audible backend agree. The engine's
+// monitor messages would go to a debugger's output, which this platform lacks:
+// none are written, the game's log has the wrapper's own lines.
 
 #include <array>
 #include <filesystem>
@@ -14,10 +16,7 @@ namespace vantorq::soundengine {
 class EngineModules {
  public:
   bool IsRunning(Module module) const { return running_[Index(module)]; }
-  // True, with a monitor message, when the module runs already.
-  bool AlreadyRunning(Module module) const;
-  // False, with a monitor message naming the first one missing, unless every
-  // module this one needs is running.
+  // False unless every module this one needs is running.
   bool PrerequisitesRun(Module module) const;
   void MarkRunning(Module module) { running_[Index(module)] = true; }
   // Stopping the stream manager stops the device inside it; the language and
@@ -25,7 +24,7 @@ class EngineModules {
   // module was running.
   bool Stop(Module module);
 
-  // Each needs its stream module running; false with a monitor message otherwise.
+  // Each needs its stream module running; false otherwise.
   bool SetLanguage(const std::string& language);
   bool SetBankBasePath(const std::filesystem::path& folder);
   const std::string& Language() const { return language_; }
@@ -33,10 +32,7 @@ class EngineModules {
 
   void SetLocalOutput(int errorLevel) { localOutput_ = errorLevel; }
   int LocalOutput() const { return localOutput_; }
-  // Engine diagnostics go to the debug log once local output is on.
-  void Monitor(const std::string& message) const;
-  // False, with a monitor message naming the operation, unless the sound engine runs.
-  bool EngineRuns(const char* operation) const;
+  bool EngineRuns() const { return IsRunning(Module::kSoundEngine); }
 
  private:
   static std::size_t Index(Module module) { return static_cast<std::size_t>(module); }

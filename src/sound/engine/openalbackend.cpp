@@ -537,12 +537,7 @@ void OpenALBackend::Flush() {
   voices_->WaitIdle();
 }
 
-bool OpenALBackend::ObjectKnown(const char* operation, GameObjectId object) const {
-  if (objects_.count(object) != 0) return true;
-  Monitor(std::string(operation) + ": game object " + GameObjectName(object) +
-          " is not registered");
-  return false;
-}
+bool OpenALBackend::ObjectKnown(GameObjectId object) const { return objects_.count(object) != 0; }
 
 void OpenALBackend::OpenDevice() {
   ALCdevice* device = alcOpenDevice(nullptr);
@@ -564,7 +559,6 @@ void OpenALBackend::OpenDevice() {
   alDistanceModel(AL_NONE);
   deviceName_ = deviceName;
   device_ = std::make_unique<Device>(Device{device, context});
-  VANTORQ_LOG_INFO("[sound] playing through '" << deviceName_ << "'");
 }
 
 void OpenALBackend::CloseEngine() {
@@ -593,7 +587,7 @@ void OpenALBackend::CloseEngine() {
 }
 
 bool OpenALBackend::Start(Module module) {
-  if (modules_.AlreadyRunning(module) || !modules_.PrerequisitesRun(module)) return false;
+  if (modules_.IsRunning(module) || !modules_.PrerequisitesRun(module)) return false;
   if (module == Module::kSoundEngine) {
     // No device is no failure: the engine runs on, silent.
     OpenDevice();
@@ -606,8 +600,6 @@ bool OpenALBackend::Start(Module module) {
 void OpenALBackend::Stop(Module module) {
   if (modules_.Stop(module) && module == Module::kSoundEngine) {
     CloseEngine();
-    // The backend itself lives until the process ends, after the log.
-    unknownEvents_.ReportHeldBack();
   }
 }
 
@@ -623,34 +615,24 @@ bool OpenALBackend::SetBankBasePath(const std::filesystem::path& folder) {
 
 void OpenALBackend::SetLocalOutput(int errorLevel) { modules_.SetLocalOutput(errorLevel); }
 
-bool OpenALBackend::SetListenerSpatialization(int, bool) {
-  return EngineRuns("SetListenerSpatialization");
-}
+bool OpenALBackend::SetListenerSpatialization(int, bool) { return EngineRuns(); }
 
 BankLoadResult OpenALBackend::LoadBank(const std::string& name, MemoryPoolId) {
   BankLoadResult result;
-  if (!EngineRuns("LoadBank")) return result;
-  if (!modules_.IsRunning(Module::kStreamDevice)) {
-    Monitor("LoadBank: no stream device to read '" + name + "'");
-    return result;
-  }
+  if (!EngineRuns()) return result;
+  if (!modules_.IsRunning(Module::kStreamDevice)) return result;
   fs::path file = modules_.BankBasePath() / name;
   std::string text;
   try {
     // One byte more than a bank may have: the parser then reports the size.
     text = file::ReadPrefix(file, kMaxBankBytes + 1);
   } catch (const RuntimeError& error) {
-    Monitor("LoadBank: unable to open bank file '" + file.generic_string() + "'");
     VANTORQ_LOG_WARN("[sound] bank '" << file.generic_string()
                                       << "' cannot be opened: " << error.GetMessage());
     return result;
   }
   UniqueId id = GetIDFromString(fs::path(name).stem().string());
-  if (banks_.count(id) != 0) {
-    Monitor("LoadBank: bank " + HexId(id) + " of '" + name + "' is already loaded from '" +
-            banks_[id] + "'");
-    return result;
-  }
+  if (banks_.count(id) != 0) return result;
 
   auto report = [&](int line, const std::string& message) {
     VANTORQ_LOG_WARN("[sound] bank '" << file.generic_string() << "', line " << line << ": "
@@ -781,20 +763,17 @@ BankLoadResult OpenALBackend::LoadBank(const std::string& name, MemoryPoolId) {
 }
 
 bool OpenALBackend::RegisterGameObj(GameObjectId object, const std::string&, std::uint32_t) {
-  if (!EngineRuns("RegisterGameObj")) return false;
-  if (object == kGlobalGameObject) {
-    Monitor("RegisterGameObj: the global object cannot be registered");
-    return false;
-  }
+  if (!EngineRuns()) return false;
+  if (object == kGlobalGameObject) return false;
   objects_.try_emplace(object);
   return true;
 }
 
 bool OpenALBackend::UnregisterGameObj(GameObjectId object) {
-  if (!EngineRuns("UnregisterGameObj")) return false;
+  if (!EngineRuns()) return false;
   const auto found = objects_.find(object);
   if (found == objects_.end()) {
-    ObjectKnown("UnregisterGameObj", object);  // reports the unknown object
+    ObjectKnown(object);  // reports the unknown object
     return false;
   }
   // What the object plays goes on to its end; only control over it is lost.
@@ -807,14 +786,9 @@ bool OpenALBackend::UnregisterGameObj(GameObjectId object) {
 }
 
 PlayingId OpenALBackend::PostEvent(UniqueId event, GameObjectId object) {
-  if (!EngineRuns("PostEvent") || !ObjectKnown("PostEvent", object)) return kInvalidPlayingId;
+  if (!EngineRuns() || !ObjectKnown(object)) return kInvalidPlayingId;
   auto found = events_.find(event);
-  if (found == events_.end()) {
-    if (modules_.LocalOutput() != 0 && unknownEvents_.Admit()) {
-      Monitor("PostEvent: event " + HexId(event) + " is in no loaded bank");
-    }
-    return kInvalidPlayingId;
-  }
+  if (found == events_.end()) return kInvalidPlayingId;
   PlayingId playing = nextPlaying_++;
   if (nextPlaying_ == kInvalidPlayingId) nextPlaying_ = 1;
 
@@ -867,11 +841,11 @@ PlayingId OpenALBackend::PostEvent(UniqueId event, GameObjectId object) {
 }
 
 bool OpenALBackend::PostTrigger(UniqueId, GameObjectId object) {
-  return EngineRuns("PostTrigger") && ObjectKnown("PostTrigger", object);
+  return EngineRuns() && ObjectKnown(object);
 }
 
 bool OpenALBackend::SetState(UniqueId group, UniqueId state) {
-  if (!EngineRuns("SetState")) return false;
+  if (!EngineRuns()) return false;
   states_[group] = state;
   Command command;
   command.kind = Command::Kind::kState;
@@ -882,16 +856,16 @@ bool OpenALBackend::SetState(UniqueId group, UniqueId state) {
 }
 
 bool OpenALBackend::SetSwitch(UniqueId group, UniqueId switchState, GameObjectId object) {
-  if (!EngineRuns("SetSwitch") || !ObjectKnown("SetSwitch", object)) return false;
+  if (!EngineRuns() || !ObjectKnown(object)) return false;
   objects_[object].switches[group] = switchState;
   return true;
 }
 
 bool OpenALBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectId object,
                                  int changeMilliseconds, int, bool) {
-  if (!EngineRuns("SetRTPCValue")) return false;
+  if (!EngineRuns()) return false;
   if (object != kGlobalGameObject) {
-    if (!ObjectKnown("SetRTPCValue", object)) return false;
+    if (!ObjectKnown(object)) return false;
     objects_[object].rtpcs[parameter] = value;
     return true;
   }
@@ -956,14 +930,14 @@ void OpenALBackend::SendPlacement(GameObjectId object) {
 }
 
 bool OpenALBackend::SetPosition(GameObjectId object, const SoundTransform& transform) {
-  if (!EngineRuns("SetPosition") || !ObjectKnown("SetPosition", object)) return false;
+  if (!EngineRuns() || !ObjectKnown(object)) return false;
   objects_[object].position = transform.position;
   SendPlacement(object);
   return true;
 }
 
 bool OpenALBackend::SetListenerPosition(const SoundTransform& transform, int listener) {
-  if (!EngineRuns("SetListenerPosition")) return false;
+  if (!EngineRuns()) return false;
   // The game has one listener; sounds are placed relative to listener 0.
   if (listener != 0) return true;
   listener_ = transform.position;
@@ -982,7 +956,7 @@ void OpenALBackend::StopObject(GameObjectId object) {
 }
 
 void OpenALBackend::StopAll(GameObjectId object) {
-  if (!EngineRuns("StopAll")) return;
+  if (!EngineRuns()) return;
   if (object != kGlobalGameObject) {
     StopObject(object);
     return;
@@ -994,7 +968,7 @@ void OpenALBackend::StopAll(GameObjectId object) {
 }
 
 void OpenALBackend::StopPlayingID(PlayingId playing) {
-  if (!EngineRuns("StopPlayingID")) return;
+  if (!EngineRuns()) return;
   Command command;
   command.kind = Command::Kind::kStopPlaying;
   command.playing = playing;
@@ -1005,7 +979,7 @@ void OpenALBackend::StopPlayingID(PlayingId playing) {
 void OpenALBackend::Send(Command command) { pending_.push_back(std::move(command)); }
 
 bool OpenALBackend::RenderAudio(bool) {
-  if (!EngineRuns("RenderAudio")) return false;
+  if (!EngineRuns()) return false;
   for (PlayingId ended : voices_->Exchange(pending_)) playing_.erase(ended);
   return true;
 }

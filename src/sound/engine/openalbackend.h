@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/log/logthrottle.h"
 #include "sound/engine/enginemodules.h"
 #include "sound/engine/soundbackend.h"
 
@@ -98,9 +97,8 @@ class OpenALBackend : public SoundBackend {
     std::map<UniqueId, float> rtpcs;
   };
 
-  void Monitor(const std::string& message) const { modules_.Monitor(message); }
-  bool EngineRuns(const char* operation) const { return modules_.EngineRuns(operation); }
-  bool ObjectKnown(const char* operation, GameObjectId object) const;
+  bool EngineRuns() const { return modules_.EngineRuns(); }
+  bool ObjectKnown(GameObjectId object) const;
   void OpenDevice();
   void CloseEngine();
   void Send(detail::Command command);
@@ -131,7 +129,6 @@ class OpenALBackend : public SoundBackend {
   PlayingId nextPlaying_ = 1;
   std::mt19937 random_;
   // Events that are in no bank can be asked for at will (by the page too).
-  ThrottledLog unknownEvents_{logging::kDebug, "[wwise] engine: ", "events in no loaded bank"};
 };
 
 }  // namespace vantorq::soundengine

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "common/filesystem/file.h"
-#include "common/log/log.h"
 #include "common/platform/runtimeerror.h"
 #include "sound/engine/soundengine.h"
 
@@ -93,20 +92,10 @@ bool RecordingBackend::Record(const char* operation, std::string arguments, bool
   return succeeded;
 }
 
-bool RecordingBackend::ObjectKnown(const char* operation, GameObjectId object) {
-  if (objects_.count(object) != 0) return true;
-  Monitor(std::string(operation) + ": game object " + GameObjectName(object) +
-          " is not registered");
-  return false;
-}
-
 bool RecordingBackend::Start(Module module) {
   std::string name = ModuleName(module);
   bool ok = true;
-  if (modules_.AlreadyRunning(module)) {
-    ok = false;
-  } else if (failStart_[Index(module)]) {
-    Monitor(name + " failed to start");
+  if (modules_.IsRunning(module) || failStart_[Index(module)]) {
     ok = false;
   } else {
     ok = modules_.PrerequisitesRun(module);
@@ -153,7 +142,7 @@ void RecordingBackend::SetLocalOutput(int errorLevel) {
 }
 
 bool RecordingBackend::SetListenerSpatialization(int listener, bool spatialized) {
-  bool ok = EngineRuns("SetListenerSpatialization");
+  bool ok = EngineRuns();
   if (ok) {
     if (spatialized) {
       spatializedListeners_.insert(listener);
@@ -168,12 +157,11 @@ bool RecordingBackend::SetListenerSpatialization(int listener, bool spatialized)
 BankLoadResult RecordingBackend::LoadBank(const std::string& name, MemoryPoolId pool) {
   BankLoadResult result;
   std::string arguments = name + ", " + std::to_string(pool);
-  if (!EngineRuns("LoadBank")) {
+  if (!EngineRuns()) {
     Record("LoadBank", arguments, false);
     return result;
   }
   if (!modules_.IsRunning(Module::kStreamDevice)) {
-    Monitor("LoadBank: no stream device to read '" + name + "'");
     Record("LoadBank", arguments, false);
     return result;
   }
@@ -183,14 +171,11 @@ BankLoadResult RecordingBackend::LoadBank(const std::string& name, MemoryPoolId 
   try {
     file::ReadPrefix(file, 4096);
   } catch (const RuntimeError&) {
-    Monitor("LoadBank: unable to open bank file '" + file.generic_string() + "'");
     Record("LoadBank", arguments, false);
     return result;
   }
   UniqueId id = GetIDFromString(std::filesystem::path(name).stem().string());
   if (banks_.count(id) != 0) {
-    Monitor("LoadBank: bank " + HexId(id) + " of '" + name + "' is already loaded from '" +
-            banks_[id] + "'");
     Record("LoadBank", arguments, false);
     return result;
   }
@@ -202,18 +187,15 @@ BankLoadResult RecordingBackend::LoadBank(const std::string& name, MemoryPoolId 
 
 bool RecordingBackend::RegisterGameObj(GameObjectId object, const std::string& name,
                                        std::uint32_t listenerMask) {
-  bool ok = EngineRuns("RegisterGameObj");
-  if (ok && object == kGlobalGameObject) {
-    Monitor("RegisterGameObj: the global object cannot be registered");
-    ok = false;
-  }
+  bool ok = EngineRuns();
+  if (ok && object == kGlobalGameObject) ok = false;
   if (ok) objects_[object] = name;
   return Record("RegisterGameObj",
                 GameObjectName(object) + ", " + name + ", " + std::to_string(listenerMask), ok);
 }
 
 bool RecordingBackend::UnregisterGameObj(GameObjectId object) {
-  bool ok = EngineRuns("UnregisterGameObj") && ObjectKnown("UnregisterGameObj", object);
+  bool ok = EngineRuns() && ObjectKnown(object);
   if (ok) {
     objects_.erase(object);
     positions_.erase(object);
@@ -226,11 +208,8 @@ bool RecordingBackend::UnregisterGameObj(GameObjectId object) {
 
 PlayingId RecordingBackend::PostEvent(UniqueId event, GameObjectId object) {
   PlayingId playing = kInvalidPlayingId;
-  bool ok = EngineRuns("PostEvent") && ObjectKnown("PostEvent", object);
-  if (ok && failPostEvent_) {
-    Monitor("PostEvent: event " + HexId(event) + " failed");
-    ok = false;
-  }
+  bool ok = EngineRuns() && ObjectKnown(object);
+  if (ok && failPostEvent_) ok = false;
   if (ok) {
     playing = nextPlaying_++;
     if (nextPlaying_ == kInvalidPlayingId) nextPlaying_ = 1;
@@ -241,18 +220,18 @@ PlayingId RecordingBackend::PostEvent(UniqueId event, GameObjectId object) {
 }
 
 bool RecordingBackend::PostTrigger(UniqueId trigger, GameObjectId object) {
-  bool ok = EngineRuns("PostTrigger") && ObjectKnown("PostTrigger", object);
+  bool ok = EngineRuns() && ObjectKnown(object);
   return Record("PostTrigger", HexId(trigger) + ", " + GameObjectName(object), ok);
 }
 
 bool RecordingBackend::SetState(UniqueId group, UniqueId state) {
-  bool ok = EngineRuns("SetState");
+  bool ok = EngineRuns();
   if (ok) states_[group] = state;
   return Record("SetState", HexId(group) + ", " + HexId(state), ok);
 }
 
 bool RecordingBackend::SetSwitch(UniqueId group, UniqueId switchState, GameObjectId object) {
-  bool ok = EngineRuns("SetSwitch") && ObjectKnown("SetSwitch", object);
+  bool ok = EngineRuns() && ObjectKnown(object);
   if (ok) switches_[{object, group}] = switchState;
   return Record("SetSwitch",
                 HexId(group) + ", " + HexId(switchState) + ", " + GameObjectName(object), ok);
@@ -261,8 +240,7 @@ bool RecordingBackend::SetSwitch(UniqueId group, UniqueId switchState, GameObjec
 bool RecordingBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectId object,
                                     int changeMilliseconds, int curve,
                                     bool bypassInternalInterpolation) {
-  bool ok = EngineRuns("SetRTPCValue") &&
-            (object == kGlobalGameObject || ObjectKnown("SetRTPCValue", object));
+  bool ok = EngineRuns() && (object == kGlobalGameObject || ObjectKnown(object));
   if (ok) rtpcs_[{object, parameter}] = value;
   return Record("SetRTPCValue",
                 HexId(parameter) + ", " + Number(value) + ", " + GameObjectName(object) + ", " +
@@ -272,19 +250,19 @@ bool RecordingBackend::SetRTPCValue(UniqueId parameter, float value, GameObjectI
 }
 
 bool RecordingBackend::SetPosition(GameObjectId object, const SoundTransform& transform) {
-  bool ok = EngineRuns("SetPosition") && ObjectKnown("SetPosition", object);
+  bool ok = EngineRuns() && ObjectKnown(object);
   if (ok) positions_[object] = transform;
   return Record("SetPosition", GameObjectName(object) + ", " + Transform(transform), ok);
 }
 
 bool RecordingBackend::SetListenerPosition(const SoundTransform& transform, int listener) {
-  bool ok = EngineRuns("SetListenerPosition");
+  bool ok = EngineRuns();
   if (ok) listeners_[listener] = transform;
   return Record("SetListenerPosition", Transform(transform) + ", " + std::to_string(listener), ok);
 }
 
 void RecordingBackend::StopAll(GameObjectId object) {
-  bool ok = EngineRuns("StopAll");
+  bool ok = EngineRuns();
   if (ok) {
     std::erase_if(playing_, [&](const auto& entry) {
       return object == kGlobalGameObject || entry.second == object;
@@ -294,13 +272,13 @@ void RecordingBackend::StopAll(GameObjectId object) {
 }
 
 void RecordingBackend::StopPlayingID(PlayingId playing) {
-  bool ok = EngineRuns("StopPlayingID");
+  bool ok = EngineRuns();
   if (ok) playing_.erase(playing);
   Record("StopPlayingID", std::to_string(playing), ok);
 }
 
 bool RecordingBackend::RenderAudio(bool allowSyncRender) {
-  bool ok = EngineRuns("RenderAudio");
+  bool ok = EngineRuns();
   if (ok) ++renders_;
   return Record("RenderAudio", Bool(allowSyncRender), ok);
 }

@@ -77,9 +77,8 @@ class RecordingBackend : public SoundBackend {
 
  private:
   bool Record(const char* operation, std::string arguments, bool succeeded);
-  void Monitor(const std::string& message) const { modules_.Monitor(message); }
-  bool EngineRuns(const char* operation) const { return modules_.EngineRuns(operation); }
-  bool ObjectKnown(const char* operation, GameObjectId object);
+  bool EngineRuns() const { return modules_.EngineRuns(); }
+  bool ObjectKnown(GameObjectId object) const { return objects_.count(object) != 0; }
 
   bool record_;
   EngineModules modules_;

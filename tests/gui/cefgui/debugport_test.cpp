@@ -183,10 +183,13 @@ TEST(BrowserStart, StartsAFreshLogAndTheInspectorAnswersOnTheLoopbackAddressOnly
   test::LogCapture log;
   cef::InitCef();
   EXPECT_TRUE(log.Contains("[cef] Initialized (WPE WebKit 2."));
-  EXPECT_TRUE(log.Contains("[cef] remote debugging on 127.0.0.1:" + std::to_string(port)));
+  EXPECT_FALSE(log.Contains("remote debugging")) << "said in the browser's own log";
   const std::string browserLog = workdir.ReadFile("logs/last_cef_run.log");
   EXPECT_EQ(browserLog.find("the previous run"), std::string::npos);
   EXPECT_NE(browserLog.find("browser started: WPE WebKit 2."), std::string::npos);
+  EXPECT_NE(browserLog.find("remote debugging on 127.0.0.1:" + std::to_string(port) + "\n"),
+            std::string::npos)
+      << browserLog;
 
   char suffix[8];
   std::snprintf(suffix, sizeof suffix, ":%04X", port);
@@ -218,7 +221,8 @@ TEST(BrowserStart, StartsAFreshLogAndTheInspectorAnswersOnTheLoopbackAddressOnly
 }
 
 // Run by the cases below in a process of its own: starts the library with
-// the port of VANTORQ_TEST_DEBUG_PORT and prints what it said about it.
+// the port of VANTORQ_TEST_DEBUG_PORT and prints what the game's log and the
+// browser's log said about it.
 TEST(DISABLED_BrowserStartChild, StartsWithThePortOfTheEnvironment) {
   const char* port = std::getenv("VANTORQ_TEST_DEBUG_PORT");
   ASSERT_NE(port, nullptr);
@@ -233,6 +237,11 @@ TEST(DISABLED_BrowserStartChild, StartsWithThePortOfTheEnvironment) {
         record.message.find("[cef] ignoring") != std::string::npos) {
       std::printf("said: %s\n", record.message.c_str());
     }
+  }
+  std::ifstream browserLog(cef::GetBrowserLogPath());
+  for (std::string line; std::getline(browserLog, line);) {
+    if (line.find("remote debugging") != std::string::npos)
+      std::printf("browser log: %s\n", line.c_str());
   }
   std::printf("listens on: %d\n", browser::GetRemoteDebuggingPort());
   for (const auto& address : OwnListeningAddresses())

@@ -75,9 +75,7 @@ std::vector<rendering::BaseNode*> TakeDamageVisualizationComponent::GraphicsNode
 void TakeDamageVisualizationComponent::HandleHitpointsChange(const HitpointsChangeEvent& event) {
   if (blinking || std::fabs(event.hp - event.oldHp) == 0.0f || event.isHeal) return;
   blinking = true;
-  blinked.clear();
   for (rendering::BaseNode* node : GraphicsNodes()) {
-    blinked.push_back({node, node->overlayColor, node->lightInfluence});
     node->overlayColor = blinkColor;
     node->lightInfluence = 0.0f;
   }
@@ -86,16 +84,11 @@ void TakeDamageVisualizationComponent::HandleHitpointsChange(const HitpointsChan
 }
 
 void TakeDamageVisualizationComponent::EndBlink() {
-  // Each node shows what it showed before (a picture keeps its own light
-  // influence); a node gone meanwhile is not touched.
+  // No overlay and fully lit, whatever the graphics were made with.
   for (rendering::BaseNode* node : GraphicsNodes()) {
-    const auto it = std::find_if(blinked.begin(), blinked.end(),
-                                 [node](const Blinked& entry) { return entry.node == node; });
-    if (it == blinked.end()) continue;
-    node->overlayColor = it->overlayColor;
-    node->lightInfluence = it->lightInfluence;
+    node->overlayColor = glm::vec4(0.0f, 0.0f, 0.0f, 0.0f);
+    node->lightInfluence = 1.0f;
   }
-  blinked.clear();
 }
 
 glm::vec2 TakeDamageVisualizationComponent::BasePoint() {

@@ -59,13 +59,6 @@ class TakeDamageVisualizationComponent : public GameComponent<TakeDamageVisualiz
   // component; they live as long as the object.
   SpineGraphicsComponent* skeleton = nullptr;
   AtlasImageComponent* picture = nullptr;
-  // The nodes a running blink coloured, with what they showed before it.
-  struct Blinked {
-    rendering::BaseNode* node = nullptr;
-    glm::vec4 overlayColor{0.0f, 0.0f, 0.0f, 0.0f};
-    float lightInfluence = 1.0f;
-  };
-  std::vector<Blinked> blinked;
   EventTimer timer;
   bool blinking = false;
 };

@@ -11,7 +11,8 @@
 // counter-rotated node's), which owns its children: the component takes each
 // live one out of that tree before the owner can go, so that no effect is
 // left with a freed transform. Needs a SoundObjectComponent before it; effects
-// at bones need the object's skeleton, which may come before or after it.
+// at bones need the object's skeleton, built before it (it is looked up once,
+// when this component is made).
 
 #include <map>
 #include <string>

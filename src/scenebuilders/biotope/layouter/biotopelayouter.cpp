@@ -224,9 +224,7 @@ void BiotopeLayouter::BuildWorldMapList(const std::vector<MapListMap>& list, Wor
 }
 
 void BiotopeLayouter::EnsureMap(const std::string& path) {
-  if (store_.HasMap(path)) return;
-  VANTORQ_LOG_DEBUG("[worldgen] loading transition map '" << path << "' on demand");
-  store_.AddMap(path);
+  if (!store_.HasMap(path)) store_.AddMap(path);
 }
 
 std::uint64_t BiotopeLayouter::LengthOf(const std::string& path) const {

@@ -297,8 +297,8 @@ TEST_F(ShippedChampion, AHitBlinksItsSkeleton) {
   EXPECT_EQ(node->lightInfluence, 0.0f);
 }
 
-// A stun shows its stars at the champion's head for as long as it lasts,
-// though the enemy's skeleton comes after its feedback in its definition.
+// A stun shows its stars at the champion's head for as long as it lasts: the
+// enemy's skeleton comes before its feedback, which finds it when it is made.
 TEST_F(ShippedChampion, AStunShowsItsStarsAtItsHeadUntilItEnds) {
   GameObject* champion = Create("Spawn_Champion", {300.0f, 0.0f});
   ASSERT_NE(champion, nullptr);

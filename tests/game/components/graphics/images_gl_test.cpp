@@ -269,8 +269,9 @@ TEST_F(Images, AnUnknownFrameMakesNoImageAndAGoneComponentTakesItsImage) {
 }
 
 // An object drawn by its picture alone blinks in what it draws: the picture's
-// draw command carries the blink colour, unlit, for the blink's time. The
-// shadow under the object keeps its own colour and light throughout.
+// draw command carries the blink colour, unlit, for the blink's time, then no
+// overlay and full light (the picture was made at a light influence of 0.25).
+// The shadow under the object keeps its own colour and light throughout.
 TEST_F(Images, APictureAloneBlinksInTheColourWhenItLosesHitPoints) {
   core->AddWall({{0.0f, 50.0f}, {600.0f, 100.0f}});
   GameObject* crate =
@@ -310,7 +311,8 @@ TEST_F(Images, APictureAloneBlinksInTheColourWhenItLosesHitPoints) {
   EXPECT_EQ(drawn()[1].lightInfluence, shadow.lightInfluence);
   core->Frames(2, 0.125f);
   EXPECT_EQ(drawn()[0].colorOverlay, glm::vec4(0.0f));
-  EXPECT_EQ(drawn()[0].lightInfluence, 0.25f) << "the picture's own light influence again";
+  EXPECT_EQ(drawn()[0].lightInfluence, 1.0f)
+      << "fully lit after a blink, whatever it was made with";
   EXPECT_EQ(drawn()[1].lightInfluence, shadow.lightInfluence);
 }
 
