@@ -36,9 +36,9 @@ TakeDamageVisualizationComponent::TakeDamageVisualizationComponent(
   blinkColor = PropertyGet::as<glm::vec4>(data, "blinkColor") / 255.0f;
   blinkDuration = PropertyGet::as<float>(data, "blinkDuration");
   damageNumberOffset = PropertyGet::as<glm::vec2>(data, "damageNumberOffset");
-  // A negative spread would give the random range a minimum above its
-  // maximum: the spread is a half-width, so its size counts.
-  damageNumberRandomDist = glm::abs(PropertyGet::as<glm::vec2>(data, "damageNumberRandomDist"));
+  // Half-widths of 0 or above: a negative one gives the random range a
+  // minimum above its maximum, which it reports at each draw.
+  damageNumberRandomDist = PropertyGet::as<glm::vec2>(data, "damageNumberRandomDist");
   const std::string themeName = PropertyGet::as<std::string>(data, "overlayTextTheme");
   postDamageOverlayMessage = PropertyGet::as<bool>(data, "postDamageOverlayMessage");
   shakeStrength = PropertyGet::as<float>(data, "shakeStrength");

@@ -577,6 +577,8 @@ TEST_F(Feedback, UnknownThemeStillBlinksButShowsNoNumbers) {
   EXPECT_TRUE(plain->GetComponent<TakeDamageVisualizationComponent>()->IsBlinking());
 }
 
+// A negative half-width puts the range's minimum above its maximum: the
+// range reports it at each draw and still draws between the two.
 TEST(TakeDamageSpread, NumbersSpreadWithinTheHalfWidths) {
   TestCore core;
   core.LoadDefinitions(R"(
@@ -586,6 +588,7 @@ TEST(TakeDamageSpread, NumbersSpreadWithinTheHalfWidths) {
 )");
   GameObject* target = core.Create("Target", {0, 0});
   GlobalEventRecorder<AddDamageOverlayNumber> numbers;
+  test::LogCapture log;
   for (int i = 0; i < 50; ++i) target->PostEvent(Damage(5, 100, 95, 100));
   core.DispatchGlobalEvents();
   ASSERT_EQ(numbers.events.size(), 50u);
@@ -593,6 +596,10 @@ TEST(TakeDamageSpread, NumbersSpreadWithinTheHalfWidths) {
     EXPECT_LE(std::fabs(number.position.x), 30.0f);
     EXPECT_LE(std::fabs(number.position.y), 10.0f);
   }
+  const auto errors = log.MessagesAtLevel(logging::kError);
+  EXPECT_EQ(errors.size(), 50u) << "one report per number, for its x";
+  for (const auto& error : errors)
+    EXPECT_NE(error.find(": invalid random, min > max"), std::string::npos) << error;
 }
 
 }  // namespace
