@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -806,6 +807,21 @@ class FirstGame : public ShippedLevels {
     return ValueConverter<std::vector<std::string>>::Convert(own->second);
   }
 
+  // The guardian's hall's place and the last merchant the game places
+  // before it.
+  void FindTheLastMerchantBeforeTheHall(float& hall,
+                                        std::optional<biotope::ObjectPlacement>& last) const {
+    for (const auto& entry : world.maps) {
+      if (entry.path == "assets/maps/arena.tmx") hall = static_cast<float>(entry.offset.x);
+    }
+    ASSERT_GE(hall, 0.0f) << "no guardian's hall in the first game";
+    const std::vector<biotope::ObjectPlacement> merchants = Merchants();
+    const auto before = std::find_if(merchants.rbegin(), merchants.rend(),
+                                     [&](const auto& m) { return m.position.x < hall; });
+    ASSERT_NE(before, merchants.rend()) << "no merchant before the hall";
+    last = *before;
+  }
+
   // An offer at its dearest price: the price model's formula with its
   // largest roll; what the robot holds nothing of yet is at level 0, a
   // weapon at its next level, 1.
@@ -946,14 +962,9 @@ TEST_F(FirstGame, TheFirstGamesFirstMerchantAndUpgradesAreInReach) {
 // merchant leave.
 TEST_F(FirstGame, TheLastMerchantBeforeTheBossHallSellsARepairTheRobotCanPayFor) {
   float hall = -1.0f;
-  for (const auto& entry : world.maps) {
-    if (entry.path == "assets/maps/arena.tmx") hall = static_cast<float>(entry.offset.x);
-  }
-  ASSERT_GE(hall, 0.0f) << "no guardian's hall in the first game";
-  const std::vector<biotope::ObjectPlacement> merchants = Merchants();
-  const auto last = std::find_if(merchants.rbegin(), merchants.rend(),
-                                 [&](const auto& m) { return m.position.x < hall; });
-  ASSERT_NE(last, merchants.rend()) << "no merchant before the hall";
+  std::optional<biotope::ObjectPlacement> found;
+  ASSERT_NO_FATAL_FAILURE(FindTheLastMerchantBeforeTheHall(hall, found));
+  const biotope::ObjectPlacement* last = &*found;
   float repair = std::numeric_limits<float>::infinity();
   for (const std::string& offer : Offers(*last)) {
     if (offer.rfind("healorb.", 0) == 0) repair = std::min(repair, DearestPrice(offer));
@@ -972,14 +983,9 @@ TEST_F(FirstGame, TheLastMerchantBeforeTheBossHallSellsARepairTheRobotCanPayFor)
 // to the guardian's hall: together at least half of its health.
 TEST_F(FirstGame, RepairsLieBetweenTheLastMerchantAndTheBossHall) {
   float hall = -1.0f;
-  for (const auto& entry : world.maps) {
-    if (entry.path == "assets/maps/arena.tmx") hall = static_cast<float>(entry.offset.x);
-  }
-  ASSERT_GE(hall, 0.0f) << "no guardian's hall in the first game";
-  const std::vector<biotope::ObjectPlacement> merchants = Merchants();
-  const auto last = std::find_if(merchants.rbegin(), merchants.rend(),
-                                 [&](const auto& m) { return m.position.x < hall; });
-  ASSERT_NE(last, merchants.rend()) << "no merchant before the hall";
+  std::optional<biotope::ObjectPlacement> found;
+  ASSERT_NO_FATAL_FAILURE(FindTheLastMerchantBeforeTheHall(hall, found));
+  const biotope::ObjectPlacement* last = &*found;
   float share = 0.0f;
   for (const auto& entry : world.maps) {
     for (const TMXObjectGroup& group : entry.map->objectGroups) {
