@@ -32,6 +32,7 @@
 #include "graphics/scenegraph/transform.h"
 #include "logcapture.h"
 #include "physics/physicsworld.h"
+#include "util/tomlhelperfunctions/tomlhelperfunctions.h"
 
 namespace vantorq {
 namespace {
@@ -510,6 +511,35 @@ TEST_F(ItemEffects, TheShippedItemsSpawnTheShippedObjectsCleanly) {
   for (const auto& record : log.Records()) {
     EXPECT_LT(record.level, logging::kWarn) << record.message;
   }
+}
+
+// Every stat item the robot can hold, all at once and merged where their
+// recipes say: its hit points stay within their maximum, so that a repair
+// never takes away health an item gave.
+TEST_F(ItemEffects, TheShippedStatItemsKeepTheHitPointsWithinTheirMaximum) {
+  core.Workdir().CopyFromSource("assets/config/effects.toml");
+  effectsystem::EffectFactory::Instance().ResetForTests();
+  const auto effects =
+      toml::ParseText(test::ReadWholeFile(test::SourceDir() / "assets/config/effects.toml"));
+  EffectSystemComponent* owner = MakeOwner(true);
+  auto* stats = object->GetComponent<EntityStatsComponent>();
+  std::size_t held = 0;
+  for (const auto& [name, table] : *effects) {
+    const auto definition = table->as_table();
+    ASSERT_TRUE(definition) << name;
+    if (definition->get_as<std::string>("effectFlags").value_or("").find("Buff") ==
+            std::string::npos ||
+        definition->get_as<std::string>("effectType").value_or("") != "StatModifiers")
+      continue;
+    owner->AddEffect(name, true, nullptr);
+    core.Frames(1);
+    ++held;
+    EXPECT_LE(stats->hp, stats->maxHp) << "holding " << name;
+  }
+  EXPECT_GE(held, 3u);
+  const float before = stats->hp;
+  stats->Heal(0.0f, 0.1f);
+  EXPECT_GE(stats->hp, before) << "a repair lowered the hit points";
 }
 
 TEST_F(ItemEffects, StatProgressAddsTheUpgradesFromTheNextProgressChange) {

@@ -12,7 +12,7 @@ var GameTexts = {
     "slow": { "name": "Slowed", "description": "Moves slower for a few seconds." },
     "rusty knuckles": { "name": "Rusty Knuckles", "description": "Every hit deals a little extra damage." },
     "lead boots": { "name": "Lead Boots", "description": "More armour, at the cost of a little speed." },
-    "iron fist": { "name": "Iron Fist", "description": "Knuckles and boots forged into one: critical hits and more hit points." },
+    "iron fist": { "name": "Iron Fist", "description": "Knuckles and boots forged into one: critical hits and thicker plating." },
     "championtough": { "name": "Tough", "description": "A champion with double hit points and thick armour." },
     "championswift": { "name": "Swift", "description": "A champion that moves much faster." },
     "championbrutal": { "name": "Brutal", "description": "A champion that hits harder and more often critically." },
