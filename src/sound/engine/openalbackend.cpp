@@ -772,10 +772,7 @@ bool OpenALBackend::RegisterGameObj(GameObjectId object, const std::string&, std
 bool OpenALBackend::UnregisterGameObj(GameObjectId object) {
   if (!EngineRuns()) return false;
   const auto found = objects_.find(object);
-  if (found == objects_.end()) {
-    ObjectKnown(object);  // reports the unknown object
-    return false;
-  }
+  if (found == objects_.end()) return false;
   // What the object plays goes on to its end; only control over it is lost.
   Command command;
   command.kind = Command::Kind::kReleaseObject;

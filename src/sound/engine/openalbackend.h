@@ -128,7 +128,6 @@ class OpenALBackend : public SoundBackend {
   std::map<PlayingId, std::pair<GameObjectId, UniqueId>> playing_;
   PlayingId nextPlaying_ = 1;
   std::mt19937 random_;
-  // Events that are in no bank can be asked for at will (by the page too).
 };
 
 }  // namespace vantorq::soundengine

@@ -93,15 +93,10 @@ bool RecordingBackend::Record(const char* operation, std::string arguments, bool
 }
 
 bool RecordingBackend::Start(Module module) {
-  std::string name = ModuleName(module);
-  bool ok = true;
-  if (modules_.IsRunning(module) || failStart_[Index(module)]) {
-    ok = false;
-  } else {
-    ok = modules_.PrerequisitesRun(module);
-  }
+  const bool ok = !modules_.IsRunning(module) && !failStart_[Index(module)] &&
+                  modules_.PrerequisitesRun(module);
   if (ok) modules_.MarkRunning(module);
-  return Record("Start", name, ok);
+  return Record("Start", ModuleName(module), ok);
 }
 
 void RecordingBackend::Stop(Module module) {
