@@ -8,6 +8,7 @@
 
 #include "common/log/log.h"
 #include "common/platform/platform.h"
+#include "config/configloader.h"
 
 namespace vantorq {
 
@@ -268,7 +269,7 @@ std::string glSeverityToString(unsigned severity) {
   }
 }
 
-OpenGLDebugHelper::OpenGLDebugHelper(bool enableDebugLog) : enableDebugLog_(enableDebugLog) {
+OpenGLDebugHelper::OpenGLDebugHelper() {
   GLint flags = 0;
   glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
   std::ostringstream context;
@@ -308,7 +309,10 @@ std::string OpenGLDebugHelper::FormatExtensionsLine(const std::vector<std::strin
 void OpenGLDebugHelper::EnableDebugOutput() {
   GLint flags = 0;
   glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
-  if (!GLAD_GL_KHR_debug || !(flags & GL_CONTEXT_FLAG_DEBUG_BIT) || !enableDebugLog_) return;
+  if (!GLAD_GL_KHR_debug || !(flags & GL_CONTEXT_FLAG_DEBUG_BIT) ||
+      !config::GetValue("opengl.enable_debug_log").as<bool>()) {
+    return;
+  }
   glDebugMessageCallback(&OpenGLDebugHelper::DebugMessageCallback, this);
   glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
   glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);

@@ -13,7 +13,7 @@ namespace vantorq {
 class OpenGLDebugHelper {
  public:
   // Needs a current context with loaded entry points.
-  explicit OpenGLDebugHelper(bool enableDebugLog);
+  OpenGLDebugHelper();
 
   void PrintCapabilities() const;
   void EnableDebugOutput();
@@ -53,7 +53,6 @@ class OpenGLDebugHelper {
   std::string renderer_;
   std::string glslVersion_;
   std::vector<std::string> extensions_;
-  bool enableDebugLog_;
   bool debugOutput_ = false;
 };
 

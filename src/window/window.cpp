@@ -118,12 +118,7 @@ std::string NameIn(const std::map<E, std::string>& names, E value) {
   return it == names.end() ? std::string() : it->second;
 }
 
-Window::Window() : Window(ReadWindowSettings()) {}
-
 Window::Window(MainLoopFactory mainLoopFactory)
-    : Window(ReadWindowSettings(), std::move(mainLoopFactory)) {}
-
-Window::Window(const WindowSettings& settings, MainLoopFactory mainLoopFactory)
     : mainLoopFactory_(std::move(mainLoopFactory)),
       title_(MakeTitle()),
       gamePadPoller_(
@@ -133,7 +128,7 @@ Window::Window(const WindowSettings& settings, MainLoopFactory mainLoopFactory)
   if (glfwInit() != GLFW_TRUE) VANTORQ_THROW("unable to initialize glfw");
   glfwInitialised_ = true;
   try {
-    Create(settings);
+    Create();
   } catch (...) {
     // Nothing of a half-built window outlives the failure.
     Teardown_();
@@ -143,19 +138,20 @@ Window::Window(const WindowSettings& settings, MainLoopFactory mainLoopFactory)
 
 Window::~Window() {
   if (window_ != nullptr) {
-    WindowSettings geometry = ReadWindowSettings();
-    geometry.position = windowedPosition_;
-    geometry.size = windowedSize_;
-    geometry.state = windowedState_;
-    geometry.mode = mode_;
-    geometry.monitor = 0;
+    // The geometry the window tracked itself: the configuration is written,
+    // not read, so a value that never converted is not reported again.
     int count = 0;
     GLFWmonitor** monitors = glfwGetMonitors(&count);
     GLFWmonitor* current = GetCurrentMonitor();
+    int monitor = 0;
     for (int i = 0; i < count; ++i) {
-      if (monitors[i] == current) geometry.monitor = i;
+      if (monitors[i] == current) monitor = i;
     }
-    WriteWindowSettings(geometry);
+    config::GetValue("window.pos") = DataValue(windowedPosition_);
+    config::GetValue("window.size") = DataValue(windowedSize_);
+    config::GetValue("window.state") = DataValue().FromValue(windowedState_);
+    config::GetValue("window.mode") = DataValue().FromValue(mode_);
+    config::GetValue("window.monitor") = DataValue(monitor);
   }
   Teardown_();
 }
@@ -197,11 +193,16 @@ void Window::Teardown_() {
   }
 }
 
-void Window::Create(const WindowSettings& settings) {
-  glm::ivec2 size = settings.size;
+void Window::Create() {
+  const auto position = config::GetValue("window.pos").as<glm::ivec2>();
+  auto size = config::GetValue("window.size").as<glm::ivec2>();
+  const auto mode = config::GetValue("window.mode").as<WindowMode>();
+  const auto state = config::GetValue("window.state").as<WindowState>();
+  const int monitor = config::GetValue("window.monitor").as<int>();
+
   // A negative side, like a side of 0, is no size a window can have.
   if (size.x <= 0 || size.y <= 0) size = {1280, 720};
-  if (settings.mode == WindowMode::Windowed &&
+  if (mode == WindowMode::Windowed &&
       (size.x > kLargestWindowSide || size.y > kLargestWindowSide)) {
     // Far beyond this the window system ends the process with an error that
     // nothing reports, or the driver overruns its image of the window.
@@ -212,7 +213,7 @@ void Window::Create(const WindowSettings& settings) {
                      << FormatIvec2(cut));
     size = cut;
   }
-  CreateWindow(settings.position, size, settings.mode, settings.state, settings.monitor, settings);
+  CreateWindow(position, size, mode, state, monitor);
   InitGlad();
 
   std::string version;
@@ -235,7 +236,7 @@ void Window::Create(const WindowSettings& settings) {
     VideoMemoryInUseAtStart = dedicated - available;
   }
 
-  debugHelper_ = std::make_unique<OpenGLDebugHelper>(settings.enableDebugLog);
+  debugHelper_ = std::make_unique<OpenGLDebugHelper>();
   ReportHardwareInfo();
 
   glViewport(0, 0, framebufferSize_.x, framebufferSize_.y);
@@ -248,14 +249,17 @@ void Window::Create(const WindowSettings& settings) {
 }
 
 void Window::CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode, WindowState state,
-                          int monitorIndex, const WindowSettings& settings) {
+                          int monitorIndex) {
+  const bool debugContext = config::GetValue("opengl.debug_context").as<bool>();
+  const int antialias = config::GetValue("opengl.antialias").as<int>();
+
   framebufferSize_ = windowedSize_ = size;
   position_ = windowedPosition_ = position;
   state_ = windowedState_ = state;
   mode_ = mode;
 
-  glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, settings.debugContext ? GLFW_TRUE : GLFW_FALSE);
-  glfwWindowHint(GLFW_SAMPLES, settings.antialias);
+  glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, debugContext ? GLFW_TRUE : GLFW_FALSE);
+  glfwWindowHint(GLFW_SAMPLES, antialias);
   glfwWindowHint(GLFW_DEPTH_BITS, 24);
   glfwWindowHint(GLFW_STENCIL_BITS, 8);
   glfwWindowHint(GLFW_SRGB_CAPABLE, GLFW_FALSE);
@@ -312,7 +316,7 @@ void Window::CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode,
 
   glfwMakeContextCurrent(window_);
   glfwSetWindowUserPointer(window_, this);
-  SetVSync(settings.vsync);
+  SetVSync(config::GetValue("opengl.vsync").as<bool>());
   StartImGui_();
 
   cursorList_.SetWindow(window_);

@@ -18,7 +18,6 @@
 #include "window/cursorlist.h"
 #include "window/gamepadpoller.h"
 #include "window/windowinterface.h"
-#include "window/windowsettings.h"
 
 struct GLFWwindow;
 struct GLFWmonitor;
@@ -51,9 +50,7 @@ class Window final : public WindowInterface {
 
   // Opens the window as the configuration says. Without a main loop factory
   // the window runs no game: its events go to the sink (tests).
-  Window();
-  explicit Window(const WindowSettings& settings, MainLoopFactory mainLoopFactory = {});
-  explicit Window(MainLoopFactory mainLoopFactory);
+  explicit Window(MainLoopFactory mainLoopFactory = {});
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -119,9 +116,9 @@ class Window final : public WindowInterface {
   static void KeyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
 
  private:
-  void Create(const WindowSettings& settings);
+  void Create();
   void CreateWindow(glm::ivec2 position, glm::ivec2 size, WindowMode mode, WindowState state,
-                    int monitor, const WindowSettings& settings);
+                    int monitor);
   void InitGlad();
   void CheckEntryPoints();
   // As soon as the context is current.

@@ -22,7 +22,6 @@
 #include "mainloop/mainloop.h"
 #include "window/cursorconfiner.h"
 #include "window/window.h"
-#include "window/windowsettings.h"
 
 namespace vantorq {
 namespace {
@@ -54,11 +53,9 @@ class MainLoopTest : public ::testing::Test {
   void TearDown() override { eventsystem::GlobalEventQueue::DispatchQueuedEvents(); }
 
   std::unique_ptr<Window> OpenWindow(WindowMode mode = WindowMode::Windowed) {
-    WindowSettings settings = ReadWindowSettings();
-    settings.mode = mode;
-    settings.position = {0, 0};
-    settings.size = {320, 240};
-    WriteWindowSettings(settings);
+    config::GetValue("window.mode") = DataValue().FromValue(mode);
+    config::GetValue("window.pos") = DataValue(glm::ivec2(0, 0));
+    config::GetValue("window.size") = DataValue(glm::ivec2(320, 240));
     return std::make_unique<Window>(&MainLoop::Create);
   }
 

@@ -72,13 +72,11 @@ class WindowTest : public ::testing::Test {
 
   static void Configure(WindowMode mode, glm::ivec2 position, glm::ivec2 size,
                         WindowState state = WindowState::Default, int monitor = 0) {
-    WindowSettings settings;
-    settings.mode = mode;
-    settings.position = position;
-    settings.size = size;
-    settings.state = state;
-    settings.monitor = monitor;
-    WriteWindowSettings(settings);
+    config::GetValue("window.pos") = DataValue(position);
+    config::GetValue("window.size") = DataValue(size);
+    config::GetValue("window.mode") = DataValue().FromValue(mode);
+    config::GetValue("window.state") = DataValue().FromValue(state);
+    config::GetValue("window.monitor") = DataValue(monitor);
   }
 
   // Polls until the condition holds or a generous limit passes.
@@ -170,6 +168,67 @@ TEST_F(WindowTest, AWindowedSideBeyondTheLargestWindowIsCut) {
                                      "y:600]"});
 }
 
+// A value that does not convert is reported once, where the window reads its
+// key while it opens; closing writes the window keys back and reads none.
+struct UnreadableKey {
+  const char* key;
+  const char* value;
+  const char* after;   // the warning follows the first line that begins so ("": any)
+  const char* before;  // and comes before the first line that begins so
+  const char* saved;   // the key's text once the window is gone
+};
+void PrintTo(const UnreadableKey& c, std::ostream* out) { *out << c.key; }
+
+class UnreadableKeys : public WindowTest, public ::testing::WithParamInterface<UnreadableKey> {};
+
+TEST_P(UnreadableKeys, WarnOnceWhereTheWindowReadsThem) {
+  const UnreadableKey& c = GetParam();
+  Configure(WindowMode::Windowed, {0, 0}, {320, 240});
+  config::GetValue(c.key) = DataValue(c.value);
+  test::LogCapture log;
+  { Window window; }
+  const std::string quoted = std::string("'") + c.value + "'";
+  const auto records = log.Records();
+  auto first = [&](const std::function<bool(const test::CapturedRecord&)>& match) {
+    return std::find_if(records.begin(), records.end(), match) - records.begin();
+  };
+  auto beginning = [&](const char* text) {
+    return first([&](const auto& r) { return r.message.rfind(text, 0) == 0; });
+  };
+  auto isWarning = [&](const auto& r) {
+    return r.level == logging::kWarn && r.message.find(quoted) != std::string::npos;
+  };
+  EXPECT_EQ(std::count_if(records.begin(), records.end(), isWarning), 1);
+  const auto warning = first(isWarning);
+  if (*c.after != '\0') EXPECT_LT(beginning(c.after), warning);
+  const auto bound = beginning(c.before);
+  EXPECT_LT(bound, static_cast<std::ptrdiff_t>(records.size())) << "no line begins " << c.before;
+  EXPECT_LT(warning, bound);
+  EXPECT_EQ(config::GetValue(c.key).GetText(), c.saved);
+}
+
+const char* const kTrying = "trying to create a Windowed window";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, UnreadableKeys,
+    ::testing::Values(UnreadableKey{"window.pos", "left top", "", kTrying, "0 0"},
+                      UnreadableKey{"window.size", "wide high", "", kTrying, "1280 720"},
+                      UnreadableKey{"window.mode", "Sideways", "", kTrying, "Windowed"},
+                      UnreadableKey{"window.state", "Tall", "", kTrying, "Default"},
+                      UnreadableKey{"window.monitor", "first", "", kTrying, "0"},
+                      UnreadableKey{"opengl.debug_context", "sure", "", kTrying, "sure"},
+                      UnreadableKey{"opengl.antialias", "many", "", kTrying, "many"},
+                      // Only once the window stands and its context is current.
+                      UnreadableKey{"opengl.vsync", "yes",
+                                    "[glfw] window pos: ", "[imgui] Initialized", "yes"},
+                      UnreadableKey{"opengl.enable_debug_log", "often", "[glad] Initialized",
+                                    "[opengl] Context: ", "often"}),
+    [](const auto& info) {
+      std::string name = info.param.key;
+      std::replace(name.begin(), name.end(), '.', '_');
+      return name;
+    });
+
 TEST_F(WindowTest, SwitchesModeAndStateAndSavesTheWindowedGeometry) {
   Configure(WindowMode::Windowed, {40, 50}, {640, 480});
   {
@@ -203,22 +262,20 @@ TEST_F(WindowTest, SwitchesModeAndStateAndSavesTheWindowedGeometry) {
     EXPECT_EQ(log.Count("[glfw] invalid window state"), 1u);
     window.SetWindowMode(WindowMode::Windowed);
   }
-  const WindowSettings saved = ReadWindowSettings();
-  EXPECT_EQ(saved.position, glm::ivec2(40, 50));
-  EXPECT_EQ(saved.size, glm::ivec2(640, 480));
-  EXPECT_EQ(saved.mode, WindowMode::Windowed);
-  EXPECT_EQ(saved.state, WindowState::Default);
-  EXPECT_EQ(saved.monitor, 0);
+  EXPECT_EQ(config::GetValue("window.pos").GetText(), "40 50");
+  EXPECT_EQ(config::GetValue("window.size").GetText(), "640 480");
+  EXPECT_EQ(config::GetValue("window.mode").GetText(), "Windowed");
+  EXPECT_EQ(config::GetValue("window.state").GetText(), "Default");
+  EXPECT_EQ(config::GetValue("window.monitor").GetText(), "0");
 }
 
 TEST_F(WindowTest, AFullscreenRunSavesTheGeometryItStartedFrom) {
   Configure(WindowMode::Fullscreen, {100, 100}, {0, 720}, WindowState::Default, -1);
   { Window window; }
-  const WindowSettings saved = ReadWindowSettings();
-  EXPECT_EQ(saved.size, glm::ivec2(1280, 720));
-  EXPECT_EQ(saved.position, glm::ivec2(100, 100));
-  EXPECT_EQ(saved.mode, WindowMode::Fullscreen);
-  EXPECT_EQ(saved.state, WindowState::Default);
+  EXPECT_EQ(config::GetValue("window.size").GetText(), "1280 720");
+  EXPECT_EQ(config::GetValue("window.pos").GetText(), "100 100");
+  EXPECT_EQ(config::GetValue("window.mode").GetText(), "Fullscreen");
+  EXPECT_EQ(config::GetValue("window.state").GetText(), "Default");
 }
 
 TEST_F(WindowTest, CallbacksBecomeQueuedSystemEvents) {
@@ -584,24 +641,27 @@ TEST_F(WindowTest, ABrokenCursorImageStopsTheWindowAndNamesTheFile) {
   EXPECT_NE(window.GetGlfwWindow(), nullptr);
 }
 
-TEST_F(WindowTest, AnInvalidModeCreatesNoWindowAndListsTheGlfwErrors) {
+// GLFW refuses the window: a context version asked for before the window
+// sets its own hints, which name none, is no version GLFW knows.
+TEST_F(WindowTest, AWindowGlfwRefusesEndsTheStartAndListsTheGlfwErrors) {
   test::LogCapture log;
   Window::glfw_error_callback(65544, "first problem");
   Window::glfw_error_callback(65543, "second problem");
   EXPECT_TRUE(log.Contains("[glfw] error, code: 65544, desc: first problem"));
-  // The configuration cannot name such a mode; only code can ask for it.
-  WindowSettings settings = ReadWindowSettings();
-  settings.mode = static_cast<WindowMode>(7);
-  settings.size = {320, 240};
+  Configure(WindowMode::Windowed, {0, 0}, {320, 240});
+  ASSERT_EQ(glfwInit(), GLFW_TRUE);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 9);
   try {
-    Window window(settings);
-    ADD_FAILURE() << "a window opened in an invalid mode";
+    Window window;
+    ADD_FAILURE() << "a window opened for OpenGL 2.9";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.GetMessage(), "invalid window mode/state, no window created");
   }
   EXPECT_TRUE(
-      log.Contains("glfw: 65544 first problem\nglfw: 65543 second problem\n\nError code: "
-                   "2\n\nPlease try to reinstall your Graphics Drivers"));
+      log.Contains("glfw: 65544 first problem\nglfw: 65543 second problem\nglfw: 65540 Invalid "
+                   "OpenGL version 2.9\n\nError code: 2\n\nPlease try to reinstall your Graphics "
+                   "Drivers"));
   // The failure went to telemetry with the box's text: the collector's save
   // holds it.
   telemetry::TelemetryCollector::Get().Shutdown_();
