@@ -227,9 +227,12 @@ int ShowErrorMessageBox(const std::string& text, const std::string& caption) {
     return value != nullptr && *value != '\0';
   };
   if ((set("DISPLAY") || set("WAYLAND_DISPLAY")) && !set("VANTORQ_NO_DIALOGS") && !set("CI")) {
+    // The whole text is in standard error and the log; the box shows what
+    // fits on the screen.
+    const std::string shown = FitMessageBoxText(text);
     // A box that cannot be shown leaves the text where it already is.
-    if (!ShowMessageBoxInOwnProcess(text, caption)) {
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
+    if (!ShowMessageBoxInOwnProcess(shown, caption)) {
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), shown.c_str(), nullptr);
     }
   }
   return 0;

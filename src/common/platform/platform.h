@@ -63,9 +63,31 @@ inline constexpr const char* kStartErrorCaption = "Unable to start Vantorq - Mor
 // is available (DISPLAY or WAYLAND_DISPLAY) outside tests and CI
 // (VANTORQ_NO_DIALOGS, CI), shows a message box until the player closes it or
 // the game is asked to end (see InstallTerminationHandler); the box never
-// outlives the game. Throws utf8::exception for invalid UTF-8. Returns the
-// pressed button (0 = OK).
+// outlives the game. The box shows the text as FitMessageBoxText makes it;
+// standard error and the log get all of it. Throws utf8::exception for
+// invalid UTF-8. Returns the pressed button (0 = OK).
 int ShowErrorMessageBox(const std::string& text, const std::string& caption);
+
+// The most lines and columns of text a message box shows. The box grows with
+// its text and is centred on the screen, so a longer text puts its last lines
+// (where the cause is) and its OK button off the screen. With the box's font
+// (about 15 px a line, 7 px a column and 17 px a wide East Asian character),
+// its margins and its button, 30 lines of 120 columns make a box of at most
+// about 1040x540 px: within a 1280x720 screen with room for a window frame, a
+// panel and a somewhat larger font.
+inline constexpr std::size_t kMessageBoxLines = 30;
+inline constexpr std::size_t kMessageBoxColumns = 120;
+
+// The part of text a message box shows: a text of more than maxLines lines
+// keeps its first and its last lines (the last ones get the odd line, as the
+// cause comes last) around one line that says how many are left out; a line
+// of more than maxColumns columns (a wide East Asian character takes two)
+// keeps its start and its end around " ... ". Cuts fall between UTF-8
+// characters. A text within both bounds comes back unchanged. Bounds below 3
+// lines or 7 columns count as those. Throws utf8::exception where it meets
+// invalid UTF-8.
+std::string FitMessageBoxText(std::string_view text, std::size_t maxLines = kMessageBoxLines,
+                              std::size_t maxColumns = kMessageBoxColumns);
 
 // GLFW key code to the Windows virtual-key code the embedded browser expects.
 int ToWindowsKeyCode(int glfwKey);

@@ -1,8 +1,11 @@
 // Shows the game's error message box with the caption and text it is given
 // and says when the box has returned (with SDL's last error, if any). Like the
-// game, it takes SIGTERM, SIGINT and SIGHUP as a request to end.
+// game, it takes SIGTERM, SIGINT and SIGHUP as a request to end. Its log goes
+// to standard error.
 
 #include <SDL_error.h>
+#include <log4cplus/consoleappender.h>
+#include <log4cplus/logger.h>
 
 #include <chrono>
 #include <filesystem>
@@ -38,6 +41,8 @@ void WaitUntilOtherThreadsSleep() {
 int main(int argc, char* argv[]) {
   if (argc != 3) return 2;
   vantorq::platform::InstallTerminationHandler();
+  log4cplus::Logger::getRoot().addAppender(
+      log4cplus::SharedAppenderPtr(new log4cplus::ConsoleAppender(true)));
   VANTORQ_LOG_DEBUG("[probe] starting");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   WaitUntilOtherThreadsSleep();

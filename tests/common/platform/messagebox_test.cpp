@@ -91,8 +91,8 @@ void PressReturn(Display* display, Window window) {
   XFlush(display);
 }
 
-test::ChildProcess Probe() {
-  return test::ChildProcess(VANTORQ_MESSAGEBOX_PROBE_PATH, {kCaption, kText});
+test::ChildProcess Probe(const std::string& text = kText) {
+  return test::ChildProcess(VANTORQ_MESSAGEBOX_PROBE_PATH, {kCaption, text});
 }
 
 // Polls until the condition holds; false when the limit passed first.
@@ -111,6 +111,37 @@ Window WaitForBox(Display* display) {
   WaitUntil([&] { return (box = FindWindowNamed(display, DefaultRootWindow(display), kCaption)); },
             30s);
   return box;
+}
+
+// Presses Return at the box until it has gone: a key sent before the box
+// selects its input is lost.
+void CloseWithReturn(Display* display, Window box) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline &&
+         FindWindowNamed(display, DefaultRootWindow(display), kCaption) != None) {
+    PressReturn(display, box);
+    std::this_thread::sleep_for(500ms);
+  }
+}
+
+// A window's place on the screen.
+struct ScreenArea {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Within(const ScreenArea& screen) const {
+    return x >= screen.x && y >= screen.y && x + width <= screen.x + screen.width &&
+           y + height <= screen.y + screen.height;
+  }
+};
+
+ScreenArea AreaOf(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return {};
+  ScreenArea area{0, 0, attributes.width + 2 * attributes.border_width,
+                  attributes.height + 2 * attributes.border_width};
+  Window child = None;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), -attributes.border_width,
+                        -attributes.border_width, &area.x, &area.y, &child);
+  return area;
 }
 
 // A process as /proc tells it; its start time tells a reused pid apart.
@@ -207,6 +238,17 @@ TEST(MessageBoxTest, WithoutADisplayOrInTestsOnlyStandardErrorTellsAndNothingWai
 // one that has gone is no failure (Xlib's own handler would end the process).
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+using DisplayPtr = std::unique_ptr<Display, int (*)(Display*)>;
+
+// The tests' X display, where errors about windows that have gone are
+// ignored; null without one.
+DisplayPtr OpenTestDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  DisplayPtr display(name != nullptr ? XOpenDisplay(name) : nullptr, &XCloseDisplay);
+  if (display) XSetErrorHandler(&IgnoreXError);
+  return display;
+}
+
 TEST(MessageBoxTest, WithADisplayARealBoxWaitsUntilThePlayerClosesIt) {
   const char* name = std::getenv("DISPLAY");
   ASSERT_NE(name, nullptr) << "no X display: run the tests under xvfb-run -a";
@@ -226,13 +268,7 @@ TEST(MessageBoxTest, WithADisplayARealBoxWaitsUntilThePlayerClosesIt) {
            << result.out << "\nstderr:\n"
            << result.err;
   }
-  // A key sent before the box selects its input is lost: press until it goes.
-  const auto closeDeadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < closeDeadline &&
-         FindWindowNamed(display, DefaultRootWindow(display), kCaption) != None) {
-    PressReturn(display, box);
-    std::this_thread::sleep_for(500ms);
-  }
+  CloseWithReturn(display, box);
   auto result = probe.Wait(20s);
   XCloseDisplay(display);
   ASSERT_FALSE(result.timedOut) << "the box did not close";
@@ -241,18 +277,52 @@ TEST(MessageBoxTest, WithADisplayARealBoxWaitsUntilThePlayerClosesIt) {
   EXPECT_NE(result.err.find(kText), std::string::npos);
 }
 
+// A long message (1,005 lines, the last one, the cause, of 5,000
+// characters) still makes a box within the screen, so that its last line and
+// its OK button can be seen; standard error and the log have the whole text.
+TEST(MessageBoxTest, TheBoxOfALongMessageStaysWithinTheScreen) {
+  const DisplayPtr open = OpenTestDisplay();
+  Display* display = open.get();
+  ASSERT_NE(display, nullptr) << "no X display: run the tests under xvfb-run -a";
+  // Its two copies on standard error stay well below the 64 KB of the pipe,
+  // which nobody reads before the probe has ended.
+  std::string text;
+  for (int i = 0; i < 1004; ++i) text += "spawner " + std::to_string(i) + "\n";
+  text += "cause: " + std::string(5'000, 'c') + " [too deep]";
+  auto probe = Probe(text);
+  probe.Env("VANTORQ_NO_DIALOGS", "").Env("CI", "").Env("WAYLAND_DISPLAY", "");
+  probe.Start();
+  const Window box = WaitForBox(display);
+  if (box == None) {
+    probe.Terminate();
+    FAIL() << "no box appeared; stderr:\n" << probe.Wait(40s).err;
+  }
+  const ScreenArea screen = AreaOf(display, DefaultRootWindow(display));
+  // The box may be placed after it is named.
+  ScreenArea area;
+  WaitUntil([&] { return (area = AreaOf(display, box)).Within(screen); }, 3s);
+  EXPECT_TRUE(area.Within(screen))
+      << "box " << area.width << "x" << area.height << " at " << area.x << "," << area.y
+      << " on a screen of " << screen.width << "x" << screen.height;
+  CloseWithReturn(display, box);
+  auto result = probe.Wait(20s);
+  ASSERT_FALSE(result.timedOut) << "the box did not close";
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.err.find(kCaption + "\n" + text + "\n"), std::string::npos)
+      << "standard error has the whole text";
+  EXPECT_NE(result.err.find(kCaption + ": " + text + "\n"), std::string::npos)
+      << "the log has the whole text";
+}
+
 // The box ends with the program that shows it. An end request closes it at
 // once: the probe goes on and ends in order (not with 143 at the end of its
 // grace period). A program killed outright takes it along. Either way no
 // process of the box's and no box is left waiting for a click on a program
 // that has gone.
 TEST(MessageBoxTest, TheBoxEndsWithItsProgramAndLeavesNothingBehind) {
-  const char* name = std::getenv("DISPLAY");
-  ASSERT_NE(name, nullptr) << "no X display: run the tests under xvfb-run -a";
-  const std::unique_ptr<Display, int (*)(Display*)> open(XOpenDisplay(name), &XCloseDisplay);
+  const DisplayPtr open = OpenTestDisplay();
   Display* display = open.get();
-  ASSERT_NE(display, nullptr);
-  XSetErrorHandler(&IgnoreXError);
+  ASSERT_NE(display, nullptr) << "no X display: run the tests under xvfb-run -a";
   for (int signal : {SIGTERM, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal));
     auto probe = Probe();
