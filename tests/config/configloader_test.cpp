@@ -203,8 +203,8 @@ TEST_F(ConfigLoaderTest, FoldersInPlaceOfTheFilesAreReportedNotFatal) {
 TEST_F(ConfigLoaderTest, ConfigFileThatCannotBeCompletedTakesNoEffect) {
   const std::string partial = R"([{"window.mode": "Windowed", "window.monitor": "2"}])";
   dir.WriteFile(kConfig, partial);
-  // A folder where the replacement file would be written makes the rewrite fail.
-  std::filesystem::create_directories(std::string(kConfig) + ".tmp");
+  // Read-only: a rename over it would need only the folder's permission.
+  ASSERT_EQ(::chmod(kConfig, 0444), 0);
   LoadGameConfig();
 
   EXPECT_EQ(GetValue("window.mode").as<WindowMode>(), WindowMode::Fullscreen);
@@ -214,9 +214,11 @@ TEST_F(ConfigLoaderTest, ConfigFileThatCannotBeCompletedTakesNoEffect) {
   const auto warnings = log.AtLevel(logging::kWarn);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].message.rfind("[config] ", 0), 0u) << warnings[0].message;
-  EXPECT_NE(warnings[0].message.find("'assets/config/config.json.tmp'"), std::string::npos)
+  EXPECT_NE(warnings[0].message.find("unable to open file for writing 'assets/config/config.json'"),
+            std::string::npos)
       << warnings[0].message;
   EXPECT_EQ(dir.ReadFile(kConfig), partial);
+  EXPECT_FALSE(std::filesystem::exists(std::string(kConfig) + ".tmp"));
 }
 
 TEST_F(ConfigLoaderTest, SaveKeepsStartKeysAndDropsRevertedOnes) {
@@ -245,6 +247,29 @@ TEST_F(ConfigLoaderTest, FailedSaveLeavesTheUserFileWhole) {
   SaveGameConfig();
   EXPECT_EQ(Warnings("unable to open file for writing 'assets/config/userconfig.json.tmp'"), 1u);
   EXPECT_EQ(dir.ReadFile(kUser), before);
+}
+
+// A read-only user file is loaded, and a save leaves it as it is with the
+// one warning of a failed save.
+TEST_F(ConfigLoaderTest, ReadOnlyUserFileIsNotSavedOver) {
+  const std::string before = "[\n  {\"window.monitor\": \"1\"}\n]";
+  dir.WriteFile(kUser, before);
+  ASSERT_EQ(::chmod(kUser, 0444), 0);
+  LoadGameConfig();
+  EXPECT_EQ(GetValue("window.monitor").as<int>(), 1);
+  GetValue("window.monitor") = DataValue(4);
+  log.Clear();
+  SaveGameConfig();
+  const auto warnings = log.AtLevel(logging::kWarn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message.rfind("[config] ", 0), 0u) << warnings[0].message;
+  EXPECT_NE(
+      warnings[0].message.find("unable to open file for writing 'assets/config/userconfig.json'"),
+      std::string::npos)
+      << warnings[0].message;
+  EXPECT_EQ(dir.ReadFile(kUser), before);
+  EXPECT_EQ(std::filesystem::status(kUser).permissions(), std::filesystem::perms(0444));
+  EXPECT_EQ(GetValue("window.monitor").as<int>(), 4);
 }
 
 // The logging set-up's reader goes to the live store at each read, so each

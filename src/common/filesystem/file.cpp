@@ -162,6 +162,16 @@ std::filesystem::path ReplacedPath(const std::filesystem::path& link) {
   return path;
 }
 
+// Whether the mode forbids writing the file: a file its owner may not write,
+// when the game runs as that owner, or one nobody may write. The mode, not
+// the kernel's check: root passes that for every file, and a file marked
+// read-only must stay as it is for root too. Group and other bits are not
+// matched against the game's groups; the folder decides for the rename.
+bool ReadOnlyByMode(const struct stat& info) {
+  if (info.st_uid == ::geteuid()) return (info.st_mode & S_IWUSR) == 0;
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::filesystem::path TemporaryPath(const std::filesystem::path& path) {
   std::filesystem::path temporary = path;
   temporary += ".tmp";
@@ -173,14 +183,20 @@ std::filesystem::path TemporaryPath(const std::filesystem::path& path) {
 void WriteReplacing(const std::filesystem::path& link, std::string_view data) {
   const std::filesystem::path path = ReplacedPath(link);
   const std::filesystem::path temporary = TemporaryPath(path);
+  // A rename needs only the folder's permission: a read-only file would be
+  // replaced without a word, where writing it in place fails.
+  struct stat existing {};
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && ReadOnlyByMode(existing)) {
+    VANTORQ_THROW("unable to open file for writing '" << link.string() << "'");
+  }
 
   Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) {
     VANTORQ_THROW("unable to open file for writing '" << temporary.string() << "'");
   }
   // The replacement keeps the permissions of the file it replaces.
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) ::fchmod(fd.get(), existing.st_mode & 07777);
+  if (exists) ::fchmod(fd.get(), existing.st_mode & 07777);
   bool ok = platform::WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0;
   ok = (::close(fd.release()) == 0) && ok;
   if (!ok) {

@@ -47,8 +47,10 @@ std::string ReadString(const std::filesystem::path& path, std::int64_t& modified
 
 // Replaces the file's content as one step: the bytes go to "<path>.tmp" in the
 // same folder, are flushed to the disk and then renamed over the file, so the
-// old file stays whole when anything fails on the way. Throws RuntimeError
-// like detail::Write, naming the path that failed.
+// old file stays whole when anything fails on the way. A file whose mode
+// forbids writing it is not replaced: "unable to open file for writing
+// '<path>'", as writing it in place would fail. Throws RuntimeError like
+// detail::Write, naming the path that failed.
 void WriteReplacing(const std::filesystem::path& path, std::string_view data);
 // Removes the "<path>.tmp" a WriteReplacing of the path left when the process
 // was killed before its rename; the file itself is untouched. True when one

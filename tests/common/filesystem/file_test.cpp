@@ -125,6 +125,44 @@ TEST(FileTest, ReplacingThroughADanglingLinkCreatesItsTarget) {
   EXPECT_EQ(dir.ReadFile("real/settings.json"), "second");
 }
 
+// A file whose mode forbids the game to write it stays as it is, however
+// the folder would let a rename replace it; the game runs as root in the
+// tests, which the kernel lets write anything.
+TEST(FileTest, ReplacingLeavesFilesTheModeForbidsToWrite) {
+  TempWorkdir dir;
+  struct Case {
+    mode_t mode;
+    bool ownedByOther;  // by "nobody", not the one writing
+    bool replaced;
+  };
+  const Case cases[] = {
+      {0644, false, true},  {0600, false, true},
+      {0444, false, false}, {0464, false, false},  // its owner may not write it
+      {0444, true, false},  {0464, true, true},    // others may
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.ownedByOther ? " other" : ""));
+    std::filesystem::remove("file.txt");
+    dir.WriteFile("file.txt", "before");
+    ASSERT_EQ(::chmod("file.txt", c.mode), 0);
+    if (c.ownedByOther && ::chown("file.txt", 65534, 65534) != 0) continue;  // needs root
+    const std::string error = ErrorOf([] { file::WriteReplacing("file.txt", "after"); });
+    EXPECT_EQ(dir.ReadFile("file.txt"), c.replaced ? "after" : "before");
+    EXPECT_EQ(error, c.replaced ? "" : "unable to open file for writing 'file.txt'");
+    struct stat info {};
+    ASSERT_EQ(::stat("file.txt", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_FALSE(std::filesystem::exists("file.txt.tmp"));
+  }
+  // Through a link, the target's mode decides; the error names the link.
+  dir.WriteFile("target.txt", "kept");
+  ASSERT_EQ(::chmod("target.txt", 0444), 0);
+  std::filesystem::create_symlink("target.txt", "link.txt");
+  EXPECT_EQ(ErrorOf([] { file::WriteReplacing("link.txt", "lost"); }),
+            "unable to open file for writing 'link.txt'");
+  EXPECT_EQ(dir.ReadFile("target.txt"), "kept");
+}
+
 TEST(FileTest, MakesRelativePaths) {
   struct Case {
     std::string path, base, expected;

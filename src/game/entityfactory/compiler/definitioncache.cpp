@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -225,13 +224,14 @@ T Deserialize(std::string_view bytes) {
   return value;
 }
 
-// The file truncated and written whole; a file that cannot be written
-// raises the archive's error like a failed write of the archive would.
+// Replaced whole as the saves are: a kill on the way leaves the old cache or
+// none, never a short one newer than its source, which every later start
+// would fail on. A file that cannot be written raises the archive's error
+// like a failed write of the archive would.
 void WriteCache(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  stream.flush();
-  if (!stream) {
+  try {
+    file::WriteReplacing(path, bytes);
+  } catch (const RuntimeError&) {
     throw CacheError("Failed to write " + std::to_string(bytes.size()) +
                      " bytes to output stream! Wrote 0");
   }

@@ -38,8 +38,9 @@ std::vector<EntityDefinition> DeserializeDefinitions(const std::string& payload)
 // it, failing with the same error at the same byte, but builds no record.
 void CheckDefinitions(std::string_view payload);
 
-// Whole files. Writers truncate the file; readers read a missing file as
-// empty. Both throw CacheError.
+// Whole files. Writers replace the file whole (file::WriteReplacing), so a
+// kill on the way leaves the old file or none; readers read a missing file
+// as empty. Both throw CacheError.
 void WriteInterfaceCache(const std::filesystem::path& path,
                          const std::vector<ComponentInterfaceDefinition>& definitions);
 std::vector<ComponentInterfaceDefinition> ReadInterfaceCache(const std::filesystem::path& path);

@@ -283,10 +283,13 @@ void EntityDefinitionProcessor::LoadDefinitionsAndBuildBlueprintsRecursive(const
       built = std::move(builder.GetBlueprints());
       definitions = std::move(own);
       if (caching_) {
-        definitioncache::WriteBlueprintCache(blueprintCache, built);
-        writtenCacheFiles.insert(blueprintCache.string());
+        // The blueprint cache last: its time alone makes the pair fresh, so a
+        // kill between the two leaves a file that is compiled again, not a
+        // fresh blueprint cache beside a missing definition cache.
         definitioncache::WriteDefinitionCache(definitionCache, definitions);
         writtenCacheFiles.insert(definitionCache.string());
+        definitioncache::WriteBlueprintCache(blueprintCache, built);
+        writtenCacheFiles.insert(blueprintCache.string());
       }
     }
     const std::size_t count = built.size();

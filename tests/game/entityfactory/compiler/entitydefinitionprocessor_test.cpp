@@ -1,10 +1,17 @@
 #include "game/entityfactory/compiler/entitydefinitionprocessor.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -381,6 +388,92 @@ TEST_F(Processor, ACacheThatCannotBeWrittenEndsTheConstruction) {
     Touch(Abs("entity/a.vscm"));
     EXPECT_THROW(Run(true), definitioncache::CacheError);
     EXPECT_TRUE(fs::is_directory(Abs(cache)));
+  }
+}
+
+// Runs a caching start in a child that the kernel kills (SIGXFSZ) at the
+// write that takes a file past `limit` bytes; true when it was killed so.
+bool KilledWhileWriting(const std::function<void()>& start, rlim_t limit) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::prctl(PR_SET_DUMPABLE, 0);  // no core file for the kill
+    ::alarm(20);
+    const rlimit size{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    try {
+      start();
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+// A start killed while it writes a cache leaves the old cache or none, never
+// a short one newer than its source: the next start compiles what it lacks,
+// and the one after that loads everything from the caches again. Whichever
+// of a file's two caches is written first, one of the last two kills falls
+// between the two.
+TEST_F(Processor, AStartKilledWhileWritingACacheLeavesTheNextOneWorking) {
+  // Inherited components make the blueprints the larger cache, long parent
+  // names the definitions.
+  std::string inherited = "[Base]\n@A\n  x = 5\n";
+  const std::string parent(300, 'P');
+  std::string longParent = "[" + parent + "]\n";
+  for (int i = 0; i < 20; ++i) {
+    inherited += "[C" + std::to_string(i) + " : Base]\n";
+    longParent += "[C" + std::to_string(i) + " : " + parent + "]\n";
+  }
+  struct Kill {
+    const char* at;
+    const std::string& source;
+    bool interfacesCached;
+    bool atTheLarger;  // the file's larger cache, the smaller one written whole
+  };
+  const Kill kills[] = {
+      {"the interface cache of the first start", inherited, false, false},
+      {"the first cache of a changed file", inherited, true, false},
+      {"the blueprints, the larger cache", inherited, true, true},
+      {"the definitions, the larger cache", longParent, true, true},
+  };
+  for (const auto& kill : kills) {
+    SCOPED_TRACE(kill.at);
+    fs::remove_all(Abs("entity"));
+    dir_.WriteFile("entity/interfaces.vscm", kInterfaces);
+    dir_.WriteFile("entity/main.vscm", kill.source);
+    Age();
+    rlim_t limit = 0;
+    if (kill.interfacesCached) {
+      Run(true);
+      const auto definitions = fs::file_size(Abs("entity/main.pce"));
+      const auto blueprints = fs::file_size(Abs("entity/main.pcb"));
+      ASSERT_GT(std::max(definitions, blueprints) - std::min(definitions, blueprints), 100u);
+      if (kill.atTheLarger) limit = (definitions + blueprints) / 2;
+      // The file changed since its caches were written.
+      for (const char* cache : {"entity/main.pcb", "entity/main.pce"})
+        fs::last_write_time(Abs(cache), past_ - std::chrono::minutes(1));
+    }
+    ASSERT_TRUE(KilledWhileWriting([this] { Run(true); }, limit));
+
+    log_.Clear();
+    std::unique_ptr<EntityDefinitionProcessor> next;
+    try {
+      next = Run(true);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "the next start failed: " << error.what();
+      continue;
+    }
+    EXPECT_EQ(next->blueprints.count("C19"), 1u);
+    EXPECT_EQ(log_.Count("(cached)"), 0u);
+    // What the kill left behind was written over by that start.
+    for (const auto& entry : fs::directory_iterator(Abs("entity")))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    log_.Clear();
+    Run(true);
+    EXPECT_TRUE(log_.Contains("full cache load, skipping validation"));
   }
 }
 
