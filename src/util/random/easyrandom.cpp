@@ -29,4 +29,12 @@ bool Chance(float probability, Engine& engine) {
   return u < probability;
 }
 
+glm::vec2 RandomInRange2D(glm::vec2 min, glm::vec2 max, Engine& engine) {
+  VANTORQ_ASSERT(min.y <= max.y, "invalid random, min.y >= max.y");
+  const float y = DrawBetween(min.y, max.y, engine);
+  VANTORQ_ASSERT(min.x <= max.x, "invalid random, min.x >= max.x");
+  const float x = DrawBetween(min.x, max.x, engine);
+  return {x, y};
+}
+
 }  // namespace vantorq::random

@@ -6,13 +6,15 @@
 // A precondition that fails (bad data) is reported and the draw still returns a
 // defined value: Chance clamps, RandomIndex of an empty sequence gives 0, an
 // integer Range with min > max gives min (its span would wrap around) and a float
-// Range with min > max draws between the two bounds all the same.
+// Range or RandomInRange2D with min > max draws between the two bounds all the same.
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <type_traits>
+
+#include <glm/vec2.hpp>
 
 #include "common/platform/assert.h"
 
@@ -29,6 +31,12 @@ bool Chance(float probability, Engine& engine);
 
 // u in [0, 1] from one 32-bit output (the float division can round up to 1).
 inline float UnitDraw(Engine& engine) { return static_cast<float>(engine()) / 4294967296.0f; }
+
+// min + u * (max - min): between the two bounds whichever is the larger.
+template <typename T>
+T DrawBetween(T min, T max, Engine& engine) {
+  return static_cast<T>(min + UnitDraw(engine) * (max - min));
+}
 
 template <typename Sequence>
 std::size_t RandomIndex(const Sequence& sequ, Engine& engine) {
@@ -51,7 +59,7 @@ class Range {
 
   T operator()(Engine& engine) const {
     if constexpr (std::is_floating_point_v<T>) {
-      return static_cast<T>(min + UnitDraw(engine) * (max - min));
+      return DrawBetween(min, max, engine);
     } else {
       if (!(min <= max)) return min;
       using Wide = std::conditional_t<(sizeof(T) > 4), std::uint64_t, std::uint32_t>;
@@ -70,5 +78,9 @@ class Range {
   T min;
   T max;
 };
+
+// A point uniform in the box from min to max: y is drawn before x, each from one
+// 32-bit output as a float Range. Equal bounds give that bound.
+glm::vec2 RandomInRange2D(glm::vec2 min, glm::vec2 max, Engine& engine);
 
 }  // namespace vantorq::random

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/log/log.h"
+#include "common/math/geometry.h"
 #include "physics/bodyuserdata.h"
 #include "physics/physicsworld.h"
 #include "testcore.h"
@@ -217,8 +218,18 @@ INSTANTIATE_TEST_SUITE_P(
                     3,
                     10240,
                     ""},
-        PolygonCase{
-            "AStraightCornerIsDropped", {{0, 0}, {32, 0}, {64, 0}, {64, 64}, {0, 64}}, 1, 4096, ""},
+        // A straight corner makes the polygon not convex: it is cut into
+        // triangles, each of them with an area.
+        PolygonCase{"AStraightCornerIsCutIntoTriangles",
+                    {{0, 0}, {32, 0}, {64, 0}, {64, 64}, {0, 64}},
+                    3,
+                    4096,
+                    ""},
+        PolygonCase{"AnLWithStraightCornersIsCut",
+                    {{0, 0}, {64, 0}, {128, 0}, {128, 64}, {64, 64}, {64, 128}, {0, 128}, {0, 64}},
+                    6,
+                    12288,
+                    ""},
         PolygonCase{
             "ARepeatedPointCountsOnce", {{0, 0}, {64, 0}, {64, 0}, {0, 64}, {0, 0}}, 1, 2048, ""},
         PolygonCase{"TwoPoints", {{0, 0}, {64, 0}}, 0, 0, "invalid collision polygon: [name:'p']"},
@@ -267,10 +278,21 @@ TEST_P(Polygons, BecomeConvexFixturesOrAreSkippedNamingTheObject) {
   b2Body* body = Bodies()[0];
   EXPECT_EQ(Fixtures(body).size(), c.fixtures);
   EXPECT_NEAR(Area(body), c.area, 0.5f);
+  // The fixtures cover the outline's bounds and no more.
+  AABB covered;
   for (b2Fixture* f : Fixtures(body)) {
     const auto* shape = static_cast<const b2PolygonShape*>(f->GetShape());
     EXPECT_LE(shape->m_count, b2_maxPolygonVertices);
     EXPECT_EQ(physics::GetFixtureRole(f), FixtureID::WALL);
+    for (int i = 0; i < shape->m_count; ++i) {
+      covered.Extend(glm::vec2(shape->m_vertices[i].x, shape->m_vertices[i].y) * 64.0f);
+    }
+  }
+  if (c.fixtures > 0) {
+    AABB outline;
+    for (const glm::ivec2& p : c.points) outline.Extend(glm::vec2(p));
+    EXPECT_EQ(covered.min, outline.min);
+    EXPECT_EQ(covered.max, outline.max);
   }
   const std::vector<std::string> warnings = log.MessagesAtLevel(logging::kWarn);
   if (*c.warning == '\0') {

@@ -109,6 +109,18 @@ TEST(RandomTest, FailedPreconditionsAreReportedAndGiveDefinedValues) {
          EXPECT_LT(low, -0.5f);
          EXPECT_GT(high, 0.5f);
        }},
+      {"invalid random, min.x >= max.x",
+       [&] {
+         const glm::vec2 p = RandomInRange2D({2.0f, 0.0f}, {-2.0f, 1.0f}, engine);
+         EXPECT_GE(p.x, -2.0f);
+         EXPECT_LE(p.x, 2.0f);
+       }},
+      {"invalid random, min.y >= max.y",
+       [&] {
+         const glm::vec2 p = RandomInRange2D({0.0f, 2.0f}, {1.0f, -2.0f}, engine);
+         EXPECT_GE(p.y, -2.0f);
+         EXPECT_LE(p.y, 2.0f);
+       }},
       {"invalid probability value", [&] { EXPECT_TRUE(Chance(1.5f, engine)); }},
       {"invalid probability value", [&] { EXPECT_FALSE(Chance(-0.5f, engine)); }},
   };
@@ -120,6 +132,20 @@ TEST(RandomTest, FailedPreconditionsAreReportedAndGiveDefinedValues) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].message;
   }
+}
+
+// y comes from the first draw and x from the second; equal bounds are no
+// failure and give the bound.
+TEST(RandomTest, RandomInRange2DDrawsYFirst) {
+  Engine engine(11u);
+  Engine replay = engine;
+  test::LogCapture capture;
+  const glm::vec2 p = RandomInRange2D({-4.0f, 10.0f}, {4.0f, 30.0f}, engine);
+  const float y = 10.0f + UnitDraw(replay) * 20.0f;
+  const float x = -4.0f + UnitDraw(replay) * 8.0f;
+  EXPECT_EQ(p, glm::vec2(x, y));
+  EXPECT_EQ(RandomInRange2D({3.0f, -5.0f}, {3.0f, -5.0f}, engine), glm::vec2(3.0f, -5.0f));
+  EXPECT_TRUE(capture.AtLevel(logging::kError).empty());
 }
 
 TEST(RandomTest, EachThreadHasItsOwnSeededEngine) {

@@ -93,9 +93,9 @@ void TakeDamageVisualizationComponent::EndBlink() {
 
 glm::vec2 TakeDamageVisualizationComponent::BasePoint() {
   random::Engine& engine = random::GetThreadEngine();
-  const float y = random::Range<float>(-damageNumberRandomDist.y, damageNumberRandomDist.y)(engine);
-  const float x = random::Range<float>(-damageNumberRandomDist.x, damageNumberRandomDist.x)(engine);
-  return gameObject->GetTransform()->GetWorldPosition() + damageNumberOffset + glm::vec2(x, y);
+  const glm::vec2 spread =
+      random::RandomInRange2D(-damageNumberRandomDist, damageNumberRandomDist, engine);
+  return gameObject->GetTransform()->GetWorldPosition() + damageNumberOffset + spread;
 }
 
 void TakeDamageVisualizationComponent::HandleReceivedDamage(const ReceivedDamageEvent& event) {

@@ -53,7 +53,7 @@ class ActionBase : public virtual actionlist::ActionInterfaceInternal {
   virtual const std::string& GetActionName() const = 0;
 };
 
-// Neutral within 0.0001 of zero (and for NaN), else the sign.
+// Neutral within 0.0001 of zero, else the sign; NaN gives Right.
 ObjectDirection SignWithDeadZone(float x);
 
 // The object's world position in pixels, its transform brought up to date.

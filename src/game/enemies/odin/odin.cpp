@@ -40,12 +40,6 @@ AABB ViewBox(const ContextData& context) {
   return box;
 }
 
-glm::vec2 RandomInRange2D(glm::vec2 min, glm::vec2 max, random::Engine& engine) {
-  const float u = random::UnitDraw(engine);
-  const float v = random::UnitDraw(engine);
-  return {min.x + (max.x - min.x) * u, min.y + (max.y - min.y) * v};
-}
-
 void SendLoopedAnimation(const ContextData& context, const char* name) {
   SendAnimation(context, name, true);
 }
@@ -229,7 +223,7 @@ std::optional<glm::vec2> FindAttackPosAction::SearchAttackPos() {
       if (!found) return std::nullopt;
       // Something was accepted before: draw on until the next acceptance.
     }
-    const glm::vec2 p = RandomInRange2D(low, high, engine);
+    const glm::vec2 p = random::RandomInRange2D(low, high, engine);
     const glm::vec2 fromTarget = p - t;
     if (glm::dot(fromTarget, fromTarget) > range2) continue;
     if (!HasLineOfSight(p)) continue;

@@ -129,7 +129,8 @@ void WeaponBase::SetAngle(float angle) {
 GameObject* WeaponBase::SpawnBullet(glm::vec2 position, float angle) {
   // A weapon without an ammo type is a data fault; the factory reports the
   // unknown type and the shot goes on empty.
-  VANTORQ_ASSERT(ammoType_.empty() == false, "ammo type needs to be set");
+  VANTORQ_ASSERT_AS(ammoType_.empty() == false, "ammoType.empty() == false",
+                    "ammo type needs to be set");
   const EntityCreationData creation(core_, ammoType_, rendering::DrawLayer::Effects, 0, position,
                                     angle, {1.0f, 1.0f}, "", nullptr, {}, {});
   GameObject* object = core_->GetEntityFactory().CreateAndAddGameObject(creation);

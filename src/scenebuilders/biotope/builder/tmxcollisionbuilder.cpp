@@ -105,18 +105,6 @@ std::string_view CheckCollisionPolygon(const std::vector<glm::ivec2>& input,
     }
   }
   if (outline == nullptr) return {};
-  // A corner on the straight line between its neighbours adds nothing to the
-  // outline, and no ear can be cut at it.
-  for (std::size_t i = 0; i < n && n > 3;) {
-    const glm::i64vec2 previous = points[(i + n - 1) % n], next = points[(i + 1) % n];
-    if (Cross(previous, points[i], next) == 0) {
-      points.erase(points.begin() + static_cast<std::ptrdiff_t>(i));
-      --n;
-      i = i > 0 ? i - 1 : 0;
-    } else {
-      ++i;
-    }
-  }
   outline->clear();
   for (const glm::i64vec2& p : points) outline->emplace_back(p);
   return {};

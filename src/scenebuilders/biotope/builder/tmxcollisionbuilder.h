@@ -78,7 +78,8 @@ namespace biotope {
 // (beyond what a body takes), "more than 256 points", "fewer than 3 distinct
 // points", "no area" or "crossing edges". Repeated neighbouring points count
 // once. When it can, `outline` (if given) gets the points without repeated
-// neighbours and without corners that lie on a straight line.
+// neighbours; a corner on a straight line stays, so such a polygon counts as
+// not convex and is cut into triangles.
 std::string_view CheckCollisionPolygon(const std::vector<glm::ivec2>& points,
                                        std::vector<glm::ivec2>* outline = nullptr);
 

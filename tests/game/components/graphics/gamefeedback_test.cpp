@@ -578,28 +578,46 @@ TEST_F(Feedback, UnknownThemeStillBlinksButShowsNoNumbers) {
 }
 
 // A negative half-width puts the range's minimum above its maximum: the
-// range reports it at each draw and still draws between the two.
+// range reports that axis at each draw and still draws between the two. Each
+// spread takes y from the first draw and x from the second.
 TEST(TakeDamageSpread, NumbersSpreadWithinTheHalfWidths) {
-  TestCore core;
-  core.LoadDefinitions(R"(
+  struct Case {
+    const char* dist;
+    glm::vec2 halfWidths;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"(-30, 10)", {-30.0f, 10.0f}, ": invalid random, min.x >= max.x"},
+      {"(30, -10)", {30.0f, -10.0f}, ": invalid random, min.y >= max.y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dist);
+    TestCore core;
+    core.LoadDefinitions(std::string(R"(
 [Target] (layer=Mobs, updateGroup=Always)
 @TakeDamageVisualizationComponent
-    damageNumberRandomDist = (-30, 10)
-)");
-  GameObject* target = core.Create("Target", {0, 0});
-  GlobalEventRecorder<AddDamageOverlayNumber> numbers;
-  test::LogCapture log;
-  for (int i = 0; i < 50; ++i) target->PostEvent(Damage(5, 100, 95, 100));
-  core.DispatchGlobalEvents();
-  ASSERT_EQ(numbers.events.size(), 50u);
-  for (const auto& number : numbers.events) {
-    EXPECT_LE(std::fabs(number.position.x), 30.0f);
-    EXPECT_LE(std::fabs(number.position.y), 10.0f);
+    damageNumberRandomDist = )") +
+                         c.dist + "\n");
+    GameObject* target = core.Create("Target", {0, 0});
+    GlobalEventRecorder<AddDamageOverlayNumber> numbers;
+    test::LogCapture log;
+    random::Engine& engine = random::GetThreadEngine();
+    engine.seed(7u);
+    random::Engine replay = engine;
+    for (int i = 0; i < 50; ++i) target->PostEvent(Damage(5, 100, 95, 100));
+    core.DispatchGlobalEvents();
+    ASSERT_EQ(numbers.events.size(), 50u);
+    for (const auto& number : numbers.events) {
+      EXPECT_LE(std::fabs(number.position.x), 30.0f);
+      EXPECT_LE(std::fabs(number.position.y), 10.0f);
+      const float y = -c.halfWidths.y + random::UnitDraw(replay) * 2.0f * c.halfWidths.y;
+      const float x = -c.halfWidths.x + random::UnitDraw(replay) * 2.0f * c.halfWidths.x;
+      EXPECT_EQ(number.position, glm::vec2(x, y));
+    }
+    const auto errors = log.MessagesAtLevel(logging::kError);
+    EXPECT_EQ(errors.size(), 50u) << "one report per number, for its reversed axis";
+    for (const auto& error : errors) EXPECT_NE(error.find(c.report), std::string::npos) << error;
   }
-  const auto errors = log.MessagesAtLevel(logging::kError);
-  EXPECT_EQ(errors.size(), 50u) << "one report per number, for its x";
-  for (const auto& error : errors)
-    EXPECT_NE(error.find(": invalid random, min > max"), std::string::npos) << error;
 }
 
 }  // namespace

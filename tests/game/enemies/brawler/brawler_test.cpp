@@ -234,8 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
                       JumpCase{"no_jumps", 200.0f, FixtureID::SENSOR_RIGHT, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A target on the brawler's very spot gives no direction (0 / 0): it faces
-// neither way and stands, rather than running off to the right.
 // On its target's very spot the way there is 0 / 0, NaN, which faces Right:
 // the brawler sets off to the right, and no NaN reaches its velocity. The
 // face it shows is that of the fresh way's x, 0.

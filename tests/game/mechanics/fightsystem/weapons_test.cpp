@@ -401,6 +401,7 @@ TEST_F(Weapons, DueShotsSpendAmmunitionAndReportTheEmptyMagazine) {
 TEST_F(Weapons, RefusedSpawnsStillSpendAndRecoil) {
   const std::pair<const char*, const char*> table[] = {
       {"NoSuchShot", "unknown entity [type: 'NoSuchShot']"},
+      {"", "Assertion 'ammoType.empty() == false' failed in "},
       {"", "ammo type needs to be set"},
   };
   for (const auto& [ammoType, message] : table) {
