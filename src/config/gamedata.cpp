@@ -29,16 +29,19 @@ void UpdateGlobalGamedata(GlobalGamedata& data) {
 
 namespace detail {
 
-void UpdateDifficulty(GlobalGamedata& data) {
+void LogWarning(const std::string& text) { VANTORQ_LOG_WARN(text); }
+
+void UpdateDifficulty(GlobalGamedata& data, const Warning& warn) {
   data.damage.curve = GetValue("game.cvar.difficulty.curve.damage").as<std::vector<glm::vec2>>();
   data.health.curve = GetValue("game.cvar.difficulty.curve.health").as<std::vector<glm::vec2>>();
   data.amount.curve = GetValue("game.cvar.difficulty.curve.amount").as<std::vector<glm::vec2>>();
 
   const int current = GetValue("game.cvar.difficulty.level.current").as<int>();
-  const int max = GetMaxDifficultyLevel();
+  const int max = GetMaxDifficultyLevel(warn);
   const int level = std::min(std::max(current, 0), max);
   if (level != current) {
-    VANTORQ_LOG_WARN("invalid difficulty level " << current << ", clampint to [0, " << max << "]");
+    warn("invalid difficulty level " + std::to_string(current) + ", clampint to [0, " +
+         std::to_string(max) + "]");
   }
 
   const std::string prefix = std::string(kLevelPrefix) + "." + std::to_string(level);
@@ -47,7 +50,7 @@ void UpdateDifficulty(GlobalGamedata& data) {
   data.health.levelRange = GetValue(prefix + ".health").as<glm::vec2>();
 }
 
-int GetMaxDifficultyLevel() {
+int GetMaxDifficultyLevel(const Warning& warn) {
   // Levels are compared by number: in text order level 10 would sort
   // before level 9 and never be chosen.
   int max = 0;
@@ -65,9 +68,8 @@ int GetMaxDifficultyLevel() {
     }
     if (level < 0) {
       // A player's file may hold anything: the key is skipped, the game starts.
-      VANTORQ_LOG_WARN("invalid difficulty level key, expected '"
-                       << kLevelPrefix << ".<level>.<quantity>', skipped [key: '" << it->first
-                       << "']");
+      warn("invalid difficulty level key, expected '" + std::string(kLevelPrefix) +
+           ".<level>.<quantity>', skipped [key: '" + it->first + "']");
       continue;
     }
     max = std::max(max, level);

@@ -3,6 +3,8 @@
 // light, the two currencies, three debug flags and the difficulty of the run.
 // Changes in the store reach the copy at the next UpdateGlobalGamedata.
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -36,13 +38,19 @@ extern GlobalGamedata globalGamedata;
 void UpdateGlobalGamedata(GlobalGamedata& data = globalGamedata);
 
 namespace detail {
+// Where the difficulty's own warnings go; LogWarning logs them at WARN. A
+// level that the page chose warns through the page's throttle instead: the
+// page can send it again and again.
+using Warning = std::function<void(const std::string& text)>;
+void LogWarning(const std::string& text);
+
 // Fills the three difficulty factors for `game.cvar.difficulty.level.current`,
-// clamped to the levels that exist.
-void UpdateDifficulty(GlobalGamedata& data);
+// clamped to the levels that exist; a level outside them is warned of.
+void UpdateDifficulty(GlobalGamedata& data, const Warning& warn = LogWarning);
 // The highest level number among the keys
 // "game.cvar.difficulty.level.level.<n>.<quantity>"; 0 when there is none.
-// Throws RuntimeError naming a key of that prefix that has no such form.
-int GetMaxDifficultyLevel();
+// A key of that prefix that has no such form is warned of and skipped.
+int GetMaxDifficultyLevel(const Warning& warn = LogWarning);
 }  // namespace detail
 
 }  // namespace vantorq::config

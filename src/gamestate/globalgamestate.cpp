@@ -71,8 +71,9 @@ std::string CompactJson(const rapidjson::Value& value) {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-void ClearAllProgress() {
-  VANTORQ_LOG_DEBUG("clearing all progress");
+// `lines` holds back the line of a page that asks again and again.
+void ClearAllProgress(ThrottledLog& lines) {
+  VANTORQ_LOG_THROTTLED(lines, "clearing all progress");
   auto [first, last] = config::GetValuesWithPrefix("game.cvar.progress");
   for (auto it = first; it != last; ++it) it->second = DataValue(0);
   config::GetValue("game.cvar.money.coins") = DataValue(0);
@@ -321,7 +322,7 @@ void GlobalGameState::DefaultBrowserMessageHandler(const std::string& id,
     opened->second = now;
     if (linkOpener_) linkOpener_(link->second);
   } else if (id == "slot.reset") {
-    ClearAllProgress();
+    ClearAllProgress(progressClearings_);
   } else if (id == "interface.userdata.save") {
     const rapidjson::Value* data = json::FindMemberValue(doc, "data");
     std::string text = "null";

@@ -134,6 +134,8 @@ class GlobalGameState : public GameStateInterface, public SystemEventHandler {
   // The warnings that the page's messages cause.
   ThrottledLog pageWarnings_{logging::kWarn, "[gamestate] ", "warnings about the page's messages",
                              20};
+  // The note of each "slot.reset", which the page may send at will.
+  ThrottledLog progressClearings_{logging::kDebug, "[gamestate] ", "clearings of all progress", 20};
   int startCount_ = 0;
 };
 

@@ -31,6 +31,7 @@ int RunInsideExceptionWrapper(int argc, char* argv[], InternalMainFunction inter
     // The shutdown steps did not run: the unsent telemetry records still go
     // to their file instead of being lost.
     telemetry::TelemetryCollector::Get().Shutdown_();
+    telemetry::TelemetryCollector::Get().ReportHeldBackLines();
   }
   return exitResult;
 }

@@ -165,6 +165,7 @@ int RunGame(const Window::MainLoopFactory& mainLoopFactory) {
   cef::CefShutdown();
   wwise::TermWWise();
   telemetry::TelemetryCollector::Get().Shutdown_();
+  telemetry::TelemetryCollector::Get().ReportHeldBackLines();
   curl_global_cleanup();
   profiler::StopListen();
   VANTORQ_LOG_DEBUG("[main] shutting down logging system");

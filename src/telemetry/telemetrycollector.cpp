@@ -18,6 +18,7 @@
 
 #include "common/filesystem/file.h"
 #include "common/log/log.h"
+#include "common/log/logthrottle.h"
 #include "common/platform/commandline.h"
 #include "common/platform/platform.h"
 #include "common/platform/runtimeerror.h"
@@ -304,6 +305,13 @@ struct TelemetryCollector::State {
   // Aborts a request in progress when the thread is asked to stop.
   std::atomic<bool> cancel{false};
   std::thread thread;
+  // Every save of the options starts or stops telemetry, and the page can
+  // save again and again: the lines of the starts and stops are held to a
+  // throttle. One for the thread that starts and stops (the main thread),
+  // one for the send threads, which run one after another.
+  ThrottledLog switchLines{logging::kDebug, "[telemetry] ", "lines of its starts and stops"};
+  ThrottledLog sendThreadLines{logging::kDebug, "[telemetry] ",
+                               "lines of its send threads' starts and ends"};
 
   std::mutex sourceMutex;
   std::function<TelemetrySettings()> settingsSource = [] {
@@ -368,7 +376,7 @@ void TelemetryCollector::Start_() {
 void TelemetryCollector::Start_(const TelemetrySettings& settings) {
   state_->disabled = config::GetCommandLineSwitch(config::option::kDisableTelemetry);
   if (state_->disabled) {
-    VANTORQ_LOG_DEBUG("[telemetry] disabled");
+    VANTORQ_LOG_THROTTLED(state_->switchLines, "[telemetry] disabled");
     return;
   }
   // Not allowed: no thread, and what this run gathered so far is dropped;
@@ -399,17 +407,19 @@ void TelemetryCollector::Start_(const TelemetrySettings& settings) {
 }
 
 void TelemetryCollector::Run(TelemetrySettings settings) {
-  VANTORQ_LOG_DEBUG("[telemetry] send thread started");
+  ThrottledLog& lines = state_->sendThreadLines;
+  VANTORQ_LOG_THROTTLED(lines, "[telemetry] send thread started");
   if (!settings.HasServer()) {
-    VANTORQ_LOG_DEBUG(
+    VANTORQ_LOG_THROTTLED(
+        lines,
         "[telemetry] no telemetry server set (VANTORQ_TELEMETRY_URL, VANTORQ_TELEMETRY_KEY), "
         "stopping send thread");
     return;
   }
-  TelemetrySender sender(settings, &state_->cancel);
+  TelemetrySender sender(settings, &state_->cancel, &lines);
   sender.SendInitEvent();
   if (!sender.IsEnabled()) {
-    VANTORQ_LOG_DEBUG("[telemetry] unable to initialize sender, stopping send thread");
+    VANTORQ_LOG_THROTTLED(lines, "[telemetry] unable to initialize sender, stopping send thread");
     return;
   }
 
@@ -428,17 +438,22 @@ void TelemetryCollector::Run(TelemetrySettings settings) {
       state_->unsent.push_back(std::move(record));
     }
   }
-  VANTORQ_LOG_DEBUG("[telemetry] send thread ended");
+  VANTORQ_LOG_THROTTLED(lines, "[telemetry] send thread ended");
 }
 
 void TelemetryCollector::Shutdown_() {
   if (state_->running) {
-    VANTORQ_LOG_DEBUG("[telemetry] stopping telemetry");
+    VANTORQ_LOG_THROTTLED(state_->switchLines, "[telemetry] stopping telemetry");
     state_->cancel = true;
     state_->running = false;
   }
   if (state_->thread.joinable()) state_->thread.join();
   Write_();
+}
+
+void TelemetryCollector::ReportHeldBackLines() {
+  state_->sendThreadLines.ReportHeldBack();
+  state_->switchLines.ReportHeldBack();
 }
 
 void TelemetryCollector::Write_() {

@@ -35,6 +35,10 @@ class TelemetryCollector {
   void Start_(const TelemetrySettings& settings);
   // Stops the send thread and saves what was not delivered. Main thread.
   void Shutdown_();
+  // Logs how many lines of its starts and stops were held back (the options
+  // can start and stop it at every save): once the process is done with it,
+  // after the last Shutdown_ and while the log is still there. Main thread.
+  void ReportHeldBackLines();
 
   // Where Start_() takes its settings; by default the built-in defaults with
   // the server from the environment.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "common/log/log.h"
+#include "common/log/logthrottle.h"
 #include "common/platform/runtimeerror.h"
 #include "telemetry/telemetryjson.h"
 #include "util/base64/base64.h"
@@ -60,12 +61,14 @@ TelemetrySettings TelemetrySettings::FromEnvironment() {
   return settings;
 }
 
-TelemetrySender::TelemetrySender(const TelemetrySettings& settings, const std::atomic<bool>* cancel)
+TelemetrySender::TelemetrySender(const TelemetrySettings& settings, const std::atomic<bool>* cancel,
+                                 ThrottledLog* initLines)
     : baseAddress_(StripTrailingSlashes(settings.baseAddress)),
       key_(settings.authorizationKey),
       connectTimeoutMs_(static_cast<long>(settings.connectTimeout.count())),
       transferTimeoutMs_(static_cast<long>(settings.transferTimeout.count())),
-      cancel_(cancel) {
+      cancel_(cancel),
+      initLines_(initLines) {
   if (sodium_init() < 0) VANTORQ_LOG_WARN("[telemetry] unable to initialize libsodium");
   curl_ = curl_easy_init();
   if (!curl_) VANTORQ_LOG_WARN("unable to initialize curl");
@@ -143,11 +146,18 @@ void TelemetrySender::Post(const std::string& address, const std::string& text) 
   status_ = static_cast<int>(code);
 }
 
+void TelemetrySender::LogInit(const std::string& text) {
+  if (initLines_ == nullptr) {
+    VANTORQ_LOG_DEBUG(text);
+    return;
+  }
+  VANTORQ_LOG_THROTTLED(*initLines_, text);
+}
+
 void TelemetrySender::SendInitEvent() {
   Post(baseAddress_ + "/init", "");
   if (status_ != 200) {
-    VANTORQ_LOG_DEBUG("[telemetry] unable to initialize sender for endpoint '" << baseAddress_
-                                                                               << "'");
+    LogInit("[telemetry] unable to initialize sender for endpoint '" + baseAddress_ + "'");
     return;
   }
   std::string text = GetResponseText();
@@ -155,7 +165,7 @@ void TelemetrySender::SendInitEvent() {
   try {
     json::Parse(text.c_str(), text.size(), document);
   } catch (const RuntimeError& e) {
-    VANTORQ_LOG_DEBUG("[telemetry] unable to handle init response:\n" << e.what());
+    LogInit(std::string("[telemetry] unable to handle init response:\n") + e.what());
     return;
   }
   if (!document.IsObject() || !document.HasMember("enabled") || !document.HasMember("server_ts") ||
@@ -167,9 +177,8 @@ void TelemetrySender::SendInitEvent() {
   auto localSeconds = static_cast<std::int32_t>(data::SecondsSinceEpoch());
   timeOffset_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(serverSeconds) -
                                           static_cast<std::uint32_t>(localSeconds));
-  VANTORQ_LOG_DEBUG("[telemetry] sender initialized for endpoint '"
-                    << baseAddress_ << "' (enabled: " << (enabled_ ? 1 : 0)
-                    << ", time_offset: " << timeOffset_ << ")");
+  LogInit("[telemetry] sender initialized for endpoint '" + baseAddress_ + "' (enabled: " +
+          (enabled_ ? "1" : "0") + ", time_offset: " + std::to_string(timeOffset_) + ")");
 }
 
 int TelemetrySender::SendTelemetryEvent(const TelemetryRecord& record) {

@@ -10,14 +10,21 @@
 #include "telemetry/telemetrydata.h"
 #include "telemetry/telemetrysettings.h"
 
+namespace vantorq {
+class ThrottledLog;
+}
+
 namespace vantorq::telemetry {
 
 class TelemetrySender {
  public:
   // cancel, when given, aborts a request in progress once it becomes true
-  // (shutdown must not wait for a silent server).
+  // (shutdown must not wait for a silent server). initLines, when given,
+  // holds the lines of SendInitEvent: a sender made again and again (a send
+  // thread at each start) would repeat them at will.
   explicit TelemetrySender(const TelemetrySettings& settings,
-                           const std::atomic<bool>* cancel = nullptr);
+                           const std::atomic<bool>* cancel = nullptr,
+                           ThrottledLog* initLines = nullptr);
   ~TelemetrySender();
   TelemetrySender(const TelemetrySender&) = delete;
   TelemetrySender& operator=(const TelemetrySender&) = delete;
@@ -54,6 +61,10 @@ class TelemetrySender {
   long connectTimeoutMs_;
   long transferTimeoutMs_;
   const std::atomic<bool>* cancel_;
+  ThrottledLog* initLines_;
+
+  // A line of SendInitEvent, at DEBUG.
+  void LogInit(const std::string& text);
 };
 
 }  // namespace vantorq::telemetry

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <log4cplus/loglevel.h>
 
+#include <chrono>
+
 #include "common/platform/commandline.h"
 #include "config/configloader.h"
 #include "config/gamedata.h"
@@ -259,6 +261,53 @@ TEST_F(MainMenu, TheChosenDifficultyIsStoredAndApplied) {
   core.PageMessage(R"({"messageId":"game.menu.back"})");
   core.Frame();
   EXPECT_EQ(MenuShown(), Expected(2, 4));
+}
+
+TEST_F(MainMenu, FloodsOfThePageLeaveTheLogBounded) {
+  config::commandLineSwitches[config::option::kSkipLogos] = true;
+  const struct {
+    const char* what;
+    const char* message;
+    int level;
+    const char* firstLine;
+    const char* brokenKey = nullptr;  // a settings key put in before
+  } cases[] = {
+      {"resets", R"({"messageId":"slot.reset"})", log4cplus::DEBUG_LOG_LEVEL,
+       "clearing all progress"},
+      {"levels the table lacks", R"({"messageId":"mainMenu.difficultyChanged","data":{"level":9}})",
+       log4cplus::WARN_LOG_LEVEL, "invalid difficulty level 9, clampint to [0, 6]"},
+      {"levels beside a broken level key",
+       R"({"messageId":"mainMenu.difficultyChanged","data":{"level":2}})",
+       log4cplus::WARN_LOG_LEVEL,
+       "invalid difficulty level key, expected "
+       "'game.cvar.difficulty.level.level.<level>.<quantity>', "
+       "skipped [key: 'game.cvar.difficulty.level.level.x.amount']",
+       "game.cvar.difficulty.level.level.x.amount"},
+  };
+  // A second of the most the page can send (in slices of 16 ms).
+  constexpr int kSlices = 1000 / 16;
+  for (const auto& c : cases) {
+    // A game state of its own: the lines held back before stay with the one before.
+    core.CreateGameState();
+    GameState().Start();
+    core.Frame();
+    if (c.brokenKey != nullptr) config::GetValue(c.brokenKey) = DataValue("1 2");
+    test::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    for (int slice = 0; slice < kSlices; ++slice) {
+      for (int i = 0; i < browser::kMaxPageMessagesPerSlice; ++i) core.PageMessage(c.message);
+      core.Frame();
+    }
+    const std::vector<std::string> lines = log.MessagesAtLevel(c.level);
+    ASSERT_FALSE(lines.empty()) << c.what;
+    EXPECT_EQ(lines.front(), c.firstLine) << c.what;
+    // Twenty lines a period of ten seconds and the count held back before.
+    const auto periods = 1 + (std::chrono::steady_clock::now() - start) / std::chrono::seconds(10);
+    EXPECT_LE(lines.size(), static_cast<std::size_t>(periods * 21)) << c.what;
+    std::size_t bytes = 0;
+    for (const auto& record : log.Records()) bytes += record.message.size();
+    EXPECT_LT(bytes, static_cast<std::size_t>(periods * 4096)) << c.what;
+  }
 }
 
 TEST_F(MainMenu, TheDifficultyMessageIsTheMenusOwn) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "mainmenustandin.h"
 #include "sound/wwisesound.h"
 #include "soundtestsupport.h"
+#include "telemetry/telemetrycollector.h"
 #include "testscreens.h"
 
 namespace vantorq {
@@ -384,6 +386,39 @@ TEST_F(Options, ABrokenSaveChangesNothingAndSaysWhy) {
   core.PageMessage(R"({"messageId":"game.options.save"})");
   EXPECT_TRUE(log.Contains("[options] not saved: the message has no 'data'"));
   EXPECT_TRUE(config::LiveConfig == before);
+}
+
+// Every save starts or stops telemetry, and the page may save at will: two
+// slices of the most the page can send, switching it on and off, leave a few
+// lines for each ten seconds they took. (The lines themselves: the
+// collector's tests.)
+TEST_F(Options, AFloodOfSavesLeavesFewTelemetryLines) {
+  config::commandLineSwitches[config::option::kDisableTelemetry] = false;
+  auto& collector = telemetry::TelemetryCollector::Get();
+  collector.SetSettingsSource([] { return telemetry::TelemetrySettings{}; });  // no server
+  OpenFromMainMenu();
+  json data = SentData();
+  std::string saves[2];
+  for (bool allowed : {false, true}) {
+    data["general"]["main"]["allow_telemetry_sends"] = allowed;
+    saves[allowed] = json{{"messageId", "game.options.save"}, {"data", data}}.dump();
+  }
+  log.Clear();
+  const auto start = std::chrono::steady_clock::now();
+  for (int slice = 0; slice < 2; ++slice) {
+    for (int i = 0; i < browser::kMaxPageMessagesPerSlice; ++i) core.PageMessage(saves[i % 2 == 0]);
+    core.Frame();
+  }
+  collector.Shutdown_();
+  collector.ReportHeldBackLines();
+  collector.SetSettingsSource([] { return telemetry::TelemetrySettings::FromEnvironment(); });
+  std::size_t lines = 0;
+  for (const auto& record : log.Records()) lines += record.message.rfind("[telemetry] ", 0) == 0;
+  // Ten lines a period of ten seconds for the starts and stops and for the
+  // send threads, and the count of each held back.
+  const auto periods = 1 + (std::chrono::steady_clock::now() - start) / std::chrono::seconds(10);
+  EXPECT_GT(lines, 0u);
+  EXPECT_LE(lines, static_cast<std::size_t>(periods * 22));
 }
 
 TEST_F(Options, CatchesTheNextInputOfEachKindForABinding) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <thread>
@@ -197,8 +198,8 @@ TEST_F(EntryTest, ATerminationWhileALargeWorldRunsSavesTheRunAndEndsInOrder) {
   auto game = Program(VANTORQ_GAME, {"--skip-logos", "--skip-main-menu", "--disable-telemetry",
                                      "--disable-crash-report"});
   game.Start();
-  const bool playing = test::WaitForGameLog(game, dir_.Path(), std::chrono::seconds(900),
-                                            {") view NONE"});
+  const bool playing =
+      test::WaitForGameLog(game, dir_.Path(), std::chrono::seconds(900), {") view NONE"});
   game.Terminate();
   const auto result = game.Wait(std::chrono::seconds(300));
   ASSERT_TRUE(playing) << LogText();
@@ -234,6 +235,45 @@ TEST_F(EntryTest, AMissingInterfacePageEndsTheRunAsAFailedStart) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("\n\nError code: 1"), std::string::npos) << result.err;
+}
+
+// A broken data table of the game is no start error with a message: its
+// error leaves the core's start and ends the game through the crash report,
+// with the reason in the log and exit code -1.
+TEST_F(EntryTest, ABrokenProgressTableEndsTheStartThroughTheCrashReport) {
+  namespace fs = std::filesystem;
+  fs::copy(test::SourceDir() / "assets", dir_.Path() / "assets", fs::copy_options::recursive);
+  fs::create_directories(dir_.Path() / "tmp");
+  fs::permissions(dir_.Path() / "tmp", fs::perms::owner_all, fs::perm_options::replace);
+  std::string table = dir_.ReadFile("assets/config/progress.toml");
+  const std::string first = "maxLevel = 5";
+  ASSERT_NE(table.find(first), std::string::npos) << "the first upgrade's level count moved";
+  table.replace(table.find(first), first.size(), "maxLevel = nan");
+  dir_.WriteFile("assets/config/progress.toml", table);
+
+  auto game = Program(VANTORQ_GAME, {"--skip-logos", "--disable-telemetry"});
+  game.Env("TMPDIR", (dir_.Path() / "tmp").string()).Env("VANTORQ_NO_DIALOGS", "1");
+  const auto result = game.Run(std::chrono::seconds(120));
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 255) << result.err;
+  const std::string log = LogText();
+  const auto at = log.find("FATAL --- unhandled exception (catched std::exception&) ---");
+  ASSERT_NE(at, std::string::npos) << log;
+  for (const char* text : {"unable to load progress defintions from '", "progress.toml'",
+                           "invalid toml key 'maxLevel'"}) {
+    EXPECT_NE(log.find(text, at), std::string::npos) << text << "\n" << log;
+  }
+  // No start-error message: the crash report tells of it.
+  EXPECT_EQ(result.err.find("Unable to start Vantorq - Morvath"), std::string::npos) << result.err;
+  const fs::path reports = dir_.Path() / "tmp" / ("vantorq-crash-" + std::to_string(::getuid()));
+  bool reported = false;
+  if (fs::exists(reports)) {
+    for (const auto& entry : fs::recursive_directory_iterator(reports)) {
+      reported = reported || entry.path().filename() == "crashreport.txt";
+    }
+  }
+  EXPECT_TRUE(reported) << "no crash report under " << reports;
 }
 
 TEST_F(EntryTest, ALogFolderThatCannotBeMadeEndsWithAnError) {

@@ -33,7 +33,7 @@ bool MainMenuStandInAction::HandleGameAction(int id) {
 bool MainMenuStandInAction::HandleBrowserMessage(const std::string& id,
                                                  const rapidjson::Document& doc) {
   if (id != "mainMenu.difficultyChanged") return false;
-  ApplyDifficultyMessage(doc);
+  ApplyDifficultyMessage(doc, GetGameState());
   return true;
 }
 

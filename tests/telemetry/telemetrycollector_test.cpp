@@ -325,6 +325,59 @@ TEST_F(TelemetryCollectorTest, StartTakesSettingsFromItsSourceEachTime) {
   EXPECT_EQ(server.RequestsTo("/init").size(), 1u);
 }
 
+// The options start and stop telemetry at every save, as often as the page
+// saves: the lines of the starts and stops and of the send threads are held
+// to a few each ten seconds, and the counts held back are told at the end.
+TEST_F(TelemetryCollectorTest, StartsAndStopsAgainAndAgainLogAFewLines) {
+  vantorq::test::RefusingPort port;
+  const struct {
+    const char* what;
+    bool disabled;
+    TelemetrySettings settings;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"without a server",
+       false,
+       TelemetrySettings{},
+       {"[telemetry] send thread started",
+        "[telemetry] no telemetry server set (VANTORQ_TELEMETRY_URL, VANTORQ_TELEMETRY_KEY), "
+        "stopping send thread",
+        "[telemetry] stopping telemetry"}},
+      {"with a server that cannot be reached",
+       false,
+       SettingsFor(port.BaseUrl()),
+       {"[telemetry] unable to initialize sender for endpoint '" + port.BaseUrl() + "'",
+        "[telemetry] unable to initialize sender, stopping send thread"}},
+      {"disabled for the run", true, TelemetrySettings{}, {"[telemetry] disabled"}},
+  };
+  constexpr int kRounds = 200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    config::commandLineSwitches[config::option::kDisableTelemetry] = c.disabled;
+    log_.Clear();
+    const auto start = std::chrono::steady_clock::now();
+    {
+      TelemetryCollector collector(UnsentFilePath());
+      for (int i = 0; i < kRounds; ++i) {
+        collector.Start_(c.settings);
+        collector.Shutdown_();
+      }
+      collector.ReportHeldBackLines();
+    }
+    std::vector<std::string> lines;
+    for (const auto& record : log_.Records()) {
+      if (record.message.rfind("[telemetry] ", 0) == 0) lines.push_back(record.message);
+    }
+    for (const auto& line : c.lines) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+    const auto periods = 1 + (std::chrono::steady_clock::now() - start) / 10s;
+    EXPECT_LE(lines.size(), static_cast<std::size_t>(periods * 22));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" not logged"), std::string::npos) << lines.back();
+  }
+}
+
 TEST_F(TelemetryCollectorTest, PushesFromManyThreadsAreAllDelivered) {
   LoopbackHttpServer server;
   server.Script("/init", {InitReply()});

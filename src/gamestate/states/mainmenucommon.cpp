@@ -47,7 +47,7 @@ void QueueMainMenuInit() {
   eventsystem::QueueGlobalEvent(menu);
 }
 
-void ApplyDifficultyMessage(const rapidjson::Document& doc) {
+void ApplyDifficultyMessage(const rapidjson::Document& doc, GameStateInterface& gameState) {
   int level = 0;
   if (const rapidjson::Value* data = json::FindMemberValue(doc, "data")) {
     if (!data->IsObject()) VANTORQ_THROW("invalid json type at path 'data', expected object");
@@ -57,9 +57,11 @@ void ApplyDifficultyMessage(const rapidjson::Document& doc) {
     }
   }
   // Stored as it came, also past the table: applying it takes the nearest
-  // level of the table, with a warning.
+  // level of the table, with a warning that the page may repeat at will.
   config::GetValue("game.cvar.difficulty.level.current") = DataValue(level);
-  config::detail::UpdateDifficulty(config::globalGamedata);
+  config::detail::UpdateDifficulty(config::globalGamedata, [&gameState](const std::string& text) {
+    gameState.WarnOfPage(text);
+  });
 }
 
 }  // namespace vantorq

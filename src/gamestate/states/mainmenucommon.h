@@ -18,8 +18,9 @@ bool HandleCreditsAndExit(int id, GameStateList& list, GameStateData* data, bool
 void QueueMainMenuInit();
 
 // "mainMenu.difficultyChanged" {"level": int}: stores the level as the
-// current difficulty and applies its factors. A missing "data" or "level"
-// gives 0; a level that is no integer throws RuntimeError.
-void ApplyDifficultyMessage(const rapidjson::Document& doc);
+// current difficulty and applies its factors; a level the table lacks is
+// warned of through the game state's page warnings. A missing "data" or
+// "level" gives 0; a level that is no integer throws RuntimeError.
+void ApplyDifficultyMessage(const rapidjson::Document& doc, GameStateInterface& gameState);
 
 }  // namespace vantorq

@@ -150,7 +150,7 @@ bool MainMenuViewAction::HandleGameAction(int id) {
 bool MainMenuViewAction::HandleBrowserMessage(const std::string& id,
                                               const rapidjson::Document& doc) {
   if (id != "mainMenu.difficultyChanged") return false;
-  ApplyDifficultyMessage(doc);
+  ApplyDifficultyMessage(doc, GetGameState());
   return true;
 }
 
