@@ -1218,8 +1218,9 @@ def blink(slot, seconds, steps, on="ffffffff", off="ff4628ff"):
 def quarrow():
     """The flying boss: a round armoured body with a beaked head, two wings and
     a spitting gland under it; centred on its place. Its hitboxes are the
-    bounding boxes of its body and head (they become its shape when it dies).
-    Bones named in its definition: "spit_muzzle" and "claw_muzzle" (weapons)."""
+    outlines of its body and of its head with the beak (they become its shape
+    when it dies). Bones named in its definition: "spit_muzzle" and
+    "claw_muzzle" (weapons)."""
     folder = os.path.join(ROOT, "assets/animations/quarrow")
     shell, dark, glow = (96, 140, 110, 255), (50, 80, 64, 255), (255, 200, 60, 255)
     parts = [
@@ -1266,11 +1267,14 @@ def quarrow():
         "head": {"head": {}},
         "beak": {"beak": {"x": 10}},
         "eye": {"eye": {}},
-        # Counter-clockwise boxes in the bones' own space (pixels).
+        # Counter-clockwise outlines in the bones' own space (pixels): the
+        # body's picture (120 x 84), and the head's (56 x 40) narrowing to the
+        # tip of the beak in front of it (34 x 14), so that the dead body rests
+        # on what is drawn.
         "body_hitbox": {"body_box": {"type": "boundingbox",
-                                     "vertices": [-56, -40, 56, -40, 56, 40, -56, 40]}},
+                                     "vertices": [-60, -42, 60, -42, 60, 42, -60, 42]}},
         "head_hitbox": {"head_box": {"type": "boundingbox",
-                                     "vertices": [-26, -18, 40, -18, 40, 18, -26, 18]}},
+                                     "vertices": [-28, -20, 28, -20, 61, -7, 61, 7, 28, 20, -28, 20]}},
     }
     flap = {"wing_front": [(0, 20), (0.2, -30), (0.4, 20)], "wing_back": [(0, 25), (0.2, -25), (0.4, 25)]}
     dim = {"eye": {"color": [{"time": 0, "color": "202020ff"}]},
@@ -1294,8 +1298,15 @@ def quarrow():
                                events=[(0.35, "attack_start", "claw_muzzle"),
                                        (0.6, "attack_stop", "claw_muzzle")]),
         "win": boss_animation(dict(flap, head=[(0, 0), (0.5, 30), (2.0, 30)])),
-        "death": boss_animation({"head": [(0, 0), (0.4, -40), (2.0, -60)],
-                                 "wing_front": [(0, 20), (2.0, 80)], "wing_back": [(0, 25), (2.0, 80)]},
+        # The wreck's shape is its hitboxes as they were at the death, and it
+        # lands within half a second of a fall from its flying height: by then
+        # the wings lie folded along the body, the claw is drawn up behind it
+        # and the gland into it, so that nothing drawn reaches past that shape
+        # into the floor. The head keeps the pose its hitbox was left in.
+        "death": boss_animation({"wing_front": [(0, 20), (0.25, -25), (2.0, -25)],
+                                 "wing_back": [(0, 25), (0.25, -25), (2.0, -25)],
+                                 "claw_arm": [(0, 0), (0.12, 90), (0.25, 180), (2.0, 180)]},
+                                {"gland": [(0, 0, 0), (0.25, 0, 20), (2.0, 0, 20)]},
                                 slots=dict(dim)),
         # The weapons' own animations.
         "gun_select": boss_animation({"gland": [(0, 0), (0.2, 0)]}),

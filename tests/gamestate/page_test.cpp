@@ -116,6 +116,23 @@ class Page : public ::testing::Test {
     gui_->HandleSystemEvent(button);
   }
 
+  // The game's boss bar messages.
+  void BossHp(const char* uuid, float value, float max) {
+    GuiBossHpChange event;
+    event.uuid = uuid;
+    event.hitpoints = value;
+    event.maxHitpoints = max;
+    Run(FormatGuiScript(event));
+  }
+  void ShowBoss(const char* uuid, const char* boss, std::vector<std::string> effects, bool on) {
+    GuiBossShow event;
+    event.uuid = uuid;
+    event.bossId = boss;
+    event.effectIds = std::move(effects);
+    event.show = on;
+    Run(FormatGuiScript(event));
+  }
+
   test::FakeCore core_{{kWidth, kHeight}};
   std::unique_ptr<CefGui> gui_;
   std::vector<std::string> requests_;
@@ -757,21 +774,6 @@ TEST_F(Page, TheUpgradeHintKeepsClearOfThePanel) {
 // tags and fill, newest last; hit points may come before their bar.
 TEST_F(Page, BossBarsFollowTheirMessages) {
   ShowView("NONE");
-  auto hp = [&](const char* uuid, float value, float max) {
-    GuiBossHpChange event;
-    event.uuid = uuid;
-    event.hitpoints = value;
-    event.maxHitpoints = max;
-    Run(FormatGuiScript(event));
-  };
-  auto show = [&](const char* uuid, const char* boss, std::vector<std::string> effects, bool on) {
-    GuiBossShow event;
-    event.uuid = uuid;
-    event.bossId = boss;
-    event.effectIds = std::move(effects);
-    event.show = on;
-    Run(FormatGuiScript(event));
-  };
   auto bars = [&] {
     Run(R"js(window.cefQuery({ request: JSON.stringify({ messageId: "test.bosses",
           data: Array.prototype.map.call(document.querySelectorAll("#bosses .boss"), function (b) {
@@ -785,10 +787,10 @@ TEST_F(Page, BossBarsFollowTheirMessages) {
   };
   auto bosses = [](const std::string& list) { return Request("test.bosses", "[" + list + "]"); };
 
-  hp("g-1", 75.0f, 100.0f);
-  show("g-1", "guardian", {"championtough", "newaura"}, true);
-  hp("c-2", 10.0f, 40.0f);
-  show("c-2", "night_crawler", {}, true);
+  BossHp("g-1", 75.0f, 100.0f);
+  ShowBoss("g-1", "guardian", {"championtough", "newaura"}, true);
+  BossHp("c-2", 10.0f, 40.0f);
+  ShowBoss("c-2", "night_crawler", {}, true);
   EXPECT_EQ(bars(), bosses(R"("The Guardian|Toughnewaura|75%","night crawler||25%")"));
   if (const char* path = std::getenv("VANTORQ_SCREENSHOT")) {
     test::PumpFor(std::chrono::milliseconds(500));
@@ -798,27 +800,57 @@ TEST_F(Page, BossBarsFollowTheirMessages) {
     std::function<void()> message;
     const char* bars;
   } steps[] = {
-      {[&] { hp("g-1", 30.0f, 100.0f); },
+      {[&] { BossHp("g-1", 30.0f, 100.0f); },
        R"("The Guardian|Toughnewaura|30%","night crawler||25%")"},
-      {[&] { hp("c-2", -5.0f, 40.0f); }, R"("The Guardian|Toughnewaura|30%","night crawler||0%")"},
-      {[&] { hp("c-2", 50.0f, 0.0f); }, R"("The Guardian|Toughnewaura|30%","night crawler||0%")"},
-      {[&] { show("g-1", "", {}, false); }, R"("night crawler||0%")"},
-      {[&] { show("g-1", "", {}, false); }, R"("night crawler||0%")"},
+      {[&] { BossHp("c-2", -5.0f, 40.0f); },
+       R"("The Guardian|Toughnewaura|30%","night crawler||0%")"},
+      {[&] { BossHp("c-2", 50.0f, 0.0f); },
+       R"("The Guardian|Toughnewaura|30%","night crawler||0%")"},
+      {[&] { ShowBoss("g-1", "", {}, false); }, R"("night crawler||0%")"},
+      {[&] { ShowBoss("g-1", "", {}, false); }, R"("night crawler||0%")"},
       // A bar shown again after a hide starts from its show's hit points.
       {[&] {
-         hp("g-1", 60.0f, 120.0f);
-         show("g-1", "guardian", {}, true);
+         BossHp("g-1", 60.0f, 120.0f);
+         ShowBoss("g-1", "guardian", {}, true);
        },
        R"("night crawler||0%","The Guardian||50%")"},
       {[&] {
-         show("c-2", "", {}, false);
-         show("g-1", "", {}, false);
+         ShowBoss("c-2", "", {}, false);
+         ShowBoss("g-1", "", {}, false);
        },
        ""},
   };
   for (const auto& step : steps) {
     step.message();
     EXPECT_EQ(bars(), bosses(step.bars));
+  }
+}
+
+// However little a living boss has left, its bar keeps a sliver the player
+// can see; a dead boss's bar is empty.
+TEST_F(Page, ALivingBossKeepsASliverOfItsBarAndADeadOneNone) {
+  ShowView("NONE");
+  ShowBoss("q-1", "quarrow", {}, true);
+  const struct {
+    float hp;
+    bool drawn;
+  } cases[] = {{1.0f, true}, {0.0f, false}, {1.0f, true}};
+  for (const auto& c : cases) {
+    BossHp("q-1", c.hp, 600000.0f);
+    // The drawn width, once the message and the width's transition are through.
+    double width = -1.0;
+    test::PumpUntil(
+        [&] {
+          width = std::stod(
+              Ask("document.querySelector('#bosses .boss-fill').getBoundingClientRect().width"));
+          return c.drawn ? width >= 1.0 : width == 0.0;
+        },
+        std::chrono::seconds(5));
+    if (c.drawn) {
+      EXPECT_GE(width, 1.0) << c.hp << " of 600000 hp";
+    } else {
+      EXPECT_EQ(width, 0.0) << c.hp << " of 600000 hp";
+    }
   }
 }
 

@@ -276,6 +276,89 @@ TEST_F(ShippedBosses, TheLeagueBossWreckLiesTogetherOnTheFloor) {
   EXPECT_NEAR(DrawnBox(league).min.y, 0.0f, 2.0f) << "the wreck stands on the floor";
 }
 
+// The boss's body outline (its NPC polygons, or every polygon of a wreck),
+// world pixels.
+std::vector<glm::vec2> BodyOutline(GameObject* boss, bool npcOnly = true) {
+  std::vector<glm::vec2> outline;
+  const b2Body* body = boss->GetComponent<PhysicsBodyComponent>()->GetBody();
+  for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    if ((npcOnly && physics::GetFixtureRole(f) != FixtureID::NPC) ||
+        f->GetType() != b2Shape::e_polygon) {
+      continue;
+    }
+    const auto* polygon = static_cast<const b2PolygonShape*>(f->GetShape());
+    for (int i = 0; i < polygon->m_count; ++i) {
+      const b2Vec2 p = body->GetWorldPoint(polygon->m_vertices[i]);
+      outline.emplace_back(p.x * physics::kPixelsPerMetre, p.y * physics::kPixelsPerMetre);
+    }
+  }
+  return outline;
+}
+
+// The quarrow dies where it flies, 320 px over its hall's floor, at any
+// moment of its fight, and falls spinning either way. Its wreck (the
+// skeleton's hitboxes kept as its shape) lands on the floor and lies there
+// until its death animation ends and removes it: in no frame is any part of
+// its picture drawn into the floor.
+TEST_F(ShippedBosses, TheQuarrowWreckLiesOnTheFloorNotInIt) {
+  GameObject* robot = Robot({600.0f, 0.0f});
+  ASSERT_NE(robot, nullptr);
+  auto* stats = robot->GetComponent<EntityStatsComponent>();
+  stats->hp = stats->maxHp = 1.0e7f;  // the test watches the boss, not the robot
+  const char* const slots[] = {"body",  "head", "beak",       "eye",
+                               "gland", "claw", "wing_front", "wing_back"};
+  const struct {
+    unsigned seed;
+    float awake;  // seconds from the wake-up to the kill: while it tracks, claws, spits
+  } cases[] = {{51, 2.2f}, {52, 2.9f}, {53, 3.4f}, {54, 4.1f}, {55, 4.6f}, {56, 5.3f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", killed after " << c.awake << " s");
+    random::GetThreadEngine().seed(c.seed);
+    EntityCreationData data;
+    data.core = &core;
+    data.type = "Quarrow";
+    data.name = "quarrow";
+    data.position = {900.0f, 320.0f};
+    data.propertyOverwrites["@QuarrowBehaviourComponent"]["followOffset"] = "(0, 320)";
+    GameObject* quarrow = core.GetEntityFactory().CreateAndAddGameObject(data);
+    ASSERT_NE(quarrow, nullptr);
+    core.GetGameObjectList().HandleObjectChanges();
+    quarrow->OnWorldBuildComplete();
+    WakeAndKill(quarrow, robot, c.awake);
+    ASSERT_TRUE(quarrow->GetComponent<EntityStatsComponent>()->dead);
+    SafeGameObjectPtr wreck(quarrow);
+    float lowest = std::numeric_limits<float>::max(), floating = 0.0f, onFloor = 0.0f;
+    std::string deepest;
+    for (float t = 0.0f; t < 4.0f && wreck; t += 1.0f / 30.0f) {
+      const AABB drawn = DrawnBox(quarrow);
+      if (drawn.min.y < lowest) {
+        lowest = drawn.min.y;
+        for (const char* slot : slots)
+          if (DrawnBox(quarrow, slot).min.y <= lowest + 0.01f) deepest = slot;
+      }
+      // Where its shape rests on the floor, its picture does too.
+      float shape = std::numeric_limits<float>::max();
+      for (glm::vec2 v : BodyOutline(quarrow, false)) shape = std::min(shape, v.y);
+      if (shape < 2.0f) {
+        onFloor += 1.0f / 30.0f;
+        floating = std::max(floating, drawn.min.y - shape);
+      }
+      Frame(1.0f / 30.0f);
+    }
+    std::printf(
+        "quarrow wreck, seed %u: lowest %.1f (%s), %.1f s on the floor, drawn up to %.1f "
+        "over it\n",
+        c.seed, lowest, deepest.c_str(), onFloor, floating);
+    std::fflush(stdout);
+    EXPECT_FALSE(wreck) << "its death animation's end removes it";
+    EXPECT_GE(lowest, -1.0f) << "its " << deepest << " is drawn in the floor";
+    EXPECT_GE(onFloor, 0.5f) << "the wreck never lay on the floor";
+    EXPECT_LE(floating, 2.0f) << "the wreck is drawn floating over where it lies";
+    if (wreck) core.Remove(quarrow);
+    Frame(1.0f / 30.0f);
+  }
+}
+
 // The voice boss hovers, and dies wherever it is hit last: over the floor at
 // a low spot, high up at an upper one, on the robot at the top of its double
 // jump, over the edge of something standing on the floor, or on the robot
@@ -372,23 +455,6 @@ TEST_F(ShippedBosses, TheVoiceBossSoundOrbsAreNeverDrawnInTheFloorTheyStrike) {
 }
 
 // --- blasts on bosses ---------------------------------------------------------------
-
-// The boss's body outline (its NPC polygon), world pixels.
-std::vector<glm::vec2> BodyOutline(GameObject* boss) {
-  std::vector<glm::vec2> outline;
-  const b2Body* body = boss->GetComponent<PhysicsBodyComponent>()->GetBody();
-  for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
-    if (physics::GetFixtureRole(f) != FixtureID::NPC || f->GetType() != b2Shape::e_polygon) {
-      continue;
-    }
-    const auto* polygon = static_cast<const b2PolygonShape*>(f->GetShape());
-    for (int i = 0; i < polygon->m_count; ++i) {
-      const b2Vec2 p = body->GetWorldPoint(polygon->m_vertices[i]);
-      outline.emplace_back(p.x * physics::kPixelsPerMetre, p.y * physics::kPixelsPerMetre);
-    }
-  }
-  return outline;
-}
 
 // The shipped rocket and explosion reach less far than a boss is wide or
 // high: a rocket that bursts on the middle of a boss's flank, or one of the

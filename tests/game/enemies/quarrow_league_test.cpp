@@ -989,6 +989,48 @@ TEST_F(LeagueArena, AScriptedFightFromWakeUpToDeath) {
   EXPECT_EQ(recorder.Count("arena_door:user open_door"), 2);
 }
 
+// --- both bosses ---------------------------------------------------------------------
+
+// The end of its wake-up animation while it still sleeps would start a fight
+// with nobody to fight: no doors shut, no bar shown, and the "wakeup" that
+// follows would find nothing left to wake. It stays asleep instead.
+class BothBosses : public BossArena {
+ public:
+  template <typename C>
+  void OnlyTheWakeUpOfAWokenBossStartsTheFight(const std::string& type,
+                                               const std::vector<std::string>& fighting) {
+    SCOPED_TRACE(type);
+    GameObject* boss = Spawn(type, {1400.0f, 640.0f});
+    ASSERT_NE(boss, nullptr);
+    b2Body* body = boss->GetComponent<PhysicsBodyComponent>()->GetBody();
+    Frame();  // asleep and running
+    recorder.Take();
+    world.SendComplete(boss, "wakeup");
+    Frames(3);
+    EXPECT_THAT(Names<C>(boss), ElementsAre("Win", "Frozen"));
+    EXPECT_EQ(Mask(body) & enemy::boss::kActorBulletBit, 0);
+    EXPECT_EQ(CountRole(body, FixtureID::NPC), 0);
+    EXPECT_THAT(recorder.Take(), ::testing::IsEmpty()) << "no fight state, attack or win animation";
+
+    boss->PostEvent(CustomUserEvent("wakeup", ""));
+    Frame();
+    EXPECT_THAT(recorder.Take(), Contains("arena_door:user close_door"));
+    world.SendComplete(boss, "wakeup");
+    Frames(2);
+    EXPECT_EQ(Names<C>(boss), fighting);
+    EXPECT_NE(Mask(body) & enemy::boss::kActorBulletBit, 0);
+    world.Remove(boss);
+    world.GetGameObjectList().HandleObjectChanges();
+  }
+};
+
+TEST_F(BothBosses, OnlyTheWakeUpAnimationOfAWokenBossStartsTheFight) {
+  OnlyTheWakeUpOfAWokenBossStartsTheFight<QuarrowBehaviourComponent>("Quarrow",
+                                                                     {"Win", "TrackActor"});
+  OnlyTheWakeUpOfAWokenBossStartsTheFight<LeagueBehaviourComponent>(
+      "League", {"Win", "AttackSelector", "Attack"});
+}
+
 // Both bosses over and over for a stretch of game time: they wake, fight,
 // die and are replaced; the player dies now and then and comes back.
 // VANTORQ_SOAK_SECONDS sets the game time (default 20 s; 300 s is the long form).
