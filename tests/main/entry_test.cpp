@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -216,6 +219,78 @@ TEST_F(EntryTest, ATerminationWhileALargeWorldRunsSavesTheRunAndEndsInOrder) {
        {"{\"game.cvar.money.coins\": \"200\"}", "{\"telemetry.run.count\": \"1\"}"}) {
     EXPECT_NE(user.find(entry), std::string::npos) << entry << "\n" << user;
   }
+}
+
+// The shipped page with a script that froze the game: a query of 10 MiB
+// every 10 ms. The page refuses them (and the game reports them
+// dropped), the game's memory stays where it was while the flood goes on,
+// and a termination request during the flood saves the run and ends the
+// game in order, well within its grace (not by its alarm after 30 s, with
+// 128 + SIGTERM and nothing saved).
+TEST_F(EntryTest, ATerminationDuringAFloodOfBigPageQueriesSavesTheRunAndEndsInOrder) {
+  namespace fs = std::filesystem;
+  fs::copy(test::SourceDir() / "assets", dir_.Path() / "assets", fs::copy_options::recursive);
+  const std::string page = "assets/common/gui/default/default/index.html";
+  std::string html = dir_.ReadFile(page);
+  const std::size_t end = html.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  html.insert(end,
+              "<script>setInterval(()=>cefQuery({request:JSON.stringify({messageId:'no.such.id',"
+              "data:{s:'x'.repeat(10<<20)}})}),10)</script>");
+  dir_.WriteFile(page, html);
+  // Its console log stays off: nobody reads the pipes before the end.
+  dir_.WriteFile("assets/config/userconfig.json", "[\n  {\"log.console.enabled\": \"false\"}\n]");
+
+  auto game = Program(VANTORQ_GAME, {"--skip-logos", "--skip-main-menu", "--world=default",
+                                     "--disable-telemetry", "--disable-crash-report"});
+  // While the game runs, for the time or until its log holds the text: its
+  // largest memory. A game that takes the flood in grows by hundreds of MiB
+  // a second (to all the machine has); it is stopped long before.
+  constexpr std::size_t kLargestKiB = 4 * 1024 * 1024;
+  std::size_t residentMost = 0;
+  auto watch = [&](std::chrono::milliseconds time, const std::string& text = "") {
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (!game.Ended() && std::chrono::steady_clock::now() < until) {
+      residentMost = std::max(residentMost, test::ResidentKiB(game.Pid()));
+      if (residentMost > kLargestKiB) ::kill(game.Pid(), SIGKILL);
+      if (text.empty()) {
+        std::this_thread::sleep_for(100ms);
+      } else if (test::WaitForGameLog(game, dir_.Path(), 100ms, {text})) {
+        return true;
+      }
+    }
+    return false;
+  };
+  game.Start();
+  const bool playing = watch(600s, ") view NONE");
+  const std::size_t residentWhileLoading = residentMost;
+  // A few seconds of play under the flood, then the request to end.
+  constexpr std::size_t kGrowthKiB = 512 * 1024;
+  const std::size_t residentAtStart = test::ResidentKiB(game.Pid());
+  residentMost = residentAtStart;
+  watch(3s);
+  game.Terminate();
+  const auto asked = std::chrono::steady_clock::now();
+  watch(45s);
+  const auto took = std::chrono::steady_clock::now() - asked;
+  const auto result = game.Wait(10s);
+  EXPECT_LE(residentWhileLoading, kLargestKiB);
+  ASSERT_TRUE(playing) << LogText();
+  EXPECT_LT(residentMost - residentAtStart, kGrowthKiB);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_LT(took, 20s);
+
+  const std::string log = LogText();
+  EXPECT_NE(log.find("[cef] the page sends more than the game takes in a frame; dropped "),
+            std::string::npos)
+      << log;
+  std::string last = log.substr(0, log.find_last_not_of('\n') + 1);
+  last = last.substr(last.rfind('\n') + 1);
+  EXPECT_NE(last.find("DEBUG [main] shutting down logging system"), std::string::npos) << last;
+  const std::string user = dir_.ReadFile("assets/config/userconfig.json");
+  EXPECT_NE(user.find("{\"telemetry.run.count\": \"1\"}"), std::string::npos) << user;
 }
 
 // Without its interface page the window would stay black for ever: the run

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -111,6 +113,21 @@ void ChildProcess::Terminate() {
   if (pid_ > 0) ::kill(pid_, SIGTERM);
 }
 
+bool ChildProcess::Ended() const {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         info.si_pid != 0;
+}
+
+std::size_t ResidentKiB(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
 std::filesystem::path FindGameLog(const std::filesystem::path& dir) {
   std::error_code ec;
   for (auto& entry : std::filesystem::directory_iterator(dir / "logs", ec)) {
@@ -132,12 +149,7 @@ bool WaitForGameLog(ChildProcess& game, const std::filesystem::path& dir,
     return std::all_of(texts.begin(), texts.end(),
                        [&](const std::string& t) { return text.find(t) != std::string::npos; });
   };
-  while (!found() && std::chrono::steady_clock::now() < deadline) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(game.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-        info.si_pid != 0) {
-      break;  // ended already
-    }
+  while (!found() && std::chrono::steady_clock::now() < deadline && !game.Ended()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return found();

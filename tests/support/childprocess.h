@@ -2,6 +2,7 @@
 // Starts a real program as a child process and collects its output.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -37,6 +38,8 @@ class ChildProcess {
   // Start and Wait.
   ChildResult Run(std::chrono::milliseconds limit = std::chrono::seconds(60));
   bool Running() const { return pid_ > 0; }
+  // Whether the started child has ended; it stays to be collected by Wait.
+  bool Ended() const;
   // Asks the child to end (SIGTERM).
   void Terminate();
   // Closes the reading end of the child's standard output, as a reader that
@@ -56,6 +59,9 @@ class ChildProcess {
   int outFd_ = -1;
   int errFd_ = -1;
 };
+
+// The resident memory of a process in KiB; 0 when it cannot be read.
+std::size_t ResidentKiB(int pid);
 
 // The game's own log under <dir>/logs (not the browser's last_cef_run.log);
 // empty when there is none yet.

@@ -2,9 +2,9 @@
 // Mesa's software path): from creating the browser to its first painted
 // frame; the main thread's cost of a frame while the HUD animates (message
 // loop pass, copy into the image, texture upload) and while a page floods
-// the game with queries; the web process's CPU time while the HUD is idle;
-// the browser processes' memory. Run under a display (Xvfb + Mesa) for the
-// GL upload.
+// the game with queries, small or too big to take; the web process's CPU
+// time while the HUD is idle; the browser processes' memory. Run under a display (Xvfb + Mesa) for
+// the GL upload.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -284,21 +284,68 @@ BENCHMARK(BM_MainThreadCostPerFrameHudAnimating)
     ->Iterations(bench::Iterations(600, 30))
     ->Unit(benchmark::kMillisecond);
 
+// The main thread's cost of a frame while the demo page runs the script
+// `flood`. With `refusalFirst`, the frames are measured once the page has
+// refused part of the flood (it is under way); an error when it never does.
+void MeasureFramesUnderFlood(benchmark::State& state, const char* flood,
+                             const bench::Target& target, bool refusalFirst) {
+  DemoGui demo;
+  demo.gui.ExecuteJavaScript(flood);
+  // The browser log of the program's run counts the page's refusals.
+  auto refusals = [] {
+    std::ifstream file(cef::GetBrowserLogPath());
+    std::size_t count = 0;
+    for (std::string line; std::getline(file, line);) {
+      if (line.find("page messages dropped") != std::string::npos) ++count;
+    }
+    return count;
+  };
+  if (refusalFirst) {
+    const std::size_t before = refusals();
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (refusals() == before) {
+      if (Clock::now() > end) {
+        state.SkipWithError("the page never refused any of its flood");
+        return;
+      }
+      cef::DoMessageLoopWork();
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  }
+  const FrameCost cost = RunFrames(state, demo);
+  state.counters["frame_cpu_ms"] = cost.cpuMs;
+  target.Report(state, cost.cpuMs);
+}
+
 // A page that sends 10,000 queries every frame: what it takes from the game's
 // frame is bounded (the bridge hands over at most a slice's share).
 const auto kQueryFloodTarget = bench::Target::AtMost("browser.frame_cost_query_flood", 2.0);
 void BM_MainThreadCostPerFrameQueryFlood(benchmark::State& state) {
-  DemoGui demo;
-  demo.gui.ExecuteJavaScript(R"js(
+  MeasureFramesUnderFlood(state, R"js(
     (function flood() {
       for (var i = 0; i < 10000; i++) cefQuery({ request: "flood " + i });
       requestAnimationFrame(flood);
-    })();)js");
-  const FrameCost cost = RunFrames(state, demo);
-  state.counters["frame_cpu_ms"] = cost.cpuMs;
-  kQueryFloodTarget.Report(state, cost.cpuMs);
+    })();)js",
+                          kQueryFloodTarget, false);
 }
 BENCHMARK(BM_MainThreadCostPerFrameQueryFlood)
+    ->UseManualTime()
+    ->Iterations(bench::Iterations(300))
+    ->Unit(benchmark::kMillisecond);
+
+// A page that sends a query of 10 MiB every 10 ms (a flood that froze the
+// game): the page refuses each before it is sent, and the frame costs what
+// it costs without the flood.
+const auto kBigMessageFloodTarget =
+    bench::Target::AtMost("browser.frame_cost_big_message_flood", 2.0);
+void BM_MainThreadCostPerFrameBigMessageFlood(benchmark::State& state) {
+  MeasureFramesUnderFlood(state, R"js(
+    setInterval(() => cefQuery({ request: JSON.stringify({ messageId: "no.such.id",
+                                                           data: { s: "x".repeat(10 << 20) } }) }),
+                10);)js",
+                          kBigMessageFloodTarget, true);
+}
+BENCHMARK(BM_MainThreadCostPerFrameBigMessageFlood)
     ->UseManualTime()
     ->Iterations(bench::Iterations(300))
     ->Unit(benchmark::kMillisecond);

@@ -106,9 +106,14 @@ std::string EscapeOutsideText(std::string_view text) {
 }
 
 std::string OutsideText(std::string_view text, std::size_t maxBytes) {
+  return OutsideText(text, maxBytes, text.size());
+}
+
+std::string OutsideText(std::string_view head, std::size_t maxBytes, std::size_t wholeBytes) {
   std::size_t used = 0;
-  std::string out = EscapeOutsideText(text, maxBytes, used);
-  if (used < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+  std::string out = EscapeOutsideText(head, maxBytes, used);
+  const std::size_t whole = std::max(wholeBytes, head.size());
+  if (used < whole) out += "... (" + std::to_string(whole) + " bytes)";
   return out;
 }
 

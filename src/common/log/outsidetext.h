@@ -27,5 +27,9 @@ std::string EscapeOutsideText(std::string_view text);
 // EscapeOutsideText cut to maxBytes; a text that does not fit whole ends in
 // "... (<size> bytes)" with the size of the whole text.
 std::string OutsideText(std::string_view text, std::size_t maxBytes = kOutsideTextExcerptBytes);
+// The same for the head of a longer text of `wholeBytes` bytes: cut or not,
+// it ends in the size of the whole (a `wholeBytes` not above the head's size
+// is the head's).
+std::string OutsideText(std::string_view head, std::size_t maxBytes, std::size_t wholeBytes);
 
 }  // namespace vantorq::logging

@@ -132,24 +132,42 @@ constexpr const char* kPageShim = R"js((function () {
 
 // The bridge world (only it can post to the game): takes the page's
 // queries in order, with texts made well-formed (a lone surrogate cannot
-// cross as UTF-8), and hands the game no more than one slice's share.
+// cross as UTF-8), and hands the game no more than one slice's share, in
+// messages and in UTF-8 bytes. A query too large for any slice is refused
+// here, before it costs the game anything; of a long console line only its
+// head crosses, with the size of the whole.
 constexpr const char* kBridgeShim = R"js((function () {
   'use strict';
   var handlers = window.webkit.messageHandlers;
   var lastId = @BASE@, lastOfBlock = @BASE@ + 4294967295;
-  var maxMessages = @MESSAGES@, maxBytes = @BYTES@, maxWaiting = @WAITING@, slice = 16;
+  var maxMessages = @MESSAGES@, maxBytes = @BYTES@, maxQuery = @QUERY@, lineHead = @LINE@;
+  var maxWaiting = @WAITING@, maxWaitingBytes = @WAITINGBYTES@, slice = 16;
   var sliceStart = -Infinity, messages = 0, bytes = 0;
-  var waiting = [], head = 0, timer = 0;
+  var waiting = [], head = 0, waitingBytes = 0, timer = 0;
   var droppedQueries = 0, droppedLines = 0, lastReport = -Infinity;
   function wellFormed(s) {
     return s.replace(/[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g, function (m) {
       return m.length === 2 ? m : '\uFFFD';
     });
   }
+  // The size of the text in UTF-8 as the game gets it (a lone surrogate
+  // becomes U+FFFD, three bytes).
+  function utf8Size(s) {
+    var size = 0;
+    for (var i = 0; i < s.length; i++) {
+      var c = s.charCodeAt(i);
+      if (c < 0x80) size += 1;
+      else if (c < 0x800) size += 2;
+      else if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.length &&
+               (s.charCodeAt(i + 1) & 0xFC00) === 0xDC00) { size += 4; i++; }
+      else size += 3;
+    }
+    return size;
+  }
   function take(size) {
     var now = performance.now();
     if (now - sliceStart >= slice) { sliceStart = now; messages = 0; bytes = 0; }
-    if (messages >= maxMessages || (messages > 0 && bytes + size > maxBytes)) return false;
+    if (messages >= maxMessages || bytes + size > maxBytes) return false;
     messages++;
     bytes += size;
     return true;
@@ -166,7 +184,8 @@ constexpr const char* kBridgeShim = R"js((function () {
   }
   function drain() {
     timer = 0;
-    while (head < waiting.length && take(waiting[head].request.length)) {
+    while (head < waiting.length && take(waiting[head].bytes)) {
+      waitingBytes -= waiting[head].bytes;
       handlers.vantorqQuery.postMessage(waiting[head]);
       waiting[head++] = null;
     }
@@ -174,6 +193,7 @@ constexpr const char* kBridgeShim = R"js((function () {
     report();
     if (head < waiting.length || droppedQueries || droppedLines) schedule();
   }
+  function drop() { droppedQueries++; schedule(); }
   document.addEventListener('vantorq-query', function (e) {
     var detail = String(e.detail);
     var colon = detail.indexOf(':');
@@ -182,22 +202,39 @@ constexpr const char* kBridgeShim = R"js((function () {
     // page beyond it would have every later query refused as out of order.
     if (colon < 1 || id !== Math.floor(id) || !(id > lastId) || id > lastOfBlock) return;
     lastId = id;
-    var query = { id: id, request: wellFormed(detail.slice(colon + 1)) };
-    if (head === waiting.length && take(query.request.length)) {
+    // No text has fewer UTF-8 bytes than UTF-16 units: a longer one is not
+    // even looked at.
+    if (detail.length - colon - 1 > maxQuery) { drop(); return; }
+    var request = wellFormed(detail.slice(colon + 1));
+    var size = utf8Size(request);
+    if (size > maxQuery) { drop(); return; }
+    var query = { id: id, request: request, bytes: size };
+    if (head === waiting.length && take(size)) {
       handlers.vantorqQuery.postMessage(query);
       return;
     }
-    if (waiting.length - head < maxWaiting) waiting.push(query); else droppedQueries++;
+    if (waiting.length - head >= maxWaiting || waitingBytes + size > maxWaitingBytes) {
+      drop();
+      return;
+    }
+    waiting.push(query);
+    waitingBytes += size;
     schedule();
   });
   document.addEventListener('vantorq-console', function (e) {
     var line;
     try { line = JSON.parse(String(e.detail)); } catch (x) { return; }
-    var message = wellFormed(String(line.message));
-    if (!take(message.length)) { droppedLines++; schedule(); return; }
-    handlers.vantorqConsole.postMessage({ level: String(line.level), message: message,
-                                          source: wellFormed(String(line.source)),
-                                          line: Number(line.line) || 0 });
+    var whole = String(line.message);
+    var message = wellFormed(whole.length > lineHead ? whole.slice(0, lineHead) : whole);
+    var size = utf8Size(message);
+    var source = String(line.source);
+    source = wellFormed(source.length > lineHead ? source.slice(0, lineHead) : source);
+    if (!take(size + utf8Size(source))) { droppedLines++; schedule(); return; }
+    handlers.vantorqConsole.postMessage({ level: String(line.level).slice(0, 16),
+                                          message: message,
+                                          bytes: message.length < whole.length ? utf8Size(whole)
+                                                                               : size,
+                                          source: source, line: Number(line.line) || 0 });
   });
 })();)js";
 
@@ -461,10 +498,14 @@ struct View::Impl {
   };
   std::optional<WaitingPress> waitingPress;
   std::map<std::uint32_t, std::uint32_t> typedKeysyms;
-  // The page's messages of this pass, the queries that wait for the next
-  // one, and what was dropped since the last report.
+  // The page's messages of this pass (and its bytes, and when it began), the
+  // queries that wait for the next one (and their bytes), and what was
+  // dropped since the last report.
   int messagesThisPass = 0;
+  std::size_t bytesThisPass = 0;
+  Clock::time_point passStart{};
   std::deque<std::pair<std::int64_t, std::string>> waitingQueries;
+  std::size_t waitingBytes = 0;
   std::uint64_t droppedQueries = 0;
   std::uint64_t droppedLines = 0;
   Clock::time_point lastDropReport{};
@@ -520,6 +561,9 @@ struct View::Impl {
     std::string bridge = Replace(kBridgeShim, "@BASE@", base);
     bridge = Replace(bridge, "@MESSAGES@", std::to_string(kMaxPageMessagesPerSlice));
     bridge = Replace(bridge, "@BYTES@", std::to_string(kMaxPageBytesPerSlice));
+    bridge = Replace(bridge, "@QUERY@", std::to_string(kMaxPageQueryBytes));
+    bridge = Replace(bridge, "@LINE@", std::to_string(kMaxConsoleLineUnits));
+    bridge = Replace(bridge, "@WAITINGBYTES@", std::to_string(kMaxWaitingQueryBytes));
     bridge = Replace(bridge, "@WAITING@", std::to_string(kMaxWaitingQueries));
     const std::string pattern = std::string(kContentPrefix) + "*";
     const char* allowed[] = {pattern.c_str(), nullptr};
@@ -551,23 +595,54 @@ struct View::Impl {
     SendKey(press.keysym, HardwareKeyCode(press.keysym), true, press.modifiers);
   }
 
+  // Whether this pass may still hand the game a message of that size.
+  bool PassTakes(std::size_t bytes) const {
+    return messagesThisPass < kMaxPageMessagesPerPass &&
+           bytesThisPass + bytes <= static_cast<std::size_t>(kMaxPageBytesPerPass);
+  }
+  void CountInPass(std::size_t bytes) {
+    ++messagesThisPass;
+    bytesThisPass += bytes;
+  }
+  // Where a query of that size goes: to the game now (none wait before it,
+  // and the pass has room and time left), into the waiting queue, or away.
+  enum class Place { Now, Wait, Drop };
+  Place PlaceOf(std::size_t bytes) const {
+    if (bytes > static_cast<std::size_t>(kMaxPageQueryBytes)) return Place::Drop;
+    if (waitingQueries.empty() && PassTakes(bytes) && Clock::now() - passStart < kPassBudget) {
+      return Place::Now;
+    }
+    const bool room = waitingQueries.size() < static_cast<std::size_t>(kMaxWaitingQueries) &&
+                      waitingBytes + bytes <= static_cast<std::size_t>(kMaxWaitingQueryBytes);
+    return room ? Place::Wait : Place::Drop;
+  }
   void OnQuery(std::int64_t id, std::string request) {
-    if (waitingQueries.empty() && messagesThisPass < kMaxPageMessagesPerPass) {
-      ++messagesThisPass;
-      client.OnQuery(id, request);
-    } else if (waitingQueries.size() < static_cast<std::size_t>(kMaxWaitingQueries)) {
-      waitingQueries.emplace_back(id, std::move(request));
-    } else {
-      ++droppedQueries;
+    switch (PlaceOf(request.size())) {
+      case Place::Now:
+        CountInPass(request.size());
+        client.OnQuery(id, request);
+        break;
+      case Place::Wait:
+        waitingBytes += request.size();
+        waitingQueries.emplace_back(id, std::move(request));
+        break;
+      case Place::Drop:
+        ++droppedQueries;
+        break;
     }
   }
-  // A pass begins: the waiting queries first.
-  void StartPass() {
+  // A pass begins: the waiting queries first, while the pass has room and
+  // time (a query may take the game a while).
+  void StartPass(Clock::time_point start) {
     messagesThisPass = 0;
-    while (!waitingQueries.empty() && messagesThisPass < kMaxPageMessagesPerPass) {
+    bytesThisPass = 0;
+    passStart = start;
+    while (!waitingQueries.empty() && PassTakes(waitingQueries.front().second.size()) &&
+           Clock::now() - passStart < kPassBudget) {
       auto [id, request] = std::move(waitingQueries.front());
       waitingQueries.pop_front();
-      ++messagesThisPass;
+      waitingBytes -= request.size();
+      CountInPass(request.size());
       client.OnQuery(id, request);
     }
   }
@@ -674,6 +749,12 @@ void OnQueryMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, g
   }
   const std::optional<std::int64_t> id = QueryIdOf(PropertyNumber(value, "id"));
   if (!id) return;  // the bridge passes none such on
+  // A query that could neither go now nor wait is not even copied (the
+  // bridge gives its size).
+  if (impl->PlaceOf(PropertyCount(value, "bytes")) == View::Impl::Place::Drop) {
+    ++impl->droppedQueries;
+    return;
+  }
   impl->OnQuery(*id, PropertyText(value, "request"));
 }
 
@@ -681,15 +762,21 @@ void OnConsoleMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
   auto* impl = static_cast<View::Impl*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!impl->ShowsContent() || !jsc_value_is_object(value)) return;
-  if (impl->messagesThisPass >= kMaxPageMessagesPerPass) {
+  if (!impl->PassTakes(0)) {
     ++impl->droppedLines;
     return;
   }
-  ++impl->messagesThisPass;
+  const std::string message = PropertyText(value, "message");
+  const std::string source = PropertyText(value, "source");
+  if (!impl->PassTakes(message.size() + source.size())) {
+    ++impl->droppedLines;
+    return;
+  }
+  impl->CountInPass(message.size() + source.size());
   impl->client.OnConsoleMessage(
-      ToLevel(PropertyText(value, "level")), PropertyText(value, "source"),
-      static_cast<int>(std::clamp(PropertyNumber(value, "line"), 0.0, 2147483647.0)),
-      PropertyText(value, "message"));
+      ToLevel(PropertyText(value, "level")), source,
+      static_cast<int>(std::clamp(PropertyNumber(value, "line"), 0.0, 2147483647.0)), message,
+      PropertyCount(value, "bytes"));
 }
 
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -750,7 +837,7 @@ void OnScriptDone(GObject* object, GAsyncResult* result, gpointer data) {
   // A cancelled call belongs to a view that is gone.
   if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
     static_cast<View::Impl*>(data)->client.OnConsoleMessage(ConsoleLevel::Error, "script", 0,
-                                                            error->message);
+                                                            error->message, 0);
   }
   g_error_free(error);
 }
@@ -913,7 +1000,7 @@ void RunPendingWork() {
   // Copies: a callback may end a view.
   for (View::Impl* impl : std::vector<View::Impl*>(views.begin(), views.end())) {
     if (views.count(impl) > 0) impl->SendWaitingPress();
-    if (views.count(impl) > 0) impl->StartPass();
+    if (views.count(impl) > 0) impl->StartPass(start);
   }
   for (int i = 0; i < kMaxIterationsPerPass && g_main_context_iteration(nullptr, FALSE); ++i) {
     if (Clock::now() - start >= kPassBudget) break;

@@ -41,6 +41,7 @@
 // drop-downs in HTML.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -99,16 +100,32 @@ std::optional<std::filesystem::path> PathInsideFolder(const std::filesystem::pat
 // is a whole number that a 64-bit id can hold.
 std::optional<std::int64_t> QueryIdOf(double id);
 
-// What the page may send through the bridge in one slice of 16 ms: more
-// queries wait in the page (up to kMaxWaitingQueries, the rest are dropped),
-// more console lines are dropped. The page reports what it dropped.
+// What the page may send through the bridge in one slice of 16 ms, in
+// messages and in bytes (UTF-8): more queries wait in the page (up to
+// kMaxWaitingQueries and kMaxWaitingQueryBytes, the rest are dropped), more
+// console lines are dropped. The page reports what it dropped.
 inline constexpr int kMaxPageMessagesPerSlice = 100;
 inline constexpr int kMaxPageBytesPerSlice = 1 << 20;
 inline constexpr int kMaxWaitingQueries = 1000;
+inline constexpr int kMaxWaitingQueryBytes = 8 << 20;
+// A larger query is refused in the page before it is sent, and counted as
+// dropped: the game's own pages send a few KiB at most (of the page data
+// they store, the game keeps 64 KiB at most). Every query fits an empty
+// slice and an empty pass.
+inline constexpr int kMaxPageQueryBytes = 1 << 20;
+// Of a longer console line the page sends this many UTF-16 units, with the
+// size of the whole line (the log shows an excerpt of it anyway).
+inline constexpr int kMaxConsoleLineUnits = 16 * 1024;
 // What one pass hands the game at most, however long the game's frame took:
-// more queries wait for the next pass (up to kMaxWaitingQueries, the rest
-// are dropped), more console lines are dropped.
+// more queries wait for the next pass (up to kMaxWaitingQueries and
+// kMaxWaitingQueryBytes, the rest are dropped), more console lines are
+// dropped. Queries also wait once the pass has used its time.
 inline constexpr int kMaxPageMessagesPerPass = 2 * kMaxPageMessagesPerSlice;
+inline constexpr int kMaxPageBytesPerPass = 2 * kMaxPageBytesPerSlice;
+static_assert(kMaxPageQueryBytes <= kMaxPageBytesPerSlice &&
+              kMaxPageQueryBytes <= kMaxPageBytesPerPass &&
+              kMaxPageQueryBytes <= kMaxWaitingQueryBytes);
+static_assert(kMaxConsoleLineUnits * 3 <= kMaxPageBytesPerSlice);
 // A page whose script has not answered for this long counts as unresponsive.
 inline constexpr std::chrono::seconds kUnresponsiveAfter{5};
 
@@ -132,10 +149,13 @@ class ViewClient {
   // id; ids are unique in the run. The request keeps its length (NUL
   // included); a lone UTF-16 surrogate arrives as U+FFFD.
   virtual void OnQuery(std::int64_t queryId, const std::string& request) = 0;
-  // The page sent more than one slice takes (see kMaxPageMessagesPerSlice).
+  // The page sent more than one slice takes (see kMaxPageMessagesPerSlice),
+  // or queries larger than kMaxPageQueryBytes.
   virtual void OnPageMessagesDropped(std::uint64_t queries, std::uint64_t consoleLines) = 0;
+  // `message` is the head of a longer line when `wholeBytes` (the size of
+  // the whole line in UTF-8) exceeds its size (see kMaxConsoleLineUnits).
   virtual void OnConsoleMessage(ConsoleLevel level, const std::string& source, int line,
-                                const std::string& message) = 0;
+                                const std::string& message, std::size_t wholeBytes) = 0;
   // The web process died; the view shows nothing new until the next load.
   virtual void OnWebProcessTerminated(const std::string& reason) = 0;
   // A navigation or frame the view did not allow (see View).

@@ -199,7 +199,8 @@ void BrowserInstance::OnFrame(const browser::Frame& frame) {
 }
 
 void BrowserInstance::OnConsoleMessage(const std::string& message, const std::string& source,
-                                       int line, browser::ConsoleLevel level) {
+                                       int line, browser::ConsoleLevel level,
+                                       std::size_t wholeBytes) {
   for (const char* dropped : kDroppedConsoleTexts) {
     if (message.find(dropped) != std::string::npos) return;
   }
@@ -213,7 +214,8 @@ void BrowserInstance::OnConsoleMessage(const std::string& message, const std::st
   const bool warn = lower == "warn" || lower == "error" || lower == "fatal";
   // The page's text as an excerpt with nothing in it that could start a line.
   const std::string where = logging::OutsideText(source) + "(" + std::to_string(line) + ") ";
-  const std::string text = where + logging::OutsideText(message);
+  const std::string text =
+      where + logging::OutsideText(message, logging::kOutsideTextExcerptBytes, wholeBytes);
   if (warn) {
     VANTORQ_LOG_WARN("[cef] " << text);
   } else {

@@ -78,8 +78,10 @@ class BrowserInstance final : public browser::ViewClient {
   // `buffer`: the browser's whole image of the element, width x height.
   void OnPaint(PaintElement element, const std::vector<BufferRect>& dirtyRects, const void* buffer,
                std::int32_t width, std::int32_t height, std::int32_t bytesPerRow = 0);
+  // `wholeBytes`: the size of the whole line when `message` is only its head.
   void OnConsoleMessage(const std::string& message, const std::string& source, int line,
-                        browser::ConsoleLevel level = browser::ConsoleLevel::Log);
+                        browser::ConsoleLevel level = browser::ConsoleLevel::Log,
+                        std::size_t wholeBytes = 0);
   void OnLoadEnd(bool mainFrame);
   void OnBeforeClose();
   void RouteQuery(std::int64_t queryId, const std::string& request);
@@ -92,8 +94,8 @@ class BrowserInstance final : public browser::ViewClient {
     RouteQuery(queryId, request);
   }
   void OnConsoleMessage(browser::ConsoleLevel level, const std::string& source, int line,
-                        const std::string& message) override {
-    OnConsoleMessage(message, source, line, level);
+                        const std::string& message, std::size_t wholeBytes) override {
+    OnConsoleMessage(message, source, line, level, wholeBytes);
   }
   void OnWebProcessTerminated(const std::string& reason) override;
   void OnNavigationRefused(const std::string& uri) override;

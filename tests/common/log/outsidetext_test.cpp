@@ -53,5 +53,25 @@ TEST(OutsideText, ALongTextBecomesAnExcerptWithItsSize) {
   EXPECT_EQ(used, 4u);
 }
 
+// A head of a longer text (a page's long console line arrives cut) shows the
+// size of the whole, also when the head itself fits.
+TEST(OutsideText, AHeadOfALongerTextShowsTheSizeOfTheWhole) {
+  const struct {
+    std::string head;
+    std::size_t maxBytes;
+    std::size_t wholeBytes;
+    std::string shown;
+  } cases[] = {
+      {"abc", 8, 9000000, "abc... (9000000 bytes)"},
+      {std::string(300, 'a'), 200, 9000000, std::string(200, 'a') + "... (9000000 bytes)"},
+      {"abc", 8, 3, "abc"},
+      {"abc", 8, 0, "abc"},
+      {"abcdef", 4, 2, "abcd... (6 bytes)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OutsideText(c.head, c.maxBytes, c.wholeBytes), c.shown) << c.wholeBytes;
+  }
+}
+
 }  // namespace
 }  // namespace vantorq::logging

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -26,6 +27,7 @@
 #include <thread>
 
 #include "browsertestsupport.h"
+#include "childprocess.h"
 #include "fakecore.h"
 #include "gui/browser/browser.h"
 #include "gui/cef/cef.h"
@@ -579,6 +581,215 @@ TEST_F(Browser, AFloodOfQueriesIsBoundedPerPassAndItsWarningsAreCounted) {
   gui_->GetBrowserInstance().RemoveMessageHandler();
   EXPECT_TRUE(
       log.Contains("more refused requests (default handler cancels everything) not logged"));
+}
+
+// Records the size and the beginning of each query (but the test page's
+// own), and takes a while for each one when asked to (a busy game).
+class SizeRecordingHandler : public PageMessageHandler {
+ public:
+  struct Query {
+    std::size_t size;
+    std::string head;
+  };
+  explicit SizeRecordingHandler(std::vector<Query>* queries,
+                                std::chrono::milliseconds cost = std::chrono::milliseconds(0))
+      : queries_(queries), cost_(cost) {}
+  bool OnQuery(std::int64_t, const std::string& request) override {
+    if (request.rfind(R"({"messageId":"test.)", 0) == 0) return true;
+    queries_->push_back({request.size(), request.substr(0, 32)});
+    if (cost_.count() > 0) std::this_thread::sleep_for(cost_);
+    return true;
+  }
+
+ private:
+  std::vector<Query>* queries_;
+  std::chrono::milliseconds cost_;
+};
+
+// The queries the game's reports of dropped page messages count.
+std::uint64_t DroppedQueries(const test::LogCapture& log) {
+  const std::string said = "[cef] the page sends more than the game takes in a frame; dropped ";
+  std::uint64_t dropped = 0;
+  for (const std::string& message : MessagesWith(log, log4cplus::WARN_LOG_LEVEL, said)) {
+    dropped += std::stoull(message.substr(message.find(said) + said.size()));
+  }
+  return dropped;
+}
+
+// The frames of a game that run the browser's pass and wait for the rest of
+// each 16 ms; the longest pass, and the number of queries of each pass.
+struct Frames {
+  std::chrono::steady_clock::duration longestPass{};
+  std::vector<std::size_t> queriesPerPass;
+  // Until done() or the limit; `queries` holds those handled so far.
+  void Run(const std::vector<SizeRecordingHandler::Query>& queries,
+           const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      const std::size_t before = queries.size();
+      const auto start = std::chrono::steady_clock::now();
+      cef::DoMessageLoopWork();
+      longestPass = std::max(longestPass, std::chrono::steady_clock::now() - start);
+      queriesPerPass.push_back(queries.size() - before);
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(16));
+    }
+  }
+};
+
+// The flood that froze the game while it copied each query: one of 10 MiB
+// every 10 ms. The page refuses them before they are sent and counts them;
+// the page's small queries still arrive, the passes stay short and the
+// game's memory stays where it was.
+TEST_F(Browser, AFloodOfBigQueriesIsRefusedInThePageWhileSmallOnesAndTheFramesGoOn) {
+  std::vector<SizeRecordingHandler::Query> queries;
+  gui_->GetBrowserInstance().SetMessageHandler(std::make_unique<SizeRecordingHandler>(&queries));
+  LoadPage();
+  test::LogCapture log;
+  const std::size_t residentBefore = test::ResidentKiB(getpid());
+  gui_->ExecuteJavaScript(R"js(
+    setInterval(() => cefQuery({ request: JSON.stringify({ messageId: "no.such.id",
+                                                           data: { s: "x".repeat(10 << 20) } }) }),
+                10);
+    var alive = 0;
+    setInterval(() => cefQuery({ request: "alive " + alive++ }), 50);)js");
+  // Three seconds of frames; a game that takes the flood in grows by
+  // hundreds of MiB a second, and the watch ends early then.
+  constexpr std::size_t kGrowthKiB = 384 * 1024;
+  std::size_t residentMost = residentBefore;
+  Frames frames;
+  frames.Run(
+      queries,
+      [&] {
+        residentMost = std::max(residentMost, test::ResidentKiB(getpid()));
+        return residentMost > residentBefore + kGrowthKiB;
+      },
+      std::chrono::seconds(3));
+  EXPECT_LT(residentMost - residentBefore, kGrowthKiB);
+  EXPECT_LT(frames.longestPass, std::chrono::milliseconds(250));
+  std::size_t alive = 0;
+  for (const auto& query : queries) {
+    EXPECT_LE(query.size, static_cast<std::size_t>(browser::kMaxPageQueryBytes)) << query.head;
+    if (query.head.rfind("alive ", 0) == 0) ++alive;
+  }
+  // The page asks for one every 50 ms, busy as it is making its 10 MiB
+  // texts: fewer go out, and they arrive.
+  EXPECT_GE(alive, 5u);
+  EXPECT_GE(DroppedQueries(log), 1u);
+}
+
+// Sizes count in UTF-8 bytes, as the game gets the text: a query of the
+// largest size arrives whole, one a byte (or a character) larger is refused
+// and counted, and the queries after it arrive in order.
+TEST_F(Browser, AQueryArrivesUpToTheLargestSizeInUtf8BytesAndALargerOneIsCounted) {
+  std::vector<SizeRecordingHandler::Query> queries;
+  gui_->GetBrowserInstance().SetMessageHandler(std::make_unique<SizeRecordingHandler>(&queries));
+  LoadPage();
+  test::LogCapture log;
+  constexpr std::size_t kLargest = browser::kMaxPageQueryBytes;
+  // The text after the marker is that many times the character: "x" one
+  // byte, "\u20ac" three, a surrogate pair four; a lone surrogate arrives as
+  // U+FFFD, three bytes.
+  const struct {
+    const char* marker;
+    const char* character;
+    std::size_t bytesEach;
+    bool arrives;
+  } cases[] = {
+      {"x:", "x", 1, true},
+      {"x+:", "x", 1, false},
+      {"euro:", "\\u20ac", 3, true},
+      {"euro+:", "\\u20ac", 3, false},
+      {"pair:", "\\uD83D\\uDE00", 4, true},
+      {"lone+:", "\\uD800", 3, false},
+  };
+  std::string script;
+  std::size_t refused = 0;
+  for (const auto& c : cases) {
+    const std::string marker = c.marker;
+    // Filled to the largest size, or a character beyond it.
+    std::size_t count = (kLargest - marker.size()) / c.bytesEach;
+    if (!c.arrives) count += 1;
+    if (!c.arrives) ++refused;
+    script += "cefQuery({ request: \"" + marker + "\" + \"" + c.character + "\".repeat(" +
+              std::to_string(count) + ") });\n";
+  }
+  script += "cefQuery({ request: \"last\" });\n";
+  gui_->ExecuteJavaScript(script);
+  ASSERT_TRUE(test::PumpUntil([&] { return !queries.empty() && queries.back().head == "last"; },
+                              std::chrono::seconds(60)));
+  std::vector<std::string> arrived;
+  for (const auto& query : queries) {
+    const auto colon = query.head.find(':');
+    const std::string marker =
+        colon == std::string::npos ? query.head : query.head.substr(0, colon + 1);
+    arrived.push_back(marker);
+    for (const auto& c : cases) {
+      if (marker != c.marker) continue;
+      EXPECT_LE(query.size, kLargest) << marker;
+      EXPECT_GT(query.size + c.bytesEach, kLargest) << marker;
+    }
+  }
+  EXPECT_EQ(arrived, (std::vector<std::string>{"x:", "euro:", "pair:", "last"}));
+  ASSERT_TRUE(test::PumpUntil([&] { return DroppedQueries(log) >= refused; }));
+  EXPECT_EQ(DroppedQueries(log), refused);
+}
+
+// While the game took no frame, the page sent thirty queries of 800 KB, one
+// every 20 ms: a pass hands on no more bytes than a pass takes, and the game
+// keeps no more than its waiting bytes for the passes after; it drops the
+// rest at once, and counts them. What it hands on keeps its order.
+TEST_F(Browser, QueriesThatPiledUpAreHandedOnWithinTheBytesOfAPassAndTheRestCounted) {
+  std::vector<SizeRecordingHandler::Query> queries;
+  gui_->GetBrowserInstance().SetMessageHandler(std::make_unique<SizeRecordingHandler>(&queries));
+  LoadPage();
+  test::LogCapture log;
+  constexpr std::size_t kSize = 800 * 1000;
+  constexpr std::size_t kSent = 30;
+  // Each begins with its number, two digits.
+  gui_->ExecuteJavaScript(
+      "var n = 0, timer = setInterval(function () {"
+      "  cefQuery({ request: String(100 + n).slice(1) + \"x\".repeat(" +
+      std::to_string(kSize - 2) + ") });" + "  if (++n === " + std::to_string(kSent) +
+      ") clearInterval(timer);" + "}, 20);");
+  // Once the first has come, the game takes no frame while the others are
+  // on their way (0.6 s).
+  ASSERT_TRUE(test::PumpUntil([&] { return !queries.empty(); }));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Frames frames;
+  frames.Run(
+      queries, [&] { return queries.size() + DroppedQueries(log) >= kSent; },
+      std::chrono::seconds(30));
+  ASSERT_FALSE(frames.queriesPerPass.empty());
+  const std::size_t perPass = browser::kMaxPageBytesPerPass / kSize;
+  EXPECT_LE(*std::max_element(frames.queriesPerPass.begin(), frames.queriesPerPass.end()), perPass);
+  // Those that came in time (the page's timer may lag on a busy machine) were
+  // more than a pass and the waiting bytes hold.
+  EXPECT_GE(DroppedQueries(log), 1u);
+  EXPECT_EQ(queries.size() + DroppedQueries(log), kSent);
+  for (std::size_t i = 1; i < queries.size(); ++i) {
+    EXPECT_LT(queries[i - 1].head.substr(0, 2), queries[i].head.substr(0, 2)) << i;
+  }
+}
+
+// The game takes 2 ms for each query; 300 of them piled up. A pass hands
+// them on while it has time left, and the rest wait for the next passes: no
+// frame waits for hundreds of them, and all arrive in order.
+TEST_F(Browser, APassHandsOnWaitingQueriesOnlyWithinItsTime) {
+  std::vector<SizeRecordingHandler::Query> queries;
+  LoadPage();
+  gui_->GetBrowserInstance().SetMessageHandler(
+      std::make_unique<SizeRecordingHandler>(&queries, std::chrono::milliseconds(2)));
+  constexpr std::size_t kSent = 300;
+  gui_->ExecuteJavaScript("for (var i = 0; i < " + std::to_string(kSent) +
+                          "; i++) cefQuery({ request: \"q\" + i });");
+  Frames frames;
+  frames.Run(
+      queries, [&] { return queries.size() >= kSent; }, std::chrono::seconds(60));
+  ASSERT_EQ(queries.size(), kSent);
+  for (std::size_t i = 0; i < kSent; ++i) EXPECT_EQ(queries[i].head, "q" + std::to_string(i));
+  // The pass's 6 ms, one query beyond it, and the slack of a busy machine;
+  // hundreds of queries take 200 ms and more.
+  EXPECT_LT(frames.longestPass, std::chrono::milliseconds(100));
 }
 
 TEST_F(Browser, ConsoleLineBreaksCannotForgeBrowserLogLines) {
