@@ -29,9 +29,10 @@ namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr int kPolygonTries = 100;
 
+// As the shared 2D draw: y first, then x.
 glm::vec2 UniformInBox(const AABB& box, random::Engine& engine) {
-  const float x = random::Range<float>(box.min.x, box.max.x)(engine);
   const float y = random::Range<float>(box.min.y, box.max.y)(engine);
+  const float x = random::Range<float>(box.min.x, box.max.x)(engine);
   return {x, y};
 }
 

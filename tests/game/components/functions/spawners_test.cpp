@@ -109,6 +109,15 @@ TEST(RandomPointInShape, OtherKindsStayOnTheirShape) {
   random::GetThreadEngine().seed(7);
   const Shape box = {{10, 20}, {110, 20}, {110, 70}, {10, 70}};
   const Shape chain = {{0, 0}, {100, 0}, {100, 50}};
+  // A box's point draws y before x.
+  random::GetThreadEngine().seed(11);
+  const float first = random::UnitDraw(random::GetThreadEngine());
+  const float second = random::UnitDraw(random::GetThreadEngine());
+  random::GetThreadEngine().seed(11);
+  const glm::vec2 drawn = RandomPointInObjectShape(box, TMXObjectShapeType::Rect);
+  EXPECT_FLOAT_EQ(drawn.y, 20 + 50 * first);
+  EXPECT_FLOAT_EQ(drawn.x, 10 + 100 * second);
+  random::GetThreadEngine().seed(7);
   for (int i = 0; i < 2000; ++i) {
     const glm::vec2 r = RandomPointInObjectShape(box, TMXObjectShapeType::Rect);
     EXPECT_TRUE(r.x >= 10 && r.x <= 110 && r.y >= 20 && r.y <= 70) << r.x << "," << r.y;
