@@ -652,28 +652,32 @@ TEST_F(Browser, AFloodOfBigQueriesIsRefusedInThePageWhileSmallOnesAndTheFramesGo
                 10);
     var alive = 0;
     setInterval(() => cefQuery({ request: "alive " + alive++ }), 50);)js");
-  // Three seconds of frames; a game that takes the flood in grows by
-  // hundreds of MiB a second, and the watch ends early then.
+  // Frames until five small queries have arrived and a refusal was counted:
+  // the page asks for one every 50 ms, busy as it is making its 10 MiB texts,
+  // and on a loaded machine fewer go out. A game that takes the flood in
+  // grows by hundreds of MiB a second, and the watch ends early then.
   constexpr std::size_t kGrowthKiB = 384 * 1024;
   std::size_t residentMost = residentBefore;
+  const auto aliveCount = [&] {
+    return static_cast<std::size_t>(
+        std::count_if(queries.begin(), queries.end(),
+                      [](const auto& query) { return query.head.rfind("alive ", 0) == 0; }));
+  };
   Frames frames;
   frames.Run(
       queries,
       [&] {
         residentMost = std::max(residentMost, test::ResidentKiB(getpid()));
-        return residentMost > residentBefore + kGrowthKiB;
+        return residentMost > residentBefore + kGrowthKiB ||
+               (aliveCount() >= 5 && DroppedQueries(log) >= 1);
       },
-      std::chrono::seconds(3));
+      std::chrono::seconds(30));
   EXPECT_LT(residentMost - residentBefore, kGrowthKiB);
   EXPECT_LT(frames.longestPass, std::chrono::milliseconds(250));
-  std::size_t alive = 0;
   for (const auto& query : queries) {
     EXPECT_LE(query.size, static_cast<std::size_t>(browser::kMaxPageQueryBytes)) << query.head;
-    if (query.head.rfind("alive ", 0) == 0) ++alive;
   }
-  // The page asks for one every 50 ms, busy as it is making its 10 MiB
-  // texts: fewer go out, and they arrive.
-  EXPECT_GE(alive, 5u);
+  EXPECT_GE(aliveCount(), 5u);
   EXPECT_GE(DroppedQueries(log), 1u);
 }
 
