@@ -3,8 +3,8 @@
 // frame; the main thread's cost of a frame while the HUD animates (message
 // loop pass, copy into the image, texture upload) and while a page floods
 // the game with queries, small or too big to take; the web process's CPU
-// time while the HUD is idle; the browser processes' memory. Run under a display (Xvfb + Mesa) for
-// the GL upload.
+// time while the HUD is idle; the browser processes' memory. Run under a
+// display (Xvfb + Mesa) for the GL upload.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -225,10 +225,9 @@ constexpr const char* kBridgeShim = R"js((function () {
     var line;
     try { line = JSON.parse(String(e.detail)); } catch (x) { return; }
     var whole = String(line.message);
-    var message = wellFormed(whole.length > lineHead ? whole.slice(0, lineHead) : whole);
+    var message = wellFormed(whole.slice(0, lineHead));
     var size = utf8Size(message);
-    var source = String(line.source);
-    source = wellFormed(source.length > lineHead ? source.slice(0, lineHead) : source);
+    var source = wellFormed(String(line.source).slice(0, lineHead));
     if (!take(size + utf8Size(source))) { droppedLines++; schedule(); return; }
     handlers.vantorqConsole.postMessage({ level: String(line.level).slice(0, 16),
                                           message: message,

@@ -250,11 +250,9 @@ DisplayPtr OpenTestDisplay() {
 }
 
 TEST(MessageBoxTest, WithADisplayARealBoxWaitsUntilThePlayerClosesIt) {
-  const char* name = std::getenv("DISPLAY");
-  ASSERT_NE(name, nullptr) << "no X display: run the tests under xvfb-run -a";
-  Display* display = XOpenDisplay(name);
-  ASSERT_NE(display, nullptr);
-  XSetErrorHandler(&IgnoreXError);
+  const DisplayPtr open = OpenTestDisplay();
+  Display* display = open.get();
+  ASSERT_NE(display, nullptr) << "no X display: run the tests under xvfb-run -a";
   auto probe = Probe();
   probe.Env("VANTORQ_NO_DIALOGS", "").Env("CI", "").Env("WAYLAND_DISPLAY", "");
   probe.Start();
@@ -262,7 +260,6 @@ TEST(MessageBoxTest, WithADisplayARealBoxWaitsUntilThePlayerClosesIt) {
   if (box == None) {
     const std::string names = TopLevelNames(display);
     probe.Terminate();
-    XCloseDisplay(display);
     auto result = probe.Wait(10s);
     FAIL() << "no box appeared; windows: " << names << "\nstdout:\n"
            << result.out << "\nstderr:\n"
@@ -270,7 +267,6 @@ TEST(MessageBoxTest, WithADisplayARealBoxWaitsUntilThePlayerClosesIt) {
   }
   CloseWithReturn(display, box);
   auto result = probe.Wait(20s);
-  XCloseDisplay(display);
   ASSERT_FALSE(result.timedOut) << "the box did not close";
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, "returned\n");

@@ -29,13 +29,6 @@ namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr int kPolygonTries = 100;
 
-// As the shared 2D draw: y first, then x.
-glm::vec2 UniformInBox(const AABB& box, random::Engine& engine) {
-  const float y = random::Range<float>(box.min.y, box.max.y)(engine);
-  const float x = random::Range<float>(box.min.x, box.max.x)(engine);
-  return {x, y};
-}
-
 glm::vec2 PointOnChain(const std::vector<glm::vec2>& points, random::Engine& engine) {
   float length = 0.0f;
   for (std::size_t i = 1; i < points.size(); ++i) length += glm::distance(points[i - 1], points[i]);
@@ -69,8 +62,10 @@ glm::vec2 RandomPointInObjectShape(const std::vector<glm::vec2>& points, TMXObje
   if (points.empty()) return {0.0f, 0.0f};
   random::Engine& engine = random::GetThreadEngine();
   switch (kind) {
-    case TMXObjectShapeType::Rect:
-      return UniformInBox(CalculateAABB(points), engine);
+    case TMXObjectShapeType::Rect: {
+      const AABB box = CalculateAABB(points);
+      return random::RandomInRange2D(box.min, box.max, engine);
+    }
     case TMXObjectShapeType::Ellipse: {
       const AABB box = CalculateAABB(points);
       if (box.IsEmpty()) return {0.0f, 0.0f};
@@ -85,7 +80,7 @@ glm::vec2 RandomPointInObjectShape(const std::vector<glm::vec2>& points, TMXObje
       if (points.size() < 3) return points.front();
       const AABB box = CalculateAABB(points);
       for (int i = 0; i < kPolygonTries; ++i) {
-        const glm::vec2 candidate = UniformInBox(box, engine);
+        const glm::vec2 candidate = random::RandomInRange2D(box.min, box.max, engine);
         if (IsPointInPolygon(points, candidate)) return candidate;
       }
       return points.front();
@@ -268,7 +263,7 @@ bool EntitySpawnPointComponent::ChooseSpawnLocation(glm::vec2& location) {
   if (candidates.empty()) return false;
   random::Engine& engine = random::GetThreadEngine();
   const AABB& picked = candidates[random::RandomIndex(candidates, engine)].box;
-  location = UniformInBox(picked, engine);
+  location = random::RandomInRange2D(picked.min, picked.max, engine);
   return true;
 }
 
